@@ -1,0 +1,10 @@
+#include "audio.h"
+
+#include "engine.h"
+
+namespace engine {
+
+void AudioSource::Play() { engine().RecordPlay(*this); }
+void AudioSource::Stop() { engine().RecordStop(*this); }
+
+}  // namespace engine

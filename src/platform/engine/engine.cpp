@@ -1,0 +1,133 @@
+#include "engine.h"
+
+#include <stdexcept>
+
+namespace engine {
+
+Engine::Engine(Settings settings) : settings_(std::move(settings)), network_(settings_.network) {
+    std::error_code ec;
+    std::filesystem::create_directories(settings_.dataDir, ec);
+    if (ec) log_.Warning("Cannot create the data directory " + settings_.dataDir.string() + ": " + ec.message());
+    else log_.OpenFile(settings_.dataDir / "ludo.log");
+    store_ = std::make_unique<KeyValueStore>(settings_.dataDir / "preferences.json", log_);
+}
+
+Engine::~Engine() {
+    // Scene components may reach the engine's services while they are destroyed.
+    scene_.reset();
+}
+
+void Engine::RegisterScene(const std::string& name, SceneAuthor author) { authors_[name] = std::move(author); }
+
+void Engine::LoadScene(const std::string& name) {
+    if (!authors_.contains(name)) {
+        log_.Error("No scene is registered as \"" + name + "\"");
+        return;
+    }
+    pendingLoad_ = name;
+}
+
+void Engine::LoadSceneNow(const std::string& name) {
+    if (!authors_.contains(name)) throw std::invalid_argument("no scene named " + name);
+    SwapScene(name);
+}
+
+void Engine::SwapScene(const std::string& name) {
+    focus_ = nullptr;
+    input_.clear();
+    contacts_.Reset();
+    scene_.reset();  // unloading cancels the old scene's routines before its objects go
+    scene_ = std::make_unique<Scene>(*this, name);
+    authors_.at(name)(*scene_);
+    scene_->FinishAuthoring();
+}
+
+void Engine::Tap(GameObject& object) { input_.push_back({PendingInput::Kind::Tap, object.id(), {}, nullptr}); }
+
+void Engine::SetFocus(InputField* field) { focus_ = field; }
+
+void Engine::TypeText(const std::string& text, InputField* field) {
+    input_.push_back({PendingInput::Kind::Text, -1, text, field});
+}
+
+void Engine::Backspace() { input_.push_back({PendingInput::Kind::Backspace, -1, {}, nullptr}); }
+
+void Engine::ApplyInput() {
+    backThisFrame_ = std::exchange(pendingBack_, false);
+    auto events = std::move(input_);
+    input_.clear();
+    for (auto& e : events) {
+        if (!scene_) break;
+        switch (e.kind) {
+            case PendingInput::Kind::Tap: {
+                const auto& objects = scene_->objects();
+                if (e.objectId < 0 || e.objectId >= static_cast<int>(objects.size())) break;
+                GameObject& target = *objects[static_cast<std::size_t>(e.objectId)];
+                if (!target.activeInHierarchy()) break;
+                if (auto* field = target.GetComponent<InputField>()) focus_ = field;
+                if (auto* button = target.GetComponent<Button>(); button && button->AcceptsTap()) button->Invoke();
+                break;
+            }
+            case PendingInput::Kind::Text: {
+                InputField* field = e.field ? e.field : focus_;
+                if (!field) break;
+                field->text = e.field ? e.text : field->text + e.text;
+                if (field->text.size() > field->maxLength) field->text.resize(field->maxLength);
+                break;
+            }
+            case PendingInput::Kind::Backspace: {
+                if (!focus_ || focus_->text.empty()) break;
+                auto& t = focus_->text;
+                std::size_t cut = t.size() - 1;
+                while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80) --cut;
+                t.erase(cut);
+                break;
+            }
+        }
+        if (pendingLoad_) break;  // a tap that leaves the scene ends its input
+    }
+}
+
+void Engine::RunFrame(double dt) {
+    time_ += dt;
+    ++frames_;
+    mainThread_.RunPending();
+    if (scene_) {
+        scene_->StartPending();
+        contacts_.Step(*scene_);
+        ApplyInput();
+        scene_->UpdateAll();
+        scene_->ResumeRoutines();
+    }
+    if (pendingLoad_ && !quit_) {
+        const std::string name = *std::exchange(pendingLoad_, std::nullopt);
+        SwapScene(name);
+    }
+    if (onFrameEnd) onFrameEnd();
+}
+
+void Engine::Quit() {
+    if (quit_) return;
+    quit_ = true;
+    if (scene_) scene_->QuitAll();
+    store_->Save();
+}
+
+void Engine::RecordPlay(const AudioSource& source) {
+    plays_.push_back(source.label.empty() ? source.clip : source.label);
+    if (audioOutput_) audioOutput_->Play(source);
+}
+
+void Engine::RecordStop(const AudioSource& source) {
+    if (audioOutput_) audioOutput_->Stop(source);
+}
+
+std::vector<std::string> Engine::TakePlays() { return std::exchange(plays_, {}); }
+
+Random Engine::MakeRandom() {
+    Random r(&rigged_);
+    if (seed_) r.Seed(*seed_);
+    return r;
+}
+
+}  // namespace engine

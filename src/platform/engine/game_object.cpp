@@ -1,0 +1,23 @@
+#include "game_object.h"
+
+#include "scene.h"
+
+namespace engine {
+
+GameObject::GameObject(Scene& scene, int id, std::string objectName, GameObject* parent)
+    : name(std::move(objectName)), scene_(&scene), id_(id), parent_(parent) {}
+
+bool GameObject::activeInHierarchy() const {
+    for (const GameObject* o = this; o; o = o->parent_)
+        if (!o->active_) return false;
+    return true;
+}
+
+void GameObject::Attach(std::unique_ptr<Component> component) {
+    component->object_ = this;
+    Component& ref = *component;
+    components_.push_back(std::move(component));
+    scene_->Register(ref);
+}
+
+}  // namespace engine

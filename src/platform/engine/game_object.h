@@ -1,0 +1,77 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "appearance.h"
+#include "component.h"
+#include "geometry.h"
+
+namespace engine {
+
+class Scene;
+
+// A 2D contact area centred on its object's position. Only objects marked as bodies look
+// for overlaps; every other area is looked for (tokens are bodies, board squares not).
+struct ContactArea {
+    enum class Kind { Box, Circle } kind = Kind::Box;
+    float width = 0;   // Box
+    float height = 0;  // Box
+    float radius = 0;  // Circle
+    bool body = false;
+};
+
+class GameObject {
+public:
+    GameObject(Scene& scene, int id, std::string name, GameObject* parent);
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    int id() const { return id_; }
+    Scene& scene() const { return *scene_; }
+    GameObject* parent() const { return parent_; }
+
+    bool activeSelf() const { return active_; }
+    void SetActive(bool active) { active_ = active; }
+    // Itself and every parent active: what a person can see.
+    bool activeInHierarchy() const;
+
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args) {
+        auto component = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *component;
+        Attach(std::move(component));
+        return ref;
+    }
+
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    std::string name;
+    std::string tag = "Untagged";
+    Vec3 position;
+    float rotation = 0;  // degrees about z
+    Size size;
+    Appearance appearance;
+    std::optional<ContactArea> contact;
+
+private:
+    void Attach(std::unique_ptr<Component> component);
+
+    Scene* scene_;
+    int id_;
+    GameObject* parent_;
+    bool active_ = true;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace engine

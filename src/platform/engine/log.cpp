@@ -1,0 +1,64 @@
+#include "log.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+constexpr std::size_t kKeptLines = 10000;
+}
+
+Log::~Log() {
+    if (file_) std::fclose(file_);
+}
+
+void Log::OpenFile(const std::filesystem::path& path) {
+    std::lock_guard lock(mutex_);
+    if (file_) std::fclose(file_);
+    file_ = std::fopen(path.c_str(), "a");
+}
+
+const char* Log::LevelName(Level level) {
+    switch (level) {
+        case Level::Info: return "info";
+        case Level::Warning: return "warning";
+        case Level::Error: return "error";
+    }
+    return "info";
+}
+
+void Log::Write(Level level, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    if (echo_) std::fprintf(stderr, "[%s] %s\n", LevelName(level), text.c_str());
+    if (file_) {
+        std::fprintf(file_, "[%s] %s\n", LevelName(level), text.c_str());
+        std::fflush(file_);
+    }
+    lines_.push_back({level, text});
+    // A long session must not grow without bound; drop the oldest half at once.
+    if (lines_.size() > 2 * kKeptLines) {
+        const std::size_t drop = lines_.size() - kKeptLines;
+        lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(drop));
+        taken_ = taken_ > drop ? taken_ - drop : 0;
+    }
+}
+
+std::vector<Log::Line> Log::lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
+std::vector<Log::Line> Log::TakeNew() {
+    std::lock_guard lock(mutex_);
+    std::vector<Line> fresh(lines_.begin() + static_cast<std::ptrdiff_t>(taken_), lines_.end());
+    taken_ = lines_.size();
+    return fresh;
+}
+
+bool Log::Contains(const std::string& text) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(lines_.begin(), lines_.end(),
+                       [&](const Line& l) { return l.text.find(text) != std::string::npos; });
+}
+
+}  // namespace engine

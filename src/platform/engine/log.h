@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// Information, warning and error lines: to stderr, to a log file, and kept in memory so
+// that tests and the scripted mode can read what was written.
+class Log {
+public:
+    enum class Level { Info, Warning, Error };
+    struct Line {
+        Level level;
+        std::string text;
+    };
+
+    Log() = default;
+    ~Log();
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
+
+    // Opens (appends to) a log file beside the printing to stderr.
+    void OpenFile(const std::filesystem::path& path);
+    void SetEcho(bool toStderr) { echo_ = toStderr; }
+
+    void Info(const std::string& text) { Write(Level::Info, text); }
+    void Warning(const std::string& text) { Write(Level::Warning, text); }
+    void Error(const std::string& text) { Write(Level::Error, text); }
+    void Write(Level level, const std::string& text);
+
+    std::vector<Line> lines() const;
+    // The lines written since the previous call.
+    std::vector<Line> TakeNew();
+    bool Contains(const std::string& text) const;
+
+    static const char* LevelName(Level level);
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Line> lines_;
+    std::size_t taken_ = 0;
+    std::FILE* file_ = nullptr;
+    bool echo_ = true;
+};
+
+}  // namespace engine

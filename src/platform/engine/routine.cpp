@@ -1,0 +1,81 @@
+#include "routine.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace engine {
+
+namespace {
+// The virtual clock advances by a thirtieth of a second, which no binary fraction holds
+// exactly; a wait of 0.8 s must still end on frame 24, not 25.
+constexpr double kTimeEpsilon = 1e-6;
+
+bool Ready(const Routine::Wake& wake, double now) {
+    switch (wake.kind) {
+        case Routine::Wake::Kind::NextFrame: return true;
+        case Routine::Wake::Kind::Deadline: return now + kTimeEpsilon >= wake.deadline;
+        case Routine::Wake::Kind::Until: return !wake.until || wake.until();
+        case Routine::Wake::Kind::Seconds: return true;  // not reached: converted on suspension
+    }
+    return true;
+}
+}  // namespace
+
+bool RoutineRunner::Step(Entry& entry, double now) {
+    auto handle = entry.routine.handle();
+    handle.resume();
+    auto& promise = handle.promise();
+    if (promise.error) {
+        std::string what = "unknown error";
+        try {
+            std::rethrow_exception(promise.error);
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+        }
+        promise.error = nullptr;
+        if (onError_) onError_(entry.name, what);
+        return false;
+    }
+    if (handle.done()) return false;
+    if (promise.wake.kind == Routine::Wake::Kind::Seconds) {
+        promise.wake.kind = Routine::Wake::Kind::Deadline;
+        promise.wake.deadline = now + promise.wake.seconds;
+    }
+    return true;
+}
+
+void RoutineRunner::Start(std::string name, Routine routine, double now) {
+    if (!routine.valid()) return;
+    Entry entry{std::move(name), std::move(routine)};
+    if (Step(entry, now)) entries_.push_back(std::move(entry));
+}
+
+void RoutineRunner::Resume(double now) {
+    // Routines started during this pass have run their first segment already and wait
+    // for the next frame; entries_ may grow while we walk it, so index, never iterate.
+    const std::size_t count = entries_.size();
+    std::vector<bool> ended(count, false);
+    for (std::size_t i = 0; i < count && i < entries_.size(); ++i) {
+        if (!entries_[i].routine.valid()) continue;
+        if (!Ready(entries_[i].routine.handle().promise().wake, now)) continue;
+        // Step may start new routines, which can reallocate entries_: move the entry out.
+        Entry entry = std::move(entries_[i]);
+        const bool alive = Step(entry, now);
+        if (alive) entries_[i] = std::move(entry);
+        else ended[i] = true;
+    }
+    std::size_t index = 0;
+    std::erase_if(entries_, [&](const Entry& e) {
+        const bool drop = (index < count && ended[index]) || !e.routine.valid();
+        ++index;
+        return drop;
+    });
+}
+
+bool RoutineRunner::IsRunning(const std::string& name) const {
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const Entry& e) { return e.name == name && e.routine.valid(); });
+}
+
+}  // namespace engine

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace engine {
+
+// A resumable routine: a C++20 coroutine that the engine resumes once per frame, after
+// the components' updates, whenever the condition it waits on holds. Routine bodies take
+// their parameters by value and are never capturing lambdas: references would dangle
+// across a suspension.
+class Routine {
+public:
+    struct promise_type;
+    using Handle = std::coroutine_handle<promise_type>;
+
+    // What a suspended routine waits for. Seconds are turned into a deadline by the
+    // runner, which knows the frame's time.
+    struct Wake {
+        enum class Kind { NextFrame, Seconds, Deadline, Until } kind = Kind::NextFrame;
+        double seconds = 0;
+        double deadline = 0;
+        std::function<bool()> until;
+    };
+
+    struct promise_type {
+        Wake wake;
+        std::exception_ptr error;
+
+        Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() noexcept {}
+        void unhandled_exception() noexcept { error = std::current_exception(); }
+    };
+
+    Routine() = default;
+    Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+    Routine& operator=(Routine&& other) noexcept {
+        if (this != &other) {
+            reset();
+            handle_ = std::exchange(other.handle_, {});
+        }
+        return *this;
+    }
+    Routine(const Routine&) = delete;
+    Routine& operator=(const Routine&) = delete;
+    ~Routine() { reset(); }
+
+    bool valid() const { return static_cast<bool>(handle_); }
+    bool done() const { return !handle_ || handle_.done(); }
+    Handle handle() const { return handle_; }
+
+private:
+    explicit Routine(Handle handle) : handle_(handle) {}
+    void reset() {
+        if (handle_) handle_.destroy();
+        handle_ = {};
+    }
+
+    Handle handle_;
+};
+
+namespace detail {
+struct WakeAwaiter {
+    Routine::Wake wake;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle handle) { handle.promise().wake = std::move(wake); }
+    void await_resume() const noexcept {}
+};
+}  // namespace detail
+
+// co_await Wait(0.25): go on in the first frame at least that many seconds later.
+inline detail::WakeAwaiter Wait(double seconds) {
+    Routine::Wake wake;
+    wake.kind = Routine::Wake::Kind::Seconds;
+    wake.seconds = seconds;
+    return {std::move(wake)};
+}
+
+// co_await WaitUntil(pred): go on in the first frame in which pred() holds.
+inline detail::WakeAwaiter WaitUntil(std::function<bool()> pred) {
+    Routine::Wake wake;
+    wake.kind = Routine::Wake::Kind::Until;
+    wake.until = std::move(pred);
+    return {std::move(wake)};
+}
+
+// co_await NextFrame(): go on in the next frame.
+inline detail::WakeAwaiter NextFrame() { return {Routine::Wake{}}; }
+
+// Runs the routines of one owner (a scene). Starting a routine runs its first segment at
+// once; later segments run in Resume(), one pass per frame. Destroying the runner, or
+// CancelAll(), ends every routine, running the destructors of their locals.
+class RoutineRunner {
+public:
+    using ErrorSink = std::function<void(const std::string& routine, const std::string& what)>;
+
+    explicit RoutineRunner(ErrorSink onError = {}) : onError_(std::move(onError)) {}
+    RoutineRunner(const RoutineRunner&) = delete;
+    RoutineRunner& operator=(const RoutineRunner&) = delete;
+
+    void Start(std::string name, Routine routine, double now);
+    void Resume(double now);
+    void CancelAll() { entries_.clear(); }
+    std::size_t running() const { return entries_.size(); }
+    bool IsRunning(const std::string& name) const;
+
+private:
+    struct Entry {
+        std::string name;
+        Routine routine;
+    };
+    // Resumes one routine; false once it has ended.
+    bool Step(Entry& entry, double now);
+
+    std::vector<Entry> entries_;
+    ErrorSink onError_;
+};
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "component.h"
+
+namespace engine {
+
+// A tappable button. A person's tap reaches the handlers only when the button is enabled,
+// interactable and visible; Invoke() raises the click as code does, ignoring all three.
+class Button : public Component {
+public:
+    void AddListener(std::function<void()> handler) { handlers_.push_back(std::move(handler)); }
+    void Invoke();
+    bool AcceptsTap() const;
+
+    bool interactable = true;
+
+private:
+    std::vector<std::function<void()>> handlers_;
+};
+
+class Label : public Component {
+public:
+    explicit Label(std::string initial = {}) : text(std::move(initial)) {}
+    std::string text;
+};
+
+enum class KeyboardKind { Plain, Email, Password, Phone };
+
+class InputField : public Component {
+public:
+    explicit InputField(KeyboardKind kind = KeyboardKind::Plain, std::string hint = {})
+        : kind(kind), placeholder(std::move(hint)) {}
+
+    // What the field shows: dots for a password.
+    std::string DisplayText() const;
+
+    KeyboardKind kind;
+    std::string placeholder;
+    std::string text;
+    std::size_t maxLength = 256;
+};
+
+}  // namespace engine
