@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/engine/engine.h"
+
+namespace scenes {
+
+// The main menu: picks the kind of match and loads it.
+class MainMenuManager : public engine::Component {
+public:
+    void TwoPlayers() { Choose(2); }
+    void ThreePlayers() { Choose(3); }
+    void FourPlayers() { Choose(4); }
+    void ComputerPlayer() { Choose(5); }
+    void Quit();
+
+    void WriteState(nlohmann::json& out) const override;
+
+    // 2, 3 or 4 people sharing the device, 5 for one person against the computer;
+    // 0 until the menu sets it. Lives for the whole run.
+    static std::int32_t howManyPlayers;
+
+private:
+    void Choose(std::int32_t mode);
+};
+
+}  // namespace scenes
