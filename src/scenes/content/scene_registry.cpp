@@ -1,0 +1,16 @@
+#include "scene_registry.h"
+
+namespace scenes {
+
+void RegisterScenes(engine::Engine& engine, const SceneServices& services) {
+    const std::pair<const char*, void (*)(engine::Scene&, const SceneServices&)> scenes[] = {
+        {kStartScene, AuthorStartScene},
+        {"MainScene", AuthorMainScene},
+        {"LoginScene", AuthorLoginScene},
+        {"Withdraw", AuthorWithdrawScene},
+    };
+    for (const auto& [name, author] : scenes)
+        engine.RegisterScene(name, [author, &services](engine::Scene& scene) { author(scene, services); });
+}
+
+}  // namespace scenes
