@@ -8,13 +8,18 @@ namespace {
 
 int RunScript(app::App& game, const std::filesystem::path& path) {
     app::ScriptRunner runner(game.engine(), std::cout);
-    if (path == "-") return runner.Run(std::cin, std::cerr);
-    std::ifstream script(path);
-    if (!script) {
-        std::cerr << "ludo: cannot read the script " << path.string() << "\n";
-        return 2;
+    std::ifstream file;
+    if (path != "-") {
+        file.open(path);
+        if (!file) {
+            std::cerr << "ludo: cannot read the script " << path.string() << "\n";
+            return 2;
+        }
     }
-    return runner.Run(script, std::cerr);
+    const int status = runner.Run(path == "-" ? std::cin : file, std::cerr);
+    // The end of a script leaves the app as a person would, quit handlers and all.
+    game.engine().Quit();
+    return status;
 }
 
 }  // namespace

@@ -138,7 +138,6 @@ int ScriptRunner::Run(std::istream& script, std::ostream& errors) {
             return 2;
         }
     }
-    engine_.Quit();
     return 0;
 }
 
