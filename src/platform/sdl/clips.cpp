@@ -26,20 +26,19 @@ public:
         }
     }
 
-    std::vector<std::int16_t> Finish(double peak) const {
+    std::vector<std::int16_t> Finish(double peak) {
+        // Short fades at both ends keep the clip free of clicks.
+        const std::size_t fade = std::min(static_cast<std::size_t>(0.004 * kRate), samples_.size() / 2);
+        for (std::size_t i = 0; i < fade; ++i) {
+            const double gain = static_cast<double>(i) / static_cast<double>(fade);
+            samples_[i] *= gain;
+            samples_[samples_.size() - 1 - i] *= gain;
+        }
         double loudest = 1e-9;
         for (double s : samples_) loudest = std::max(loudest, std::abs(s));
         std::vector<std::int16_t> out;
         out.reserve(samples_.size());
-        const std::size_t fade = static_cast<std::size_t>(0.004 * kRate);
-        for (std::size_t i = 0; i < samples_.size(); ++i) {
-            double s = samples_[i] / loudest * peak;
-            // Short fades at both ends keep the clip free of clicks.
-            const std::size_t fromEnd = samples_.size() - 1 - i;
-            if (i < fade) s *= static_cast<double>(i) / static_cast<double>(fade);
-            if (fromEnd < fade) s *= static_cast<double>(fromEnd) / static_cast<double>(fade);
-            out.push_back(static_cast<std::int16_t>(std::lround(s * 32767)));
-        }
+        for (double s : samples_) out.push_back(static_cast<std::int16_t>(std::lround(s / loudest * peak * 32767)));
         return out;
     }
 

@@ -41,9 +41,9 @@ void ResolveText(DrawItem& item, const engine::InputField* focus, double time) {
 // Offsets of n tokens on one square, in units of the token's diameter.
 std::vector<Point> FanOffsets(std::size_t n) {
     switch (n) {
-        case 2: return {{-0.22f, 0}, {0.22f, 0}};
-        case 3: return {{-0.22f, 0.16f}, {0.22f, 0.16f}, {0, -0.2f}};
-        case 4: return {{-0.2f, -0.2f}, {0.2f, -0.2f}, {-0.2f, 0.2f}, {0.2f, 0.2f}};
+        case 2: return {{-0.25f, 0}, {0.25f, 0}};
+        case 3: return {{-0.25f, 0.2f}, {0.25f, 0.2f}, {0, -0.22f}};
+        case 4: return {{-0.25f, -0.25f}, {0.25f, -0.25f}, {-0.25f, 0.25f}, {0.25f, 0.25f}};
         default: break;
     }
     std::vector<Point> offsets;
@@ -71,7 +71,7 @@ std::map<const engine::GameObject*, Fan> FanTokens(const std::vector<DrawItem>& 
     for (const auto& [spot, tokens] : spots) {
         if (tokens.size() < 2) continue;
         const auto offsets = FanOffsets(tokens.size());
-        const float scale = tokens.size() <= 4 ? 0.72f : 0.55f;
+        const float scale = tokens.size() <= 4 ? 0.6f : 0.45f;
         for (std::size_t i = 0; i < tokens.size(); ++i) {
             const float diameter = std::min(tokens[i]->size.width, tokens[i]->size.height);
             fans[tokens[i]] = {{offsets[i].x * diameter, offsets[i].y * diameter}, scale};
