@@ -71,7 +71,7 @@ std::map<const engine::GameObject*, Fan> FanTokens(const std::vector<DrawItem>& 
     for (const auto& [spot, tokens] : spots) {
         if (tokens.size() < 2) continue;
         const auto offsets = FanOffsets(tokens.size());
-        const float scale = tokens.size() <= 4 ? 0.6f : 0.45f;
+        const float scale = tokens.size() <= 4 ? 0.66f : 0.5f;
         for (std::size_t i = 0; i < tokens.size(); ++i) {
             const float diameter = std::min(tokens[i]->size.width, tokens[i]->size.height);
             fans[tokens[i]] = {{offsets[i].x * diameter, offsets[i].y * diameter}, scale};
