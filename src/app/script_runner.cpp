@@ -39,6 +39,14 @@ void ScriptRunner::RunFrames(int count) {
     for (int i = 0; i < count && !engine_.quitRequested(); ++i) engine_.RunFrame(kFrameSeconds);
 }
 
+void ScriptRunner::RunInputFrame() {
+    // A person sees the next screen only once it has started: when the input changed the
+    // scene, its first frame runs too.
+    const auto* before = engine_.activeScene();
+    RunFrames(1);
+    if (engine_.activeScene() != before) RunFrames(1);
+}
+
 void ScriptRunner::RunFor(double seconds) {
     // Whole frames until the time has passed; 1e-9 keeps 0.1 s from becoming 4 frames.
     RunFrames(static_cast<int>(std::ceil(seconds / kFrameSeconds - 1e-9)));
@@ -57,19 +65,19 @@ engine::GameObject& ScriptRunner::FindObject(const std::string& name) const {
 void ScriptRunner::AddBuiltins() {
     AddCommand("tap", [this](const std::string& args) {
         engine_.Tap(FindObject(args));
-        RunFrames(1);
+        RunInputFrame();
     });
     AddCommand("back", [this](const std::string& args) {
         RequireNoArgs("back", args);
         engine_.PressBack();
-        RunFrames(1);
+        RunInputFrame();
     });
     AddCommand("type", [this](const std::string& args) {
         const auto [name, text] = SplitWord(args);
         auto* field = FindObject(name).GetComponent<engine::InputField>();
         if (!field) throw ScriptError("\"" + name + "\" is not an input field");
         engine_.TypeText(text, field);
-        RunFrames(1);
+        RunInputFrame();
     });
     AddCommand("wait", [this](const std::string& args) {
         double seconds = -1;

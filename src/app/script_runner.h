@@ -36,6 +36,8 @@ public:
     int Run(std::istream& script, std::ostream& errors);
 
     void RunFrames(int count);
+    // The frame that handles a tap, Back or typing, and the new scene's first when it loads one.
+    void RunInputFrame();
     void RunFor(double seconds);
     engine::GameObject& FindObject(const std::string& name) const;
 

@@ -88,3 +88,31 @@ TEST_F(MainMenuTest, QuitPlaysTheSoundKeepsTheModeAndQuits) {
 }
 
 }  // namespace
+
+namespace {
+
+class IntoTheMatchTest : public testing_support::AppTest {};
+
+TEST_F(IntoTheMatchTest, OfflineThenFourPlayersStartsAFreshMatchOnRed) {
+    Begin();
+    Script("tap offlineButton\ntap FourPlayersButton\n");
+    const auto state = State();
+    EXPECT_EQ(state["scene"], "Ludo");
+    EXPECT_EQ(state["playerTurn"], "RED");
+    int steps = 0;
+    int contactNames = 0;
+    for (const auto& [key, value] : state.items()) {
+        if (key.ends_with("Steps")) {
+            ++steps;
+            EXPECT_EQ(value, 0) << key;
+        }
+        if (key.ends_with("_ColName")) {
+            ++contactNames;
+            EXPECT_EQ(value, "none") << key;
+        }
+    }
+    EXPECT_EQ(steps, 16);
+    EXPECT_EQ(contactNames, 16);
+}
+
+}  // namespace

@@ -136,7 +136,7 @@ TEST_F(InputTest, TappingAFieldFocusesItForTypingAndBackspace) {
 }
 
 TEST_F(InputTest, SpaceAndEnterRollTheDieOnlyWhenAPersonCouldTapIt) {
-    auto& die = TapTarget(Shape("diceRoll", 360, 640, 100, 100, {255, 255, 255, 255}, engine::Shape::DieFace));
+    auto& die = TapTarget(Shape("diceRollButton", 360, 640, 100, 100, {255, 255, 255, 255}, engine::Shape::DieFace));
     struct Case {
         SDL_Scancode key;
         bool interactable;

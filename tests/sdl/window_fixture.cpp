@@ -44,7 +44,7 @@ void AuthorBoard(engine::Scene& s) {
     Box(s, "board", 360, 640, 700, 700, {250, 248, 240, 255});
     const float corners[][2] = {{200, 480}, {520, 480}, {520, 800}, {200, 800}};
     for (int i = 0; i < 4; ++i) Box(s, "yard" + std::to_string(i), corners[i][0], corners[i][1], 280, 280, kYards[i]);
-    auto& die = Box(s, "diceRoll", 360, 1120, 140, 140, {255, 255, 255, 255}, engine::Shape::DieFace);
+    auto& die = Box(s, "diceRollButton", 360, 1120, 140, 140, {255, 255, 255, 255}, engine::Shape::DieFace);
     die.appearance.variant = 1;
     die.AddComponent<engine::Button>().AddListener([&die] { die.appearance.variant = 6; });
 }

@@ -5,7 +5,7 @@
 namespace sdl {
 namespace {
 
-constexpr const char* kDieName = "diceRoll";
+constexpr const char* kDieName = "diceRollButton";
 
 void Focus(engine::Engine& engine, engine::InputField* field) {
     engine.SetFocus(field);

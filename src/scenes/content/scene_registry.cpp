@@ -1,5 +1,7 @@
 #include "scene_registry.h"
 
+#include "ludo_scene.h"
+
 namespace scenes {
 
 void RegisterScenes(engine::Engine& engine, const SceneServices& services) {
@@ -7,6 +9,7 @@ void RegisterScenes(engine::Engine& engine, const SceneServices& services) {
         {kStartScene, AuthorStartScene},
         {"MainScene", AuthorMainScene},
         {"LoginScene", AuthorLoginScene},
+        {"Ludo", [](engine::Scene& scene, const SceneServices&) { AuthorLudoScene(scene); }},
         {"Withdraw", AuthorWithdrawScene},
     };
     for (const auto& [name, author] : scenes)

@@ -1,0 +1,180 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "colour.h"
+#include "platform/engine/engine.h"
+
+namespace match {
+
+// The scene objects of one token, bound when the scene is authored. The marker and the
+// select button are children of the token and travel with it.
+struct TokenBinding {
+    engine::GameObject* object = nullptr;  // redPlayer1 ...
+    engine::GameObject* border = nullptr;  // redPlayer1Border ...
+    engine::Button* button = nullptr;      // redPlayer1Button, redPLayer3Button, redPlayer4button ...
+};
+
+// The scene objects of one colour.
+struct ColourBinding {
+    std::array<TokenBinding, kTokensPerColour> tokens;
+    std::vector<engine::GameObject*> movementBlock;  // redMovementBlock ...: start square to house
+    engine::GameObject* winScreen = nullptr;         // redWinScreen ...
+    engine::GameObject* frame = nullptr;             // frameRed ...
+    engine::GameObject* dicePlace = nullptr;         // redDiceRoll, greenDiceRoll, yellowDiceroll, blueDiceRoll
+    engine::GameObject* place = nullptr;             // redPlace ...
+};
+
+// The match controller: the whole state of a match and every operation on it.
+class GameManager : public engine::Component {
+public:
+    GameManager();
+
+    // Bound when the scene is authored; never rebound.
+    std::array<ColourBinding, 4> colours;
+    ColourBinding& of(Colour c) { return colours[static_cast<std::size_t>(Index(c))]; }
+    const ColourBinding& of(Colour c) const { return colours[static_cast<std::size_t>(Index(c))]; }
+    engine::GameObject* diceRoll = nullptr;
+    engine::Button* diceRollButton = nullptr;
+    engine::GameObject* diceAnimation = nullptr;
+    std::array<engine::GameObject*, 6> diceFaces{};  // dice1rollAnimation ... dice6rollAnimation
+    engine::GameObject* cRedDicePlace = nullptr;
+    engine::GameObject* cYellowDicePlace = nullptr;
+    engine::GameObject* credPlace = nullptr;
+    engine::GameObject* cyellowPlace = nullptr;
+    engine::GameObject* computerplace = nullptr;
+    engine::GameObject* ConfirmScreen = nullptr;
+    engine::GameObject* MatchCompletedScreen = nullptr;
+    // Coins and greeting.
+    engine::Label* coinText = nullptr;
+    engine::Button* clickAdButton = nullptr;
+    engine::GameObject* earnCoinText = nullptr;
+    engine::GameObject* withdrawarrow = nullptr;
+    engine::GameObject* withdrawbtn = nullptr;
+    engine::GameObject* withdrawtext = nullptr;
+    engine::GameObject* withdrawDialog = nullptr;
+    engine::Label* nameText = nullptr;
+    std::string gameId;
+    std::string myPlacementId = "rewardedVideo";
+
+    void Start() override;
+    void Update() override { BackMethod(); }
+    void WriteState(nlohmann::json& out) const override;
+
+    // The die's button.
+    void DiceRolling();
+
+    // The select buttons.
+    void RedPlayer1Movement() { Movement(Colour::Red, 1); }
+    void RedPlayer2Movement() { Movement(Colour::Red, 2); }
+    void RedPlayer3Movement() { Movement(Colour::Red, 3); }
+    void RedPlayer4Movement() { Movement(Colour::Red, 4); }
+    void GreenPlayer1Movement() { Movement(Colour::Green, 1); }
+    void GreenPlayer2Movement() { Movement(Colour::Green, 2); }
+    void GreenPlayer3Movement() { Movement(Colour::Green, 3); }
+    void GreenPlayer4Movement() { Movement(Colour::Green, 4); }
+    void YellowPlayer1Movement() { Movement(Colour::Yellow, 1); }
+    void YellowPlayer2Movement() { Movement(Colour::Yellow, 2); }
+    void YellowPlayer3Movement() { Movement(Colour::Yellow, 3); }
+    void YellowPlayer4Movement() { Movement(Colour::Yellow, 4); }
+    void BluePlayer1Movement() { Movement(Colour::Blue, 1); }
+    void BluePlayer2Movement() { Movement(Colour::Blue, 2); }
+    void BluePlayer3Movement() { Movement(Colour::Blue, 3); }
+    void BluePlayer4Movement() { Movement(Colour::Blue, 4); }
+    // The handler of token 1 to 4 of a colour, for binding by table.
+    void Movement(Colour c, int token);
+
+    // End of every turn and start of the next.
+    void InitializeDice();
+
+    // Leaving the match.
+    void BackMethod();
+    void yesMethod();
+    void noMethod();
+    void yesGameCompleted();
+    void noGameCompleted();
+
+    // The video after a win; nothing without a signed-in player.
+    void ShowRewardedVideoWin() {}
+
+    // "MoveStepsRed1" ... "MoveStepsBlue4": the walk routine of a token.
+    static std::string RoutineName(Colour c, int token);
+
+private:
+    friend struct GameManagerTestAccess;
+
+    struct TokenState {
+        std::int32_t steps = 0;  // 0 in the yard, N finished
+        engine::Vec3 yardPos;
+    };
+    TokenState& token(Colour c, int k) { return tokens_[static_cast<std::size_t>(Index(c))][static_cast<std::size_t>(k - 1)]; }
+    const TokenState& token(Colour c, int k) const {
+        return tokens_[static_cast<std::size_t>(Index(c))][static_cast<std::size_t>(k - 1)];
+    }
+    std::int32_t& totalInHouse(Colour c) { return totalInHouse_[static_cast<std::size_t>(Index(c))]; }
+    std::int32_t totalInHouse(Colour c) const { return totalInHouse_[static_cast<std::size_t>(Index(c))]; }
+    static std::int32_t mode();
+
+    // Scene start.
+    void ReadCoins();
+    void SetUpMode();
+
+    // The die.
+    engine::Routine diceRolling();
+    engine::Routine diceButton();
+    void MoveDieTo(const engine::GameObject& place);
+
+    // Offer and computer play.
+    engine::Routine PlayerNotInitialized();
+    bool MayMove(Colour c, int k, std::int32_t d) const;
+    void Offer(Colour c, int k, bool offered);
+    void ComputerPlay(std::int32_t d);
+    engine::Routine ComputerPicks(int k);
+    void PassTurn(Colour c);
+
+    // Walks.
+    engine::Routine MoveSteps(Colour c, int k);
+    void PlaceToken(Colour c, int k, const engine::Vec3& position);
+    void NoMoveRule(Colour c, int k, std::int32_t d);
+    void EndWalk(Colour c);
+
+    // End of turn.
+    bool finished(Colour c) const { return totalInHouse(c) > 3; }
+    bool shown(Colour c) const;
+    // How many colours, other than those given, have all four tokens home.
+    int FinishedBesides(std::initializer_list<Colour> except) const;
+    std::optional<Colour> next(Colour c) const { return Successor(c, mode()); }
+    void Announce(Colour c);
+    void EndMatch();
+    bool DetectWinners();  // true when the match has ended
+    bool DetectTwoColourWinner();
+    bool DetectThreeColourWinners();
+    bool DetectFourColourWinners();
+    void LookUpLastMover();
+    void Capture();
+    void StartTurn(bool matchEnded);
+    void ShowFrameOf(Colour c);
+
+    engine::Routine GameCompletedRoutine();
+    void LeaveForMainMenu();
+
+    std::array<std::array<TokenState, kTokensPerColour>, 4> tokens_{};
+    std::array<std::int32_t, 4> totalInHouse_{};
+    // A walk of the colour is under way, or the computer is about to pick: selections wait.
+    std::array<bool, 4> walking_{};
+    bool computerPause_ = false;
+
+    std::optional<Colour> playerTurn;  // "none" while empty
+    std::string currentPlayerName = "none";
+    std::string currentPlayer = "none";
+    std::int32_t selectDiceNumAnimation = 0;
+    std::int32_t coin = 0;
+    std::optional<engine::Random> randomNum;
+};
+
+}  // namespace match

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "match/game_manager.h"
+#include "platform/engine/scene.h"
+
+// The pieces of the match scene, each authored by its own file.
+namespace scenes::ludo {
+
+// Drawing order of the match scene, lowest first.
+enum Layer : int {
+    kBoardLayer = 0,
+    kSquareLayer = 2,
+    kMarkLayer = 3,
+    kPlaceLayer = 4,
+    kDieLayer = 6,
+    kTokenLayer = 10,
+    kWinLayer = 20,
+    kDialogLayer = 40,
+};
+
+// Squares, yards and the four track lists.
+void AuthorBoard(engine::Scene& scene, match::GameManager& gm);
+// Tokens with their markers, select buttons and contact trackers.
+void AuthorTokens(engine::Scene& scene, match::GameManager& gm);
+// The die, its places, the turn frames and the colours' place objects.
+void AuthorDice(engine::Scene& scene, match::GameManager& gm);
+// Win screens, the two questions, coins and greeting.
+void AuthorScreens(engine::Scene& scene, match::GameManager& gm);
+
+engine::Color ColourOf(match::Colour c);
+engine::Color Lighter(engine::Color c);
+
+}  // namespace scenes::ludo

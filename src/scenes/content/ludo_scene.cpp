@@ -1,0 +1,36 @@
+#include "ludo_scene.h"
+
+#include "ludo_parts.h"
+#include "scenes/authoring.h"
+#include "scenes/palette.h"
+
+namespace scenes {
+
+namespace ludo {
+engine::Color ColourOf(match::Colour c) {
+    static constexpr std::array<engine::Color, 4> kColours{palette::kRed, palette::kGreen, palette::kYellow,
+                                                           palette::kBlue};
+    return kColours[static_cast<std::size_t>(match::Index(c))];
+}
+
+engine::Color Lighter(engine::Color c) {
+    auto lift = [](std::uint8_t v) { return static_cast<std::uint8_t>(v + (255 - v) / 2); };
+    return {lift(c.r), lift(c.g), lift(c.b), c.a};
+}
+}  // namespace ludo
+
+void AuthorLudoScene(engine::Scene& scene) {
+    MakePanel(scene, "Background", {palette::kCanvasWidth / 2, palette::kCanvasHeight / 2, palette::kCanvasWidth,
+                                    palette::kCanvasHeight},
+              palette::kBackground)
+        .appearance.cornerRadius = 0;
+    auto& gm = scene.CreateObject("GameManager").AddComponent<match::GameManager>();
+    scene.SetController(&gm);
+    MakeSoundHolder(scene);
+    ludo::AuthorBoard(scene, gm);
+    ludo::AuthorDice(scene, gm);
+    ludo::AuthorTokens(scene, gm);
+    ludo::AuthorScreens(scene, gm);
+}
+
+}  // namespace scenes
