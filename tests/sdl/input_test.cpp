@@ -164,6 +164,16 @@ TEST_F(InputTest, SpaceAndEnterRollTheDieOnlyWhenAPersonCouldTapIt) {
     EXPECT_TRUE(tapped.empty());
 }
 
+TEST_F(InputTest, SpaceReachesADieButtonThatTheDieCarries) {
+    auto& die = Shape("diceRoll", 360, 640, 100, 100, {255, 255, 255, 255}, engine::Shape::RoundedRect);
+    auto& press = scene().CreateObject("diceRollButton", &die);
+    auto& button = TapTarget(press);
+    Send(Key(SDL_SCANCODE_SPACE));
+    button.interactable = false;
+    Send(Key(SDL_SCANCODE_SPACE));
+    EXPECT_EQ(tapped, std::vector<std::string>{"diceRollButton"});
+}
+
 TEST_F(InputTest, EscapeAndTheAndroidBackKeyAreTheBackKeyAndClosingQuits) {
     for (SDL_Scancode key : {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_AC_BACK}) {
         sdl::ApplyEvent(engine_, Key(key), {});
