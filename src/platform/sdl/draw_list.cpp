@@ -131,11 +131,13 @@ std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::In
     const auto fans = FanTokens(items);
     if (!fans.empty()) {
         for (auto& item : items) {
-            const auto fan = fans.find(TokenAncestor(item.object));
+            const engine::GameObject* token = TokenAncestor(item.object);
+            const auto fan = fans.find(token);
             if (fan == fans.end()) continue;
             item.centre.x += fan->second.offset.x;
             item.centre.y += fan->second.offset.y;
             item.scale = fan->second.scale;
+            item.tapRadius = std::min(token->size.width, token->size.height) * fan->second.scale / 2;
         }
     }
     return items;
@@ -174,6 +176,7 @@ bool Contains(const DrawItem& item, Point canvas) {
     const auto& o = *item.object;
     const float dx = canvas.x - item.centre.x;
     const float dy = canvas.y - item.centre.y;
+    if (item.tapRadius > 0) return dx * dx + dy * dy <= item.tapRadius * item.tapRadius;
     const float w = o.size.width * item.scale;
     const float h = o.size.height * item.scale;
     if (IsRound(o.appearance.shape)) {
