@@ -147,7 +147,13 @@ std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::In
 
 std::uint64_t HashDrawList(const std::vector<DrawItem>& items) {
     std::uint64_t h = 14695981039346656037ull;
-    for (const auto& item : items) {
+    for (const auto& item : items) Mix(h, HashItem(item));
+    return h;
+}
+
+std::uint64_t HashItem(const DrawItem& item) {
+    std::uint64_t h = 14695981039346656037ull;
+    {
         const auto& o = *item.object;
         const auto& a = o.appearance;
         Mix(h, o.id());
@@ -170,6 +176,7 @@ std::uint64_t HashDrawList(const std::vector<DrawItem>& items) {
         Mix(h, item.textColor);
         Mix(h, item.caretVisible);
         Mix(h, item.animationTime);
+        Mix(h, a.layer);
     }
     return h;
 }
