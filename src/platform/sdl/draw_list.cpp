@@ -41,7 +41,7 @@ void ResolveText(DrawItem& item, const engine::InputField* focus, double time) {
 // Offsets of n tokens on one square, in units of the token's diameter.
 std::vector<Point> FanOffsets(std::size_t n) {
     switch (n) {
-        case 2: return {{-0.25f, 0}, {0.25f, 0}};
+        case 2: return {{-0.3f, 0}, {0.3f, 0}};
         case 3: return {{-0.25f, 0.2f}, {0.25f, 0.2f}, {0, -0.22f}};
         case 4: return {{-0.25f, -0.25f}, {0.25f, -0.25f}, {-0.25f, 0.25f}, {0.25f, 0.25f}};
         default: break;

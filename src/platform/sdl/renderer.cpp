@@ -244,8 +244,8 @@ void Renderer::DrawRing(const DrawItem& item, const Letterbox& box) {
     const Placement at{item.centre, item.object->rotation, box};
     auto circle = [&](float radius) { return at.Apply(CircleOutline(radius, 0, segments)); };
     const float edge = std::max(1.f, width * 0.3f);
-    mesh_.Band(circle(r + edge + 1), circle(r + edge), Tint(colour, 110), 7 * box.scale);
-    mesh_.Band(circle(r + edge), circle(r - width - edge), Tint(kDarkEdge, 170));
+    mesh_.Band(circle(r + edge + 1), circle(r + edge), Tint(colour, 110), 6 * item.scale * box.scale);
+    mesh_.Band(circle(r + edge), circle(r - width), Tint(kDarkEdge, 170));
     mesh_.Band(circle(r), circle(r - width), colour);
 }
 
