@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <numbers>
 #include <utility>
 
 namespace sdl {
@@ -48,7 +49,7 @@ std::vector<Point> FanOffsets(std::size_t n) {
     }
     std::vector<Point> offsets;
     for (std::size_t i = 0; i < n; ++i) {
-        const double a = 2 * M_PI * static_cast<double>(i) / static_cast<double>(n);
+        const double a = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n);
         offsets.push_back({0.3f * static_cast<float>(std::sin(a)), -0.3f * static_cast<float>(std::cos(a))});
     }
     return offsets;

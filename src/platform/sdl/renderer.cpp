@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 #include "contours.h"
 
@@ -223,7 +224,7 @@ void Renderer::FillOpaqueRoundedRect(const DrawItem& item, float radius, float f
         std::vector<SDL_FPoint> quarter;
         for (int i = 0; i <= segments; ++i) {
             const float angle = (static_cast<float>(c) + static_cast<float>(i) / static_cast<float>(segments)) *
-                                3.14159265f / 2;
+                                std::numbers::pi_v<float> / 2;
             quarter.push_back({corners[c].x + r * std::cos(angle), corners[c].y + r * std::sin(angle)});
         }
         mesh_.Sector(corners[c], quarter, ToSdl(a.fill), feather);
@@ -234,7 +235,7 @@ void Renderer::FillOpaqueRoundedRect(const DrawItem& item, float radius, float f
 // shows on a light square too.
 void Renderer::DrawRing(const DrawItem& item, const Letterbox& box) {
     const auto& a = item.object->appearance;
-    const float pulse = 1 + 0.07f * static_cast<float>(std::sin(item.animationTime * 2 * M_PI * 1.2));
+    const float pulse = 1 + 0.07f * static_cast<float>(std::sin(item.animationTime * 2 * std::numbers::pi * 1.2));
     const float r = Radius(item) * pulse;
     const float stroke = a.strokeWidth * item.scale;
     const bool stroked = stroke > 0 && a.stroke.a > 0;
