@@ -65,6 +65,7 @@ struct OfferCase {
     std::array<std::int32_t, 4> steps;
     int value;
     std::array<bool, 4> offered;
+    friend void PrintTo(const OfferCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class OfferTest : public ::testing::TestWithParam<OfferCase> {};
@@ -150,6 +151,7 @@ struct WalkCase {
     std::int32_t stepsAfter;
     const char* turnAfter;
     int squares;  // walked, for the timing
+    friend void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class WalkRuleTest : public ::testing::TestWithParam<WalkCase> {};
