@@ -104,6 +104,24 @@ TEST_F(InputTest, EachFannedTokenIsTappedWhereItIsDrawn) {
     EXPECT_EQ(tapped, expected);
 }
 
+TEST_F(InputTest, TheSelectButtonsThatFannedTokensCarryAreTappedOnTheirOwnToken) {
+    for (int i = 1; i <= 4; ++i) {
+        auto& token = Shape("token" + std::to_string(i), 360, 640, 36, 36, kRed, engine::Shape::Token, 3);
+        auto& select = scene().CreateObject("select" + std::to_string(i), &token);
+        select.position = token.position;
+        select.size = {48, 48};  // the whole square, wider than the token
+        select.appearance.layer = 5;
+        TapTarget(select);
+    }
+    std::vector<std::string> expected;
+    for (const auto& item : sdl::BuildDrawList(scene(), nullptr, 0)) {
+        if (item.object->name.rfind("token", 0) != 0) continue;
+        Send(MouseDown(static_cast<int>(std::lround(item.centre.x)), static_cast<int>(std::lround(item.centre.y))));
+        expected.push_back("select" + item.object->name.substr(5));
+    }
+    EXPECT_EQ(tapped, expected);
+}
+
 TEST_F(InputTest, TouchesTapOnceAndTheirMouseEchoIsIgnored) {
     TapTarget(Shape("button", 360, 640, 200, 100, kRed));
     SDL_Event touch{};
@@ -162,6 +180,16 @@ TEST_F(InputTest, SpaceAndEnterRollTheDieOnlyWhenAPersonCouldTapIt) {
     die.gameObject().SetActive(true);
     Send(repeat);
     EXPECT_TRUE(tapped.empty());
+}
+
+TEST_F(InputTest, SpaceReachesADieButtonThatTheDieCarries) {
+    auto& die = Shape("diceRoll", 360, 640, 100, 100, {255, 255, 255, 255}, engine::Shape::RoundedRect);
+    auto& press = scene().CreateObject("diceRollButton", &die);
+    auto& button = TapTarget(press);
+    Send(Key(SDL_SCANCODE_SPACE));
+    button.interactable = false;
+    Send(Key(SDL_SCANCODE_SPACE));
+    EXPECT_EQ(tapped, std::vector<std::string>{"diceRollButton"});
 }
 
 TEST_F(InputTest, EscapeAndTheAndroidBackKeyAreTheBackKeyAndClosingQuits) {

@@ -167,7 +167,10 @@ std::vector<std::int16_t> SynthesiseClip(std::string_view key) {
 
 std::vector<std::uint8_t> ToWav(const std::vector<std::int16_t>& samples, int sampleRate) {
     std::vector<std::uint8_t> wav;
-    auto text = [&](const char* s) { wav.insert(wav.end(), s, s + 4); };
+    wav.reserve(44 + samples.size() * 2);
+    auto text = [&](const char* s) {
+        for (int i = 0; i < 4; ++i) wav.push_back(static_cast<std::uint8_t>(s[i]));
+    };
     auto u32 = [&](std::uint32_t v) {
         for (int i = 0; i < 4; ++i) wav.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     };

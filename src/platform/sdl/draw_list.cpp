@@ -71,7 +71,7 @@ std::map<const engine::GameObject*, Fan> FanTokens(const std::vector<DrawItem>& 
     for (const auto& [spot, tokens] : spots) {
         if (tokens.size() < 2) continue;
         const auto offsets = FanOffsets(tokens.size());
-        const float scale = tokens.size() <= 4 ? 0.6f : 0.45f;
+        const float scale = tokens.size() <= 4 ? 0.66f : 0.5f;
         for (std::size_t i = 0; i < tokens.size(); ++i) {
             const float diameter = std::min(tokens[i]->size.width, tokens[i]->size.height);
             fans[tokens[i]] = {{offsets[i].x * diameter, offsets[i].y * diameter}, scale};
@@ -131,11 +131,13 @@ std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::In
     const auto fans = FanTokens(items);
     if (!fans.empty()) {
         for (auto& item : items) {
-            const auto fan = fans.find(TokenAncestor(item.object));
+            const engine::GameObject* token = TokenAncestor(item.object);
+            const auto fan = fans.find(token);
             if (fan == fans.end()) continue;
             item.centre.x += fan->second.offset.x;
             item.centre.y += fan->second.offset.y;
             item.scale = fan->second.scale;
+            item.tapRadius = std::min(token->size.width, token->size.height) * fan->second.scale / 2;
         }
     }
     return items;
@@ -174,6 +176,7 @@ bool Contains(const DrawItem& item, Point canvas) {
     const auto& o = *item.object;
     const float dx = canvas.x - item.centre.x;
     const float dy = canvas.y - item.centre.y;
+    if (item.tapRadius > 0) return dx * dx + dy * dy <= item.tapRadius * item.tapRadius;
     const float w = o.size.width * item.scale;
     const float h = o.size.height * item.scale;
     if (IsRound(o.appearance.shape)) {

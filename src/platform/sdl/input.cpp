@@ -13,12 +13,25 @@ void Focus(engine::Engine& engine, engine::InputField* field) {
     else SDL_StopTextInput();
 }
 
-// Space or Enter rolls the die, but only when a person could tap it right now.
+bool Within(const engine::GameObject& o, const engine::GameObject& ancestor) {
+    for (const engine::GameObject* p = &o; p; p = p->parent())
+        if (p == &ancestor) return true;
+    return false;
+}
+
+// Space or Enter rolls the die, but only when a person could tap it right now. The die's
+// button may sit on the die itself or on an object the die carries.
 void RollIfOffered(engine::Engine& engine) {
-    engine::GameObject* die = engine.Find(kDieName);
+    const engine::GameObject* die = engine.Find(kDieName);
     if (!die) return;
-    const auto* button = die->GetComponent<engine::Button>();
-    if (button && button->AcceptsTap()) engine.Tap(*die);
+    for (const auto& o : die->scene().objects()) {
+        if (!Within(*o, *die)) continue;
+        const auto* button = o->GetComponent<engine::Button>();
+        if (button && button->AcceptsTap()) {
+            engine.Tap(*o);
+            return;
+        }
+    }
 }
 
 void ApplyKey(engine::Engine& engine, const SDL_KeyboardEvent& key) {

@@ -81,6 +81,25 @@ void Mesh::Fill(SDL_FPoint centre, const std::vector<SDL_FPoint>& contour, SDL_C
     if (feather > 0) Feather(contour, edge, centre, color, feather, true);
 }
 
+void Mesh::Sector(SDL_FPoint hub, const std::vector<SDL_FPoint>& arc, SDL_Color color, float feather) {
+    if (arc.size() < 2 || color.a == 0) return;
+    const int middle = Add(hub, color);
+    SDL_Color clear = color;
+    clear.a = 0;
+    int previous = -1, previousFaded = -1;
+    for (const auto& p : arc) {
+        const SDL_FPoint out = Normalised(p.x - hub.x, p.y - hub.y);
+        const int edge = Add(p, color);
+        const int faded = Add({p.x + out.x * feather, p.y + out.y * feather}, clear);
+        if (previous >= 0) {
+            indices_.insert(indices_.end(), {middle, previous, edge});
+            Quad(previous, edge, faded, previousFaded);
+        }
+        previous = edge;
+        previousFaded = faded;
+    }
+}
+
 void Mesh::Band(const std::vector<SDL_FPoint>& outer, const std::vector<SDL_FPoint>& inner, SDL_Color color,
                 float feather) {
     if (outer.size() < 3 || outer.size() != inner.size() || color.a == 0) return;

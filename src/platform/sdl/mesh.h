@@ -13,6 +13,9 @@ class Mesh {
 public:
     // `contour` in pixels, around `centre`.
     void Fill(SDL_FPoint centre, const std::vector<SDL_FPoint>& contour, SDL_Color color, float feather = 1);
+    // A pie slice: fanned from `hub` to the arc, feathered along the arc only, so that it
+    // joins the straight fills beside it without a seam.
+    void Sector(SDL_FPoint hub, const std::vector<SDL_FPoint>& arc, SDL_Color color, float feather = 1);
     // The band between two contours of equal length (the inner one inset from the outer).
     void Band(const std::vector<SDL_FPoint>& outer, const std::vector<SDL_FPoint>& inner, SDL_Color color,
               float feather = 1);

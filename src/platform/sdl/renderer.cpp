@@ -122,12 +122,23 @@ void Renderer::DrawShape(const DrawItem& item, const Letterbox& box) {
     switch (a.shape) {
         case Shape::None: break;
         case Shape::Rect:
-            // Squares that tile the board stay crisp; a turned one needs its edge smoothed.
-            fillAndStroke([&](float in) { return RoundedRectOutline(hw, hh, 0, in); }, o.rotation == 0 ? 0.f : 1.f);
+            if (o.rotation == 0) {
+                DrawUprightRect(item, box);
+                break;
+            }
+            fillAndStroke([&](float in) { return RoundedRectOutline(hw, hh, 0, in); }, 1);
             break;
-        case Shape::RoundedRect:
-            fillAndStroke([&](float in) { return RoundedRectOutline(hw, hh, a.cornerRadius * item.scale, in); }, 1);
+        case Shape::RoundedRect: {
+            const float radius = a.cornerRadius * item.scale;
+            auto outline = [&](float in) { return RoundedRectOutline(hw, hh, radius, in); };
+            if (o.rotation != 0 || a.fill.a < 255) {
+                fillAndStroke(outline, 1);
+                break;
+            }
+            FillOpaqueRoundedRect(item, std::clamp(radius, 0.f, r), box);
+            if (stroked) mesh_.Band(at.Apply(outline(0)), at.Apply(outline(stroke)), ToSdl(a.stroke));
             break;
+        }
         case Shape::Circle: fillAndStroke([&](float in) { return CircleOutline(r, in, segments); }, 1); break;
         case Shape::Ring: {
             const float width = stroke > 0 ? stroke : r * 0.15f;
@@ -141,6 +152,57 @@ void Renderer::DrawShape(const DrawItem& item, const Letterbox& box) {
             break;
         case Shape::DieFace: DrawDie(item, box); break;
         case Shape::Token: DrawToken(item, box); break;
+    }
+}
+
+void Renderer::FillRects(std::initializer_list<SDL_FRect> rects, engine::Color c) {
+    mesh_.Flush(renderer_);
+    SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    for (const auto& r : rects)
+        if (r.w > 0 && r.h > 0) SDL_RenderFillRectF(renderer_, &r);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+// Upright rectangles (backgrounds, board squares, panels) cover most of every frame; they are
+// filled directly, crisp and far cheaper than triangles on the software renderer.
+void Renderer::DrawUprightRect(const DrawItem& item, const Letterbox& box) {
+    const auto& a = item.object->appearance;
+    const Point topLeft = box.ToPixels({item.centre.x - HalfWidth(item), item.centre.y - HalfHeight(item)});
+    const float w = HalfWidth(item) * 2 * box.scale, h = HalfHeight(item) * 2 * box.scale;
+    const float x = topLeft.x, y = topLeft.y;
+    const float t = a.stroke.a > 0 ? a.strokeWidth * item.scale * box.scale : 0;
+    if (a.fill.a > 0) FillRects({{x + t, y + t, w - 2 * t, h - 2 * t}}, a.fill);
+    if (t > 0)
+        FillRects({{x, y, w, t}, {x, y + h - t, w, t}, {x, y + t, t, h - 2 * t}, {x + w - t, y + t, t, h - 2 * t}},
+                  a.stroke);
+}
+
+// The straight middle as rectangles, the four corners as feathered quarter discs: the
+// feather falls on the same colour, so no seam shows.
+void Renderer::FillOpaqueRoundedRect(const DrawItem& item, float radius, const Letterbox& box) {
+    const auto& a = item.object->appearance;
+    const float hw = HalfWidth(item), hh = HalfHeight(item);
+    const Point topLeft = box.ToPixels({item.centre.x - hw, item.centre.y - hh});
+    const float w = hw * 2 * box.scale, h = hh * 2 * box.scale, r = radius * box.scale;
+    const float x = topLeft.x, y = topLeft.y;
+    // A pixel of overlap: the software rasteriser may leave a row along a slice's straight edge.
+    const float o = r > 1 ? 1 : 0;
+    FillRects({{x + r - o, y, w - 2 * r + 2 * o, h},
+               {x, y + r - o, r, h - 2 * r + 2 * o},
+               {x + w - r, y + r - o, r, h - 2 * r + 2 * o}},
+              a.fill);
+    if (r <= 0) return;
+    const SDL_FPoint corners[] = {{x + w - r, y + h - r}, {x + r, y + h - r}, {x + r, y + r}, {x + w - r, y + r}};
+    const int segments = std::max(6, SegmentsFor(r) / 2);
+    for (int c = 0; c < 4; ++c) {
+        std::vector<SDL_FPoint> quarter;
+        for (int i = 0; i <= segments; ++i) {
+            const float angle = (static_cast<float>(c) + static_cast<float>(i) / static_cast<float>(segments)) *
+                                3.14159265f / 2;
+            quarter.push_back({corners[c].x + r * std::cos(angle), corners[c].y + r * std::sin(angle)});
+        }
+        mesh_.Sector(corners[c], quarter, ToSdl(a.fill));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <initializer_list>
 #include <vector>
 
 #include "draw_list.h"
@@ -22,6 +23,9 @@ public:
 
 private:
     void DrawShape(const DrawItem& item, const Letterbox& box);
+    void FillRects(std::initializer_list<SDL_FRect> rects, engine::Color color);
+    void DrawUprightRect(const DrawItem& item, const Letterbox& box);
+    void FillOpaqueRoundedRect(const DrawItem& item, float radius, const Letterbox& box);
     void DrawToken(const DrawItem& item, const Letterbox& box);
     void DrawDie(const DrawItem& item, const Letterbox& box);
     void DrawShadow(const DrawItem& item, const Letterbox& box);
