@@ -150,3 +150,22 @@ TEST_F(LoginSceneNotReadyTest, APressBeforeTheServiceIsReadySaysSoAndTheCheckIsL
 }
 
 }  // namespace
+
+namespace {
+
+class SignOutTest : public testing_support::AppTest {};
+
+TEST_F(SignOutTest, ASignedInPlayerCanSignOutFromTheMenuAndIsAskedToSignInAgain) {
+    Begin();
+    Script("tap onlineButton\ntap RegisterOptionButton\ntype usernameRegisterField Ayesha\n"
+           "type emailRegisterField ayesha@example.com\ntype passwordRegisterField long enough\n"
+           "tap RegisterButton\nwait 0.2\ntype emailLoginField ayesha@example.com\n"
+           "type passwordLoginField long enough\ntap LoginButton\nwait 0.2\n");
+    ASSERT_EQ(SceneName(), "MainScene");
+    EXPECT_EQ(Show("signedInText")["text"], "Signed in as Ayesha");
+    Script("tap SignOutButton\n");
+    EXPECT_FALSE(Show("SignOutButton")["visible"]);
+    EXPECT_FALSE(app_.online().currentUser().has_value());
+}
+
+}  // namespace
