@@ -1,0 +1,74 @@
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "busy_scene.h"
+#include "platform/sdl/draw_list.h"
+#include "platform/sdl/offscreen.h"
+#include "platform/sdl/renderer.h"
+
+namespace {
+
+// An engine showing the busy match, its data in a throwaway directory.
+class BusyMatch {
+public:
+    BusyMatch() : dir_(std::filesystem::temp_directory_path() / "ludo-bench-sdl"), engine_(Settings(dir_)) {
+        engine_.log().SetEcho(false);
+        engine_.RegisterScene("Match", sdl_bench::AuthorBusyMatch);
+        engine_.LoadSceneNow("Match");
+    }
+    ~BusyMatch() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    engine::Engine& engine() { return engine_; }
+
+private:
+    static engine::Settings Settings(const std::filesystem::path& dir) {
+        engine::Settings s;
+        s.dataDir = dir;
+        s.headless = true;
+        return s;
+    }
+    std::filesystem::path dir_;
+    engine::Engine engine_;
+};
+
+// One frame of the busy match drawn at the canvas size with the software renderer; the text
+// cache is warm, as it is from the second frame of play on.
+void DrawBusyMatchFrame(benchmark::State& state) {
+    BusyMatch match;
+    sdl::UniqueSurface surface(SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGBA32));
+    SDL_Renderer* software = SDL_CreateSoftwareRenderer(surface.get());
+    {
+        sdl::Renderer renderer(software, &match.engine().log());
+        const engine::Scene& scene = *match.engine().activeScene();
+        for (auto _ : state) {
+            renderer.Draw(sdl::BuildDrawList(scene, nullptr, 0), 720, 1280);
+            benchmark::DoNotOptimize(surface->pixels);
+        }
+        state.counters["objects"] = static_cast<double>(scene.objects().size());
+    }
+    SDL_DestroyRenderer(software);
+}
+BENCHMARK(DrawBusyMatchFrame)->Unit(benchmark::kMillisecond);
+
+// What an idle frame costs the window: building the draw list and comparing its hash.
+void IdleFrameCheck(benchmark::State& state) {
+    BusyMatch match;
+    const engine::Scene& scene = *match.engine().activeScene();
+    for (auto _ : state) benchmark::DoNotOptimize(sdl::HashDrawList(sdl::BuildDrawList(scene, nullptr, 0)));
+}
+BENCHMARK(IdleFrameCheck)->Unit(benchmark::kMicrosecond);
+
+// A screenshot: a fresh software renderer and text cache, drawing, and the PNG.
+void Screenshot(benchmark::State& state) {
+    BusyMatch match;
+    const auto png = std::filesystem::temp_directory_path() / "ludo-bench-shot.png";
+    std::string error;
+    for (auto _ : state) benchmark::DoNotOptimize(sdl::WriteScreenshot(match.engine(), png, error));
+    std::filesystem::remove(png);
+}
+BENCHMARK(Screenshot)->Unit(benchmark::kMillisecond);
+
+}  // namespace

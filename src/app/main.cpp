@@ -1,0 +1,79 @@
+#include <fstream>
+#include <iostream>
+
+#include "app.h"
+#include "platform/sdl/mixer.h"
+#include "platform/sdl/offscreen.h"
+#include "platform/sdl/window.h"
+#include "script_runner.h"
+
+namespace {
+
+void AddScreenshotCommand(app::ScriptRunner& runner, engine::Engine& engine) {
+    runner.AddCommand("screenshot", [&engine](const std::string& args) {
+        if (args.empty()) throw app::ScriptError("\"screenshot\" needs a file name");
+        std::string error;
+        if (!sdl::WriteScreenshot(engine, args, error)) throw app::ScriptError("screenshot failed: " + error);
+    });
+}
+
+int RunScript(app::App& game, const std::filesystem::path& path) {
+    app::ScriptRunner runner(game.engine(), std::cout);
+    AddScreenshotCommand(runner, game.engine());
+    std::ifstream file;
+    if (path != "-") {
+        file.open(path);
+        if (!file) {
+            std::cerr << "ludo: cannot read the script " << path.string() << "\n";
+            return 2;
+        }
+    }
+    const int status = runner.Run(path == "-" ? std::cin : file, std::cerr);
+    // The end of a script leaves the app as a person would, quit handlers and all.
+    game.engine().Quit();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto parsed = engine::ParseSettings(std::vector<std::string>(argv + 1, argv + argc));
+    if (parsed.helpRequested) {
+        std::cout << engine::SettingsUsage();
+        return 0;
+    }
+    if (!parsed.error.empty()) {
+        std::cerr << "ludo: " << parsed.error << "\n" << engine::SettingsUsage();
+        return 2;
+    }
+    const engine::Settings& settings = parsed.settings;
+    if (settings.headless && !settings.script) {
+        std::cerr << "ludo: --headless needs --script FILE (or - for standard input)\n";
+        return 2;
+    }
+    app::App game(settings);
+    // A script's output is its own; the log stays in the file and in the `log` command.
+    if (settings.script) game.engine().log().SetEcho(false);
+    game.Begin();
+    if (settings.headless) return RunScript(game, *settings.script);
+
+    std::string error;
+    auto window = sdl::Window::Open(game.engine(), error);
+    if (!window) {
+        std::cerr << "ludo: cannot open the window: " << error << "\n";
+        return 1;
+    }
+    auto mixer = sdl::Mixer::Open(game.engine());  // destroyed before the engine
+    if (settings.script) {
+        // The script drives the real window, frame by frame on the virtual clock.
+        game.engine().onFrameEnd = [&window] {
+            window->PumpEvents();
+            window->Render();
+        };
+        window->Render();
+        const int status = RunScript(game, *settings.script);
+        game.engine().onFrameEnd = nullptr;
+        return status;
+    }
+    return sdl::RunWindowLoop(game.engine(), *window);
+}

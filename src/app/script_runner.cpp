@@ -1,0 +1,152 @@
+#include "script_runner.h"
+
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "object_json.h"
+
+namespace app {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    const auto last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+}
+
+// The first word and the rest of the line.
+std::pair<std::string, std::string> SplitWord(const std::string& s) {
+    const auto space = s.find_first_of(" \t");
+    if (space == std::string::npos) return {s, {}};
+    return {s.substr(0, space), Trim(s.substr(space + 1))};
+}
+
+void RequireNoArgs(const std::string& command, const std::string& args) {
+    if (!args.empty()) throw ScriptError("\"" + command + "\" takes no arguments");
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(engine::Engine& engine, std::ostream& out) : engine_(engine), out_(out) { AddBuiltins(); }
+
+void ScriptRunner::AddCommand(const std::string& name, Command command) { commands_[name] = std::move(command); }
+
+void ScriptRunner::RunFrames(int count) {
+    for (int i = 0; i < count && !engine_.quitRequested(); ++i) engine_.RunFrame(kFrameSeconds);
+}
+
+void ScriptRunner::RunInputFrame() {
+    // A person sees the next screen only once it has started: when the input changed the
+    // scene, its first frame runs too.
+    const auto* before = engine_.activeScene();
+    RunFrames(1);
+    if (engine_.activeScene() != before) RunFrames(1);
+}
+
+void ScriptRunner::RunFor(double seconds) {
+    // Whole frames until the time has passed; 1e-9 keeps 0.1 s from becoming 4 frames.
+    RunFrames(static_cast<int>(std::ceil(seconds / kFrameSeconds - 1e-9)));
+}
+
+engine::GameObject& ScriptRunner::FindObject(const std::string& name) const {
+    if (name.empty()) throw ScriptError("an object name is missing");
+    auto* object = engine_.Find(name);
+    if (!object) {
+        const auto* scene = engine_.activeScene();
+        throw ScriptError("no object is named \"" + name + "\" in the scene \"" + (scene ? scene->name() : "") + "\"");
+    }
+    return *object;
+}
+
+void ScriptRunner::AddBuiltins() {
+    AddCommand("tap", [this](const std::string& args) {
+        engine_.Tap(FindObject(args));
+        RunInputFrame();
+    });
+    AddCommand("back", [this](const std::string& args) {
+        RequireNoArgs("back", args);
+        engine_.PressBack();
+        RunInputFrame();
+    });
+    AddCommand("type", [this](const std::string& args) {
+        const auto [name, text] = SplitWord(args);
+        auto* field = FindObject(name).GetComponent<engine::InputField>();
+        if (!field) throw ScriptError("\"" + name + "\" is not an input field");
+        engine_.TypeText(text, field);
+        RunInputFrame();
+    });
+    AddCommand("wait", [this](const std::string& args) {
+        double seconds = -1;
+        const auto* end = args.data() + args.size();
+        const auto [ptr, ec] = std::from_chars(args.data(), end, seconds);
+        if (ec != std::errc() || ptr != end || !std::isfinite(seconds) || seconds < 0 || seconds > 24 * 3600)
+            throw ScriptError("\"wait\" needs a number of seconds from 0 to 86400, not \"" + args + "\"");
+        RunFor(seconds);
+    });
+    AddCommand("dice", [this](const std::string& args) {
+        std::istringstream words(args);
+        std::vector<int> values;
+        for (std::string w; words >> w;) {
+            if (w.size() != 1 || w[0] < '1' || w[0] > '6')
+                throw ScriptError("a die shows 1 to 6, not \"" + w + "\"");
+            values.push_back(w[0] - '0');
+        }
+        if (values.empty()) throw ScriptError("\"dice\" needs at least one value");
+        for (int v : values) engine_.rigged().Push(v);
+    });
+    AddCommand("network", [this](const std::string& args) {
+        if (args == "on") engine_.network().Override(true);
+        else if (args == "off") engine_.network().Override(false);
+        else throw ScriptError("\"network\" takes on or off, not \"" + args + "\"");
+    });
+    AddCommand("show", [this](const std::string& args) { out_ << ObjectJson(FindObject(args)).dump() << "\n"; });
+    AddCommand("state", [this](const std::string& args) {
+        RequireNoArgs("state", args);
+        out_ << StateJson(engine_).dump() << "\n";
+    });
+    AddCommand("sounds", [this](const std::string& args) {
+        RequireNoArgs("sounds", args);
+        out_ << nlohmann::json(engine_.TakePlays()).dump() << "\n";
+    });
+    AddCommand("log", [this](const std::string& args) {
+        RequireNoArgs("log", args);
+        for (const auto& line : engine_.log().TakeNew())
+            out_ << "[" << engine::Log::LevelName(line.level) << "] " << line.text << "\n";
+    });
+    AddCommand("store", [this](const std::string& args) {
+        RequireNoArgs("store", args);
+        out_ << nlohmann::json(engine_.store().values()).dump() << "\n";
+    });
+    AddCommand("quit", [this](const std::string& args) {
+        RequireNoArgs("quit", args);
+        engine_.Quit();
+    });
+}
+
+int ScriptRunner::Run(std::istream& script, std::ostream& errors) {
+    std::string line;
+    for (int number = 1; std::getline(script, line); ++number) {
+        const auto hash = line.find('#');
+        const std::string text = Trim(hash == std::string::npos ? line : line.substr(0, hash));
+        if (text.empty()) continue;
+        const auto [name, args] = SplitWord(text);
+        try {
+            const auto command = commands_.find(name);
+            if (command == commands_.end()) throw ScriptError("unknown command \"" + name + "\"");
+            command->second(args);
+            out_.flush();
+            if (engine_.quitRequested()) return 0;  // a quit, by command or by a button, ends the script
+        } catch (const ScriptError& e) {
+            out_.flush();
+            errors << "script line " << number << ": " << e.what() << "\n";
+            return 2;
+        }
+    }
+    return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <istream>
+#include <map>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+#include "platform/engine/engine.h"
+
+namespace app {
+
+// A script line that cannot be carried out: the runner reports it with its line number.
+struct ScriptError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The scripted mode: one command a line, `#` starts a comment. Runs the real app on the
+// virtual clock at 30 frames per second and prints what `show`, `state`, `sounds`, `log`,
+// `store` ask for, one JSON line each.
+class ScriptRunner {
+public:
+    static constexpr double kFrameSeconds = 1.0 / 30.0;
+
+    // A command gets the rest of its line (trimmed) and throws ScriptError when it is wrong.
+    using Command = std::function<void(const std::string& args)>;
+
+    ScriptRunner(engine::Engine& engine, std::ostream& out);
+
+    // Later layers add their own commands (ads, the database, screenshots).
+    void AddCommand(const std::string& name, Command command);
+
+    // Runs the script; 0 when it ran to its end, 2 when a line was wrong (the message
+    // names the line on `errors`).
+    int Run(std::istream& script, std::ostream& errors);
+
+    void RunFrames(int count);
+    // The frame that handles a tap, Back or typing, and the new scene's first when it loads one.
+    void RunInputFrame();
+    void RunFor(double seconds);
+    engine::GameObject& FindObject(const std::string& name) const;
+
+private:
+    void AddBuiltins();
+
+    engine::Engine& engine_;
+    std::ostream& out_;
+    std::map<std::string, Command> commands_;
+};
+
+}  // namespace app

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "letterbox.h"
+#include "platform/engine/engine.h"
+
+namespace sdl {
+
+// One visible object as it is drawn this frame: where (tokens sharing a square are fanned
+// out), how large, and the text it shows. Drawing and tapping both read this list, so a
+// person taps exactly what they see.
+struct DrawItem {
+    const engine::GameObject* object = nullptr;
+    Point centre;
+    float scale = 1;          // fanned tokens shrink to fit their square
+    float tapRadius = 0;      // a fanned token and what it carries take taps on its disc only
+    std::string text;         // label, field or fixed text
+    engine::Color textColor;
+    bool editable = false;    // an input field: one line, clipped to its box
+    bool showsPlaceholder = false;
+    bool caretVisible = false;
+    double animationTime = 0; // advances only for objects that animate by themselves
+};
+
+// Visible objects in drawing order: by layer, then creation order.
+std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::InputField* focus, double time);
+
+// Changes whenever anything drawn would look different.
+std::uint64_t HashDrawList(const std::vector<DrawItem>& items);
+
+bool Contains(const DrawItem& item, Point canvas);
+
+// The object a tap at this canvas point reaches: the topmost button or input field under it,
+// unless a solid panel above covers it. Null when nothing tappable is there.
+const engine::GameObject* HitTest(const std::vector<DrawItem>& items, Point canvas);
+
+}  // namespace sdl

@@ -1,0 +1,98 @@
+#include "input.h"
+
+#include "draw_list.h"
+
+namespace sdl {
+namespace {
+
+constexpr const char* kDieName = "diceRollButton";
+
+void Focus(engine::Engine& engine, engine::InputField* field) {
+    engine.SetFocus(field);
+    if (field) SDL_StartTextInput();
+    else SDL_StopTextInput();
+}
+
+bool Within(const engine::GameObject& o, const engine::GameObject& ancestor) {
+    for (const engine::GameObject* p = &o; p; p = p->parent())
+        if (p == &ancestor) return true;
+    return false;
+}
+
+// Space or Enter rolls the die, but only when a person could tap it right now. The die's
+// button may sit on the die itself or on an object the die carries.
+void RollIfOffered(engine::Engine& engine) {
+    const engine::GameObject* die = engine.Find(kDieName);
+    if (!die) return;
+    for (const auto& o : die->scene().objects()) {
+        if (!Within(*o, *die)) continue;
+        const auto* button = o->GetComponent<engine::Button>();
+        if (button && button->AcceptsTap()) {
+            engine.Tap(*o);
+            return;
+        }
+    }
+}
+
+void ApplyKey(engine::Engine& engine, const SDL_KeyboardEvent& key) {
+    switch (key.keysym.scancode) {
+        case SDL_SCANCODE_ESCAPE:
+        case SDL_SCANCODE_AC_BACK: engine.PressBack(); break;
+        case SDL_SCANCODE_BACKSPACE:
+            if (engine.focus()) engine.Backspace();
+            break;
+        case SDL_SCANCODE_SPACE:
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+            // Keys belong to the field being typed into.
+            if (!engine.focus() && !key.repeat) RollIfOffered(engine);
+            break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+Point WindowGeometry::MouseToCanvas(int x, int y) const {
+    const float sx = static_cast<float>(pixelWidth) / static_cast<float>(std::max(width, 1));
+    const float sy = static_cast<float>(pixelHeight) / static_cast<float>(std::max(height, 1));
+    return Letterbox::Fit(pixelWidth, pixelHeight).ToCanvas({static_cast<float>(x) * sx, static_cast<float>(y) * sy});
+}
+
+Point WindowGeometry::TouchToCanvas(float x, float y) const {
+    return Letterbox::Fit(pixelWidth, pixelHeight)
+        .ToCanvas({x * static_cast<float>(pixelWidth), y * static_cast<float>(pixelHeight)});
+}
+
+void TapAt(engine::Engine& engine, Point canvas) {
+    const engine::Scene* scene = engine.activeScene();
+    if (!scene || !Letterbox{}.InsideCanvas(canvas)) return;
+    const auto items = BuildDrawList(*scene, engine.focus(), engine.time());
+    auto* target = const_cast<engine::GameObject*>(HitTest(items, canvas));
+    auto* field = target ? target->GetComponent<engine::InputField>() : nullptr;
+    if (field != engine.focus()) Focus(engine, field);
+    if (target) engine.Tap(*target);
+}
+
+void ApplyEvent(engine::Engine& engine, const SDL_Event& event, const WindowGeometry& geometry) {
+    switch (event.type) {
+        case SDL_QUIT:
+        case SDL_APP_TERMINATING: engine.Quit(); break;
+        case SDL_MOUSEBUTTONDOWN:
+            // Touches arrive once as touches; their mouse echo would tap twice.
+            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)
+                TapAt(engine, geometry.MouseToCanvas(event.button.x, event.button.y));
+            break;
+        case SDL_FINGERDOWN:
+            if (event.tfinger.touchId != SDL_MOUSE_TOUCHID)
+                TapAt(engine, geometry.TouchToCanvas(event.tfinger.x, event.tfinger.y));
+            break;
+        case SDL_TEXTINPUT:
+            if (engine.focus()) engine.TypeText(event.text.text);
+            break;
+        case SDL_KEYDOWN: ApplyKey(engine, event.key); break;
+        default: break;
+    }
+}
+
+}  // namespace sdl

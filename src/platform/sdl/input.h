@@ -1,0 +1,30 @@
+#pragma once
+
+#include <SDL.h>
+
+#include "letterbox.h"
+#include "platform/engine/engine.h"
+
+namespace sdl {
+
+// Where a window's events land on the canvas: its size in the units SDL reports mouse
+// positions in, and in pixels (they differ on high-density screens).
+struct WindowGeometry {
+    int width = 1;
+    int height = 1;
+    int pixelWidth = 1;
+    int pixelHeight = 1;
+
+    Point MouseToCanvas(int x, int y) const;
+    // Touch positions come normalised to the window.
+    Point TouchToCanvas(float x, float y) const;
+};
+
+// The one place SDL events become the engine's input: taps, typed text, Backspace, the Back
+// key, quitting. A tap reaches only what a person can see and reach at that point.
+void ApplyEvent(engine::Engine& engine, const SDL_Event& event, const WindowGeometry& geometry);
+
+// A person's tap at a canvas point.
+void TapAt(engine::Engine& engine, Point canvas);
+
+}  // namespace sdl

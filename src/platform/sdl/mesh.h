@@ -1,0 +1,36 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <vector>
+
+namespace sdl {
+
+// Triangles collected for one SDL_RenderGeometry call. Shapes are filled as fans from their
+// centre (every outline here is star-shaped about it) with a one-pixel feather of fading
+// alpha around the edge, which reads as anti-aliasing on every renderer.
+class Mesh {
+public:
+    // `contour` in pixels, around `centre`.
+    void Fill(SDL_FPoint centre, const std::vector<SDL_FPoint>& contour, SDL_Color color, float feather = 1);
+    // A pie slice: fanned from `hub` to the arc, feathered along the arc only, so that it
+    // joins the straight fills beside it without a seam.
+    void Sector(SDL_FPoint hub, const std::vector<SDL_FPoint>& arc, SDL_Color color, float feather = 1);
+    // The band between two contours of equal length (the inner one inset from the outer).
+    void Band(const std::vector<SDL_FPoint>& outer, const std::vector<SDL_FPoint>& inner, SDL_Color color,
+              float feather = 1);
+
+    bool empty() const { return indices_.empty(); }
+    void Flush(SDL_Renderer* renderer);
+
+private:
+    int Add(SDL_FPoint p, SDL_Color c);
+    void Quad(int a, int b, int c, int d);
+    void Feather(const std::vector<SDL_FPoint>& contour, const std::vector<int>& edge, SDL_FPoint towards,
+                 SDL_Color color, float feather, bool outward);
+
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+};
+
+}  // namespace sdl

@@ -1,0 +1,89 @@
+#include "mixer.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <set>
+
+#include "clips.h"
+
+namespace sdl {
+namespace {
+
+constexpr int kInitialChannels = 16;
+constexpr int kChunkSize = 512;  // about 12 ms at 44.1 kHz: effects start with the tap
+
+}  // namespace
+
+Mixer::Mixer(engine::Engine& engine) : engine_(engine) {}
+
+std::unique_ptr<Mixer> Mixer::Open(engine::Engine& engine) {
+    std::unique_ptr<Mixer> mixer(new Mixer(engine));
+    mixer->open_ = mixer->OpenDevice();
+    engine.SetAudioOutput(mixer.get());
+    return mixer;
+}
+
+bool Mixer::OpenDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        engine_.log().Warning(std::string("No audio device; the game runs silent: ") + SDL_GetError());
+        return false;
+    }
+    if (Mix_OpenAudio(kClipSampleRate, AUDIO_S16SYS, 2, kChunkSize) != 0) {
+        engine_.log().Warning(std::string("No audio device; the game runs silent: ") + Mix_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    allocated_ = Mix_AllocateChannels(kInitialChannels);
+    for (std::string_view key : kClipKeys) {
+        const auto wav = ToWav(SynthesiseClip(key));
+        SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
+        if (Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1)) chunks_[std::string(key)] = chunk;
+        else engine_.log().Warning("Cannot load the clip \"" + std::string(key) + "\": " + Mix_GetError());
+    }
+    return true;
+}
+
+Mixer::~Mixer() {
+    engine_.SetAudioOutput(nullptr);
+    if (!open_) return;
+    Mix_HaltChannel(-1);
+    for (auto& [key, chunk] : chunks_) Mix_FreeChunk(chunk);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+int Mixer::ChannelOf(const engine::AudioSource& source) const {
+    const auto it = channels_.find(&source);
+    return it == channels_.end() ? -1 : it->second;
+}
+
+int Mixer::FreeChannel() {
+    std::set<int> taken;
+    for (const auto& [source, channel] : channels_) taken.insert(channel);
+    int channel = 0;
+    while (taken.contains(channel)) ++channel;
+    if (channel >= allocated_) allocated_ = Mix_AllocateChannels(std::max(allocated_ * 2, channel + 1));
+    return channel;
+}
+
+void Mixer::Play(const engine::AudioSource& source) {
+    if (!open_) return;
+    const auto chunk = chunks_.find(source.clip);
+    if (chunk == chunks_.end()) return;
+    int channel = ChannelOf(source);
+    if (channel < 0) channel = channels_[&source] = FreeChannel();
+    Mix_Volume(channel, static_cast<int>(std::clamp(source.volume, 0.f, 1.f) * MIX_MAX_VOLUME));
+    Mix_PlayChannel(channel, chunk->second, source.loop ? -1 : 0);
+}
+
+void Mixer::Stop(const engine::AudioSource& source) {
+    const auto it = channels_.find(&source);
+    if (it == channels_.end()) return;
+    if (open_) Mix_HaltChannel(it->second);
+    // A source stops for good when its scene goes; its channel serves the next scene's.
+    channels_.erase(it);
+}
+
+}  // namespace sdl

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/engine/engine.h"
+
+struct Mix_Chunk;
+
+namespace sdl {
+
+// Sounds the engine's audio sources through SDL_mixer. Each source has a channel of its own,
+// so restarting one cuts only its own sound. Without an audio device it stays silent.
+//
+// Open attaches the mixer to the engine and the destructor detaches it, so the mixer must
+// be destroyed before the engine (declare it after).
+class Mixer : public engine::AudioOutput {
+public:
+    static std::unique_ptr<Mixer> Open(engine::Engine& engine);
+    ~Mixer() override;
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
+
+    void Play(const engine::AudioSource& source) override;
+    void Stop(const engine::AudioSource& source) override;
+
+    bool silent() const { return !open_; }
+    // The channel a source plays on, or -1 when it has none.
+    int ChannelOf(const engine::AudioSource& source) const;
+
+private:
+    explicit Mixer(engine::Engine& engine);
+    bool OpenDevice();
+    int FreeChannel();
+
+    engine::Engine& engine_;
+    bool open_ = false;
+    std::map<std::string, Mix_Chunk*> chunks_;
+    std::map<const engine::AudioSource*, int> channels_;
+    int allocated_ = 0;
+};
+
+}  // namespace sdl

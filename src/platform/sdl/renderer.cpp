@@ -1,0 +1,303 @@
+#include "renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "contours.h"
+
+namespace sdl {
+namespace {
+
+using engine::Shape;
+using Outline = std::function<std::vector<Point>(float inset)>;
+
+constexpr SDL_Color kBars{0, 0, 0, 255};
+constexpr SDL_Color kShadow{0, 0, 0, 70};
+constexpr SDL_Color kDarkEdge{30, 28, 26, 255};
+constexpr float kFieldPadding = 14;
+
+SDL_Color ToSdl(engine::Color c) { return {c.r, c.g, c.b, c.a}; }
+
+SDL_Color Shade(SDL_Color c, float factor) {
+    auto f = [factor](Uint8 v) { return static_cast<Uint8>(std::clamp(static_cast<float>(v) * factor, 0.f, 255.f)); };
+    return {f(c.r), f(c.g), f(c.b), c.a};
+}
+
+SDL_Color Tint(SDL_Color c, Uint8 alpha) { return {c.r, c.g, c.b, alpha}; }
+
+SDL_Rect Intersect(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect out{0, 0, 0, 0};
+    SDL_IntersectRect(&a, &b, &out);
+    return out;
+}
+
+float HalfWidth(const DrawItem& item) { return item.object->size.width * item.scale / 2; }
+float HalfHeight(const DrawItem& item) { return item.object->size.height * item.scale / 2; }
+float Radius(const DrawItem& item) { return std::min(HalfWidth(item), HalfHeight(item)); }
+
+bool CastsShadow(const DrawItem& item) {
+    const auto shape = item.object->appearance.shape;
+    return shape == Shape::Token || shape == Shape::DieFace ||
+           (item.object->GetComponent<engine::Button>() && shape == Shape::RoundedRect);
+}
+
+// The face a tumbling die shows and how it is thrown about, by time.
+struct Tumble {
+    int value;
+    float degrees;
+    Point jitter;
+};
+
+Tumble TumbleAt(double t) {
+    const int step = static_cast<int>(t * 14);
+    return {1 + (step * 5 + 3) % 6, static_cast<float>(std::fmod(t * 620, 360)),
+            {static_cast<float>(std::sin(t * 37) * 4), static_cast<float>(std::cos(t * 29) * 4)}};
+}
+
+std::vector<Point> PipPositions(int value, float spread) {
+    const float s = spread;
+    switch (std::clamp(value, 1, 6)) {
+        case 1: return {{0, 0}};
+        case 2: return {{-s, -s}, {s, s}};
+        case 3: return {{-s, -s}, {0, 0}, {s, s}};
+        case 4: return {{-s, -s}, {s, -s}, {-s, s}, {s, s}};
+        case 5: return {{-s, -s}, {s, -s}, {0, 0}, {-s, s}, {s, s}};
+        default: return {{-s, -s}, {s, -s}, {-s, 0}, {s, 0}, {-s, s}, {s, s}};
+    }
+}
+
+}  // namespace
+
+Renderer::Renderer(SDL_Renderer* renderer, engine::Log* log) : renderer_(renderer), text_(renderer, log) {}
+
+void Renderer::Draw(const std::vector<DrawItem>& items, int outputWidth, int outputHeight) {
+    const Letterbox box = Letterbox::Fit(outputWidth, outputHeight);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, kBars.a);
+    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    const SDL_Rect canvas{static_cast<int>(std::lround(box.offsetX)), static_cast<int>(std::lround(box.offsetY)),
+                          static_cast<int>(std::lround(kCanvasWidth * box.scale)),
+                          static_cast<int>(std::lround(kCanvasHeight * box.scale))};
+    SDL_RenderSetClipRect(renderer_, &canvas);
+    for (const auto& item : items) {
+        if (CastsShadow(item)) DrawShadow(item, box);
+        DrawShape(item, box);
+        if (!item.text.empty() || item.caretVisible) {
+            mesh_.Flush(renderer_);
+            DrawText(item, box, canvas);
+        }
+    }
+    mesh_.Flush(renderer_);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    text_.EndFrame();
+}
+
+void Renderer::DrawShadow(const DrawItem& item, const Letterbox& box) {
+    const auto& o = *item.object;
+    const float lift = std::max(3.f, Radius(item) * 0.12f);
+    const Placement at{{item.centre.x + lift * 0.4f, item.centre.y + lift}, o.rotation, box};
+    const float hw = HalfWidth(item), hh = HalfHeight(item);
+    const auto outline = o.appearance.shape == Shape::Token
+                             ? CircleOutline(Radius(item), 0, SegmentsFor(Radius(item) * box.scale))
+                             : RoundedRectOutline(hw, hh, std::max(o.appearance.cornerRadius, hw * 0.2f));
+    mesh_.Fill(at.Centre(), at.Apply(outline), kShadow, 5 * box.scale);
+}
+
+void Renderer::DrawShape(const DrawItem& item, const Letterbox& box) {
+    const auto& o = *item.object;
+    const auto& a = o.appearance;
+    const Placement at{item.centre, o.rotation, box};
+    const float hw = HalfWidth(item), hh = HalfHeight(item), r = Radius(item);
+    const float stroke = a.strokeWidth * item.scale;
+    const bool stroked = stroke > 0 && a.stroke.a > 0;
+    const int segments = SegmentsFor(r * box.scale);
+
+    auto fillAndStroke = [&](const Outline& outline, float feather) {
+        const auto edge = at.Apply(outline(0));
+        mesh_.Fill(at.Centre(), edge, ToSdl(a.fill), feather);
+        if (stroked) mesh_.Band(edge, at.Apply(outline(stroke)), ToSdl(a.stroke));
+    };
+    switch (a.shape) {
+        case Shape::None: break;
+        case Shape::Rect:
+            if (o.rotation == 0) {
+                DrawUprightRect(item, box);
+                break;
+            }
+            fillAndStroke([&](float in) { return RoundedRectOutline(hw, hh, 0, in); }, 1);
+            break;
+        case Shape::RoundedRect: {
+            const float radius = a.cornerRadius * item.scale;
+            auto outline = [&](float in) { return RoundedRectOutline(hw, hh, radius, in); };
+            if (o.rotation != 0 || a.fill.a < 255) {
+                fillAndStroke(outline, 1);
+                break;
+            }
+            FillOpaqueRoundedRect(item, std::clamp(radius, 0.f, r), box);
+            if (stroked) mesh_.Band(at.Apply(outline(0)), at.Apply(outline(stroke)), ToSdl(a.stroke));
+            break;
+        }
+        case Shape::Circle: fillAndStroke([&](float in) { return CircleOutline(r, in, segments); }, 1); break;
+        case Shape::Ring: {
+            const float width = stroke > 0 ? stroke : r * 0.15f;
+            mesh_.Band(at.Apply(CircleOutline(r, 0, segments)), at.Apply(CircleOutline(r, width, segments)),
+                       ToSdl(stroked ? a.stroke : a.fill));
+            break;
+        }
+        case Shape::Star: fillAndStroke([&](float in) { return StarOutline(r, in); }, 1); break;
+        case Shape::Triangle:
+            fillAndStroke([&](float in) { return TriangleOutline(hw, hh, a.variant, in); }, 1);
+            break;
+        case Shape::DieFace: DrawDie(item, box); break;
+        case Shape::Token: DrawToken(item, box); break;
+    }
+}
+
+void Renderer::FillRects(std::initializer_list<SDL_FRect> rects, engine::Color c) {
+    mesh_.Flush(renderer_);
+    SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    for (const auto& r : rects)
+        if (r.w > 0 && r.h > 0) SDL_RenderFillRectF(renderer_, &r);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+// Upright rectangles (backgrounds, board squares, panels) cover most of every frame; they are
+// filled directly, crisp and far cheaper than triangles on the software renderer.
+void Renderer::DrawUprightRect(const DrawItem& item, const Letterbox& box) {
+    const auto& a = item.object->appearance;
+    const Point topLeft = box.ToPixels({item.centre.x - HalfWidth(item), item.centre.y - HalfHeight(item)});
+    const float w = HalfWidth(item) * 2 * box.scale, h = HalfHeight(item) * 2 * box.scale;
+    const float x = topLeft.x, y = topLeft.y;
+    const float t = a.stroke.a > 0 ? a.strokeWidth * item.scale * box.scale : 0;
+    if (a.fill.a > 0) FillRects({{x + t, y + t, w - 2 * t, h - 2 * t}}, a.fill);
+    if (t > 0)
+        FillRects({{x, y, w, t}, {x, y + h - t, w, t}, {x, y + t, t, h - 2 * t}, {x + w - t, y + t, t, h - 2 * t}},
+                  a.stroke);
+}
+
+// The straight middle as rectangles, the four corners as feathered quarter discs: the
+// feather falls on the same colour, so no seam shows.
+void Renderer::FillOpaqueRoundedRect(const DrawItem& item, float radius, const Letterbox& box) {
+    const auto& a = item.object->appearance;
+    const float hw = HalfWidth(item), hh = HalfHeight(item);
+    const Point topLeft = box.ToPixels({item.centre.x - hw, item.centre.y - hh});
+    const float w = hw * 2 * box.scale, h = hh * 2 * box.scale, r = radius * box.scale;
+    const float x = topLeft.x, y = topLeft.y;
+    // A pixel of overlap: the software rasteriser may leave a row along a slice's straight edge.
+    const float o = r > 1 ? 1 : 0;
+    FillRects({{x + r - o, y, w - 2 * r + 2 * o, h},
+               {x, y + r - o, r, h - 2 * r + 2 * o},
+               {x + w - r, y + r - o, r, h - 2 * r + 2 * o}},
+              a.fill);
+    if (r <= 0) return;
+    const SDL_FPoint corners[] = {{x + w - r, y + h - r}, {x + r, y + h - r}, {x + r, y + r}, {x + w - r, y + r}};
+    const int segments = std::max(6, SegmentsFor(r) / 2);
+    for (int c = 0; c < 4; ++c) {
+        std::vector<SDL_FPoint> quarter;
+        for (int i = 0; i <= segments; ++i) {
+            const float angle = (static_cast<float>(c) + static_cast<float>(i) / static_cast<float>(segments)) *
+                                3.14159265f / 2;
+            quarter.push_back({corners[c].x + r * std::cos(angle), corners[c].y + r * std::sin(angle)});
+        }
+        mesh_.Sector(corners[c], quarter, ToSdl(a.fill));
+    }
+}
+
+void Renderer::DrawToken(const DrawItem& item, const Letterbox& box) {
+    const auto& a = item.object->appearance;
+    const float r = Radius(item);
+    const int segments = SegmentsFor(r * box.scale);
+    const Placement at{item.centre, item.object->rotation, box};
+    const SDL_Color fill = ToSdl(a.fill);
+    const SDL_Color edge = a.stroke.a > 0 ? ToSdl(a.stroke) : kDarkEdge;
+    const float edgeWidth = std::max(a.strokeWidth * item.scale, r * 0.09f);
+
+    mesh_.Fill(at.Centre(), at.Apply(CircleOutline(r, 0, segments)), Shade(fill, 0.68f));
+    mesh_.Fill(at.Centre(), at.Apply(CircleOutline(r * 0.78f, 0, segments)), fill);
+    const Placement shine{{item.centre.x - r * 0.2f, item.centre.y - r * 0.24f}, 0, box};
+    mesh_.Fill(shine.Centre(), shine.Apply(CircleOutline(r * 0.4f, 0, segments)), Tint({255, 255, 255, 255}, 55),
+               3 * box.scale);
+    mesh_.Band(at.Apply(CircleOutline(r, 0, segments)), at.Apply(CircleOutline(r, edgeWidth, segments)), edge);
+}
+
+void Renderer::DrawDie(const DrawItem& item, const Letterbox& box) {
+    const auto& o = *item.object;
+    const auto& a = o.appearance;
+    int value = a.variant;
+    float degrees = o.rotation;
+    Point centre = item.centre;
+    if (value == 0) {
+        const Tumble t = TumbleAt(item.animationTime);
+        value = t.value;
+        degrees += t.degrees;
+        centre = {centre.x + t.jitter.x, centre.y + t.jitter.y};
+    }
+    const float side = std::min(HalfWidth(item), HalfHeight(item));
+    const Placement at{centre, degrees, box};
+    const auto face = at.Apply(RoundedRectOutline(side, side, side * 0.28f));
+    mesh_.Fill(at.Centre(), face, ToSdl(a.fill));
+    const float edgeWidth = std::max(a.strokeWidth * item.scale, side * 0.05f);
+    mesh_.Band(face, at.Apply(RoundedRectOutline(side, side, side * 0.28f, edgeWidth)),
+               a.stroke.a > 0 ? ToSdl(a.stroke) : kDarkEdge);
+    const float pip = side * 0.17f;
+    const int segments = SegmentsFor(pip * box.scale);
+    for (const auto& p : PipPositions(value, side * 0.5f)) {
+        const Placement pipAt{{centre.x, centre.y}, degrees, box};
+        const SDL_FPoint c = pipAt.Apply(p);
+        std::vector<SDL_FPoint> ring;
+        for (const auto& q : CircleOutline(pip * box.scale, 0, segments)) ring.push_back({c.x + q.x, c.y + q.y});
+        mesh_.Fill(c, ring, ToSdl(a.textColor));
+    }
+}
+
+void Renderer::DrawText(const DrawItem& item, const Letterbox& box, const SDL_Rect& canvasClip) {
+    const auto& o = *item.object;
+    const auto& a = o.appearance;
+    float size = a.textSize * item.scale;
+    if (a.shape == Shape::Token) size = std::min(size, Radius(item) * 1.1f);
+    const int pixels = static_cast<int>(std::lround(size * box.scale));
+    const float boxWidth = o.size.width * item.scale * box.scale;
+    const float boxHeight = o.size.height * item.scale * box.scale;
+    const float padding = (item.editable ? kFieldPadding : 0) * box.scale;
+    const bool centred = a.textAlign == engine::TextAlign::Center && !item.editable;
+    TextStyle style;
+    style.pixelSize = pixels;
+    style.bold = a.bold;
+    style.color = ToSdl(item.textColor);
+    style.wrapWidth = item.editable || boxWidth <= 0 ? 0 : std::max(1, static_cast<int>(boxWidth - 2 * padding));
+    style.centred = centred;
+    const TextImage image = text_.Get(item.text, style);
+
+    const Point centre = box.ToPixels(item.centre);
+    const float left = centre.x - boxWidth / 2 + padding;
+    float x = centred ? centre.x - static_cast<float>(image.width) / 2 : left;
+    // A field longer than its box shows its end, where the caret is.
+    if (item.editable && static_cast<float>(image.width) > boxWidth - 2 * padding)
+        x = centre.x + boxWidth / 2 - padding - static_cast<float>(image.width);
+    const float y = centre.y - static_cast<float>(image.height) / 2;
+
+    if (item.editable) {
+        const SDL_Rect field{static_cast<int>(centre.x - boxWidth / 2), static_cast<int>(centre.y - boxHeight / 2),
+                             static_cast<int>(boxWidth), static_cast<int>(boxHeight)};
+        const SDL_Rect clip = Intersect(field, canvasClip);
+        SDL_RenderSetClipRect(renderer_, &clip);
+    }
+    if (image.texture) {
+        const SDL_FRect dst{x, y, static_cast<float>(image.width), static_cast<float>(image.height)};
+        const SDL_FPoint pivot{centre.x - x, centre.y - y};
+        SDL_RenderCopyExF(renderer_, image.texture, nullptr, &dst, o.rotation, &pivot, SDL_FLIP_NONE);
+    }
+    if (item.caretVisible) {
+        const float caretX = item.showsPlaceholder ? left : x + static_cast<float>(image.width) + 2 * box.scale;
+        const float height = size * 1.15f * box.scale;
+        const SDL_FRect caret{caretX, centre.y - height / 2, std::max(2.f, 2.5f * box.scale), height};
+        SDL_SetRenderDrawColor(renderer_, a.textColor.r, a.textColor.g, a.textColor.b, 255);
+        SDL_RenderFillRectF(renderer_, &caret);
+    }
+    if (item.editable) SDL_RenderSetClipRect(renderer_, &canvasClip);
+}
+
+}  // namespace sdl

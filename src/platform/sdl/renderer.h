@@ -1,0 +1,39 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "draw_list.h"
+#include "mesh.h"
+#include "text_cache.h"
+
+namespace sdl {
+
+// Draws a draw list onto any SDL renderer (a window's, or a software one on a surface),
+// fitting the canvas into the output with letterboxing; nothing lands outside the canvas.
+class Renderer {
+public:
+    Renderer(SDL_Renderer* renderer, engine::Log* log);
+
+    void Draw(const std::vector<DrawItem>& items, int outputWidth, int outputHeight);
+    // After the device lost its textures.
+    void ForgetTextures() { text_.Clear(); }
+
+private:
+    void DrawShape(const DrawItem& item, const Letterbox& box);
+    void FillRects(std::initializer_list<SDL_FRect> rects, engine::Color color);
+    void DrawUprightRect(const DrawItem& item, const Letterbox& box);
+    void FillOpaqueRoundedRect(const DrawItem& item, float radius, const Letterbox& box);
+    void DrawToken(const DrawItem& item, const Letterbox& box);
+    void DrawDie(const DrawItem& item, const Letterbox& box);
+    void DrawShadow(const DrawItem& item, const Letterbox& box);
+    void DrawText(const DrawItem& item, const Letterbox& box, const SDL_Rect& canvasClip);
+
+    SDL_Renderer* renderer_;
+    Mesh mesh_;
+    TextCache text_;
+};
+
+}  // namespace sdl

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+
+namespace engine {
+class Log;
+}
+
+namespace sdl {
+
+// SDL_ttf's library count, held for as long as text is drawn.
+class TtfLibrary {
+public:
+    TtfLibrary();
+    ~TtfLibrary();
+    TtfLibrary(const TtfLibrary&) = delete;
+    TtfLibrary& operator=(const TtfLibrary&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_;
+};
+
+struct TextStyle {
+    int pixelSize = 16;
+    bool bold = false;
+    SDL_Color color{0, 0, 0, 255};
+    int wrapWidth = 0;  // pixels; 0 keeps one line
+    bool centred = true;
+    friend auto operator<=>(const TextStyle& a, const TextStyle& b) {
+        return std::tie(a.pixelSize, a.bold, a.color.r, a.color.g, a.color.b, a.color.a, a.wrapWidth, a.centred) <=>
+               std::tie(b.pixelSize, b.bold, b.color.r, b.color.g, b.color.b, b.color.a, b.wrapWidth, b.centred);
+    }
+    friend bool operator==(const TextStyle& a, const TextStyle& b) { return (a <=> b) == 0; }
+};
+
+struct TextImage {
+    SDL_Texture* texture = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+// Rendered text as textures, kept while they are used: a steady screen renders no text at all.
+class TextCache {
+public:
+    TextCache(SDL_Renderer* renderer, engine::Log* log);
+    ~TextCache();
+    TextCache(const TextCache&) = delete;
+    TextCache& operator=(const TextCache&) = delete;
+
+    // Null texture when the text is empty or no font could be opened.
+    TextImage Get(const std::string& text, const TextStyle& style);
+    // Width in pixels of the text set on one line.
+    int Measure(const std::string& text, int pixelSize, bool bold);
+    // Frees what was not used since the previous call.
+    void EndFrame();
+    void Clear();
+
+private:
+    TTF_Font* Font(int pixelSize, bool bold);
+
+    struct Entry {
+        TextImage image;
+        bool used = true;
+    };
+    TtfLibrary ttf_;
+    SDL_Renderer* renderer_;
+    engine::Log* log_;
+    bool fontMissingReported_ = false;
+    std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+    std::map<std::pair<std::string, TextStyle>, Entry> entries_;
+};
+
+}  // namespace sdl

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "input.h"
+#include "platform/engine/engine.h"
+#include "renderer.h"
+
+namespace sdl {
+
+// The game's window: a resizable "Ludo" window showing the canvas with letterboxing.
+// PumpEvents and Render are safe to call once per frame from the engine's onFrameEnd.
+class Window {
+public:
+    static std::unique_ptr<Window> Open(engine::Engine& engine, std::string& error);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Hands every waiting SDL event to the engine as input.
+    void PumpEvents();
+    // Draws and presents the frame, unless it would look exactly like the one on screen.
+    void Render();
+    // Sleeps until the next frame is due at the engine's target frame rate.
+    void Pace();
+
+    WindowGeometry geometry() const;
+    SDL_Window* handle() const { return window_; }
+    long framesDrawn() const { return framesDrawn_; }
+
+private:
+    Window(engine::Engine& engine, SDL_Window* window, SDL_Renderer* renderer);
+    void ApplyVSync();
+
+    engine::Engine& engine_;
+    SDL_Window* window_;
+    SDL_Renderer* sdlRenderer_;
+    std::unique_ptr<Renderer> renderer_;
+    std::uint64_t shown_ = 0;
+    bool stale_ = true;
+    int vSync_ = -1;
+    long framesDrawn_ = 0;
+    std::uint64_t nextFrameAt_ = 0;
+};
+
+// The app's real-clock loop: events, a frame of the time that passed, drawing, pacing,
+// until the game quits. Returns the exit status.
+int RunWindowLoop(engine::Engine& engine, Window& window);
+
+}  // namespace sdl

@@ -1,0 +1,19 @@
+#include "scene_registry.h"
+
+#include "ludo_scene.h"
+
+namespace scenes {
+
+void RegisterScenes(engine::Engine& engine, const SceneServices& services) {
+    const std::pair<const char*, void (*)(engine::Scene&, const SceneServices&)> scenes[] = {
+        {kStartScene, AuthorStartScene},
+        {"MainScene", AuthorMainScene},
+        {"LoginScene", AuthorLoginScene},
+        {"Ludo", [](engine::Scene& scene, const SceneServices&) { AuthorLudoScene(scene); }},
+        {"Withdraw", AuthorWithdrawScene},
+    };
+    for (const auto& [name, author] : scenes)
+        engine.RegisterScene(name, [author, &services](engine::Scene& scene) { author(scene, services); });
+}
+
+}  // namespace scenes

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+};
+
+// Runs the real binary on a script, the way a tester or CI would.
+Outcome RunLudo(const std::string& script) {
+    testing_support::TempDir dir;
+    const auto file = dir.path() / "t.script";
+    std::ofstream(file) << script;
+    const std::string command = std::string(LUDO_BINARY) + " --headless --network on --data-dir " +
+                                (dir.path() / "data").string() + " --script " + file.string() + " 2>&1";
+    Outcome outcome{-1, {}};
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::array<char, 4096> buffer{};
+    while (pipe && std::fgets(buffer.data(), buffer.size(), pipe)) outcome.out += buffer.data();
+    const int raw = pipe ? ::pclose(pipe) : -1;
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return outcome;
+}
+
+TEST(ScriptModeTest, AScriptRunsToItsEndAndPrintsOneJsonLinePerQuery) {
+    const auto r = RunLudo("# a comment\n\nstate\ntap offlineButton\nstate   # trailing comment\nstore\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(R"({"User":null,"scene":"StartScene"})"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(R"("scene":"MainScene")"), std::string::npos) << r.out;
+}
+
+TEST(ScriptModeTest, AWrongLineStopsTheScriptWithItsNumberAndStatusTwo) {
+    const struct {
+        const char* script;
+        const char* says;
+    } cases[] = {
+        {"state\nfly away\n", "script line 2: unknown command \"fly\""},
+        {"tap nowhere\n", "script line 1: no object is named \"nowhere\""},
+        {"wait soon\n", "script line 1: \"wait\" needs a number"},
+        {"wait -1\n", "script line 1: \"wait\" needs a number"},
+        {"dice 7\n", "script line 1: a die shows 1 to 6"},
+        {"network maybe\n", "script line 1: \"network\" takes on or off"},
+        {"type offlineButton hello\n", "script line 1: \"offlineButton\" is not an input field"},
+        {"state extra\n", "script line 1: \"state\" takes no arguments"},
+    };
+    for (const auto& c : cases) {
+        const auto r = RunLudo(c.script);
+        EXPECT_EQ(r.status, 2) << c.script;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+}
+
+TEST(ScriptModeTest, QuitEndsTheScriptThere) {
+    const auto r = RunLudo("quit\nstate\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("scene"), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/engine/settings.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using engine::ParseSettings;
+
+TEST(SettingsTest, DefaultsThenTheFileThenTheFlags) {
+    testing_support::TempDir dir;
+    auto defaults = ParseSettings({"--data-dir", dir.path().string()});
+    ASSERT_EQ(defaults.error, "");
+    EXPECT_EQ(defaults.settings.databaseUrl, "embedded");
+    EXPECT_EQ(defaults.settings.adPlacement, "rewardedVideo");
+    EXPECT_FALSE(defaults.settings.network.has_value());
+
+    std::ofstream(dir.path() / "settings.json") << R"({"databaseUrl": "http://127.0.0.1:8080", "adGameId": "g1", "network": "off"})";
+    auto fromFile = ParseSettings({"--data-dir", dir.path().string()});
+    ASSERT_EQ(fromFile.error, "");
+    EXPECT_EQ(fromFile.settings.databaseUrl, "http://127.0.0.1:8080");
+    EXPECT_EQ(fromFile.settings.adGameId, "g1");
+    EXPECT_EQ(fromFile.settings.network, false);
+
+    auto flags = ParseSettings({"--data-dir", dir.path().string(), "--database-url", "embedded", "--network", "on",
+                                "--ad-placement", "bonus", "--headless", "--script", "-"});
+    ASSERT_EQ(flags.error, "");
+    EXPECT_EQ(flags.settings.databaseUrl, "embedded");
+    EXPECT_EQ(flags.settings.network, true);
+    EXPECT_EQ(flags.settings.adPlacement, "bonus");
+    EXPECT_TRUE(flags.settings.headless);
+    EXPECT_EQ(flags.settings.script, std::filesystem::path("-"));
+}
+
+TEST(SettingsTest, BadInputIsRefusedWithAMessageThatSaysWhat) {
+    testing_support::TempDir dir;
+    const auto file = (dir.path() / "s.json").string();
+    const struct {
+        const char* content;  // nullptr: no file
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {nullptr, {"--bogus"}, "unknown argument"},
+        {nullptr, {"--database-url"}, "needs a value"},
+        {nullptr, {"--network", "maybe"}, "on, off or auto"},
+        {nullptr, {"--settings", file}, "cannot read"},
+        {"{not json", {"--settings", file}, "not valid JSON"},
+        {"[1]", {"--settings", file}, "JSON object"},
+        {R"({"databaseUrl": 5})", {"--settings", file}, "must be a text"},
+        {R"({"colour": "red"})", {"--settings", file}, "unknown setting"},
+        {R"({"adPlacement": ""})", {"--settings", file}, "must not be empty"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(file);
+        if (c.content) std::ofstream(file) << c.content;
+        auto args = c.args;
+        args.insert(args.begin(), {"--data-dir", dir.path().string()});
+        const auto result = ParseSettings(args);
+        EXPECT_NE(result.error.find(c.says), std::string::npos) << result.error;
+    }
+}
+
+}  // namespace

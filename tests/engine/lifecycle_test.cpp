@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "support/engine_fixture.h"
+
+namespace {
+
+using testing_support::EngineTest;
+
+// Outlives the fixture's engine, whose scene reports its destruction after the test body.
+std::vector<std::string> journalStorage;
+std::vector<std::string>* journal = &journalStorage;
+
+class Probe : public engine::Component {
+public:
+    explicit Probe(std::string name) : name_(std::move(name)) {}
+    void Awake() override { journal->push_back(name_ + " awake"); }
+    void Start() override { journal->push_back(name_ + " start"); }
+    void Update() override { journal->push_back(name_ + " update"); }
+    void OnApplicationQuit() override { journal->push_back(name_ + " quit"); }
+    void OnDestroy() override { journal->push_back(name_ + " destroy"); }
+
+private:
+    std::string name_;
+};
+
+class LifecycleTest : public EngineTest {
+protected:
+    void SetUp() override {
+        journal->clear();
+        engine_.RegisterScene("A", [](engine::Scene& s) {
+            s.CreateObject("a").AddComponent<Probe>("a");
+            auto& hidden = s.CreateObject("b");
+            hidden.AddComponent<Probe>("b");
+            hidden.SetActive(false);
+        });
+        engine_.RegisterScene("B", [](engine::Scene&) {});
+    }
+    std::vector<std::string>& events_ = journalStorage;
+};
+
+TEST_F(LifecycleTest, AwakeAfterAuthoringStartOnFirstActiveFrameThenUpdates) {
+    engine_.LoadSceneNow("A");
+    EXPECT_EQ(events_, (std::vector<std::string>{"a awake", "b awake"}));
+    Frames(2);
+    EXPECT_EQ(events_, (std::vector<std::string>{"a awake", "b awake", "a start", "a update", "a update"}));
+    events_.clear();
+    engine_.Find("b")->SetActive(true);
+    Frames(1);
+    EXPECT_EQ(events_, (std::vector<std::string>{"b start", "a update", "b update"}));
+}
+
+TEST_F(LifecycleTest, QuitRunsEveryQuitHandlerOnceAndSavesTheStore) {
+    engine_.LoadSceneNow("A");
+    Frames(1);
+    engine_.store().SetInt("coin", 42);
+    events_.clear();
+    engine_.Quit();
+    engine_.Quit();
+    EXPECT_EQ(events_, (std::vector<std::string>{"a quit", "b quit"}));
+    EXPECT_TRUE(engine_.quitRequested());
+    EXPECT_EQ(engine::KeyValueStore(dir_.path() / "preferences.json", engine_.log()).GetInt("coin"), 42);
+}
+
+TEST_F(LifecycleTest, WorkPostedFromAnotherThreadRunsOnTheMainThreadAtTheNextFrame) {
+    engine_.LoadSceneNow("A");
+    const auto mainThread = std::this_thread::get_id();
+    std::thread::id ranOn;
+    std::thread worker([&] { engine_.mainThread().Post([&] { ranOn = std::this_thread::get_id(); }); });
+    worker.join();
+    EXPECT_EQ(ranOn, std::thread::id());
+    Frames(1);
+    EXPECT_EQ(ranOn, mainThread);
+}
+
+TEST_F(LifecycleTest, RiggedValuesComeFirstAndOutOfRangeOnesAreSkipped) {
+    engine_.rigged().Push(6);
+    engine_.rigged().Push(9);
+    engine_.rigged().Push(2);
+    auto random = engine_.MakeRandom();
+    EXPECT_EQ(random.Range(1, 7), 6);
+    EXPECT_EQ(random.Range(1, 7), 2);
+    std::set<int> seen;
+    for (int i = 0; i < 2000; ++i) seen.insert(random.Range(1, 7));
+    EXPECT_EQ(seen, (std::set<int>{1, 2, 3, 4, 5, 6}));
+}
+
+}  // namespace

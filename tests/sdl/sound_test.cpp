@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "platform/sdl/clips.h"
+#include "platform/sdl/mixer.h"
+#include "sdl_fixture.h"
+
+namespace {
+
+int WarningsIn(const engine::Log& log) {
+    int n = 0;
+    for (const auto& line : log.lines()) n += line.level == engine::Log::Level::Warning;
+    return n;
+}
+
+TEST(ClipTest, EverySoundIsShortAudibleUnclippedAndItsOwn) {
+    std::set<std::vector<std::int16_t>> distinct;
+    for (std::string_view key : sdl::kClipKeys) {
+        const auto clip = sdl::SynthesiseClip(key);
+        ASSERT_FALSE(clip.empty()) << key;
+        EXPECT_LT(clip.size(), static_cast<std::size_t>(1.5 * sdl::kClipSampleRate)) << key;
+        int peak = 0;
+        for (auto s : clip) peak = std::max(peak, std::abs(static_cast<int>(s)));
+        EXPECT_GT(peak, 8000) << key;
+        EXPECT_LT(peak, 32000) << key;
+        // Starts and ends at rest, so a cut or a restart does not click.
+        EXPECT_LT(std::abs(clip.front()) + std::abs(clip.back()), 200) << key;
+        distinct.insert(clip);
+    }
+    EXPECT_EQ(distinct.size(), std::size(sdl::kClipKeys));
+    EXPECT_TRUE(sdl::SynthesiseClip("no such clip").empty());
+}
+
+TEST(ClipTest, TheWavFormHoldsEverySample) {
+    const std::vector<std::int16_t> samples{0, 1000, -1000, 32767};
+    const auto wav = sdl::ToWav(samples);
+    ASSERT_EQ(wav.size(), 44 + samples.size() * 2);
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 12), "WAVE");
+    EXPECT_EQ(wav[44 + 2], 0xE8);  // 1000, little-endian
+    EXPECT_EQ(wav[44 + 3], 0x03);
+}
+
+class MixerTest : public sdl_testing::SdlTest {
+protected:
+    ~MixerTest() override { unsetenv("SDL_AUDIODRIVER"); }
+
+    engine::AudioSource& Source(const std::string& clip) {
+        return scene().CreateObject(clip).AddComponent<engine::AudioSource>(clip, false, false, 1.0f);
+    }
+};
+
+TEST_F(MixerTest, WithoutAnAudioDeviceTheGameIsSilentWithOneWarning) {
+    setenv("SDL_AUDIODRIVER", "no-such-device", 1);
+    auto mixer = sdl::Mixer::Open(engine_);
+    EXPECT_TRUE(mixer->silent());
+    auto& dice = Source("dice");
+    dice.Play();
+    dice.Play();
+    Source("win").Play();
+    EXPECT_EQ(WarningsIn(engine_.log()), 1);
+    EXPECT_EQ(engine_.TakePlays().size(), 3u);  // the game still sees every play
+}
+
+TEST_F(MixerTest, EachSourcePlaysOnAChannelOfItsOwnAndARestartKeepsIt) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto mixer = sdl::Mixer::Open(engine_);
+    ASSERT_FALSE(mixer->silent());
+    EXPECT_EQ(WarningsIn(engine_.log()), 0);  // every clip loaded
+    std::vector<engine::AudioSource*> sources;
+    for (std::string_view key : sdl::kClipKeys) sources.push_back(&Source(std::string(key)));
+    std::set<int> channels;
+    for (auto* s : sources) {
+        s->Play();
+        channels.insert(mixer->ChannelOf(*s));
+    }
+    EXPECT_EQ(channels.size(), sources.size());
+    EXPECT_FALSE(channels.contains(-1));
+    const int dice = mixer->ChannelOf(*sources[2]);
+    sources[2]->Play();
+    EXPECT_EQ(mixer->ChannelOf(*sources[2]), dice);
+    sources[2]->Stop();
+    EXPECT_EQ(mixer->ChannelOf(*sources[2]), -1);
+}
+
+TEST_F(MixerTest, AClosedMixerLeavesTheEngine) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto& button = Source("button");
+    {
+        auto mixer = sdl::Mixer::Open(engine_);
+        button.Play();
+    }
+    button.Play();  // reaches no mixer that is gone
+    EXPECT_EQ(engine_.TakePlays().size(), 2u);
+}
+
+}  // namespace

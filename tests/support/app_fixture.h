@@ -1,0 +1,45 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/app.h"
+#include "app/script_runner.h"
+#include "engine_fixture.h"
+
+namespace testing_support {
+
+// The whole app on the virtual clock, driven as the scripted mode drives it.
+class AppTest : public ::testing::Test {
+protected:
+    AppTest() : app_(TestSettings(dir_.path())), runner_(app_.engine(), out_) {
+        app_.engine().log().SetEcho(false);
+        app_.engine().network().Override(true);
+    }
+
+    void Begin() { app_.Begin(); }
+
+    // Runs script lines; returns what they printed.
+    std::string Script(const std::string& lines) {
+        out_.str("");
+        std::istringstream in(lines);
+        std::ostringstream errors;
+        const int status = runner_.Run(in, errors);
+        EXPECT_EQ(status, 0) << errors.str();
+        return out_.str();
+    }
+    nlohmann::json Json(const std::string& line) { return nlohmann::json::parse(Script(line)); }
+    nlohmann::json State() { return Json("state"); }
+    nlohmann::json Show(const std::string& name) { return Json("show " + name); }
+    std::string SceneName() { return State()["scene"]; }
+    engine::Engine& engine() { return app_.engine(); }
+
+    TempDir dir_;
+    app::App app_;
+    std::ostringstream out_;
+    app::ScriptRunner runner_;
+};
+
+}  // namespace testing_support
