@@ -32,40 +32,59 @@ PendingPtr<T> FaultInjectingClient::failed(int code) {
   return pending;
 }
 
-PendingPtr<int> FaultInjectingClient::checkDependencies() {
-  if (dependencyStatus_ == 0) return inner_->checkDependencies();
-  auto pending = std::make_shared<Pending<int>>();
-  dispatch_([pending, status = dependencyStatus_] { pending->complete(status); });
+template <class T>
+PendingPtr<T> FaultInjectingClient::tracked(PendingPtr<T> pending) {
+  ++*inFlight_;
+  pending->onEnded([count = inFlight_](const Pending<T>&) { --*count; });
   return pending;
 }
 
+WriteCallback FaultInjectingClient::tracked(WriteCallback done) {
+  ++*inFlight_;
+  return [count = inFlight_, done = std::move(done)](const Pending<Done>& outcome) {
+    --*count;
+    if (done) done(outcome);
+  };
+}
+
+PendingPtr<int> FaultInjectingClient::checkDependencies() {
+  if (dependencyStatus_ == 0) return tracked(inner_->checkDependencies());
+  auto pending = std::make_shared<Pending<int>>();
+  dispatch_([pending, status = dependencyStatus_] { pending->complete(status); });
+  return tracked(pending);
+}
+
 PendingPtr<UserProfile> FaultInjectingClient::createAccount(const std::string& email, const std::string& password) {
-  if (auto code = takeFault(Operation::CreateAccount)) return failed<UserProfile>(*code);
-  return inner_->createAccount(email, password);
+  if (auto code = takeFault(Operation::CreateAccount)) return tracked(failed<UserProfile>(*code));
+  return tracked(inner_->createAccount(email, password));
 }
 
 PendingPtr<UserProfile> FaultInjectingClient::signIn(const std::string& email, const std::string& password) {
-  if (auto code = takeFault(Operation::SignIn)) return failed<UserProfile>(*code);
-  return inner_->signIn(email, password);
+  if (auto code = takeFault(Operation::SignIn)) return tracked(failed<UserProfile>(*code));
+  return tracked(inner_->signIn(email, password));
 }
 
 PendingPtr<Done> FaultInjectingClient::updateDisplayName(const UserProfile& user, const std::string& displayName) {
-  if (auto code = takeFault(Operation::UpdateDisplayName)) return failed<Done>(*code);
-  return inner_->updateDisplayName(user, displayName);
+  if (auto code = takeFault(Operation::UpdateDisplayName)) return tracked(failed<Done>(*code));
+  return tracked(inner_->updateDisplayName(user, displayName));
 }
 
 void FaultInjectingClient::setRawJson(const PathSegments& path, const std::string& jsonText, WriteCallback done) {
+  done = tracked(std::move(done));
   if (auto code = takeFault(Operation::SetValue)) {
-    auto pending = failed<Done>(*code);
-    if (done) pending->onEnded(std::move(done));
+    failed<Done>(*code)->onEnded(std::move(done));
     return;
   }
   inner_->setRawJson(path, jsonText, std::move(done));
 }
 
 PendingPtr<std::string> FaultInjectingClient::getValue(const PathSegments& path) {
-  if (auto code = takeFault(Operation::GetValue)) return failed<std::string>(*code);
-  return inner_->getValue(path);
+  if (auto code = takeFault(Operation::GetValue)) return tracked(failed<std::string>(*code));
+  return tracked(inner_->getValue(path));
+}
+
+PendingPtr<std::string> FaultInjectingClient::operatorRead(const PathSegments& path) {
+  return tracked(inner_->operatorRead(path));
 }
 
 }  // namespace ludo::online

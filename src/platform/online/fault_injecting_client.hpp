@@ -32,9 +32,13 @@ class FaultInjectingClient final : public OnlineClient {
   void signOut() override { inner_->signOut(); }
   void setRawJson(const PathSegments& path, const std::string& jsonText, WriteCallback done) override;
   PendingPtr<std::string> getValue(const PathSegments& path) override;
-  PendingPtr<std::string> operatorRead(const PathSegments& path) override { return inner_->operatorRead(path); }
+  PendingPtr<std::string> operatorRead(const PathSegments& path) override;
 
   OnlineClient& inner() { return *inner_; }
+
+  // Operations started through this client whose outcome has not reached the main thread:
+  // the scripted mode holds its virtual clock while the service works.
+  int inFlight() const { return *inFlight_; }
 
  private:
   struct Fault {
@@ -44,11 +48,16 @@ class FaultInjectingClient final : public OnlineClient {
   std::optional<int> takeFault(Operation op);
   template <class T>
   PendingPtr<T> failed(int code);
+  template <class T>
+  PendingPtr<T> tracked(PendingPtr<T> pending);
+  WriteCallback tracked(WriteCallback done);
 
   std::unique_ptr<OnlineClient> inner_;
   Dispatcher dispatch_;
   std::map<Operation, Fault> faults_;
   int dependencyStatus_ = 0;
+  // Shared with the completions, which may run after this client has gone.
+  std::shared_ptr<int> inFlight_ = std::make_shared<int>(0);
 };
 
 }  // namespace ludo::online
