@@ -1,5 +1,7 @@
 # Runs one script in the scripted mode and checks its output against the regular
-# expressions of the .expect file beside it, one a line, each to be found in order.
+# expressions of the .expect file beside it, one a line, each to be found after the one
+# before. Output lines are flat JSON but for the position of `show`: match within a line
+# with [^}]*.
 file(REMOVE_RECURSE ${DATA_DIR})
 execute_process(COMMAND ${LUDO} --headless --script ${SCRIPT} --data-dir ${DATA_DIR}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
