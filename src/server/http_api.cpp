@@ -214,6 +214,8 @@ void configureServer(httplib::Server& server, service::Service& service, const H
   server.set_read_timeout(settings.readTimeoutSeconds, 0);
   server.set_write_timeout(settings.writeTimeoutSeconds, 0);
   server.set_keep_alive_timeout(settings.keepAliveSeconds);
+  // Answers are small; without this, Nagle and delayed ACKs add ~40 ms to every keep-alive request.
+  server.set_tcp_nodelay(true);
 
   server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
     requestStart = std::chrono::steady_clock::now();
