@@ -158,7 +158,8 @@ TEST(Durability, EveryAcknowledgedWriteSurvivesSigkill) {
   ASSERT_TRUE(stored && stored->status == 200);
   const auto node = json::parse(stored->body);
   for (int n : acknowledged) {
-    EXPECT_EQ(node.value("k" + std::to_string(n), json()), json({{"n", n}})) << "acknowledged write " << n << " lost";
+    const auto key = std::string("k").append(std::to_string(n));  // not "k" + ...: g++ 12 -O2 -Wrestrict false alarm
+    EXPECT_EQ(node.value(key, json()), json({{"n", n}})) << "acknowledged write " << n << " lost";
   }
   EXPECT_EQ(restarted.stop(SIGTERM), 0) << "a clean stop on SIGTERM";
   EXPECT_EQ(integrityCheck(database), "ok");
