@@ -1,9 +1,48 @@
 #include "app.h"
 
+#include "platform/online/make_online_client.hpp"
+
 namespace app {
 
+namespace {
+
+engine::Log::Level LevelOf(ludo::online::LogLevel level) {
+    switch (level) {
+        case ludo::online::LogLevel::Info: return engine::Log::Level::Info;
+        case ludo::online::LogLevel::Warning: return engine::Log::Level::Warning;
+        case ludo::online::LogLevel::Error: return engine::Log::Level::Error;
+    }
+    return engine::Log::Level::Info;
+}
+
+}  // namespace
+
 App::App(engine::Settings settings) : engine_(std::make_unique<engine::Engine>(std::move(settings))) {
-    scenes::RegisterScenes(*engine_, services_);
+    auto& engine = *engine_;
+    ludo::online::ClientSettings online;
+    online.databaseUrl = engine.settings().databaseUrl;
+    online.dataDirectory = engine.settings().dataDir;
+    // Completions reach the main thread at the start of the next frame.
+    online.dispatch = [&engine](std::function<void()> work) { engine.mainThread().Post(std::move(work)); };
+    online.log = [&engine](ludo::online::LogLevel level, const std::string& text) {
+        engine.log().Write(LevelOf(level), text);
+    };
+    online_ = std::make_unique<ludo::online::FaultInjectingClient>(ludo::online::makeOnlineClient(online),
+                                                                   online.dispatch);
+    services_.onlineClient = online_.get();
+    services_.currentUserId = [client = online_.get()]() -> std::optional<std::string> {
+        if (auto user = client->currentUser()) return user->id;
+        return std::nullopt;
+    };
+    scenes::RegisterScenes(engine, services_);
+}
+
+App::~App() {
+    // Scenes refer to the client, and the client's worker posts to the engine: the scene
+    // goes first, then the client (letting its queued writes finish), then the engine.
+    engine_->UnloadActiveScene();
+    online_.reset();
+    engine_.reset();
 }
 
 void App::Begin() { engine_->LoadSceneNow(scenes::kStartScene); }

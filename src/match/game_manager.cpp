@@ -20,6 +20,7 @@ std::string GameManager::RoutineName(Colour c, int token) {
 void GameManager::Start() {
     gameId = engine().settings().adGameId;
     ReadCoins();
+    GreetPlayer();
     engine().SetVSyncCount(1);
     engine().SetTargetFrameRate(30);
     randomNum = engine().MakeRandom();
@@ -84,6 +85,8 @@ void GameManager::WriteState(nlohmann::json& out) const {
             out[std::string(LowerName(c)) + "Player" + std::to_string(k) + "Steps"] = token(c, k).steps;
     for (Colour c : kColours) out["total" + std::string(CapitalisedName(c)) + "InHouse"] = totalInHouse(c);
     out["coin"] = coin;
+    out["uid"] = greeting_.uid();
+    out["nameText"] = nameText ? nameText->text : std::string();
     for (Colour c : kColours)
         for (int k = 1; k <= kTokensPerColour; ++k) out[ContactNameField(c, k)] = ContactName(c, k);
     out["howManyPlayers"] = mode();

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "colour.h"
+#include "online/name_greeting.h"
 #include "platform/engine/engine.h"
+#include "platform/online/online_client.hpp"
 
 namespace match {
 
@@ -59,6 +61,8 @@ public:
     engine::GameObject* withdrawtext = nullptr;
     engine::GameObject* withdrawDialog = nullptr;
     engine::Label* nameText = nullptr;
+    // The account and database client; null in a match that has none.
+    ludo::online::OnlineClient* onlineClient = nullptr;
     std::string gameId;
     std::string myPlacementId = "rewardedVideo";
 
@@ -122,6 +126,8 @@ private:
 
     // Scene start.
     void ReadCoins();
+    // The account steps: who is signed in, and the greeting by the stored name.
+    void GreetPlayer();
     void SetUpMode();
 
     // The die.
@@ -175,6 +181,8 @@ private:
     std::int32_t selectDiceNumAnimation = 0;
     std::int32_t coin = 0;
     std::optional<engine::Random> randomNum;
+    std::optional<ludo::online::UserProfile> User;
+    online::NameGreeting greeting_;
 };
 
 }  // namespace match

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -24,7 +25,7 @@ struct GameManagerTestAccess {
     static std::optional<Colour>& Turn(GameManager& gm) { return gm.playerTurn; }
     static std::string& CurrentPlayerName(GameManager& gm) { return gm.currentPlayerName; }
     static std::string& CurrentPlayer(GameManager& gm) { return gm.currentPlayer; }
-    static std::int32_t Dice(const GameManager& gm) { return gm.selectDiceNumAnimation; }
+    static std::int32_t& Dice(GameManager& gm) { return gm.selectDiceNumAnimation; }
     static std::int32_t Coin(const GameManager& gm) { return gm.coin; }
     static engine::Vec3 YardPos(const GameManager& gm, Colour c, int k) { return gm.token(c, k).yardPos; }
     static void Place(GameManager& gm, Colour c, int k, const engine::Vec3& p) { gm.PlaceToken(c, k, p); }
@@ -46,7 +47,7 @@ public:
         : dataDir_(dataDir.empty() ? FreshDir() : dataDir), ownsDir_(dataDir.empty()), engine_(Settings(dataDir_)) {
         engine_.log().SetEcho(false);
         if (seed) engine_.SeedRandom(*seed);
-        engine_.RegisterScene("Ludo", scenes::AuthorLudoScene);
+        engine_.RegisterScene("Ludo", [](engine::Scene& scene) { scenes::AuthorLudoScene(scene); });
         engine_.RegisterScene("MainScene", [](engine::Scene& s) { s.CreateObject("MainMenu"); });
         scenes::MainMenuManager::howManyPlayers = mode;
         engine_.LoadSceneNow("Ludo");
@@ -132,13 +133,21 @@ public:
         const auto& t = gm().of(c).tokens[static_cast<std::size_t>(k - 1)];
         return t.border->activeInHierarchy() && t.button->AcceptsTap();
     }
+    // Lets a walk of `squares` squares finish: each 0.25 s wait ends on the first frame at
+    // or after it, the eighth at 30 frames a second.
+    void Walk(int squares) { Frames(8 * squares); }
     // Taps a token and lets its walk of `squares` squares finish.
     void Move(Colour c, int k, int squares) {
         Tap(TokenButton(c, k));
-        RunFor(0.25 * squares);
+        Walk(squares);
     }
 
     std::vector<std::string> Plays() { return engine_.TakePlays(); }
+    std::size_t Count(const std::vector<std::string>& plays, const std::string& source) {
+        return static_cast<std::size_t>(std::count(plays.begin(), plays.end(), source));
+    }
+    // The turn has started: the die is ready for a person, or the computer's roll is coming.
+    bool DieReady() { return gm().diceRollButton->interactable || engine_.activeScene()->IsRoutineRunning("diceButton"); }
     void Forget() {
         engine_.TakePlays();
         engine_.log().TakeNew();

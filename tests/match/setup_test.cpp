@@ -103,7 +103,7 @@ TEST(SetupTest, StateNamesEveryFieldAsTheGameDoes) {
                             "redPlayerI_ColName", "yellowPlayerIII_ColName", "bluePlayerIV_ColName",
                             "howManyPlayers"})
         EXPECT_TRUE(state.contains(key)) << key;
-    EXPECT_EQ(state.size(), 4u + 16u + 4u + 1u + 16u + 1u);
+    EXPECT_EQ(state.size(), 4u + 16u + 4u + 1u + 16u + 1u + 2u);  // + uid and nameText of the greeting
     EXPECT_EQ(state["playerTurn"], "RED");
     EXPECT_EQ(state["currentPlayerName"], "none");
     EXPECT_EQ(state["howManyPlayers"], 3);

@@ -33,13 +33,18 @@ void Engine::LoadSceneNow(const std::string& name) {
 }
 
 void Engine::SwapScene(const std::string& name) {
-    focus_ = nullptr;
-    input_.clear();
-    contacts_.Reset();
-    scene_.reset();  // unloading cancels the old scene's routines before its objects go
+    UnloadActiveScene();  // cancels the old scene's routines before its objects go
     scene_ = std::make_unique<Scene>(*this, name);
     authors_.at(name)(*scene_);
     scene_->FinishAuthoring();
+}
+
+void Engine::UnloadActiveScene() {
+    focus_ = nullptr;
+    input_.clear();
+    contacts_.Reset();
+    pendingLoad_.reset();
+    scene_.reset();
 }
 
 void Engine::Tap(GameObject& object) { input_.push_back({PendingInput::Kind::Tap, object.id(), {}, nullptr}); }

@@ -44,6 +44,8 @@ public:
     // Loads a scene at once, for the first scene before the loop runs.
     void LoadSceneNow(const std::string& name);
     Scene* activeScene() const { return scene_.get(); }
+    // Ends the active scene, routines and components, leaving none; for shutting down.
+    void UnloadActiveScene();
     GameObject* Find(const std::string& name) const { return scene_ ? scene_->Find(name) : nullptr; }
 
     // Frames

@@ -1,14 +1,86 @@
+#include "online/login_script.h"
 #include "scene_registry.h"
-
 #include "scenes/authoring.h"
 #include "scenes/palette.h"
 
 namespace scenes {
 
-void AuthorLoginScene(engine::Scene& scene, const SceneServices& /*services*/) {
+namespace {
+
+struct PanelFields {
+    engine::GameObject* panel;
+    engine::Label* warning;
+    engine::Label* confirm;
+};
+
+// A panel with a heading, its fields (created by `addFields` from `top` down), a main button
+// and the warning and confirmation labels under it.
+template <class AddFields>
+PanelFields MakeAccountPanel(engine::Scene& scene, const std::string& name, const std::string& heading,
+                             const std::string& prefix, AddFields addFields) {
     using namespace palette;
+    auto& panel = MakePanel(scene, name, {360, 700, 640, 860}, kPanel, nullptr, 1);
+    panel.appearance.stroke = kPanelEdge;
+    panel.appearance.strokeWidth = 3;
+    MakeLabel(scene, prefix + "Heading", {360, 340, 560, 70}, heading, 48, kText, &panel, 2).gameObject().appearance.bold =
+        true;
+    const float afterFields = addFields(panel, 440.0f);
+    auto& warning = MakeLabel(scene, "warning" + prefix + "Text", {360, afterFields + 150, 580, 50}, "", 28, kWarning,
+                              &panel, 2);
+    auto& confirm = MakeLabel(scene, "confirm" + prefix + "Text", {360, afterFields + 200, 580, 50}, "", 28, kConfirm,
+                              &panel, 2);
+    return {&panel, &warning, &confirm};
+}
+
+}  // namespace
+
+void AuthorLoginScene(engine::Scene& scene, const SceneServices& services) {
+    using namespace palette;
+    using engine::KeyboardKind;
     MakePanel(scene, "Background", {360, 640, kCanvasWidth, kCanvasHeight}, kBackground).appearance.cornerRadius = 0;
-    MakeLabel(scene, "Title", {360, 200, 640, 100}, "Sign in", 70, kYellow);
+    MakeLabel(scene, "Title", {360, 150, 640, 110}, "LUDO", 90, kYellow).gameObject().appearance.bold = true;
+
+    auto& script = scene.CreateObject("LoginScript").AddComponent<online::LoginScript>(*services.onlineClient);
+    scene.SetController(&script);
+
+    auto field = [&](const std::string& name, float y, KeyboardKind kind, const std::string& hint,
+                     engine::GameObject& panel) -> engine::InputField& {
+        return MakeInputField(scene, name, {360, y, 560, 80}, kind, hint, &panel, 2);
+    };
+
+    auto login = MakeAccountPanel(scene, "loginoption", "Sign in", "Login", [&](engine::GameObject& panel, float top) {
+        script.emailLoginField = &field("emailLoginField", top, KeyboardKind::Email, "E-mail", panel);
+        script.passwordLoginField = &field("passwordLoginField", top + 110, KeyboardKind::Password, "Password", panel);
+        auto& signIn = MakeButton(scene, "LoginButton", {360, top + 240, 400, 100}, "Sign in", kButton, &panel, 2);
+        signIn.AddListener([&script] { script.LoginButton(); });
+        auto& toRegister = MakeButton(scene, "RegisterOptionButton", {360, top + 520, 480, 80}, "Create an account",
+                                      kButtonSecondary, &panel, 2);
+        toRegister.gameObject().appearance.textColor = kLightText;
+        toRegister.gameObject().appearance.textSize = 28;
+        toRegister.AddListener([&script] { script.RegisterOption(); });
+        return top + 240;
+    });
+    script.loginoption = login.panel;
+    script.warningLoginText = login.warning;
+    script.confirmLoginText = login.confirm;
+
+    auto reg = MakeAccountPanel(scene, "registeroption", "Create an account", "Register",
+                                [&](engine::GameObject& panel, float top) {
+                                    script.usernameRegisterField =
+                                        &field("usernameRegisterField", top, KeyboardKind::Plain, "User name", panel);
+                                    script.emailRegisterField = &field("emailRegisterField", top + 110,
+                                                                       KeyboardKind::Email, "E-mail", panel);
+                                    script.passwordRegisterField = &field("passwordRegisterField", top + 220,
+                                                                          KeyboardKind::Password, "Password", panel);
+                                    auto& create = MakeButton(scene, "RegisterButton", {360, top + 350, 400, 100},
+                                                              "Register", kButton, &panel, 2);
+                                    create.AddListener([&script] { script.RegisterButton(); });
+                                    return top + 350;
+                                });
+    script.registeroption = reg.panel;
+    script.warningRegisterText = reg.warning;
+    script.confirmRegisterText = reg.confirm;
+    reg.panel->SetActive(false);
 }
 
 }  // namespace scenes

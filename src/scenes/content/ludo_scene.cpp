@@ -19,13 +19,14 @@ engine::Color Lighter(engine::Color c) {
 }
 }  // namespace ludo
 
-void AuthorLudoScene(engine::Scene& scene) {
+void AuthorLudoScene(engine::Scene& scene, ::ludo::online::OnlineClient* online) {
     MakePanel(scene, "Background", {palette::kCanvasWidth / 2, palette::kCanvasHeight / 2, palette::kCanvasWidth,
                                     palette::kCanvasHeight},
               palette::kBackground)
         .appearance.cornerRadius = 0;
     auto& gm = scene.CreateObject("GameManager").AddComponent<match::GameManager>();
     scene.SetController(&gm);
+    gm.onlineClient = online;
     MakeSoundHolder(scene);
     ludo::AuthorBoard(scene, gm);
     ludo::AuthorDice(scene, gm);

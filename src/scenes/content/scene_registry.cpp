@@ -9,7 +9,7 @@ void RegisterScenes(engine::Engine& engine, const SceneServices& services) {
         {kStartScene, AuthorStartScene},
         {"MainScene", AuthorMainScene},
         {"LoginScene", AuthorLoginScene},
-        {"Ludo", [](engine::Scene& scene, const SceneServices&) { AuthorLudoScene(scene); }},
+        {"Ludo", [](engine::Scene& scene, const SceneServices& s) { AuthorLudoScene(scene, s.onlineClient); }},
         {"Withdraw", AuthorWithdrawScene},
     };
     for (const auto& [name, author] : scenes)

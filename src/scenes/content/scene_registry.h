@@ -6,12 +6,18 @@
 
 #include "platform/engine/engine.h"
 
+namespace ludo::online {
+class OnlineClient;
+}
+
 namespace scenes {
 
 // What the scenes need from outside the engine, handed to every scene's authoring.
 struct SceneServices {
     // The signed-in user's id, or nothing when nobody is signed in.
     std::function<std::optional<std::string>()> currentUserId = [] { return std::nullopt; };
+    // The account and database client: embedded or over HTTP, as the settings say.
+    ludo::online::OnlineClient* onlineClient = nullptr;
 };
 
 inline constexpr const char* kStartScene = "StartScene";

@@ -1,0 +1,30 @@
+#include <benchmark/benchmark.h>
+
+#include "match_driver.h"
+
+// Whole headless matches on the virtual clock at the game's 30 frames a second, played by
+// the same random players as the soak; items per second is matches per second of CPU.
+namespace {
+
+void BM_WholeMatch(benchmark::State& state) {
+    const auto mode = static_cast<std::int32_t>(state.range(0));
+    match::testing::MatchDriver driver(mode);
+    unsigned seed = 1;
+    long frames = 0;
+    for (auto _ : state) {
+        driver.NewMatch(seed++);
+        const long before = driver.frames();
+        if (!driver.PlayToEnd({})) state.SkipWithError("a match did not end");
+        frames += driver.frames() - before;
+        driver.harness().Forget();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["frames_per_match"] =
+        benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
+}
+
+BENCHMARK(BM_WholeMatch)->ArgName("mode")->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

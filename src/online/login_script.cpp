@@ -1,0 +1,139 @@
+#include "login_script.h"
+
+#include <nlohmann/json.hpp>
+
+#include "records.h"
+
+namespace online {
+
+namespace {
+constexpr const char* kNotReady = "Not connected to the service yet, try again";
+}
+
+std::string LoginScript::LoginFailureText(int code) {
+    switch (code) {
+        case 11: return "Invalid Email";
+        case 12: return "Wrong Password";
+        case 14: return "Account does not exist";
+        case 37: return "Missing Email";
+        case 38: return "Missing Password";
+        default: return "Login Failed!";
+    }
+}
+
+std::string LoginScript::RegisterFailureText(int code) {
+    switch (code) {
+        case 8: return "Email Already In Use";
+        case 23: return "Weak Password";
+        case 37: return "Missing Email";
+        case 38: return "Missing Password";
+        default: return "Register Failed!";
+    }
+}
+
+void LoginScript::Awake() {
+    // The client was built for the configured database URL; the database root is the empty path.
+    reference = {};
+    auto check = client_.checkDependencies();
+    check->onEnded([this](const ludo::online::Pending<int>& result) {
+        dependencyStatus = result.completed() ? result.result() : result.errorCode();
+        if (dependencyStatus == 0) {
+            engine().log().Info("Setting up the authentication client");
+            auth = &client_;
+        } else {
+            engine().log().Error("Could not resolve all account service dependencies: " +
+                                 std::to_string(dependencyStatus));
+        }
+    });
+}
+
+void LoginScript::RegisterOption() {
+    loginoption->SetActive(false);
+    registeroption->SetActive(true);
+}
+
+void LoginScript::LoginButton() {
+    StartRoutine("Login", Login(emailLoginField->text, passwordLoginField->text));
+}
+
+void LoginScript::RegisterButton() {
+    StartRoutine("Register",
+                 Register(emailRegisterField->text, passwordRegisterField->text, usernameRegisterField->text));
+}
+
+bool LoginScript::Ready(engine::Label* warning) {
+    if (auth) return true;
+    warning->text = kNotReady;
+    return false;
+}
+
+engine::Routine LoginScript::Login(std::string _email, std::string _password) {
+    if (!Ready(warningLoginText)) co_return;
+    auto LoginTask = auth->signIn(_email, _password);
+    co_await engine::WaitUntil([task = LoginTask.get()] { return task->ended(); });
+    if (LoginTask->failed()) {
+        engine().log().Warning("Failed to register task with " + LoginTask->errorMessage());
+        warningLoginText->text = LoginFailureText(LoginTask->errorCode());
+        co_return;
+    }
+    User = LoginTask->result();
+    engine().log().Info("User signed in successfully: " + User->displayName + " (" + User->email + ")");
+    warningLoginText->text = "";
+    confirmLoginText->text = "Logged In";
+    engine().LoadScene("MainScene");
+}
+
+engine::Routine LoginScript::Register(std::string _email, std::string _password, std::string _username) {
+    if (_username.empty()) {
+        warningRegisterText->text = "Missing Username";
+        co_return;
+    }
+    if (!Ready(warningRegisterText)) co_return;
+    auto RegisterTask = auth->createAccount(_email, _password);
+    co_await engine::WaitUntil([task = RegisterTask.get()] { return task->ended(); });
+    if (RegisterTask->failed()) {
+        engine().log().Warning("Failed to register task with " + RegisterTask->errorMessage());
+        warningRegisterText->text = RegisterFailureText(RegisterTask->errorCode());
+        co_return;
+    }
+    User = RegisterTask->result();
+    auto ProfileTask = auth->updateDisplayName(*User, _username);
+    co_await engine::WaitUntil([task = ProfileTask.get()] { return task->ended(); });
+    if (ProfileTask->failed()) {
+        engine().log().Warning("Failed to register task with " + ProfileTask->errorMessage());
+        warningRegisterText->text = "Username Set Failed!";
+    } else {
+        warningRegisterText->text = "";
+        registeroption->SetActive(false);
+        loginoption->SetActive(true);
+        confirmRegisterText->text = "Registration Successfull";
+    }
+    // Stored also when the display name could not be set: the record keeps the typed name.
+    writeNewUser(_username, _email, User->id);
+}
+
+void LoginScript::writeNewUser(std::string name, std::string email, std::string userid) {
+    const online::User record(std::move(name), std::move(email), userid);
+    auto path = reference;
+    path.push_back("Users");
+    path.push_back(std::move(userid));
+    client_.setRawJson(path, ToJson(record));
+}
+
+void LoginScript::WriteState(nlohmann::json& out) const {
+    out["dependencyStatus"] = dependencyStatus;
+    out["auth"] = auth != nullptr;
+    out["User"] = User ? nlohmann::json(User->id) : nlohmann::json(nullptr);
+    auto text = [](const auto* component) { return component ? component->text : std::string(); };
+    out["emailLoginField"] = text(emailLoginField);
+    out["warningLoginText"] = text(warningLoginText);
+    out["confirmLoginText"] = text(confirmLoginText);
+    out["usernameRegisterField"] = text(usernameRegisterField);
+    out["emailRegisterField"] = text(emailRegisterField);
+    out["warningRegisterText"] = text(warningRegisterText);
+    out["confirmRegisterText"] = text(confirmRegisterText);
+    out["loginoption"] = loginoption && loginoption->activeSelf();
+    out["registeroption"] = registeroption && registeroption->activeSelf();
+}
+
+}  // namespace online

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/engine/engine.h"
+#include "platform/online/online_client.hpp"
+
+namespace online {
+
+using ludo::online::OnlineClient;
+using ludo::online::PendingPtr;
+using ludo::online::UserProfile;
+
+// The sign-in screen: a sign-in panel and a registration panel against the account service.
+class LoginScript : public engine::Component {
+public:
+    explicit LoginScript(OnlineClient& client) : client_(client) {}
+
+    void Awake() override;
+    void WriteState(nlohmann::json& out) const override;
+
+    void RegisterOption();
+    void LoginButton();
+    void RegisterButton();
+    void writeNewUser(std::string name, std::string email, std::string userid);
+
+    // Bound when the scene is authored.
+    engine::GameObject* loginoption = nullptr;
+    engine::GameObject* registeroption = nullptr;
+    engine::InputField* emailLoginField = nullptr;
+    engine::InputField* passwordLoginField = nullptr;
+    engine::Label* warningLoginText = nullptr;
+    engine::Label* confirmLoginText = nullptr;
+    engine::InputField* usernameRegisterField = nullptr;
+    engine::InputField* emailRegisterField = nullptr;
+    engine::InputField* passwordRegisterField = nullptr;
+    engine::Label* warningRegisterText = nullptr;
+    engine::Label* confirmRegisterText = nullptr;
+
+    // -1 until the dependency check has answered. The client hands its answer to the main
+    // thread, so these need no lock.
+    int dependencyStatus = -1;
+    OnlineClient* auth = nullptr;
+    std::optional<UserProfile> User;
+
+    // The texts shown for a failed sign-in and registration, by service error code.
+    static std::string LoginFailureText(int code);
+    static std::string RegisterFailureText(int code);
+
+private:
+    engine::Routine Login(std::string _email, std::string _password);
+    engine::Routine Register(std::string _email, std::string _password, std::string _username);
+    // Says so on the panel when the service has not answered the dependency check yet.
+    bool Ready(engine::Label* warning);
+
+    OnlineClient& client_;
+    // The database root the record writes descend from.
+    ludo::online::PathSegments reference;
+};
+
+}  // namespace online

@@ -1,0 +1,27 @@
+#include "name_greeting.h"
+
+#include <nlohmann/json.hpp>
+
+namespace online {
+
+std::optional<std::string> NameInRecord(const std::string& recordJson) {
+    const auto record = nlohmann::json::parse(recordJson, nullptr, false);
+    if (!record.is_object()) return std::nullopt;
+    const auto name = record.find("name");
+    if (name == record.end() || !name->is_string()) return std::nullopt;
+    return name->get<std::string>();
+}
+
+void NameGreeting::Start(ludo::online::OnlineClient& client, std::string uid, engine::Label& nameText) {
+    uid_ = std::move(uid);
+    target_ = std::make_shared<engine::Label*>(&nameText);
+    std::weak_ptr<engine::Label*> target = target_;
+    // The client hands the answer to the main thread, where the label may be written.
+    client.getValue({"Users", uid_})->onEnded([target](const ludo::online::Pending<std::string>& read) {
+        const auto label = target.lock();
+        if (!label || !read.completed()) return;
+        if (auto name = NameInRecord(read.result())) (*label)->text = *name;
+    });
+}
+
+}  // namespace online

@@ -1,0 +1,122 @@
+#include "http_backend.hpp"
+
+#include <cctype>
+
+#include <nlohmann/json.hpp>
+
+namespace ludo::online {
+namespace {
+
+using nlohmann::json;
+using service::makeError;
+
+httplib::Headers bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
+
+// Segments are percent-encoded so that any byte reaches the server's own path rules intact.
+std::string dataPath(const PathSegments& path) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out = "/v1/data";
+  for (const auto& segment : path) {
+    out += '/';
+    for (unsigned char c : segment) {
+      if (std::isalnum(c) || c == '-' || c == '_' || c == '~') {
+        out += static_cast<char>(c);
+      } else {
+        out += '%';
+        out += hex[c >> 4];
+        out += hex[c & 15];
+      }
+    }
+  }
+  return out;
+}
+
+UserProfile userFrom(const json& user) {
+  return UserProfile{user.value("id", ""), user.value("displayName", ""), user.value("email", "")};
+}
+
+}  // namespace
+
+HttpBackend::HttpBackend(const std::string& baseUrl, std::string operatorKey)
+    : client_(std::make_unique<httplib::Client>(baseUrl)), operatorKey_(std::move(operatorKey)) {
+  client_->set_connection_timeout(5, 0);
+  client_->set_read_timeout(15, 0);
+  client_->set_write_timeout(15, 0);
+  client_->set_keep_alive(true);
+  client_->set_tcp_nodelay(true);
+}
+
+Result<std::string> HttpBackend::call(const std::string& method, const std::string& path, const std::string& body,
+                                      const httplib::Headers& headers) {
+  httplib::Result reply = method == "GET"   ? client_->Get(path.c_str(), headers)
+                          : method == "PUT" ? client_->Put(path.c_str(), headers, body, "application/json")
+                                            : client_->Post(path.c_str(), headers, body, "application/json");
+  if (!reply) {
+    return makeError(ErrorCode::Unavailable, "the server cannot be reached (" + httplib::to_string(reply.error()) + ")");
+  }
+  if (reply->status == 200) return reply->body;
+  const auto parsed = json::parse(reply->body, nullptr, false);
+  if (parsed.is_object() && parsed.contains("error") && parsed["error"].contains("code")) {
+    return Error{static_cast<ErrorCode>(parsed["error"].value("code", 0)), parsed["error"].value("message", "")};
+  }
+  return makeError(ErrorCode::Unavailable, "the server answered HTTP " + std::to_string(reply->status));
+}
+
+Result<BackendSession> HttpBackend::session(const std::string& path, const std::string& body) {
+  auto reply = call("POST", path, body, {});
+  if (!reply) return reply.error();
+  const auto parsed = json::parse(reply.value(), nullptr, false);
+  if (!parsed.is_object() || !parsed.contains("user")) {
+    return makeError(ErrorCode::Unavailable, "the server's answer is not a session");
+  }
+  return BackendSession{userFrom(parsed["user"]), parsed.value("idToken", ""), parsed.value("refreshToken", ""),
+                        parsed.value("expiresIn", std::int64_t{0})};
+}
+
+int HttpBackend::checkAvailable() {
+  auto reply = call("GET", "/health", "", {});
+  return reply ? 0 : 1;
+}
+
+Result<BackendSession> HttpBackend::signUp(const std::string& email, const std::string& password) {
+  return session("/v1/accounts/signup", json{{"email", email}, {"password", password}}.dump());
+}
+
+Result<BackendSession> HttpBackend::signIn(const std::string& email, const std::string& password) {
+  return session("/v1/accounts/signin", json{{"email", email}, {"password", password}}.dump());
+}
+
+Result<BackendSession> HttpBackend::refresh(const std::string& refreshToken) {
+  return session("/v1/accounts/refresh", json{{"refreshToken", refreshToken}}.dump());
+}
+
+Status HttpBackend::signOut(const std::string& refreshToken) {
+  auto reply = call("POST", "/v1/accounts/signout", json{{"refreshToken", refreshToken}}.dump(), {});
+  if (!reply) return reply.error();
+  return service::Ok{};
+}
+
+Result<UserProfile> HttpBackend::updateDisplayName(const std::string& idToken, const std::string& name) {
+  auto reply = call("POST", "/v1/accounts/profile", json{{"displayName", name}}.dump(), bearer(idToken));
+  if (!reply) return reply.error();
+  return userFrom(json::parse(reply.value(), nullptr, false).value("user", json::object()));
+}
+
+Status HttpBackend::setValue(const std::string& idToken, const PathSegments& path, const std::string& jsonText) {
+  auto reply = call("PUT", dataPath(path), jsonText, bearer(idToken));
+  if (!reply) return reply.error();
+  return service::Ok{};
+}
+
+Result<std::string> HttpBackend::getValue(const std::string& idToken, const PathSegments& path) {
+  return call("GET", dataPath(path), "", bearer(idToken));
+}
+
+Result<std::string> HttpBackend::operatorGet(const PathSegments& path) {
+  if (operatorKey_.empty()) {
+    return makeError(ErrorCode::PermissionDenied, "no operator key is configured for this client");
+  }
+  return call("GET", dataPath(path), "", {{"X-Operator-Key", operatorKey_}});
+}
+
+}  // namespace ludo::online

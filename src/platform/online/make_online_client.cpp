@@ -1,0 +1,31 @@
+#include "make_online_client.hpp"
+
+#include <stdexcept>
+
+#include "embedded_backend.hpp"
+#include "http_backend.hpp"
+#include "service_client.hpp"
+
+namespace ludo::online {
+
+std::unique_ptr<OnlineClient> makeOnlineClient(const ClientSettings& settings) {
+  if (!settings.dispatch) throw std::invalid_argument("the online client needs a main-thread dispatcher");
+  std::error_code ignored;
+  std::filesystem::create_directories(settings.dataDirectory, ignored);
+  std::filesystem::permissions(settings.dataDirectory, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ignored);
+
+  std::unique_ptr<ServiceBackend> backend;
+  if (settings.databaseUrl == "embedded") {
+    backend = std::make_unique<EmbeddedBackend>(settings.dataDirectory / "online.db");
+  } else if (settings.databaseUrl.starts_with("http://") || settings.databaseUrl.starts_with("https://")) {
+    backend = std::make_unique<HttpBackend>(settings.databaseUrl, settings.operatorKey);
+  } else {
+    throw std::invalid_argument("unsupported database URL \"" + settings.databaseUrl +
+                                "\": use \"embedded\" or http://host:port");
+  }
+  return std::make_unique<ServiceClient>(std::move(backend), settings.databaseUrl,
+                                         settings.dataDirectory / "session.json", settings.dispatch, settings.log);
+}
+
+}  // namespace ludo::online

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "online_client.hpp"
+#include "serial_worker.hpp"
+#include "service_backend.hpp"
+
+namespace ludo::online {
+
+struct ClientSession;
+
+// OnlineClient over a ServiceBackend: runs the backend on its own worker thread, keeps the
+// session (refreshing the ID token when it runs out) and remembers it in `sessionFile`.
+class ServiceClient final : public OnlineClient {
+ public:
+  ServiceClient(std::unique_ptr<ServiceBackend> backend, std::string serviceUrl, std::filesystem::path sessionFile,
+                Dispatcher dispatch, LogCallback log);
+  ~ServiceClient() override;
+
+  PendingPtr<int> checkDependencies() override;
+  PendingPtr<UserProfile> createAccount(const std::string& email, const std::string& password) override;
+  PendingPtr<UserProfile> signIn(const std::string& email, const std::string& password) override;
+  PendingPtr<Done> updateDisplayName(const UserProfile& user, const std::string& displayName) override;
+  std::optional<UserProfile> currentUser() const override;
+  void signOut() override;
+  void setRawJson(const PathSegments& path, const std::string& jsonText, WriteCallback done) override;
+  PendingPtr<std::string> getValue(const PathSegments& path) override;
+  PendingPtr<std::string> operatorRead(const PathSegments& path) override;
+
+ private:
+  template <class T, class Work>
+  PendingPtr<T> submit(Work work);
+
+  std::shared_ptr<ClientSession> session_;
+  SerialWorker worker_;  // last: joined first, while everything its jobs use still exists
+};
+
+}  // namespace ludo::online

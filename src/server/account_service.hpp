@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "clock.hpp"
+#include "error.hpp"
+#include "id_token.hpp"
+#include "principal.hpp"
+#include "rate_limiter.hpp"
+#include "service_settings.hpp"
+#include "storage.hpp"
+
+namespace ludo::service {
+
+struct UserInfo {
+  std::string id;
+  std::string email;
+  std::string displayName;
+};
+
+struct SignedIn {
+  UserInfo user;
+  std::string idToken;
+  std::string refreshToken;
+  std::int64_t idTokenExpiresAt = 0;
+};
+
+class AccountService {
+ public:
+  // Throws std::invalid_argument when the signing key is missing or too short.
+  AccountService(Storage& storage, const Clock& clock, ServiceSettings settings);
+
+  Result<SignedIn> signUp(std::string_view email, std::string_view password, std::string_view displayName,
+                          const std::string& clientAddress);
+  Result<SignedIn> signIn(std::string_view email, std::string_view password, const std::string& clientAddress);
+  // Exchanges a refresh token for a new pair; the old refresh token stops working.
+  Result<SignedIn> refresh(std::string_view refreshToken);
+  Status signOut(std::string_view refreshToken);
+
+  Result<Principal> authenticate(std::string_view idToken) const;
+  bool isOperatorKey(std::string_view key) const;
+
+  Result<UserInfo> currentUser(const Principal& who);
+  Result<UserInfo> updateDisplayName(const Principal& who, std::string_view displayName);
+
+  const ServiceSettings& settings() const { return settings_; }
+
+ private:
+  Result<SignedIn> issueSession(const AccountRecord& account);
+  Result<AccountRecord> accountOf(const Principal& who);
+
+  Storage& storage_;
+  const Clock& clock_;
+  ServiceSettings settings_;
+  IdTokenSigner signer_;
+  RateLimiter limiter_;
+};
+
+}  // namespace ludo::service

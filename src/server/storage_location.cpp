@@ -1,0 +1,19 @@
+#include "storage_location.hpp"
+
+#include <stdexcept>
+
+#include "postgres_storage.hpp"
+#include "sqlite_storage.hpp"
+
+namespace ludo::service {
+
+std::unique_ptr<Storage> openStorage(const std::string& location) {
+  if (location.empty()) throw std::runtime_error("no storage location given");
+  if (location.starts_with("postgres://") || location.starts_with("postgresql://")) {
+    return openPostgresStorage(location);
+  }
+  if (location.starts_with("sqlite:")) return openSqliteStorage(location.substr(7));
+  return openSqliteStorage(location);
+}
+
+}  // namespace ludo::service

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "storage.hpp"
+
+namespace ludo::service {
+
+// "postgres://..." or "postgresql://..." opens PostgreSQL; "sqlite:PATH" or a plain PATH opens SQLite.
+// Throws std::runtime_error when the storage cannot be opened.
+std::unique_ptr<Storage> openStorage(const std::string& location);
+
+}  // namespace ludo::service

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace ludo::service {
+
+// The tree is stored one row per node: containers as markers, scalars with their JSON text.
+enum class NodeKind : int { Leaf = 0, Object = 1, Array = 2 };
+
+struct NodeRow {
+  std::string key;       // pathKey() of the node
+  NodeKind kind = NodeKind::Leaf;
+  std::string leafJson;  // the scalar's JSON text; empty for containers
+};
+
+// Rows for `value` stored at `baseKey`; a null value yields no rows (setting null deletes).
+std::vector<NodeRow> flattenValue(const std::string& baseKey, const nlohmann::json& value);
+
+// Rebuilds the value at `baseKey` from the rows of its subtree, in any order; null when none.
+nlohmann::json assembleValue(const std::string& baseKey, const std::vector<NodeRow>& rows);
+
+}  // namespace ludo::service

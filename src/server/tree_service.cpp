@@ -1,0 +1,36 @@
+#include "tree_service.hpp"
+
+#include "json_value_rules.hpp"
+#include "tree_rows.hpp"
+
+namespace ludo::service {
+
+Status checkAccess(const Principal& who, const TreePath& path, bool writing) {
+  if (who.isOperator()) {
+    if (writing) return makeError(ErrorCode::PermissionDenied, "operator access is read-only");
+    return Ok{};
+  }
+  if (path.size() >= 2 && path[0] == "Users" && path[1] == who.userId) return Ok{};
+  return makeError(ErrorCode::PermissionDenied, "a user may only use Users/<own user id> and below");
+}
+
+Result<nlohmann::json> TreeService::get(const Principal& who, const TreePath& path) {
+  if (auto valid = validatePath(path); !valid) return valid.error();
+  if (auto allowed = checkAccess(who, path, false); !allowed) return allowed.error();
+  auto rows = storage_.readSubtree(path);
+  if (!rows) return rows.error();
+  return assembleValue(pathKey(path), rows.value());
+}
+
+Status TreeService::set(const Principal& who, const TreePath& path, std::string_view jsonText) {
+  if (auto valid = validatePath(path); !valid) return valid.error();
+  if (auto allowed = checkAccess(who, path, true); !allowed) return allowed.error();
+  if (jsonText.size() > maxValueBytes_) {
+    return makeError(ErrorCode::TooLarge, "the value is larger than " + std::to_string(maxValueBytes_) + " bytes");
+  }
+  auto value = parseTreeValue(jsonText, path.size());
+  if (!value) return value.error();
+  return storage_.replaceSubtree(path, flattenValue(pathKey(path), value.value()));
+}
+
+}  // namespace ludo::service

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "error.hpp"
+#include "principal.hpp"
+#include "storage.hpp"
+#include "tree_path.hpp"
+
+namespace ludo::service {
+
+// A signed-in user reads and writes "Users/<own id>" and below; the operator reads everything.
+Status checkAccess(const Principal& who, const TreePath& path, bool writing);
+
+class TreeService {
+ public:
+  TreeService(Storage& storage, std::size_t maxValueBytes) : storage_(storage), maxValueBytes_(maxValueBytes) {}
+
+  // The value at `path` with everything below it; null when nothing is stored there.
+  Result<nlohmann::json> get(const Principal& who, const TreePath& path);
+  // Replaces the value at `path` and everything below it by the JSON text; null deletes.
+  Status set(const Principal& who, const TreePath& path, std::string_view jsonText);
+
+ private:
+  Storage& storage_;
+  std::size_t maxValueBytes_;
+};
+
+}  // namespace ludo::service

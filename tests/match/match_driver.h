@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <random>
+
+#include "match_fixture.h"
+
+namespace match::testing {
+
+// Plays whole matches as people who tap the die when it is ready and a random offered
+// token when there is a choice; the computer plays its own turns.
+class MatchDriver {
+public:
+    // `frameSeconds`: the frame length; coarser frames keep every wait's order (each
+    // routine still resumes in the first frame at or after its deadline) for less work.
+    explicit MatchDriver(std::int32_t mode, double frameSeconds = kFrame)
+        : harness_(mode), frameSeconds_(frameSeconds) {}
+
+    MatchHarness& harness() { return harness_; }
+
+    // Starts a new match with its own seed, as playing again does.
+    void NewMatch(unsigned seed) {
+        harness_.engine().SeedRandom(seed);
+        picks_.seed(seed);
+        harness_.engine().LoadScene("Ludo");
+        harness_.Frames(2);  // loaded at the end of the first, started in the second
+    }
+
+    // Plays until the end-of-match screen shows; `onTurn` runs at every turn start. False
+    // when the match did not end within `maxFrames`.
+    bool PlayToEnd(const std::function<void()>& onTurn, long maxFrames = 200000) {
+        auto& h = harness_;
+        bool wasReady = false;
+        for (long frame = 0; frame < maxFrames; ++frame) {
+            if (h.gm().MatchCompletedScreen->activeInHierarchy()) return true;
+            const bool ready = h.DieReady();
+            if (ready && !wasReady && onTurn) onTurn();
+            wasReady = ready;
+            if (auto* choice = RandomOffer()) h.engine().Tap(*choice);
+            else if (h.gm().diceRollButton->AcceptsTap()) h.engine().Tap(h.gm().diceRollButton->gameObject());
+            h.engine().RunFrame(frameSeconds_);
+            ++frames_;
+        }
+        return false;
+    }
+
+    long frames() const { return frames_; }
+
+private:
+    engine::GameObject* RandomOffer() {
+        std::vector<engine::GameObject*> offered;
+        for (Colour c : kColours)
+            for (const auto& t : harness_.gm().of(c).tokens)
+                if (t.border->activeInHierarchy() && t.button->AcceptsTap()) offered.push_back(&t.button->gameObject());
+        if (offered.empty()) return nullptr;
+        return offered[std::uniform_int_distribution<std::size_t>(0, offered.size() - 1)(picks_)];
+    }
+
+    MatchHarness harness_;
+    double frameSeconds_;
+    std::mt19937 picks_;
+    long frames_ = 0;
+};
+
+}  // namespace match::testing

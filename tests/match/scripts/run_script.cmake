@@ -1,0 +1,23 @@
+# Runs one script in the scripted mode and checks its output against the regular
+# expressions of the .expect file beside it, one a line, each to be found after the one
+# before. Output lines are flat JSON but for the position of `show`: match within a line
+# with [^}]*.
+file(REMOVE_RECURSE ${DATA_DIR})
+execute_process(COMMAND ${LUDO} --headless --script ${SCRIPT} --data-dir ${DATA_DIR}
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "ludo exited with ${rc}\n${err}\n${out}")
+endif()
+string(REGEX REPLACE "\\.script$" ".expect" expect_file ${SCRIPT})
+file(STRINGS ${expect_file} expectations)
+set(rest "${out}")
+foreach(expect IN LISTS expectations)
+  if(expect MATCHES "^#" OR expect STREQUAL "")
+    continue()
+  endif()
+  string(REGEX MATCH "${expect}.*" found "${rest}")
+  if(NOT found)
+    message(FATAL_ERROR "expected, and not found in order: ${expect}\n--- output ---\n${out}")
+  endif()
+  string(REGEX REPLACE "^${expect}" "" rest "${found}")
+endforeach()

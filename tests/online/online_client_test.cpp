@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "main_thread_queue.hpp"
+#include "make_online_client.hpp"
+#include "test_server.hpp"
+#include "test_storage.hpp"
+
+namespace ludo::online {
+namespace {
+
+using nlohmann::json;
+
+enum class Kind { Embedded, Http };
+void PrintTo(Kind kind, std::ostream* os) { *os << (kind == Kind::Embedded ? "Embedded" : "Http"); }
+
+class OnlineClientTest : public ::testing::TestWithParam<Kind> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Kind::Http) {
+      server_ = std::make_unique<testing::TestServer>(serverStorage_.open(), serverClock_);
+    }
+    client_ = newClient();
+  }
+
+  std::unique_ptr<OnlineClient> newClient() {
+    ClientSettings settings;
+    settings.databaseUrl = GetParam() == Kind::Embedded ? "embedded" : server_->url();
+    settings.dataDirectory = dataDir_.path() / "data";
+    settings.dispatch = queue_.dispatcher();
+    settings.log = [this](LogLevel level, const std::string& line) { logged_.emplace_back(level, line); };
+    settings.operatorKey = testing::kTestOperatorKey;
+    return makeOnlineClient(settings);
+  }
+
+  // A copy: the caller's PendingPtr is often a temporary.
+  template <class T>
+  Pending<T> wait(const PendingPtr<T>& pending) {
+    EXPECT_TRUE(queue_.pumpUntil([&] { return pending->ended(); })) << "the operation never ended";
+    return *pending;
+  }
+
+  UserProfile registerUser(const std::string& email) {
+    const auto& created = wait(client_->createAccount(email, "password1"));
+    EXPECT_TRUE(created.completed()) << created.errorMessage();
+    return created.completed() ? created.result() : UserProfile{};
+  }
+
+  const Pending<Done>& write(const PathSegments& path, const std::string& text) {
+    auto ended = std::make_shared<std::optional<Pending<Done>>>();
+    client_->setRawJson(path, text, [ended](const Pending<Done>& p) { *ended = p; });
+    EXPECT_TRUE(queue_.pumpUntil([&] { return ended->has_value(); }));
+    lastWrite_ = ended->value_or(Pending<Done>{});
+    return lastWrite_;
+  }
+
+  std::filesystem::path sessionPath() const { return dataDir_.path() / "data" / "session.json"; }
+
+  testing::TempDir dataDir_;
+  testing::TestStorage serverStorage_{testing::Backend::Sqlite};
+  service::ManualClock serverClock_;
+  std::unique_ptr<testing::TestServer> server_;
+  testing::MainThreadQueue queue_;
+  std::vector<std::pair<LogLevel, std::string>> logged_;
+  std::unique_ptr<OnlineClient> client_;
+  Pending<Done> lastWrite_;
+};
+
+TEST_P(OnlineClientTest, CompletionsRunOnTheThreadThatPumpsTheQueue) {
+  auto check = client_->checkDependencies();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(check->ended()) << "nothing ends before the main thread runs the completion";
+  std::thread::id ranOn;
+  check->onEnded([&](const Pending<int>&) { ranOn = std::this_thread::get_id(); });
+  EXPECT_EQ(wait(check).result(), 0);
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST_P(OnlineClientTest, RegisterNameStoreAndReadBack) {
+  const auto user = registerUser("player@example.com");
+  EXPECT_EQ(user.email, "player@example.com");
+  EXPECT_EQ(client_->currentUser(), user);
+
+  const std::string name = "Q\"uote \\ back\\slash";
+  ASSERT_TRUE(wait(client_->updateDisplayName(user, name)).completed());
+  EXPECT_EQ(client_->currentUser()->displayName, name);
+
+  const std::string record = json{{"name", name}, {"email", user.email}, {"userid", user.id}}.dump();
+  ASSERT_TRUE(write({"Users", user.id}, record).completed()) << lastWrite_.errorMessage();
+  const auto& read = wait(client_->getValue({"Users", user.id}));
+  ASSERT_TRUE(read.completed()) << read.errorMessage();
+  EXPECT_EQ(json::parse(read.result()), json::parse(record));
+  EXPECT_EQ(json::parse(wait(client_->getValue({"Users", user.id, "name"})).result()), name);
+  EXPECT_EQ(wait(client_->getValue({"Users", user.id, "withdraw"})).result(), "null");
+}
+
+struct FailureCase {
+  std::string email;
+  std::string password;
+  bool creating;
+  int code;
+};
+
+TEST_P(OnlineClientTest, FailuresCarryTheServiceErrorCode) {
+  registerUser("taken@example.com");
+  const std::vector<FailureCase> cases = {
+      {"", "password1", true, 37},          {"x@example.com", "", true, 38},
+      {"bad", "password1", true, 11},       {"x@example.com", "short", true, 23},
+      {"taken@example.com", "password1", true, 8},
+      {"", "password1", false, 37},         {"taken@example.com", "", false, 38},
+      {"bad", "password1", false, 11},      {"ghost@example.com", "password1", false, 14},
+      {"taken@example.com", "password2", false, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.email + " / " + c.password + (c.creating ? " create" : " sign in"));
+    const auto& result = wait(c.creating ? client_->createAccount(c.email, c.password) : client_->signIn(c.email, c.password));
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(result.errorCode(), c.code) << result.errorMessage();
+  }
+  EXPECT_EQ(client_->currentUser()->email, "taken@example.com") << "failures leave the session alone";
+}
+
+TEST_P(OnlineClientTest, TheSignedInUserIsRememberedAcrossClients) {
+  const auto user = registerUser("remember@example.com");
+  ASSERT_TRUE(wait(client_->updateDisplayName(user, "Remembered")).completed());
+  client_.reset();
+
+  client_ = newClient();
+  ASSERT_TRUE(client_->currentUser().has_value());
+  EXPECT_EQ(client_->currentUser()->id, user.id);
+  EXPECT_EQ(client_->currentUser()->displayName, "Remembered");
+  // The new client has no ID token yet; it gets one from the remembered refresh token.
+  ASSERT_TRUE(write({"Users", user.id}, R"({"name":"again"})").completed()) << lastWrite_.errorMessage();
+  EXPECT_EQ(wait(client_->getValue({"Users", user.id, "name"})).result(), "\"again\"");
+}
+
+TEST_P(OnlineClientTest, TheSessionFileIsTheOwnersOnlyAndHoldsNoPassword) {
+  registerUser("private@example.com");
+  struct stat info {};
+  ASSERT_EQ(stat(sessionPath().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600);
+  std::ifstream in(sessionPath());
+  std::stringstream content;
+  content << in.rdbuf();
+  EXPECT_EQ(content.str().find("password1"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(sessionPath().string() + ".tmp"));
+}
+
+TEST_P(OnlineClientTest, ADamagedSessionFileMeansSignedOutAndIsLogged) {
+  registerUser("damaged@example.com");
+  client_.reset();
+  for (const std::string& damage : std::vector<std::string>{"{\"refreshToken\":", "[]", "{\"userId\":5}", std::string("\0\1\2", 3)}) {
+    SCOPED_TRACE(damage);
+    std::ofstream(sessionPath(), std::ios::trunc) << damage;
+    logged_.clear();
+    client_ = newClient();
+    EXPECT_FALSE(client_->currentUser().has_value());
+    ASSERT_EQ(logged_.size(), 1u);
+    EXPECT_EQ(logged_[0].first, LogLevel::Error);
+    EXPECT_NE(logged_[0].second.find("damaged"), std::string::npos);
+  }
+  const auto& signedIn = wait(client_->signIn("damaged@example.com", "password1"));
+  EXPECT_TRUE(signedIn.completed()) << "a damaged file is simply replaced by the next sign-in";
+}
+
+TEST_P(OnlineClientTest, SignOutForgetsTheUserAndRevokesTheSession) {
+  const auto user = registerUser("leaving@example.com");
+  std::ifstream in(sessionPath());
+  std::stringstream remembered;
+  remembered << in.rdbuf();
+  client_->signOut();
+  EXPECT_FALSE(client_->currentUser().has_value());
+  EXPECT_EQ(wait(client_->getValue({"Users", user.id})).errorCode(), 110);
+  client_.reset();
+  EXPECT_FALSE(std::filesystem::exists(sessionPath()));
+
+  // Putting the old file back does not bring the session back: its refresh token was revoked.
+  std::ofstream(sessionPath()) << remembered.str();
+  client_ = newClient();
+  EXPECT_EQ(wait(client_->getValue({"Users", user.id})).errorCode(), 110);
+  EXPECT_FALSE(client_->currentUser().has_value());
+}
+
+TEST_P(OnlineClientTest, OtherUsersNodesAndBadPathsAreRefused) {
+  const auto other = registerUser("other@example.com");
+  ASSERT_TRUE(write({"Users", other.id}, R"({"name":"o"})").completed());
+  const auto me = registerUser("me@example.com");
+  EXPECT_EQ(write({"Users", other.id}, R"({"name":"x"})").errorCode(), 102);
+  EXPECT_EQ(wait(client_->getValue({"Users", other.id})).errorCode(), 102);
+  EXPECT_EQ(wait(client_->getValue({"Users"})).errorCode(), 102);
+  EXPECT_EQ(write({"Users", me.id, "a/b"}, "1").errorCode(), 104);
+  EXPECT_EQ(write({"Users", me.id, "a.b"}, "1").errorCode(), 104);
+  EXPECT_EQ(write({"Users", me.id}, "{not json").errorCode(), 103);
+  const auto& all = wait(client_->operatorRead({"Users"}));
+  ASSERT_TRUE(all.completed()) << all.errorMessage();
+  EXPECT_EQ(json::parse(all.result()), json({{other.id, {{"name", "o"}}}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, OnlineClientTest, ::testing::Values(Kind::Embedded, Kind::Http),
+                         [](const auto& info) { return info.param == Kind::Embedded ? "Embedded" : "Http"; });
+
+class HttpOnlineClientTest : public OnlineClientTest {};
+
+TEST_P(HttpOnlineClientTest, AnExpiredIdTokenIsRenewedWithoutTheGameNoticing) {
+  const auto user = registerUser("renew@example.com");
+  serverClock_.advance(2 * 3600);
+  const auto& write1 = write({"Users", user.id}, R"({"name":"later"})");
+  EXPECT_TRUE(write1.completed()) << write1.errorMessage();
+}
+
+TEST_P(HttpOnlineClientTest, AnUnreachableServerIsReportedAsUnavailable) {
+  server_.reset();  // nothing listens on the port any more
+  EXPECT_NE(wait(client_->checkDependencies()).result(), 0);
+  EXPECT_EQ(wait(client_->signIn("a@example.com", "password1")).errorCode(), 109);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, HttpOnlineClientTest, ::testing::Values(Kind::Http),
+                         [](const auto&) { return "Http"; });
+
+TEST(OnlineClientSettings, AnUnknownDatabaseUrlIsRefusedClearly) {
+  testing::TempDir dir;
+  ClientSettings settings;
+  settings.databaseUrl = "ftp://example.com";
+  settings.dataDirectory = dir.path();
+  settings.dispatch = [](std::function<void()>) {};
+  EXPECT_THROW(makeOnlineClient(settings), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace ludo::online

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "session_file.hpp"
+#include "test_storage.hpp"
+
+namespace ludo::online {
+namespace {
+
+TEST(SessionFile, SavedSessionLoadsBackExactly) {
+  testing::TempDir dir;
+  SessionFile file(dir.path() / "sub" / "session.json");
+  EXPECT_FALSE(file.load().session.has_value()) << "no file: signed out, and no problem reported";
+  EXPECT_EQ(file.load().problem, "");
+
+  const RememberedSession session{{"id1", "Na\"me\\", "a@b.co"}, "refresh-secret", "embedded"};
+  ASSERT_EQ(file.save(session), "");
+  const auto loaded = file.load();
+  ASSERT_TRUE(loaded.session.has_value());
+  EXPECT_EQ(loaded.session->user, session.user);
+  EXPECT_EQ(loaded.session->refreshToken, "refresh-secret");
+  EXPECT_EQ(loaded.session->service, "embedded");
+
+  struct stat info {};
+  ASSERT_EQ(stat(file.path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600);
+
+  ASSERT_EQ(file.clear(), "");
+  EXPECT_FALSE(file.load().session.has_value());
+  EXPECT_EQ(file.clear(), "") << "clearing twice is fine";
+}
+
+TEST(SessionFile, ALeftoverTemporaryFileWithWideRightsDoesNotLeak) {
+  testing::TempDir dir;
+  SessionFile file(dir.path() / "session.json");
+  std::ofstream(dir.path() / "session.json.tmp") << "old";
+  chmod((dir.path() / "session.json.tmp").c_str(), 0666);
+  ASSERT_EQ(file.save({{"id", "n", "e@x.co"}, "r", "embedded"}), "");
+  struct stat info {};
+  ASSERT_EQ(stat(file.path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600);
+}
+
+TEST(SessionFile, SavingIntoAnUnwritablePlaceReportsIt) {
+  SessionFile file("/proc/ludo-cannot-write-here/session.json");
+  EXPECT_NE(file.save({{"id", "n", "e@x.co"}, "r", "embedded"}), "");
+}
+
+}  // namespace
+}  // namespace ludo::online

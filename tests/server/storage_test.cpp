@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "backend_fixture.hpp"
+#include "storage.hpp"
+
+namespace ludo::service {
+namespace {
+
+using nlohmann::json;
+using testing::BackendTest;
+
+class StorageTest : public BackendTest {
+ protected:
+  void SetUp() override {
+    BackendTest::SetUp();
+    if (IsSkipped()) return;
+    storage_ = openStorage();
+  }
+
+  void set(const std::string& path, const json& value) { set(*storage_, path, value); }
+  static void set(Storage& storage, const std::string& path, const json& value) {
+    const auto segments = splitPath(path);
+    ASSERT_TRUE(storage.replaceSubtree(segments, flattenValue(pathKey(segments), value)).ok());
+  }
+  json get(const std::string& path) { return get(*storage_, path); }
+  static json get(Storage& storage, const std::string& path) {
+    const auto segments = splitPath(path);
+    auto rows = storage.readSubtree(segments);
+    EXPECT_TRUE(rows.ok()) << rows.error().message;
+    return rows.ok() ? assembleValue(pathKey(segments), rows.value()) : json();
+  }
+
+  std::unique_ptr<Storage> storage_;
+};
+
+TEST_P(StorageTest, AccountsAreFoundByEmailAndIdAndEmailsAreUnique) {
+  const AccountRecord account{"id1", "a@b.co", "Name \"q\" \\", "$argon2id$x", 5};
+  ASSERT_TRUE(storage_->insertAccount(account).ok());
+  auto byEmail = storage_->findAccountByEmail("a@b.co");
+  ASSERT_TRUE(byEmail.ok() && byEmail.value());
+  EXPECT_EQ(byEmail.value()->displayName, account.displayName);
+  EXPECT_EQ(byEmail.value()->createdAt, 5);
+  auto byId = storage_->findAccountById("id1");
+  ASSERT_TRUE(byId.ok() && byId.value());
+  EXPECT_EQ(byId.value()->email, "a@b.co");
+  EXPECT_FALSE(storage_->findAccountById("nobody").value().has_value());
+
+  const auto duplicate = storage_->insertAccount({"id2", "a@b.co", "", "h", 6});
+  ASSERT_FALSE(duplicate.ok());
+  EXPECT_EQ(duplicate.error().code, ErrorCode::EmailAlreadyInUse);
+
+  ASSERT_TRUE(storage_->updateDisplayName("id1", "new").ok());
+  EXPECT_EQ(storage_->findAccountById("id1").value()->displayName, "new");
+}
+
+TEST_P(StorageTest, ARefreshTokenIsTakenOnlyOnce) {
+  ASSERT_TRUE(storage_->insertRefreshToken({"hash", "id1", 100}).ok());
+  auto first = storage_->takeRefreshToken("hash");
+  ASSERT_TRUE(first.ok() && first.value());
+  EXPECT_EQ(first.value()->userId, "id1");
+  EXPECT_EQ(first.value()->expiresAt, 100);
+  EXPECT_FALSE(storage_->takeRefreshToken("hash").value().has_value());
+  EXPECT_FALSE(storage_->takeRefreshToken("other").value().has_value());
+}
+
+TEST_P(StorageTest, AttemptsCountWithinAWindowAndLockRestartsTheCount) {
+  EXPECT_EQ(storage_->countAttempt("b", 1000, 60).value().count, 1);
+  EXPECT_EQ(storage_->countAttempt("b", 1030, 60).value().count, 2);
+  EXPECT_EQ(storage_->countAttempt("b", 1060, 60).value().count, 1) << "a new window starts";
+  ASSERT_TRUE(storage_->lockBucket("b", 2000, 1061).ok());
+  EXPECT_EQ(storage_->readAttempts("b").value().lockedUntil, 2000);
+  EXPECT_EQ(storage_->countAttempt("b", 1062, 60).value().count, 1);
+  EXPECT_EQ(storage_->readAttempts("other").value().count, 0);
+  ASSERT_TRUE(storage_->clearBucket("b").ok());
+  EXPECT_EQ(storage_->readAttempts("b").value().lockedUntil, 0);
+}
+
+struct TreeCase {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> sets;  // path, JSON text, in order
+  std::string readPath;
+  std::string expected;
+};
+
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<TreeCase> kTreeCases = {
+    {"SubtreeOfARecord", {{"Users/u1", R"({"name":"n","email":"e","userid":"u1"})"}}, "Users/u1",
+     R"({"name":"n","email":"e","userid":"u1"})"},
+    {"WholeParent", {{"Users/u1", R"({"name":"n"})"}, {"Users/u2", R"({"name":"m"})"}}, "Users",
+     R"({"u1":{"name":"n"},"u2":{"name":"m"}})"},
+    {"Leaf", {{"Users/u1", R"({"name":"a\"b\\c"})"}}, "Users/u1/name", R"("a\"b\\c")"},
+    {"Missing", {{"Users/u1", R"({"name":"n"})"}}, "Users/u2", "null"},
+    {"BelowALeafIsNull", {{"Users/u1", R"({"name":"n"})"}}, "Users/u1/name/x", "null"},
+    {"SetReplacesEverythingBelow", {{"Users/u1", R"({"a":1,"withdraw":{"coin":"1"}})"}, {"Users/u1", R"({"b":2})"}},
+     "Users/u1", R"({"b":2})"},
+    {"RegistrationDropsAnEarlierRequest",
+     {{"Users/u1/withdraw", R"({"number":"1","coin":"10000"})"}, {"Users/u1", R"({"name":"n"})"}}, "Users/u1",
+     R"({"name":"n"})"},
+    {"SecondRequestReplacesTheFirst",
+     {{"Users/u1", R"({"name":"n"})"},
+      {"Users/u1/withdraw", R"({"number":"017","coin":"10000"})"},
+      {"Users/u1/withdraw", R"({"number":"p@q.r","coin":"12000"})"}},
+     "Users/u1", R"({"name":"n","withdraw":{"number":"p@q.r","coin":"12000"}})"},
+    {"WritingBelowAScalarMakesItAnObject", {{"Users/u1", R"("scalar")"}, {"Users/u1/w", "1"}}, "Users/u1",
+     R"({"w":1})"},
+    {"WritingBelowAnArrayMakesItAnObject", {{"Users/u1", "[1,2]"}, {"Users/u1/x", "3"}}, "Users/u1",
+     R"({"0":1,"1":2,"x":3})"},
+    {"NullDeletes", {{"Users/u1", R"({"name":"n","email":"e"})"}, {"Users/u1/name", "null"}}, "Users/u1",
+     R"({"email":"e"})"},
+    {"SiblingWithTheSamePrefixIsUntouched",
+     {{"Users/u1", R"({"a":1})"}, {"Users/u10", R"({"b":2})"}, {"Users/u1!", "3"}, {"Users/u1", "null"}}, "Users",
+     R"({"u10":{"b":2},"u1!":3})"},
+    {"EmptyContainersSurvive", {{"Users/u1", R"({"o":{},"a":[]})"}}, "Users/u1", R"({"o":{},"a":[]})"},
+};
+
+// Pairs every tree case with every backend.
+class TreeSemanticsByBackend
+    : public ::testing::TestWithParam<std::tuple<testing::Backend, TreeCase>> {};
+
+TEST_P(TreeSemanticsByBackend, ReadsBackWhatTheSetsLeft) {
+  const auto& [backend, c] = GetParam();
+  if (auto why = testing::TestStorage::unavailableReason(backend); !why.empty()) GTEST_SKIP() << why;
+  testing::TestStorage database(backend);
+  auto storage = database.open();
+  for (const auto& [path, text] : c.sets) {
+    const auto segments = splitPath(path);
+    ASSERT_TRUE(storage->replaceSubtree(segments, flattenValue(pathKey(segments), json::parse(text))).ok());
+  }
+  const auto segments = splitPath(c.readPath);
+  auto rows = storage->readSubtree(segments);
+  ASSERT_TRUE(rows.ok()) << rows.error().message;
+  EXPECT_EQ(assembleValue(pathKey(segments), rows.value()), json::parse(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TreeSemanticsByBackend,
+                         ::testing::Combine(::testing::Values(testing::Backend::Sqlite, testing::Backend::Postgres),
+                                            ::testing::ValuesIn(kTreeCases)),
+                         [](const auto& info) {
+                           return testing::backendName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                         });
+
+TEST_P(StorageTest, ConcurrentWholeValueWritesAreNeverSeenHalfDone) {
+  constexpr int kWriters = 4;
+  constexpr int kRounds = 15;
+  std::atomic<bool> writing{true};
+  std::atomic<int> torn{0};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < kWriters; ++w) {
+    threads.emplace_back([&, w] {
+      auto storage = openStorage();
+      for (int round = 0; round < kRounds; ++round) {
+        set(*storage, "Users/shared", json{{"writer", w}, {"items", json::array({w, w, w, w, w, w})}});
+        set(*storage, "Users/own" + std::to_string(w), json{{"round", round}});
+      }
+    });
+  }
+  std::thread reader([&] {
+    auto storage = openStorage();
+    while (writing) {
+      const auto value = get(*storage, "Users/shared");
+      if (value.is_null()) continue;
+      const auto writer = value.value("writer", -1);
+      if (value["items"] != json::array({writer, writer, writer, writer, writer, writer})) ++torn;
+    }
+  });
+  for (auto& t : threads) t.join();
+  writing = false;
+  reader.join();
+  EXPECT_EQ(torn, 0);
+  for (int w = 0; w < kWriters; ++w) EXPECT_EQ(get("Users/own" + std::to_string(w)), json({{"round", kRounds - 1}}));
+}
+
+LUDO_INSTANTIATE_FOR_BACKENDS(StorageTest);
+
+}  // namespace
+}  // namespace ludo::service
