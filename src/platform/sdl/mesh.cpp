@@ -6,9 +6,11 @@
 namespace sdl {
 namespace {
 
+// Outlines repeat a point where a straight side of no length joins two corners; such an edge
+// has no direction of its own.
 SDL_FPoint Normalised(float x, float y) {
     const float len = std::sqrt(x * x + y * y);
-    return len > 1e-6f ? SDL_FPoint{x / len, y / len} : SDL_FPoint{0, 0};
+    return len > 1e-3f ? SDL_FPoint{x / len, y / len} : SDL_FPoint{0, 0};
 }
 
 // The outward normal at each vertex, lengthened at corners so the feather keeps its width.
@@ -25,9 +27,13 @@ std::vector<SDL_FPoint> Normals(const std::vector<SDL_FPoint>& contour, SDL_FPoi
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t prev = (i + n - 1) % n, next = (i + 1) % n;
         const SDL_FPoint a = edgeNormal(prev, i), b = edgeNormal(i, next);
-        SDL_FPoint sum = Normalised(a.x + b.x, a.y + b.y);
-        if (sum.x == 0 && sum.y == 0) sum = Normalised(contour[i].x - inside.x, contour[i].y - inside.y);
-        const float cosHalf = std::max(0.5f, sum.x * a.x + sum.y * a.y);
+        const SDL_FPoint sum = Normalised(a.x + b.x, a.y + b.y);
+        if (sum.x == 0 && sum.y == 0) {
+            normals[i] = Normalised(contour[i].x - inside.x, contour[i].y - inside.y);
+            continue;
+        }
+        const SDL_FPoint edge = a.x == 0 && a.y == 0 ? b : a;
+        const float cosHalf = std::max(0.5f, sum.x * edge.x + sum.y * edge.y);
         normals[i] = {sum.x / cosHalf, sum.y / cosHalf};
     }
     return normals;
