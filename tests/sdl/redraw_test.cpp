@@ -59,7 +59,7 @@ TEST_F(RedrawTest, DrawingOnlyTheChangedRegionsGivesTheSamePictureAsDrawingEvery
     Shape("board", 360, 640, 600, 600, {250, 248, 240, 255}, engine::Shape::RoundedRect).appearance.cornerRadius = 20;
     auto& frame = Shape("frame", 150, 200, 150, 150, kRed, engine::Shape::Star, 1);
     auto& token = Shape("token", 300, 600, 40, 40, kBlue, engine::Shape::Token, 2);
-    token.appearance.text = "1";
+    token.appearance.text = std::to_string(1);
     auto& label = Shape("label", 360, 1100, 500, 80, {0, 0, 0, 0}, engine::Shape::None, 2);
     auto& text = label.AddComponent<engine::Label>("RED PLAYER 1");
     Shape("die", 500, 1000, 100, 100, {255, 255, 255, 255}, engine::Shape::DieFace, 3).appearance.variant = 0;

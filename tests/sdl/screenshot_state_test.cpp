@@ -33,8 +33,15 @@ TEST(ScreenshotStateTest, TakingScreenshotsChangesNothingInTheGame) {
     int n = 0;
     std::string withShots;
     for (char c : session) {
-        if (c == '@') withShots += "screenshot " + (shots.path() / ("s" + std::to_string(n++) + ".png")).string();
-        else withShots += c;
+        if (c != '@') {
+            withShots += c;
+            continue;
+        }
+        withShots += "screenshot ";
+        std::string file = "s";
+        file += std::to_string(n++);
+        file += ".png";
+        withShots += (shots.path() / file).string();
     }
     const std::string without = std::regex_replace(session, std::regex("@\n"), "");
     const std::string plain = RunHeadless(without);
