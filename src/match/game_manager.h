@@ -164,7 +164,8 @@ private:
     void ShowFrameOf(Colour c);
 
     engine::Routine GameCompletedRoutine();
-    void LeaveForMainMenu();
+    // Loads the scene and writes the live coin count back to the store.
+    void LeaveFor(const std::string& sceneName);
 
     std::array<std::array<TokenState, kTokensPerColour>, 4> tokens_{};
     std::array<std::int32_t, 4> totalInHouse_{};
