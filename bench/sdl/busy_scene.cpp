@@ -1,5 +1,6 @@
 #include "busy_scene.h"
 
+#include <cmath>
 #include <string>
 
 namespace sdl_bench {
@@ -20,6 +21,19 @@ engine::GameObject& Put(engine::Scene& s, const std::string& name, float x, floa
     o.appearance.layer = layer;
     return o;
 }
+
+// The turn frame's endless spin, as the match runs it: every frame looks different.
+class Spin : public engine::Component {
+public:
+    void Update() override {
+        const double now = engine().time();
+        gameObject().rotation = static_cast<float>(std::fmod(gameObject().rotation + 200 * (now - last_), 360.0));
+        last_ = now;
+    }
+
+private:
+    double last_ = 0;
+};
 
 float CellX(int col) { return kLeft + (static_cast<float>(col) + 0.5f) * kCell; }
 float CellY(int row) { return kTop + (static_cast<float>(row) + 0.5f) * kCell; }
@@ -95,6 +109,7 @@ void AuthorBusyMatch(engine::Scene& s) {
     frame.appearance.stroke = {255, 255, 255, 220};
     frame.appearance.strokeWidth = 6;
     frame.rotation = 30;
+    frame.AddComponent<Spin>();
     auto& die = Put(s, "diceRoll", 360, 1110, 120, 120, engine::Shape::DieFace, {255, 255, 255, 255}, 4);
     die.appearance.variant = 5;
     die.AddComponent<engine::Button>();

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app.h"
+#include "online_commands.h"
 #include "platform/sdl/mixer.h"
 #include "platform/sdl/offscreen.h"
 #include "platform/sdl/window.h"
@@ -20,6 +21,7 @@ void AddScreenshotCommand(app::ScriptRunner& runner, engine::Engine& engine) {
 int RunScript(app::App& game, const std::filesystem::path& path) {
     app::ScriptRunner runner(game.engine(), std::cout);
     AddScreenshotCommand(runner, game.engine());
+    app::AddOnlineCommands(runner, game.engine(), game.online());
     std::ifstream file;
     if (path != "-") {
         file.open(path);
@@ -51,7 +53,14 @@ int main(int argc, char** argv) {
         std::cerr << "ludo: --headless needs --script FILE (or - for standard input)\n";
         return 2;
     }
-    app::App game(settings);
+    std::unique_ptr<app::App> created;
+    try {
+        created = std::make_unique<app::App>(settings);
+    } catch (const std::exception& e) {
+        std::cerr << "ludo: " << e.what() << "\n";
+        return 2;
+    }
+    app::App& game = *created;
     // A script's output is its own; the log stays in the file and in the `log` command.
     if (settings.script) game.engine().log().SetEcho(false);
     game.Begin();

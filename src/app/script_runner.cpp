@@ -36,7 +36,10 @@ ScriptRunner::ScriptRunner(engine::Engine& engine, std::ostream& out) : engine_(
 void ScriptRunner::AddCommand(const std::string& name, Command command) { commands_[name] = std::move(command); }
 
 void ScriptRunner::RunFrames(int count) {
-    for (int i = 0; i < count && !engine_.quitRequested(); ++i) engine_.RunFrame(kFrameSeconds);
+    for (int i = 0; i < count && !engine_.quitRequested(); ++i) {
+        if (beforeFrame_) beforeFrame_();
+        engine_.RunFrame(kFrameSeconds);
+    }
 }
 
 void ScriptRunner::RunInputFrame() {
@@ -73,7 +76,10 @@ void ScriptRunner::AddBuiltins() {
         RunInputFrame();
     });
     AddCommand("type", [this](const std::string& args) {
-        const auto [name, text] = SplitWord(args);
+        // NAME, one blank, then the text as it stands.
+        const auto space = args.find_first_of(" \t");
+        const std::string name = args.substr(0, space);
+        const std::string text = space == std::string::npos ? std::string() : args.substr(space + 1);
         auto* field = FindObject(name).GetComponent<engine::InputField>();
         if (!field) throw ScriptError("\"" + name + "\" is not an input field");
         engine_.TypeText(text, field);
@@ -130,10 +136,17 @@ void ScriptRunner::AddBuiltins() {
 int ScriptRunner::Run(std::istream& script, std::ostream& errors) {
     std::string line;
     for (int number = 1; std::getline(script, line); ++number) {
-        const auto hash = line.find('#');
-        const std::string text = Trim(hash == std::string::npos ? line : line.substr(0, hash));
-        if (text.empty()) continue;
-        const auto [name, args] = SplitWord(text);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string whole = Trim(line);
+        if (whole.empty() || whole.front() == '#') continue;
+        auto [name, args] = SplitWord(whole);
+        if (name == "type") {
+            // Typed text is taken as it stands, blanks and # included.
+            const auto rest = line.find_first_not_of(" \t", line.find_first_not_of(" \t") + name.size());
+            args = rest == std::string::npos ? std::string() : line.substr(rest);
+        } else if (const auto hash = args.find('#'); hash != std::string::npos) {
+            args = Trim(args.substr(0, hash));
+        }
         try {
             const auto command = commands_.find(name);
             if (command == commands_.end()) throw ScriptError("unknown command \"" + name + "\"");

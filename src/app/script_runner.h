@@ -30,6 +30,9 @@ public:
 
     // Later layers add their own commands (ads, the database, screenshots).
     void AddCommand(const std::string& name, Command command);
+    // Runs before every frame; the online commands use it to hold the virtual clock while
+    // the service works, so that a script's outcome never depends on the machine's speed.
+    void SetBeforeFrame(std::function<void()> hook) { beforeFrame_ = std::move(hook); }
 
     // Runs the script; 0 when it ran to its end, 2 when a line was wrong (the message
     // names the line on `errors`).
@@ -40,6 +43,7 @@ public:
     void RunInputFrame();
     void RunFor(double seconds);
     engine::GameObject& FindObject(const std::string& name) const;
+    std::ostream& output() { return out_; }
 
 private:
     void AddBuiltins();
@@ -47,6 +51,7 @@ private:
     engine::Engine& engine_;
     std::ostream& out_;
     std::map<std::string, Command> commands_;
+    std::function<void()> beforeFrame_;
 };
 
 }  // namespace app

@@ -70,7 +70,7 @@ bool LoginScript::Ready(engine::Label* warning) {
 engine::Routine LoginScript::Login(std::string _email, std::string _password) {
     if (!Ready(warningLoginText)) co_return;
     auto LoginTask = auth->signIn(_email, _password);
-    co_await engine::WaitUntil([LoginTask] { return LoginTask->ended(); });
+    co_await engine::WaitUntil([task = LoginTask.get()] { return task->ended(); });
     if (LoginTask->failed()) {
         engine().log().Warning("Failed to register task with " + LoginTask->errorMessage());
         warningLoginText->text = LoginFailureText(LoginTask->errorCode());
@@ -90,7 +90,7 @@ engine::Routine LoginScript::Register(std::string _email, std::string _password,
     }
     if (!Ready(warningRegisterText)) co_return;
     auto RegisterTask = auth->createAccount(_email, _password);
-    co_await engine::WaitUntil([RegisterTask] { return RegisterTask->ended(); });
+    co_await engine::WaitUntil([task = RegisterTask.get()] { return task->ended(); });
     if (RegisterTask->failed()) {
         engine().log().Warning("Failed to register task with " + RegisterTask->errorMessage());
         warningRegisterText->text = RegisterFailureText(RegisterTask->errorCode());
@@ -98,7 +98,7 @@ engine::Routine LoginScript::Register(std::string _email, std::string _password,
     }
     User = RegisterTask->result();
     auto ProfileTask = auth->updateDisplayName(*User, _username);
-    co_await engine::WaitUntil([ProfileTask] { return ProfileTask->ended(); });
+    co_await engine::WaitUntil([task = ProfileTask.get()] { return task->ended(); });
     if (ProfileTask->failed()) {
         engine().log().Warning("Failed to register task with " + ProfileTask->errorMessage());
         warningRegisterText->text = "Username Set Failed!";

@@ -214,9 +214,19 @@ void configureServer(httplib::Server& server, service::Service& service, const H
   server.set_read_timeout(settings.readTimeoutSeconds, 0);
   server.set_write_timeout(settings.writeTimeoutSeconds, 0);
   server.set_keep_alive_timeout(settings.keepAliveSeconds);
+  // Answers are small; without this, Nagle and delayed ACKs add ~40 ms to every keep-alive request.
+  server.set_tcp_nodelay(true);
 
-  server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+  server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     requestStart = std::chrono::steady_clock::now();
+    // cpp-httplib applies the payload limit to Content-Length bodies only; a chunked body would
+    // be read in full whatever its size, so it is refused before it is read.
+    if (req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos) {
+      sendError(res, makeError(ErrorCode::InvalidArgument, "chunked request bodies are not accepted; send Content-Length"));
+      res.status = 411;
+      res.set_header("Connection", "close");
+      return httplib::Server::HandlerResponse::Handled;
+    }
     return httplib::Server::HandlerResponse::Unhandled;
   });
 

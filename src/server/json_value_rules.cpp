@@ -82,6 +82,10 @@ class RuleChecker final : public nlohmann::json_sax<json> {
 }  // namespace
 
 Result<json> parseTreeValue(std::string_view text, std::size_t baseDepth) {
+  // nlohmann's lexer takes a NUL byte for the end of input; JSON allows it nowhere.
+  if (text.find('\0') != std::string_view::npos) {
+    return makeError(ErrorCode::MalformedJson, "malformed JSON: a raw NUL byte is not allowed");
+  }
   RuleChecker checker(baseDepth);
   const bool wellFormed = json::sax_parse(text.begin(), text.end(), &checker);
   if (!wellFormed) {

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <thread>
 
+#include <SDL_image.h>
+
 #include "child_process.h"
 #include "platform/sdl/letterbox.h"
 #include "sdl_fixture.h"
@@ -165,5 +167,82 @@ TEST_F(RealWindowTest, ASessionFromTheStartScreenToARollShowsTheGameInTheWindow)
     game.CloseInput();
     EXPECT_EQ(game.Wait(), 0);
 }
+
+#ifdef LUDO_BINARY
+// Where the window's canvas is on the screen: the box around everything that is not the
+// black root window (every scene paints its whole canvas).
+struct ScreenBox {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool found() const { return right > left && bottom > top; }
+};
+
+ScreenBox FindCanvas(const Framebuffer& fb) {
+    ScreenBox box{fb.width(), fb.height(), -1, -1};
+    for (int y = 0; y < fb.height(); y += 2)
+        for (int x = 0; x < fb.width(); x += 2) {
+            const auto c = fb.At(x, y);
+            if (c.r + c.g + c.b < 12) continue;
+            box.left = std::min(box.left, x);
+            box.top = std::min(box.top, y);
+            box.right = std::max(box.right, x);
+            box.bottom = std::max(box.bottom, y);
+        }
+    return box;
+}
+
+// The share of a grid of points where the window shows what the game's own screenshot of the
+// same moment shows.
+double Agreement(const Framebuffer& fb, const ScreenBox& box, SDL_Surface* shot) {
+    int same = 0, total = 0;
+    for (int gy = 1; gy < 40; ++gy)
+        for (int gx = 1; gx < 24; ++gx) {
+            const float cx = sdl::kCanvasWidth * static_cast<float>(gx) / 24;
+            const float cy = sdl::kCanvasHeight * static_cast<float>(gy) / 40;
+            const int sx = box.left + static_cast<int>(cx / sdl::kCanvasWidth * static_cast<float>(box.right - box.left));
+            const int sy = box.top + static_cast<int>(cy / sdl::kCanvasHeight * static_cast<float>(box.bottom - box.top));
+            same += Near(fb.At(sx, sy), sdl_testing::PixelAt(shot, static_cast<int>(cx), static_cast<int>(cy)), 24);
+            ++total;
+        }
+    return static_cast<double>(same) / total;
+}
+
+TEST_F(RealWindowTest, TheGameItselfShowsItsScreensInTheWindowFromTheStartToARoll) {
+    testing_support::TempDir data;
+    sdl_testing::Child game({LUDO_BINARY, "--script", "-", "--network", "on", "--data-dir", data.path().string()},
+                            {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_TRUE(game.running());
+    struct Step {
+        const char* name;
+        std::vector<std::string> commands;
+    };
+    const Step steps[] = {
+        {"start screen", {"wait 0.2"}},
+        {"main menu", {"tap offlineButton"}},
+        {"match", {"tap FourPlayersButton", "wait 0.5"}},
+        {"rolling die", {"dice 6", "tap diceRollButton", "wait 0.1"}},
+        {"offer", {"wait 1"}},
+    };
+    int n = 0;
+    for (const auto& step : steps) {
+        for (const auto& command : step.commands) game.Send(command);
+        const auto shot = dir_.path() / ("step" + std::to_string(n++) + ".png");
+        game.Send("screenshot " + shot.string());
+        game.Send("store");  // its one line answers once every command before it has run
+        ASSERT_FALSE(game.ReadLine().empty()) << step.name;
+        sdl::UniqueSurface loaded(IMG_Load(shot.string().c_str()));
+        ASSERT_TRUE(loaded) << step.name;
+        sdl::UniqueSurface expected(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+        double best = 0;
+        EXPECT_TRUE(ScreenShows([&](const Framebuffer& fb) {
+            const ScreenBox box = FindCanvas(fb);
+            best = box.found() ? Agreement(fb, box, expected.get()) : 0;
+            return best > 0.9;
+        })) << step.name << ": the window agrees with the game's own frame at " << best * 100 << "% of the points";
+    }
+    game.Send("quit");
+    game.CloseInput();
+    EXPECT_EQ(game.Wait(), 0);
+}
+#endif
 
 }  // namespace

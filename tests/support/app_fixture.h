@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/app.h"
+#include "app/online_commands.h"
 #include "app/script_runner.h"
 #include "engine_fixture.h"
 
@@ -17,6 +18,7 @@ protected:
     AppTest() : app_(TestSettings(dir_.path())), runner_(app_.engine(), out_) {
         app_.engine().log().SetEcho(false);
         app_.engine().network().Override(true);
+        app::AddOnlineCommands(runner_, app_.engine(), app_.online());
     }
 
     void Begin() { app_.Begin(); }

@@ -82,6 +82,8 @@ inline detail::WakeAwaiter Wait(double seconds) {
 }
 
 // co_await WaitUntil(pred): go on in the first frame in which pred() holds.
+// g++ 12 may destroy the temporaries of a co_await expression twice: let pred capture only
+// plain pointers and values, and keep owners (shared pointers) in the routine's locals.
 inline detail::WakeAwaiter WaitUntil(std::function<bool()> pred) {
     Routine::Wake wake;
     wake.kind = Routine::Wake::Kind::Until;

@@ -43,6 +43,7 @@ HttpBackend::HttpBackend(const std::string& baseUrl, std::string operatorKey)
   client_->set_read_timeout(15, 0);
   client_->set_write_timeout(15, 0);
   client_->set_keep_alive(true);
+  client_->set_tcp_nodelay(true);
 }
 
 Result<std::string> HttpBackend::call(const std::string& method, const std::string& path, const std::string& body,

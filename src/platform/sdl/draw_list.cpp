@@ -119,7 +119,9 @@ std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::In
         item.object = o.get();
         item.centre = {o->position.x, o->position.y};
         ResolveText(item, focus, time);
-        if (o->appearance.shape == engine::Shape::DieFace && o->appearance.variant == 0)
+        // The tumbling die and the markers (rings) move by themselves while shown.
+        const auto shape = o->appearance.shape;
+        if ((shape == engine::Shape::DieFace && o->appearance.variant == 0) || shape == engine::Shape::Ring)
             item.animationTime = std::floor(time / kAnimationStep) * kAnimationStep;
         const bool tappable = o->GetComponent<engine::Button>() || o->GetComponent<engine::InputField>();
         if (o->appearance.shape == engine::Shape::None && item.text.empty() && !tappable) continue;

@@ -119,6 +119,11 @@ void Mesh::Band(const std::vector<SDL_FPoint>& outer, const std::vector<SDL_FPoi
 }
 
 void Mesh::Flush(SDL_Renderer* renderer) {
+    if (roundToPixels_)
+        for (auto& v : vertices_) {
+            v.position.x = std::floor(v.position.x + 0.5f);
+            v.position.y = std::floor(v.position.y + 0.5f);
+        }
     if (!indices_.empty())
         SDL_RenderGeometry(renderer, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
                            static_cast<int>(indices_.size()));

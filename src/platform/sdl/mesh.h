@@ -20,6 +20,10 @@ public:
     void Band(const std::vector<SDL_FPoint>& outer, const std::vector<SDL_FPoint>& inner, SDL_Color color,
               float feather = 1);
 
+    // SDL's software renderer truncates vertices to whole pixels, and sizes separately when it
+    // turns an upright quad into a rectangle; vertices on whole pixels keep every row.
+    void SetRoundToPixels(bool round) { roundToPixels_ = round; }
+
     bool empty() const { return indices_.empty(); }
     void Flush(SDL_Renderer* renderer);
 
@@ -31,6 +35,7 @@ private:
 
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
+    bool roundToPixels_ = false;
 };
 
 }  // namespace sdl

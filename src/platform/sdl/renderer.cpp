@@ -69,7 +69,10 @@ std::vector<Point> PipPositions(int value, float spread) {
 
 }  // namespace
 
-Renderer::Renderer(SDL_Renderer* renderer, engine::Log* log) : renderer_(renderer), text_(renderer, log) {}
+Renderer::Renderer(SDL_Renderer* renderer, engine::Log* log) : renderer_(renderer), text_(renderer, log) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) == 0 && info.name) mesh_.SetRoundToPixels(SDL_strcmp(info.name, "software") == 0);
+}
 
 void Renderer::Draw(const std::vector<DrawItem>& items, int outputWidth, int outputHeight) {
     const Letterbox box = Letterbox::Fit(outputWidth, outputHeight);
@@ -114,9 +117,10 @@ void Renderer::DrawShape(const DrawItem& item, const Letterbox& box) {
     const bool stroked = stroke > 0 && a.stroke.a > 0;
     const int segments = SegmentsFor(r * box.scale);
 
+    // A stroke smooths the edge itself; a feathered fill under it would fringe its outside.
     auto fillAndStroke = [&](const Outline& outline, float feather) {
         const auto edge = at.Apply(outline(0));
-        mesh_.Fill(at.Centre(), edge, ToSdl(a.fill), feather);
+        mesh_.Fill(at.Centre(), edge, ToSdl(a.fill), stroked ? 0 : feather);
         if (stroked) mesh_.Band(edge, at.Apply(outline(stroke)), ToSdl(a.stroke));
     };
     switch (a.shape) {
@@ -135,17 +139,12 @@ void Renderer::DrawShape(const DrawItem& item, const Letterbox& box) {
                 fillAndStroke(outline, 1);
                 break;
             }
-            FillOpaqueRoundedRect(item, std::clamp(radius, 0.f, r), box);
+            FillOpaqueRoundedRect(item, std::clamp(radius, 0.f, r), stroked ? 0 : 1, box);
             if (stroked) mesh_.Band(at.Apply(outline(0)), at.Apply(outline(stroke)), ToSdl(a.stroke));
             break;
         }
         case Shape::Circle: fillAndStroke([&](float in) { return CircleOutline(r, in, segments); }, 1); break;
-        case Shape::Ring: {
-            const float width = stroke > 0 ? stroke : r * 0.15f;
-            mesh_.Band(at.Apply(CircleOutline(r, 0, segments)), at.Apply(CircleOutline(r, width, segments)),
-                       ToSdl(stroked ? a.stroke : a.fill));
-            break;
-        }
+        case Shape::Ring: DrawRing(item, box); break;
         case Shape::Star: fillAndStroke([&](float in) { return StarOutline(r, in); }, 1); break;
         case Shape::Triangle:
             fillAndStroke([&](float in) { return TriangleOutline(hw, hh, a.variant, in); }, 1);
@@ -180,7 +179,7 @@ void Renderer::DrawUprightRect(const DrawItem& item, const Letterbox& box) {
 
 // The straight middle as rectangles, the four corners as feathered quarter discs: the
 // feather falls on the same colour, so no seam shows.
-void Renderer::FillOpaqueRoundedRect(const DrawItem& item, float radius, const Letterbox& box) {
+void Renderer::FillOpaqueRoundedRect(const DrawItem& item, float radius, float feather, const Letterbox& box) {
     const auto& a = item.object->appearance;
     const float hw = HalfWidth(item), hh = HalfHeight(item);
     const Point topLeft = box.ToPixels({item.centre.x - hw, item.centre.y - hh});
@@ -202,8 +201,27 @@ void Renderer::FillOpaqueRoundedRect(const DrawItem& item, float radius, const L
                                 3.14159265f / 2;
             quarter.push_back({corners[c].x + r * std::cos(angle), corners[c].y + r * std::sin(angle)});
         }
-        mesh_.Sector(corners[c], quarter, ToSdl(a.fill));
+        mesh_.Sector(corners[c], quarter, ToSdl(a.fill), feather);
     }
+}
+
+// A marker that catches the eye: it breathes, glows, and has dark edges so that a light ring
+// shows on a light square too.
+void Renderer::DrawRing(const DrawItem& item, const Letterbox& box) {
+    const auto& a = item.object->appearance;
+    const float pulse = 1 + 0.07f * static_cast<float>(std::sin(item.animationTime * 2 * M_PI * 1.2));
+    const float r = Radius(item) * pulse;
+    const float stroke = a.strokeWidth * item.scale;
+    const bool stroked = stroke > 0 && a.stroke.a > 0;
+    const float width = stroked ? stroke : r * 0.15f;
+    const SDL_Color colour = ToSdl(stroked ? a.stroke : a.fill);
+    const int segments = SegmentsFor(r * box.scale);
+    const Placement at{item.centre, item.object->rotation, box};
+    auto circle = [&](float radius) { return at.Apply(CircleOutline(radius, 0, segments)); };
+    const float edge = std::max(1.f, width * 0.3f);
+    mesh_.Band(circle(r + edge + 1), circle(r + edge), Tint(colour, 110), 7 * box.scale);
+    mesh_.Band(circle(r + edge), circle(r - width - edge), Tint(kDarkEdge, 170));
+    mesh_.Band(circle(r), circle(r - width), colour);
 }
 
 void Renderer::DrawToken(const DrawItem& item, const Letterbox& box) {
@@ -215,7 +233,7 @@ void Renderer::DrawToken(const DrawItem& item, const Letterbox& box) {
     const SDL_Color edge = a.stroke.a > 0 ? ToSdl(a.stroke) : kDarkEdge;
     const float edgeWidth = std::max(a.strokeWidth * item.scale, r * 0.09f);
 
-    mesh_.Fill(at.Centre(), at.Apply(CircleOutline(r, 0, segments)), Shade(fill, 0.68f));
+    mesh_.Fill(at.Centre(), at.Apply(CircleOutline(r, 0, segments)), Shade(fill, 0.68f), 0);
     mesh_.Fill(at.Centre(), at.Apply(CircleOutline(r * 0.78f, 0, segments)), fill);
     const Placement shine{{item.centre.x - r * 0.2f, item.centre.y - r * 0.24f}, 0, box};
     mesh_.Fill(shine.Centre(), shine.Apply(CircleOutline(r * 0.4f, 0, segments)), Tint({255, 255, 255, 255}, 55),
@@ -238,7 +256,7 @@ void Renderer::DrawDie(const DrawItem& item, const Letterbox& box) {
     const float side = std::min(HalfWidth(item), HalfHeight(item));
     const Placement at{centre, degrees, box};
     const auto face = at.Apply(RoundedRectOutline(side, side, side * 0.28f));
-    mesh_.Fill(at.Centre(), face, ToSdl(a.fill));
+    mesh_.Fill(at.Centre(), face, ToSdl(a.fill), 0);
     const float edgeWidth = std::max(a.strokeWidth * item.scale, side * 0.05f);
     mesh_.Band(face, at.Apply(RoundedRectOutline(side, side, side * 0.28f, edgeWidth)),
                a.stroke.a > 0 ? ToSdl(a.stroke) : kDarkEdge);

@@ -25,7 +25,8 @@ private:
     void DrawShape(const DrawItem& item, const Letterbox& box);
     void FillRects(std::initializer_list<SDL_FRect> rects, engine::Color color);
     void DrawUprightRect(const DrawItem& item, const Letterbox& box);
-    void FillOpaqueRoundedRect(const DrawItem& item, float radius, const Letterbox& box);
+    void FillOpaqueRoundedRect(const DrawItem& item, float radius, float feather, const Letterbox& box);
+    void DrawRing(const DrawItem& item, const Letterbox& box);
     void DrawToken(const DrawItem& item, const Letterbox& box);
     void DrawDie(const DrawItem& item, const Letterbox& box);
     void DrawShadow(const DrawItem& item, const Letterbox& box);

@@ -1,12 +1,36 @@
 #include "scene_registry.h"
 
+#include "platform/online/online_client.hpp"
 #include "scenes/authoring.h"
 #include "scenes/main_menu_manager.h"
 #include "scenes/palette.h"
+#include "scenes/sound_manager.h"
 
 namespace scenes {
 
-void AuthorMainScene(engine::Scene& scene, const SceneServices& /*services*/) {
+namespace {
+
+// A signed-in player can sign out here; the next online game asks for a sign-in again.
+void AddSignOut(engine::Scene& scene, const SceneServices& services) {
+    using namespace palette;
+    auto* client = services.onlineClient;
+    const auto user = client ? client->currentUser() : std::nullopt;
+    if (!user) return;
+    const std::string who = user->displayName.empty() ? user->email : user->displayName;
+    auto& label = MakeLabel(scene, "signedInText", {360, 1160, 640, 40}, "Signed in as " + who, 26, kLightText);
+    auto& button = MakeButton(scene, "SignOutButton", {360, 1220, 260, 64}, "Sign out", kPanel);
+    button.gameObject().appearance.textSize = 26;
+    button.AddListener([client, &label, &button] {
+        SoundManager::Play(SoundManager::buttonAudioSource);
+        client->signOut();
+        label.gameObject().SetActive(false);
+        button.gameObject().SetActive(false);
+    });
+}
+
+}  // namespace
+
+void AuthorMainScene(engine::Scene& scene, const SceneServices& services) {
     using namespace palette;
     MakePanel(scene, "Background", {360, 640, kCanvasWidth, kCanvasHeight}, kBackground).appearance.cornerRadius = 0;
     MakeLabel(scene, "Title", {360, 200, 640, 120}, "LUDO", 100, kYellow).gameObject().appearance.bold = true;
@@ -35,6 +59,7 @@ void AuthorMainScene(engine::Scene& scene, const SceneServices& /*services*/) {
         y += 150;
     }
 
+    AddSignOut(scene, services);
     MakeSoundHolder(scene);
 }
 

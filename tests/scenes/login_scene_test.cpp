@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "scenes/main_menu_manager.h"
+#include "support/app_fixture.h"
+
+namespace {
+
+using testing_support::AppTest;
+
+// The sign-in screen against the real embedded service, on a fresh data directory.
+class LoginSceneTest : public AppTest {
+protected:
+    void SetUp() override {
+        Begin();
+        Script("tap onlineButton\nwait 0.1\n");
+        ASSERT_EQ(SceneName(), "LoginScene");
+    }
+
+    void SignIn(const std::string& email, const std::string& password) {
+        Script("type emailLoginField " + email + "\ntype passwordLoginField " + password +
+               "\ntap LoginButton\nwait 0.2\n");
+    }
+    void Register(const std::string& name, const std::string& email, const std::string& password) {
+        Script("tap RegisterOptionButton\ntype usernameRegisterField " + name + "\ntype emailRegisterField " + email +
+               "\ntype passwordRegisterField " + password + "\ntap RegisterButton\nwait 0.2\n");
+    }
+    nlohmann::json Record(const std::string& uid) { return Json("db Users/" + uid); }
+    std::string SignedInUid() { return app_.online().currentUser().value().id; }
+};
+
+TEST_F(LoginSceneTest, ARegistrationStoresTheRecordAndSwitchesBackToTheSignInPanel) {
+    Register("Rahim \"the \\\\ king\"", "rahim@example.com", "correct horse");
+    const auto state = State();
+    EXPECT_EQ(state["warningRegisterText"], "");
+    EXPECT_EQ(state["confirmRegisterText"], "Registration Successfull");
+    EXPECT_TRUE(state["loginoption"]);
+    EXPECT_FALSE(state["registeroption"]);
+    const auto uid = SignedInUid();
+    EXPECT_EQ(Record(uid), (nlohmann::json{{"name", "Rahim \"the \\\\ king\""}, {"email", "rahim@example.com"}, {"userid", uid}}))
+        << "quotes and backslashes come back unchanged, and userid is the node's key";
+}
+
+TEST_F(LoginSceneTest, SignInFailuresShowTheirTextsAndASuccessLoadsTheMenu) {
+    Register("Karim", "karim@example.com", "secret-pass");
+    const struct {
+        const char* email;
+        const char* password;
+        const char* fault;  // a failure the service stands in for, or nullptr for the real one
+        const char* shown;
+    } cases[] = {
+        {"karim@example.com", "wrong-pass", nullptr, "Wrong Password"},
+        {"nobody@example.com", "secret-pass", nullptr, "Account does not exist"},
+        {"not-an-address", "secret-pass", nullptr, "Invalid Email"},
+        {"", "secret-pass", nullptr, "Missing Email"},
+        {"karim@example.com", "", nullptr, "Missing Password"},
+        {"karim@example.com", "secret-pass", "fail signIn 17", "Login Failed!"},
+    };
+    for (const auto& c : cases) {
+        if (c.fault) Script(std::string(c.fault) + "\n");
+        SignIn(c.email, c.password);
+        const auto state = State();
+        EXPECT_EQ(state["scene"], "LoginScene") << c.shown;
+        EXPECT_EQ(state["warningLoginText"], c.shown);
+        EXPECT_EQ(state["confirmLoginText"], "") << "a failure leaves the confirmation as it was";
+    }
+    EXPECT_NE(Script("log\n").find("[warning] Failed to register task with"), std::string::npos);
+    SignIn("karim@example.com", "secret-pass");
+    EXPECT_EQ(SceneName(), "MainScene");
+    EXPECT_NE(Script("log\n").find("[info] User signed in successfully: Karim (karim@example.com)"), std::string::npos);
+}
+
+TEST_F(LoginSceneTest, RegistrationFailuresShowTheirTextsAndWriteNoRecord) {
+    Register("First", "taken@example.com", "long enough");
+    Script("tap RegisterOptionButton\n");
+    const struct {
+        const char* name;
+        const char* email;
+        const char* password;
+        const char* fault;
+        const char* shown;
+    } cases[] = {
+        {"", "fresh@example.com", "long enough", nullptr, "Missing Username"},
+        {"Second", "taken@example.com", "long enough", nullptr, "Email Already In Use"},
+        {"Second", "fresh@example.com", "short", nullptr, "Weak Password"},
+        {"Second", "", "long enough", nullptr, "Missing Email"},
+        {"Second", "fresh@example.com", "", nullptr, "Missing Password"},
+        {"Second", "fresh@example.com", "long enough", "fail createAccount 99", "Register Failed!"},
+    };
+    for (const auto& c : cases) {
+        if (c.fault) Script(std::string(c.fault) + "\n");
+        Script(std::string("type usernameRegisterField ") + c.name + "\ntype emailRegisterField " + c.email +
+               "\ntype passwordRegisterField " + c.password + "\ntap RegisterButton\nwait 0.2\n");
+        const auto state = State();
+        EXPECT_EQ(state["warningRegisterText"], c.shown);
+        EXPECT_TRUE(state["registeroption"]) << c.shown;
+    }
+    // Only the first registration reached the database.
+    EXPECT_EQ(Json("db Users").size(), 1u);
+}
+
+TEST_F(LoginSceneTest, AFailedDisplayNameStillStoresTheTypedNameAndKeepsThePanels) {
+    Script("fail updateDisplayName 5\n");
+    Register(" ", "blank@example.com", "long enough");
+    const auto state = State();
+    EXPECT_EQ(state["warningRegisterText"], "Username Set Failed!");
+    EXPECT_TRUE(state["registeroption"]);
+    EXPECT_EQ(Record(SignedInUid())["name"], " ") << "a name of one blank counts as a name";
+}
+
+TEST_F(LoginSceneTest, ARememberedSignInLeadsPastTheSignInScreenAfterARestart) {
+    Register("Mina", "mina@example.com", "long enough");
+    SignIn("mina@example.com", "long enough");
+    ASSERT_EQ(SceneName(), "MainScene");
+    app::App restarted(testing_support::TestSettings(dir_.path()));
+    restarted.engine().log().SetEcho(false);
+    restarted.engine().network().Override(true);
+    restarted.Begin();
+    std::ostringstream out;
+    app::ScriptRunner runner(restarted.engine(), out);
+    app::AddOnlineCommands(runner, restarted.engine(), restarted.online());
+    std::istringstream script("tap onlineButton\nstate\n");
+    std::ostringstream errors;
+    ASSERT_EQ(runner.Run(script, errors), 0) << errors.str();
+    EXPECT_NE(out.str().find("\"scene\":\"MainScene\""), std::string::npos) << out.str();
+}
+
+TEST_F(LoginSceneTest, TheMatchGreetsASignedInPlayerByTheStoredName) {
+    Script("fail updateDisplayName 5\n");
+    Register("Stored Name", "greet@example.com", "long enough");
+    scenes::MainMenuManager::howManyPlayers = 2;
+    engine().LoadSceneNow("Ludo");
+    Script("wait 0.2\n");
+    const auto state = State();
+    EXPECT_EQ(state["uid"], SignedInUid());
+    EXPECT_EQ(state["nameText"], "Stored Name") << "the record's name, not the service's display name";
+}
+
+class LoginSceneNotReadyTest : public AppTest {};
+
+TEST_F(LoginSceneNotReadyTest, APressBeforeTheServiceIsReadySaysSoAndTheCheckIsLogged) {
+    Begin();
+    Script("service unavailable 3\ntap onlineButton\nwait 0.1\n");
+    ASSERT_EQ(SceneName(), "LoginScene");
+    Script("type emailLoginField a@example.com\ntype passwordLoginField long enough\ntap LoginButton\nwait 0.2\n");
+    const auto state = State();
+    EXPECT_EQ(state["dependencyStatus"], 3);
+    EXPECT_EQ(state["warningLoginText"], "Not connected to the service yet, try again");
+    EXPECT_EQ(state["scene"], "LoginScene");
+    EXPECT_NE(Script("log\n").find("[error] Could not resolve all account service dependencies: 3"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+class SignOutTest : public testing_support::AppTest {};
+
+TEST_F(SignOutTest, ASignedInPlayerCanSignOutFromTheMenuAndIsAskedToSignInAgain) {
+    Begin();
+    Script("tap onlineButton\ntap RegisterOptionButton\ntype usernameRegisterField Ayesha\n"
+           "type emailRegisterField ayesha@example.com\ntype passwordRegisterField long enough\n"
+           "tap RegisterButton\nwait 0.2\ntype emailLoginField ayesha@example.com\n"
+           "type passwordLoginField long enough\ntap LoginButton\nwait 0.2\n");
+    ASSERT_EQ(SceneName(), "MainScene");
+    EXPECT_EQ(Show("signedInText")["text"], "Signed in as Ayesha");
+    Script("tap SignOutButton\n");
+    EXPECT_FALSE(Show("SignOutButton")["visible"]);
+    EXPECT_FALSE(app_.online().currentUser().has_value());
+}
+
+}  // namespace
