@@ -104,10 +104,7 @@ void AuthorBusyMatch(engine::Scene& s) {
     auto& marker = Put(s, "redPlayer4Border", CellX(10), CellY(8), kCell * 1.1f, kCell * 1.1f, engine::Shape::Ring,
                        {255, 255, 255, 255}, 6);
     marker.appearance.strokeWidth = 5;
-    auto& frame = Put(s, "frameRed", yardCentres[0][0], yardCentres[0][1], 6 * kCell, 6 * kCell, engine::Shape::Ring,
-                      {255, 255, 255, 200}, 3);
-    frame.appearance.stroke = {255, 255, 255, 220};
-    frame.appearance.strokeWidth = 6;
+    auto& frame = Put(s, "frameRed", 110, 170, 150, 150, engine::Shape::Star, {240, 140, 140, 255}, 3);
     frame.rotation = 30;
     frame.AddComponent<Spin>();
     auto& die = Put(s, "diceRoll", 360, 1110, 120, 120, engine::Shape::DieFace, {255, 255, 255, 255}, 4);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/app.h"
 #include "busy_scene.h"
 #include "platform/sdl/draw_list.h"
 #include "platform/sdl/offscreen.h"
@@ -52,6 +53,39 @@ void DrawBusyMatchFrame(benchmark::State& state) {
     SDL_DestroyRenderer(software);
 }
 BENCHMARK(DrawBusyMatchFrame)->Unit(benchmark::kMillisecond);
+
+// The game's own match scene, four players, as it stands when the match starts.
+void DrawGameMatchFrame(benchmark::State& state) {
+    engine::Settings settings;
+    settings.dataDir = std::filesystem::temp_directory_path() / "ludo-bench-sdl-game";
+    settings.headless = true;
+    settings.network = false;
+    {
+        app::App game(settings);
+        engine::Engine& engine = game.engine();
+        engine.log().SetEcho(false);
+        game.Begin();
+        for (const char* button : {"offlineButton", "FourPlayersButton"}) {
+            if (engine::GameObject* o = engine.Find(button)) engine.Tap(*o);
+            for (int i = 0; i < 3; ++i) engine.RunFrame(1.0 / 30);
+        }
+        sdl::UniqueSurface surface(SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGBA32));
+        SDL_Renderer* software = SDL_CreateSoftwareRenderer(surface.get());
+        {
+            sdl::Renderer renderer(software, &engine.log());
+            const engine::Scene& scene = *engine.activeScene();
+            for (auto _ : state) {
+                renderer.Draw(sdl::BuildDrawList(scene, nullptr, engine.time()), 720, 1280);
+                benchmark::DoNotOptimize(surface->pixels);
+            }
+            state.counters["objects"] = static_cast<double>(scene.objects().size());
+        }
+        SDL_DestroyRenderer(software);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(settings.dataDir, ec);
+}
+BENCHMARK(DrawGameMatchFrame)->Unit(benchmark::kMillisecond);
 
 // What an idle frame costs the window: building the draw list and comparing its hash.
 void IdleFrameCheck(benchmark::State& state) {

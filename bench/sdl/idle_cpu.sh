@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
 # CPU use of an idle match in the real window under Xvfb, over a minute, beside a window that
 # only clears and presents at 30 frames per second. Usage: bench/sdl/idle_cpu.sh [BUILD_DIR] [SECONDS]
-# With the game's binary built, the game itself is measured too, idling in a match it was led
-# into by a script on the real clock.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$top/build-bench}
@@ -28,13 +26,6 @@ measure() {  # label, command...
     'BEGIN { printf "%-44s %6.2f s CPU over %6.2f s = %5.2f %% of one core\n", l, u + s, w, 100 * (u + s) / w }'
 }
 
-measure "idle busy match, front end window loop" "$build/bench/sdl/bench_sdl_idle_window" match "$seconds"
+measure "the game, idle four-player match" "$build/bench/sdl/bench_sdl_idle_window" game "$seconds"
+measure "busy match scene, turn frame spinning" "$build/bench/sdl/bench_sdl_idle_window" match "$seconds"
 measure "bare window, clear + present at 30 fps" "$build/bench/sdl/bench_sdl_idle_window" clear "$seconds"
-ludo="$build/src/app/ludo"
-idle_script="$top/bench/sdl/idle_match.script"
-if [ -x "$ludo" ] && [ -f "$idle_script" ]; then
-  data=$(mktemp -d)
-  sed "s/@SECONDS@/$seconds/" "$idle_script" >"$data/idle.script"
-  measure "the game, idle match (ludo --real-clock)" "$ludo" --data-dir "$data" --real-clock --script "$data/idle.script"
-  rm -rf "$data"
-fi

@@ -192,7 +192,7 @@ TEST_F(InputTest, SpaceReachesADieButtonThatTheDieCarries) {
     EXPECT_EQ(tapped, std::vector<std::string>{"diceRollButton"});
 }
 
-TEST_F(InputTest, EscapeAndTheAndroidBackKeyAreTheBackKeyAndClosingQuits) {
+TEST_F(InputTest, BackKeysGoBackGoingToTheBackgroundSavesAndClosingQuits) {
     for (SDL_Scancode key : {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_AC_BACK}) {
         sdl::ApplyEvent(engine_, Key(key), {});
         engine_.RunFrame(kFrame);
@@ -200,6 +200,13 @@ TEST_F(InputTest, EscapeAndTheAndroidBackKeyAreTheBackKeyAndClosingQuits) {
         engine_.RunFrame(kFrame);
         EXPECT_FALSE(engine_.BackPressed());
     }
+    engine_.store().SetInt("coin", 40);
+    SDL_Event background{};
+    background.type = SDL_APP_WILLENTERBACKGROUND;
+    sdl::ApplyEvent(engine_, background, {});
+    EXPECT_TRUE(std::filesystem::exists(engine_.store().file()));
+    EXPECT_FALSE(engine_.quitRequested());
+
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     sdl::ApplyEvent(engine_, quit, {});

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <numbers>
 #include <utility>
 
 namespace sdl {
@@ -41,14 +42,14 @@ void ResolveText(DrawItem& item, const engine::InputField* focus, double time) {
 // Offsets of n tokens on one square, in units of the token's diameter.
 std::vector<Point> FanOffsets(std::size_t n) {
     switch (n) {
-        case 2: return {{-0.25f, 0}, {0.25f, 0}};
+        case 2: return {{-0.3f, 0}, {0.3f, 0}};
         case 3: return {{-0.25f, 0.2f}, {0.25f, 0.2f}, {0, -0.22f}};
         case 4: return {{-0.25f, -0.25f}, {0.25f, -0.25f}, {-0.25f, 0.25f}, {0.25f, 0.25f}};
         default: break;
     }
     std::vector<Point> offsets;
     for (std::size_t i = 0; i < n; ++i) {
-        const double a = 2 * M_PI * static_cast<double>(i) / static_cast<double>(n);
+        const double a = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n);
         offsets.push_back({0.3f * static_cast<float>(std::sin(a)), -0.3f * static_cast<float>(std::cos(a))});
     }
     return offsets;
@@ -147,7 +148,13 @@ std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::In
 
 std::uint64_t HashDrawList(const std::vector<DrawItem>& items) {
     std::uint64_t h = 14695981039346656037ull;
-    for (const auto& item : items) {
+    for (const auto& item : items) Mix(h, HashItem(item));
+    return h;
+}
+
+std::uint64_t HashItem(const DrawItem& item) {
+    std::uint64_t h = 14695981039346656037ull;
+    {
         const auto& o = *item.object;
         const auto& a = o.appearance;
         Mix(h, o.id());
@@ -170,6 +177,7 @@ std::uint64_t HashDrawList(const std::vector<DrawItem>& items) {
         Mix(h, item.textColor);
         Mix(h, item.caretVisible);
         Mix(h, item.animationTime);
+        Mix(h, a.layer);
     }
     return h;
 }

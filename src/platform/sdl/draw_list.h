@@ -28,6 +28,8 @@ struct DrawItem {
 // Visible objects in drawing order: by layer, then creation order.
 std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::InputField* focus, double time);
 
+// Changes whenever the item would look different.
+std::uint64_t HashItem(const DrawItem& item);
 // Changes whenever anything drawn would look different.
 std::uint64_t HashDrawList(const std::vector<DrawItem>& items);
 

@@ -78,6 +78,8 @@ void ApplyEvent(engine::Engine& engine, const SDL_Event& event, const WindowGeom
     switch (event.type) {
         case SDL_QUIT:
         case SDL_APP_TERMINATING: engine.Quit(); break;
+        // A phone may end an app in the background without a word; what it holds is kept first.
+        case SDL_APP_WILLENTERBACKGROUND: engine.store().Save(); break;
         case SDL_MOUSEBUTTONDOWN:
             // Touches arrive once as touches; their mouse echo would tap twice.
             if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)

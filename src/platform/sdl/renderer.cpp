@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 #include "contours.h"
 
@@ -74,27 +75,52 @@ Renderer::Renderer(SDL_Renderer* renderer, engine::Log* log) : renderer_(rendere
     if (SDL_GetRendererInfo(renderer, &info) == 0 && info.name) mesh_.SetRoundToPixels(SDL_strcmp(info.name, "software") == 0);
 }
 
+SDL_Rect Renderer::CanvasRect(const Letterbox& box) {
+    return {static_cast<int>(std::lround(box.offsetX)), static_cast<int>(std::lround(box.offsetY)),
+            static_cast<int>(std::lround(kCanvasWidth * box.scale)),
+            static_cast<int>(std::lround(kCanvasHeight * box.scale))};
+}
+
 void Renderer::Draw(const std::vector<DrawItem>& items, int outputWidth, int outputHeight) {
     const Letterbox box = Letterbox::Fit(outputWidth, outputHeight);
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    DrawRegion(items, box, {0, 0, outputWidth, outputHeight}, false);
+    text_.EndFrame();
+}
+
+void Renderer::Redraw(const std::vector<DrawItem>& items, int outputWidth, int outputHeight,
+                      const std::vector<SDL_Rect>& regions) {
+    const Letterbox box = Letterbox::Fit(outputWidth, outputHeight);
+    for (const auto& region : regions) DrawRegion(items, box, region, true);
+    text_.EndFrame();
+}
+
+void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& box, const SDL_Rect& region,
+                          bool onlyWhatReaches) {
+    SDL_RenderSetClipRect(renderer_, &region);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, kBars.a);
-    SDL_RenderClear(renderer_);
+    SDL_RenderFillRect(renderer_, &region);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    const SDL_Rect canvas{static_cast<int>(std::lround(box.offsetX)), static_cast<int>(std::lround(box.offsetY)),
-                          static_cast<int>(std::lround(kCanvasWidth * box.scale)),
-                          static_cast<int>(std::lround(kCanvasHeight * box.scale))};
-    SDL_RenderSetClipRect(renderer_, &canvas);
+    const SDL_Rect clip = Intersect(CanvasRect(box), region);
+    if (clip.w <= 0 || clip.h <= 0) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    SDL_RenderSetClipRect(renderer_, &clip);
     for (const auto& item : items) {
+        if (onlyWhatReaches) {
+            const SDL_Rect bounds = Bounds(item, box);
+            if (!SDL_HasIntersection(&bounds, &clip)) continue;
+        }
         if (CastsShadow(item)) DrawShadow(item, box);
         DrawShape(item, box);
         if (!item.text.empty() || item.caretVisible) {
             mesh_.Flush(renderer_);
-            DrawText(item, box, canvas);
+            DrawText(item, box, clip);
         }
     }
     mesh_.Flush(renderer_);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    text_.EndFrame();
 }
 
 void Renderer::DrawShadow(const DrawItem& item, const Letterbox& box) {
@@ -198,7 +224,7 @@ void Renderer::FillOpaqueRoundedRect(const DrawItem& item, float radius, float f
         std::vector<SDL_FPoint> quarter;
         for (int i = 0; i <= segments; ++i) {
             const float angle = (static_cast<float>(c) + static_cast<float>(i) / static_cast<float>(segments)) *
-                                3.14159265f / 2;
+                                std::numbers::pi_v<float> / 2;
             quarter.push_back({corners[c].x + r * std::cos(angle), corners[c].y + r * std::sin(angle)});
         }
         mesh_.Sector(corners[c], quarter, ToSdl(a.fill), feather);
@@ -209,7 +235,7 @@ void Renderer::FillOpaqueRoundedRect(const DrawItem& item, float radius, float f
 // shows on a light square too.
 void Renderer::DrawRing(const DrawItem& item, const Letterbox& box) {
     const auto& a = item.object->appearance;
-    const float pulse = 1 + 0.07f * static_cast<float>(std::sin(item.animationTime * 2 * M_PI * 1.2));
+    const float pulse = 1 + 0.07f * static_cast<float>(std::sin(item.animationTime * 2 * std::numbers::pi * 1.2));
     const float r = Radius(item) * pulse;
     const float stroke = a.strokeWidth * item.scale;
     const bool stroked = stroke > 0 && a.stroke.a > 0;
@@ -219,8 +245,8 @@ void Renderer::DrawRing(const DrawItem& item, const Letterbox& box) {
     const Placement at{item.centre, item.object->rotation, box};
     auto circle = [&](float radius) { return at.Apply(CircleOutline(radius, 0, segments)); };
     const float edge = std::max(1.f, width * 0.3f);
-    mesh_.Band(circle(r + edge + 1), circle(r + edge), Tint(colour, 110), 7 * box.scale);
-    mesh_.Band(circle(r + edge), circle(r - width - edge), Tint(kDarkEdge, 170));
+    mesh_.Band(circle(r + edge + 1), circle(r + edge), Tint(colour, 110), 6 * item.scale * box.scale);
+    mesh_.Band(circle(r + edge), circle(r - width), Tint(kDarkEdge, 170));
     mesh_.Band(circle(r), circle(r - width), colour);
 }
 
@@ -271,51 +297,79 @@ void Renderer::DrawDie(const DrawItem& item, const Letterbox& box) {
     }
 }
 
-void Renderer::DrawText(const DrawItem& item, const Letterbox& box, const SDL_Rect& canvasClip) {
+Renderer::TextLayout Renderer::LayOutText(const DrawItem& item, const Letterbox& box) {
     const auto& o = *item.object;
     const auto& a = o.appearance;
+    TextLayout t;
     float size = a.textSize * item.scale;
     if (a.shape == Shape::Token) size = std::min(size, Radius(item) * 1.1f);
-    const int pixels = static_cast<int>(std::lround(size * box.scale));
     const float boxWidth = o.size.width * item.scale * box.scale;
     const float boxHeight = o.size.height * item.scale * box.scale;
     const float padding = (item.editable ? kFieldPadding : 0) * box.scale;
     const bool centred = a.textAlign == engine::TextAlign::Center && !item.editable;
     TextStyle style;
-    style.pixelSize = pixels;
+    style.pixelSize = static_cast<int>(std::lround(size * box.scale));
     style.bold = a.bold;
     style.color = ToSdl(item.textColor);
     style.wrapWidth = item.editable || boxWidth <= 0 ? 0 : std::max(1, static_cast<int>(boxWidth - 2 * padding));
     style.centred = centred;
-    const TextImage image = text_.Get(item.text, style);
+    t.image = text_.Get(item.text, style);
 
     const Point centre = box.ToPixels(item.centre);
+    const auto w = static_cast<float>(t.image.width), h = static_cast<float>(t.image.height);
     const float left = centre.x - boxWidth / 2 + padding;
-    float x = centred ? centre.x - static_cast<float>(image.width) / 2 : left;
+    float x = centred ? centre.x - w / 2 : left;
     // A field longer than its box shows its end, where the caret is.
-    if (item.editable && static_cast<float>(image.width) > boxWidth - 2 * padding)
-        x = centre.x + boxWidth / 2 - padding - static_cast<float>(image.width);
-    const float y = centre.y - static_cast<float>(image.height) / 2;
-
-    if (item.editable) {
-        const SDL_Rect field{static_cast<int>(centre.x - boxWidth / 2), static_cast<int>(centre.y - boxHeight / 2),
-                             static_cast<int>(boxWidth), static_cast<int>(boxHeight)};
-        const SDL_Rect clip = Intersect(field, canvasClip);
-        SDL_RenderSetClipRect(renderer_, &clip);
-    }
-    if (image.texture) {
-        const SDL_FRect dst{x, y, static_cast<float>(image.width), static_cast<float>(image.height)};
-        const SDL_FPoint pivot{centre.x - x, centre.y - y};
-        SDL_RenderCopyExF(renderer_, image.texture, nullptr, &dst, o.rotation, &pivot, SDL_FLIP_NONE);
-    }
+    if (item.editable && w > boxWidth - 2 * padding) x = centre.x + boxWidth / 2 - padding - w;
+    t.dst = {x, centre.y - h / 2, w, h};
+    t.pivot = {centre.x - x, centre.y - t.dst.y};
     if (item.caretVisible) {
-        const float caretX = item.showsPlaceholder ? left : x + static_cast<float>(image.width) + 2 * box.scale;
+        const float caretX = item.showsPlaceholder ? left : x + w + 2 * box.scale;
         const float height = size * 1.15f * box.scale;
-        const SDL_FRect caret{caretX, centre.y - height / 2, std::max(2.f, 2.5f * box.scale), height};
-        SDL_SetRenderDrawColor(renderer_, a.textColor.r, a.textColor.g, a.textColor.b, 255);
-        SDL_RenderFillRectF(renderer_, &caret);
+        t.caret = SDL_FRect{caretX, centre.y - height / 2, std::max(2.f, 2.5f * box.scale), height};
     }
-    if (item.editable) SDL_RenderSetClipRect(renderer_, &canvasClip);
+    if (item.editable)
+        t.fieldClip = SDL_Rect{static_cast<int>(centre.x - boxWidth / 2), static_cast<int>(centre.y - boxHeight / 2),
+                               static_cast<int>(boxWidth), static_cast<int>(boxHeight)};
+    return t;
+}
+
+void Renderer::DrawText(const DrawItem& item, const Letterbox& box, const SDL_Rect& clip) {
+    const auto& o = *item.object;
+    const TextLayout t = LayOutText(item, box);
+    if (t.fieldClip) {
+        const SDL_Rect inside = Intersect(*t.fieldClip, clip);
+        SDL_RenderSetClipRect(renderer_, &inside);
+    }
+    if (t.image.texture) SDL_RenderCopyExF(renderer_, t.image.texture, nullptr, &t.dst, o.rotation, &t.pivot, SDL_FLIP_NONE);
+    if (t.caret) {
+        const auto& c = o.appearance.textColor;
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
+        SDL_RenderFillRectF(renderer_, &*t.caret);
+    }
+    if (t.fieldClip) SDL_RenderSetClipRect(renderer_, &clip);
+}
+
+SDL_Rect Renderer::Bounds(const DrawItem& item, const Letterbox& box) {
+    const auto& o = *item.object;
+    const float w = o.size.width * item.scale, h = o.size.height * item.scale;
+    // Room for any turn, the pulse, the tumble, shadows, glows and feathers.
+    const float reach = 0.55f * std::hypot(w, h) + 14 + 0.15f * std::min(w, h);
+    const Point centre = box.ToPixels(item.centre);
+    SDL_FRect r{centre.x - reach * box.scale, centre.y - reach * box.scale, 2 * reach * box.scale,
+                2 * reach * box.scale};
+    if (!item.text.empty() || item.caretVisible) {
+        const TextLayout t = LayOutText(item, box);
+        SDL_FRect text = t.dst;
+        if (o.rotation != 0) {
+            const float half = std::hypot(t.dst.w, t.dst.h) / 2;
+            text = {centre.x - half, centre.y - half, 2 * half, 2 * half};
+        }
+        SDL_UnionFRect(&r, &text, &r);
+        if (t.caret) SDL_UnionFRect(&r, &*t.caret, &r);
+    }
+    return {static_cast<int>(std::floor(r.x)) - 1, static_cast<int>(std::floor(r.y)) - 1,
+            static_cast<int>(std::ceil(r.w)) + 3, static_cast<int>(std::ceil(r.h)) + 3};
 }
 
 }  // namespace sdl

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "icon.h"
+#include "window_renderer.h"
 
 namespace sdl {
 namespace {
 
-constexpr int kStartHeight = 900;
+// Phone-shaped and small enough for a laptop screen; the player resizes it at will.
+constexpr int kStartHeight = 720;
 constexpr double kLongestFrame = 0.25;  // after a stall the game resumes instead of leaping ahead
 
 std::uint64_t Now() { return SDL_GetPerformanceCounter(); }
@@ -36,9 +38,7 @@ std::unique_ptr<Window> Window::Open(engine::Engine& engine, std::string& error)
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
-    const Uint32 vsync = engine.vSyncCount() > 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | vsync);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Renderer* renderer = CreateWindowRenderer(window, engine.vSyncCount() > 0, engine.log());
     if (!renderer) {
         error = std::string("cannot draw into the window: ") + SDL_GetError();
         SDL_DestroyWindow(window);
@@ -56,12 +56,14 @@ Window::Window(engine::Engine& engine, SDL_Window* window, SDL_Renderer* rendere
     : engine_(engine),
       window_(window),
       sdlRenderer_(renderer),
-      renderer_(std::make_unique<Renderer>(renderer, &engine.log())) {
+      renderer_(std::make_unique<Renderer>(renderer, &engine.log())),
+      keepsPicture_(KeepsItsPicture(renderer)) {
     vSync_ = engine.vSyncCount();
 }
 
 Window::~Window() {
     renderer_.reset();
+    if (canvas_) SDL_DestroyTexture(canvas_);
     SDL_DestroyRenderer(sdlRenderer_);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -83,6 +85,8 @@ void Window::PumpEvents() {
         }
         if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
             renderer_->ForgetTextures();
+            if (canvas_) SDL_DestroyTexture(canvas_);
+            canvas_ = nullptr;
             stale_ = true;
             continue;
         }
@@ -96,20 +100,46 @@ void Window::ApplyVSync() {
     SDL_RenderSetVSync(sdlRenderer_, vSync_ > 0 ? 1 : 0);
 }
 
+bool Window::EnsureCanvas(int width, int height) {
+    if (canvas_ && canvasWidth_ == width && canvasHeight_ == height) return true;
+    if (canvas_) SDL_DestroyTexture(canvas_);
+    canvas_ = SDL_RenderTargetSupported(sdlRenderer_)
+                  ? SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height)
+                  : nullptr;
+    canvasWidth_ = width;
+    canvasHeight_ = height;
+    stale_ = true;
+    return canvas_ != nullptr;
+}
+
 void Window::Render() {
     ApplyVSync();
     const WindowGeometry g = geometry();
-    const engine::Scene* scene = engine_.activeScene();
+    const Letterbox box = Letterbox::Fit(g.pixelWidth, g.pixelHeight);
     std::vector<DrawItem> items;
-    if (scene) items = BuildDrawList(*scene, engine_.focus(), engine_.time());
-    const std::uint64_t look = HashDrawList(items) ^ (static_cast<std::uint64_t>(g.pixelWidth) << 32) ^
-                               static_cast<std::uint64_t>(g.pixelHeight);
-    if (!stale_ && look == shown_) return;
-    renderer_->Draw(items, g.pixelWidth, g.pixelHeight);
+    if (const engine::Scene* scene = engine_.activeScene())
+        items = BuildDrawList(*scene, engine_.focus(), engine_.time());
+    std::vector<Footprint> look;
+    look.reserve(items.size());
+    for (const auto& item : items) look.push_back({item.object->id(), HashItem(item), renderer_->Bounds(item, box)});
+    const bool kept = keepsPicture_ || EnsureCanvas(g.pixelWidth, g.pixelHeight);
+    const bool viaCanvas = kept && !keepsPicture_;
+    std::vector<SDL_Rect> regions;
+    if (stale_ || !kept) regions.push_back({0, 0, g.pixelWidth, g.pixelHeight});
+    else regions = ChangedRegions(shown_, look);
+    shown_ = std::move(look);
+    if (regions.empty()) return;
+
+    if (viaCanvas) SDL_SetRenderTarget(sdlRenderer_, canvas_);
+    renderer_->Redraw(items, g.pixelWidth, g.pixelHeight, regions);
+    if (viaCanvas) {
+        SDL_SetRenderTarget(sdlRenderer_, nullptr);
+        SDL_RenderCopy(sdlRenderer_, canvas_, nullptr, nullptr);
+    }
     SDL_RenderPresent(sdlRenderer_);
-    shown_ = look;
     stale_ = false;
     ++framesDrawn_;
+    for (const auto& r : regions) pixelsDrawn_ += static_cast<long long>(r.w) * r.h;
 }
 
 void Window::Pace() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "frame_diff.h"
 #include "input.h"
 #include "platform/engine/engine.h"
 #include "renderer.h"
@@ -31,19 +32,29 @@ public:
     WindowGeometry geometry() const;
     SDL_Window* handle() const { return window_; }
     long framesDrawn() const { return framesDrawn_; }
+    // Output pixels drawn again, over all frames: the cost a still or nearly still screen avoids.
+    long long pixelsDrawn() const { return pixelsDrawn_; }
 
 private:
     Window(engine::Engine& engine, SDL_Window* window, SDL_Renderer* renderer);
     void ApplyVSync();
 
+    // The frame as last drawn, kept so that a change redraws only where it happened.
+    bool EnsureCanvas(int width, int height);
+
     engine::Engine& engine_;
     SDL_Window* window_;
     SDL_Renderer* sdlRenderer_;
     std::unique_ptr<Renderer> renderer_;
-    std::uint64_t shown_ = 0;
+    bool keepsPicture_;
+    SDL_Texture* canvas_ = nullptr;
+    int canvasWidth_ = 0;
+    int canvasHeight_ = 0;
+    std::vector<Footprint> shown_;
     bool stale_ = true;
     int vSync_ = -1;
     long framesDrawn_ = 0;
+    long long pixelsDrawn_ = 0;
     std::uint64_t nextFrameAt_ = 0;
 };
 

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "platform/sdl/frame_diff.h"
+#include "platform/sdl/renderer.h"
+#include "sdl_fixture.h"
+
+namespace {
+
+using sdl_testing::kBlue;
+using sdl_testing::kGreen;
+using sdl_testing::kNight;
+using sdl_testing::kRed;
+
+TEST(ChangedRegionsTest, OnlyWhatChangedIsDrawnAgain) {
+    const SDL_Rect a{0, 0, 10, 10}, b{100, 100, 10, 10}, near{5, 5, 10, 10};
+    struct Case {
+        const char* what;
+        std::vector<sdl::Footprint> before, after;
+        std::vector<SDL_Rect> expected;
+    };
+    const Case cases[] = {
+        {"still", {{1, 7, a}, {2, 8, b}}, {{1, 7, a}, {2, 8, b}}, {}},
+        {"changed look", {{1, 7, a}, {2, 8, b}}, {{1, 7, a}, {2, 9, b}}, {b}},
+        {"moved", {{1, 7, a}}, {{1, 7, near}}, {{0, 0, 15, 15}}},
+        {"added", {{1, 7, a}}, {{1, 7, a}, {2, 8, b}}, {b}},
+        {"removed", {{1, 7, a}, {2, 8, b}}, {{2, 8, b}}, {a}},
+        {"two apart", {{1, 7, a}, {2, 8, b}}, {{1, 6, a}, {2, 9, b}}, {a, b}},
+    };
+    for (const auto& c : cases) {
+        auto regions = sdl::ChangedRegions(c.before, c.after);
+        ASSERT_EQ(regions.size(), c.expected.size()) << c.what;
+        for (std::size_t i = 0; i < regions.size(); ++i)
+            EXPECT_TRUE(SDL_RectEquals(&regions[i], &c.expected[i])) << c.what;
+    }
+}
+
+class RedrawTest : public sdl_testing::SdlTest {
+protected:
+    struct Target {
+        sdl::UniqueSurface surface{SDL_CreateRGBSurfaceWithFormat(0, 360, 640, 32, SDL_PIXELFORMAT_RGBA32)};
+        SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface.get());
+        ~Target() { SDL_DestroyRenderer(renderer); }
+        std::vector<Uint8> Pixels() const {
+            auto* p = static_cast<Uint8*>(surface->pixels);
+            return {p, p + surface->h * surface->pitch};
+        }
+    };
+
+    std::vector<sdl::Footprint> Footprints(sdl::Renderer& renderer, const std::vector<sdl::DrawItem>& items) {
+        std::vector<sdl::Footprint> out;
+        const auto box = sdl::Letterbox::Fit(360, 640);
+        for (const auto& item : items) out.push_back({item.object->id(), sdl::HashItem(item), renderer.Bounds(item, box)});
+        return out;
+    }
+};
+
+TEST_F(RedrawTest, DrawingOnlyTheChangedRegionsGivesTheSamePictureAsDrawingEverything) {
+    Shape("background", 360, 640, 720, 1280, kNight);
+    Shape("board", 360, 640, 600, 600, {250, 248, 240, 255}, engine::Shape::RoundedRect).appearance.cornerRadius = 20;
+    auto& frame = Shape("frame", 150, 200, 150, 150, kRed, engine::Shape::Star, 1);
+    auto& token = Shape("token", 300, 600, 40, 40, kBlue, engine::Shape::Token, 2);
+    token.appearance.text = "1";
+    auto& label = Shape("label", 360, 1100, 500, 80, {0, 0, 0, 0}, engine::Shape::None, 2);
+    auto& text = label.AddComponent<engine::Label>("RED PLAYER 1");
+    Shape("die", 500, 1000, 100, 100, {255, 255, 255, 255}, engine::Shape::DieFace, 3).appearance.variant = 0;
+
+    Target partial, full;
+    sdl::Renderer incremental(partial.renderer, &engine_.log());
+    sdl::Renderer whole(full.renderer, &engine_.log());
+    auto before = sdl::BuildDrawList(scene(), nullptr, 0);
+    incremental.Draw(before, 360, 640);
+    auto shown = Footprints(incremental, before);
+
+    frame.rotation = 37;
+    token.position = {300, 648, 0};
+    text.text = "GREEN PLAYER 3";
+    Shape("appeared", 600, 300, 80, 80, kGreen, engine::Shape::Circle, 4);
+    const auto after = sdl::BuildDrawList(scene(), nullptr, 0.4);
+    const auto now = Footprints(incremental, after);
+    const auto regions = sdl::ChangedRegions(shown, now);
+    EXPECT_FALSE(regions.empty());
+    incremental.Redraw(after, 360, 640, regions);
+    whole.Draw(after, 360, 640);
+    EXPECT_EQ(partial.Pixels(), full.Pixels());
+}
+
+}  // namespace
