@@ -24,6 +24,7 @@ CREATE TABLE IF NOT EXISTS refresh_tokens(
   user_id TEXT NOT NULL,
   expires_at INTEGER NOT NULL,
   used INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS refresh_tokens_by_user ON refresh_tokens(user_id);
 CREATE TABLE IF NOT EXISTS attempts(
   bucket TEXT PRIMARY KEY,
   failures INTEGER NOT NULL,
@@ -222,6 +223,14 @@ class SqliteStorage final : public Storage {
       while (s.step()) {
       }
       return r;
+    });
+  }
+
+  Status purgeRefreshTokens(const std::string& userId, std::int64_t now) override {
+    return guarded([&](Connection& c) {
+      auto s = c.prepare("DELETE FROM refresh_tokens WHERE user_id = ?1 AND (used = 1 OR expires_at <= ?2)");
+      s.bind(1, userId).bind(2, now).run();
+      return Ok{};
     });
   }
 
