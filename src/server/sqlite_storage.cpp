@@ -73,7 +73,8 @@ class Statement {
     int rc;
     while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
     }
-    if (rc == SQLITE_DONE || (rc & 0xff) == SQLITE_CONSTRAINT) return sqlite3_extended_errcode(db_);
+    if (rc == SQLITE_DONE) return rc;
+    if ((rc & 0xff) == SQLITE_CONSTRAINT) return sqlite3_extended_errcode(db_);
     throw StorageError(std::string("sqlite: ") + sqlite3_errmsg(db_));
   }
   std::string text(int column) const {
