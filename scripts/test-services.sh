@@ -18,7 +18,10 @@ _ludo_pg_start() {
   fi
 
   local as_db=()
-  _ludo_pg_dir=$(mktemp -d "${TMPDIR:-/tmp}/ludo-pg.XXXXXX")
+  local base=${TMPDIR:-/tmp}
+  # As root the server runs as postgres, which may not reach root's own TMPDIR.
+  [ "$(id -u)" -ne 0 ] || base=/tmp
+  _ludo_pg_dir=$(mktemp -d "$base/ludo-pg.XXXXXX")
   if [ "$(id -u)" -eq 0 ]; then
     # The server refuses to run as root.
     if ! id postgres >/dev/null 2>&1; then

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -78,17 +79,17 @@ int main(int argc, char** argv) {
                            {"port", port}}
                 .dump());
 
+  std::atomic<bool> signalled{false};
   std::thread signalWatcher([&] {
     int received = 0;
     sigwait(&stopSignals, &received);
+    signalled = true;
     logMessage("info", received == SIGINT ? "SIGINT: finishing requests under way" : "SIGTERM: finishing requests under way");
     server.stop();
   });
 
   server.listen_after_bind();
-  if (server.is_running() || signalWatcher.joinable()) {
-    kill(getpid(), SIGTERM);  // wakes the watcher if the server stopped on its own
-  }
+  if (!signalled) kill(getpid(), SIGTERM);  // the server stopped on its own: release the watcher
   signalWatcher.join();
   logMessage("info", "stopped");
   return 0;
