@@ -68,6 +68,12 @@ _ludo_pg_start
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   echo "LUDO_TEST_PG_URL=$LUDO_TEST_PG_URL"
-  trap 'exit 0' INT TERM
-  while sleep 3600; do :; done
+  # Waiting on a background sleep lets the signal traps run at once.
+  _ludo_sleeper=""
+  trap 'kill "$_ludo_sleeper" 2>/dev/null; exit 0' INT TERM
+  while :; do
+    sleep 3600 &
+    _ludo_sleeper=$!
+    wait "$_ludo_sleeper" || true
+  done
 fi
