@@ -18,7 +18,10 @@ _ludo_pg_start() {
   fi
 
   local as_db=()
-  _ludo_pg_dir=$(mktemp -d "${TMPDIR:-/tmp}/ludo-pg.XXXXXX")
+  local base=${TMPDIR:-/tmp}
+  # As root the server runs as postgres, which may not reach root's own TMPDIR.
+  [ "$(id -u)" -ne 0 ] || base=/tmp
+  _ludo_pg_dir=$(mktemp -d "$base/ludo-pg.XXXXXX")
   if [ "$(id -u)" -eq 0 ]; then
     # The server refuses to run as root.
     if ! id postgres >/dev/null 2>&1; then
@@ -65,6 +68,12 @@ _ludo_pg_start
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   echo "LUDO_TEST_PG_URL=$LUDO_TEST_PG_URL"
-  trap 'exit 0' INT TERM
-  while sleep 3600; do :; done
+  # Waiting on a background sleep lets the signal traps run at once.
+  _ludo_sleeper=""
+  trap 'kill "$_ludo_sleeper" 2>/dev/null; exit 0' INT TERM
+  while :; do
+    sleep 3600 &
+    _ludo_sleeper=$!
+    wait "$_ludo_sleeper" || true
+  done
 fi

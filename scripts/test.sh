@@ -13,4 +13,4 @@ if [ -x "$services" ]; then
   source "$services"
 fi
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+ctest --output-on-failure --timeout 600 -j "$(nproc)" "$@"

@@ -1,4 +1,5 @@
 #include "game_manager.h"
+#include "placement.h"
 #include "scenes/sound_manager.h"
 
 namespace match {
@@ -28,15 +29,6 @@ engine::Routine GameManager::diceButton() {
     diceRollButton->Invoke();
 }
 
-void GameManager::MoveDieTo(const engine::GameObject& place) {
-    // The rolling die, the faces and the button are children of the die and travel with it.
-    const engine::Vec3 from = diceRoll->position;
-    for (const auto& o : scene().objects())
-        if (o->parent() == diceRoll) {
-            o->position.x += place.position.x - from.x;
-            o->position.y += place.position.y - from.y;
-        }
-    diceRoll->position = place.position;
-}
+void GameManager::MoveDieTo(const engine::GameObject& place) { MoveWithChildren(*diceRoll, place.position); }
 
 }  // namespace match

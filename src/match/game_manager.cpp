@@ -7,10 +7,6 @@
 
 namespace match {
 
-GameManager::GameManager() {
-    for (auto& c : colours) c.movementBlock.clear();
-}
-
 std::int32_t GameManager::mode() { return scenes::MainMenuManager::howManyPlayers; }
 
 std::string GameManager::RoutineName(Colour c, int token) {

@@ -35,8 +35,6 @@ struct ColourBinding {
 // The match controller: the whole state of a match and every operation on it.
 class GameManager : public engine::Component {
 public:
-    GameManager();
-
     // Bound when the scene is authored; never rebound.
     std::array<ColourBinding, 4> colours;
     ColourBinding& of(Colour c) { return colours[static_cast<std::size_t>(Index(c))]; }
@@ -106,9 +104,6 @@ public:
     // The video after a win; nothing without a signed-in player.
     void ShowRewardedVideoWin() {}
 
-    // "MoveStepsRed1" ... "MoveStepsBlue4": the walk routine of a token.
-    static std::string RoutineName(Colour c, int token);
-
 private:
     friend struct GameManagerTestAccess;
 
@@ -144,6 +139,8 @@ private:
     void PassTurn(Colour c);
 
     // Walks.
+    // "MoveStepsRed1" ... "MoveStepsBlue4": the name a token's walk is started by.
+    static std::string RoutineName(Colour c, int token);
     engine::Routine MoveSteps(Colour c, int k);
     void PlaceToken(Colour c, int k, const engine::Vec3& position);
     void NoMoveRule(Colour c, int k, std::int32_t d);
@@ -167,7 +164,8 @@ private:
     void ShowFrameOf(Colour c);
 
     engine::Routine GameCompletedRoutine();
-    void LeaveForMainMenu();
+    // Loads the scene and writes the live coin count back to the store.
+    void LeaveFor(const std::string& sceneName);
 
     std::array<std::array<TokenState, kTokensPerColour>, 4> tokens_{};
     std::array<std::int32_t, 4> totalInHouse_{};

@@ -11,7 +11,7 @@ void GameManager::BackMethod() {
     if (engine().BackPressed()) ConfirmScreen->SetActive(true);
 }
 
-void GameManager::yesMethod() { LeaveForMainMenu(); }
+void GameManager::yesMethod() { LeaveFor("MainScene"); }
 
 void GameManager::noMethod() {
     scenes::SoundManager::Play(scenes::SoundManager::buttonAudioSource);
@@ -23,16 +23,15 @@ engine::Routine GameManager::GameCompletedRoutine() {
     MatchCompletedScreen->SetActive(true);
 }
 
-void GameManager::yesGameCompleted() {
-    scenes::SoundManager::Play(scenes::SoundManager::buttonAudioSource);
-    engine().LoadScene("Ludo");
-}
+// Playing again writes the count too: the next match reads it from the store, and coins
+// credited during this one would otherwise be lost.
+void GameManager::yesGameCompleted() { LeaveFor("Ludo"); }
 
-void GameManager::noGameCompleted() { LeaveForMainMenu(); }
+void GameManager::noGameCompleted() { LeaveFor("MainScene"); }
 
-void GameManager::LeaveForMainMenu() {
+void GameManager::LeaveFor(const std::string& sceneName) {
     scenes::SoundManager::Play(scenes::SoundManager::buttonAudioSource);
-    engine().LoadScene("MainScene");
+    engine().LoadScene(sceneName);
     engine().store().SetInt("coin", coin);
     engine().store().Save();
 }

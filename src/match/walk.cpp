@@ -1,4 +1,5 @@
 #include "game_manager.h"
+#include "placement.h"
 #include "scenes/sound_manager.h"
 
 namespace match {
@@ -16,14 +17,7 @@ void GameManager::Movement(Colour c, int k) {
 }
 
 void GameManager::PlaceToken(Colour c, int k, const engine::Vec3& position) {
-    auto* object = of(c).tokens[k - 1].object;
-    const engine::Vec3 from = object->position;
-    for (const auto& o : scene().objects())
-        if (o->parent() == object) {
-            o->position.x += position.x - from.x;
-            o->position.y += position.y - from.y;
-        }
-    object->position = position;
+    MoveWithChildren(*of(c).tokens[static_cast<std::size_t>(k - 1)].object, position);
 }
 
 engine::Routine GameManager::MoveSteps(Colour c, int k) {
@@ -31,40 +25,40 @@ engine::Routine GameManager::MoveSteps(Colour c, int k) {
     const auto n = static_cast<std::int32_t>(track.size());
     const std::int32_t s = token(c, k).steps;
     const std::int32_t d = selectDiceNumAnimation;
-    const bool ownTurn = playerTurn == c;
     walking_[static_cast<std::size_t>(Index(c))] = true;
 
-    const bool alongTrack = ownTurn && n - s > d && s >= 1;
-    const bool intoHouse = ownTurn && n - s == d;
-    if (alongTrack || intoHouse) {
+    if (playerTurn != c || d > n - s) {
+        NoMoveRule(c, k, d);
+    } else if (s == 0) {
+        if (d == 6) {
+            token(c, k).steps = 1;
+            playerTurn = c;
+            currentPlayerName = Label(c, k);
+            PlaceToken(c, k, track.front()->position);
+            scenes::SoundManager::Play(scenes::SoundManager::pieceAudioSource);
+            co_await engine::Wait(kSecondsPerSquare);
+        }
+        // A yard token without a six moves nothing and keeps the turn.
+    } else {
+        const bool intoHouse = d == n - s;
         for (std::int32_t i = 0; i < d; ++i) {
             PlaceToken(c, k, track[static_cast<std::size_t>(s + i)]->position);
             scenes::SoundManager::Play(scenes::SoundManager::pieceAudioSource);
             co_await engine::Wait(kSecondsPerSquare);
             // The house walk keeps the label of the token that moved before.
-            if (alongTrack) currentPlayerName = Label(c, k);
+            if (!intoHouse) currentPlayerName = Label(c, k);
         }
         token(c, k).steps = s + d;
         if (intoHouse) {
             ++totalInHouse(c);
             playerTurn = c;
-            of(c).tokens[k - 1].button->enabled = false;
+            of(c).tokens[static_cast<std::size_t>(k - 1)].button->enabled = false;
         } else if (d == 6) {
             playerTurn = c;
         } else if (auto successor = next(c)) {
             playerTurn = successor;
         }
-    } else if (ownTurn && n - s > d && s == 0 && d == 6) {
-        token(c, k).steps = 1;
-        playerTurn = c;
-        currentPlayerName = Label(c, k);
-        PlaceToken(c, k, track.front()->position);
-        scenes::SoundManager::Play(scenes::SoundManager::pieceAudioSource);
-        co_await engine::Wait(kSecondsPerSquare);
-    } else if (!(ownTurn && n - s > d)) {
-        NoMoveRule(c, k, d);
     }
-    // A yard token without a six moves nothing and keeps the turn.
     EndWalk(c);
 }
 

@@ -152,6 +152,7 @@ Result<UserInfo> AccountService::updateDisplayName(const Principal& who, std::st
 
 Result<SignedIn> AccountService::issueSession(const AccountRecord& account) {
   const auto now = clock_.nowSeconds();
+  if (auto purged = storage_.purgeRefreshTokens(account.id, now); !purged) return purged.error();
   SignedIn out;
   out.user = infoOf(account);
   out.idTokenExpiresAt = now + settings_.idTokenSeconds;

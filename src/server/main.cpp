@@ -1,3 +1,5 @@
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -78,17 +80,21 @@ int main(int argc, char** argv) {
                            {"port", port}}
                 .dump());
 
+  std::atomic<bool> signalled{false};
+  std::atomic<bool> listenReturned{false};
   std::thread signalWatcher([&] {
     int received = 0;
     sigwait(&stopSignals, &received);
+    signalled = true;
+    // stop() is ignored until the server runs; a signal may come in before that.
+    while (!server.is_running() && !listenReturned) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     logMessage("info", received == SIGINT ? "SIGINT: finishing requests under way" : "SIGTERM: finishing requests under way");
     server.stop();
   });
 
   server.listen_after_bind();
-  if (server.is_running() || signalWatcher.joinable()) {
-    kill(getpid(), SIGTERM);  // wakes the watcher if the server stopped on its own
-  }
+  listenReturned = true;
+  if (!signalled) kill(getpid(), SIGTERM);  // the server stopped on its own: release the watcher
   signalWatcher.join();
   logMessage("info", "stopped");
   return 0;

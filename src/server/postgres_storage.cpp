@@ -28,6 +28,7 @@ CREATE TABLE IF NOT EXISTS refresh_tokens(
   user_id TEXT NOT NULL,
   expires_at BIGINT NOT NULL,
   used BOOLEAN NOT NULL DEFAULT FALSE);
+CREATE INDEX IF NOT EXISTS refresh_tokens_by_user ON refresh_tokens(user_id);
 CREATE TABLE IF NOT EXISTS attempts(
   bucket TEXT PRIMARY KEY,
   failures BIGINT NOT NULL,
@@ -205,6 +206,14 @@ class PostgresStorage final : public Storage {
           {hash});
       if (r.rows() == 0) return std::nullopt;
       return RefreshRecord{hash, r.text(0, 0), r.integer(0, 1)};
+    });
+  }
+
+  Status purgeRefreshTokens(const std::string& userId, std::int64_t now) override {
+    return guarded([&](Connection& c) {
+      c.query("DELETE FROM refresh_tokens WHERE user_id = $1 AND (used OR expires_at <= $2::bigint)",
+              {userId, std::to_string(now)});
+      return Ok{};
     });
   }
 

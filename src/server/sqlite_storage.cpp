@@ -24,6 +24,7 @@ CREATE TABLE IF NOT EXISTS refresh_tokens(
   user_id TEXT NOT NULL,
   expires_at INTEGER NOT NULL,
   used INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS refresh_tokens_by_user ON refresh_tokens(user_id);
 CREATE TABLE IF NOT EXISTS attempts(
   bucket TEXT PRIMARY KEY,
   failures INTEGER NOT NULL,
@@ -72,7 +73,8 @@ class Statement {
     int rc;
     while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
     }
-    if (rc == SQLITE_DONE || (rc & 0xff) == SQLITE_CONSTRAINT) return sqlite3_extended_errcode(db_);
+    if (rc == SQLITE_DONE) return rc;
+    if ((rc & 0xff) == SQLITE_CONSTRAINT) return sqlite3_extended_errcode(db_);
     throw StorageError(std::string("sqlite: ") + sqlite3_errmsg(db_));
   }
   std::string text(int column) const {
@@ -222,6 +224,14 @@ class SqliteStorage final : public Storage {
       while (s.step()) {
       }
       return r;
+    });
+  }
+
+  Status purgeRefreshTokens(const std::string& userId, std::int64_t now) override {
+    return guarded([&](Connection& c) {
+      auto s = c.prepare("DELETE FROM refresh_tokens WHERE user_id = ?1 AND (used = 1 OR expires_at <= ?2)");
+      s.bind(1, userId).bind(2, now).run();
+      return Ok{};
     });
   }
 

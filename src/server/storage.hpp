@@ -49,6 +49,8 @@ class Storage {
   virtual Status insertRefreshToken(const RefreshRecord& record) = 0;
   // Marks the token used and returns it, atomically, so a token is honoured once at most.
   virtual Result<std::optional<RefreshRecord>> takeRefreshToken(const std::string& tokenHash) = 0;
+  // Drops the user's refresh tokens that are used or expired at `now`, so they do not pile up.
+  virtual Status purgeRefreshTokens(const std::string& userId, std::int64_t now) = 0;
 
   // Counts one event in the bucket's window, starting a new window when the old one is over.
   virtual Result<AttemptWindow> countAttempt(const std::string& bucket, std::int64_t now,

@@ -68,13 +68,13 @@ TEST_F(LeaveTest, LeavingForTheMenuWritesTheLiveCoinCountAndFlushesIt) {
     }
 }
 
-TEST_F(LeaveTest, PlayingAgainStartsAFreshMatchInTheSameModeAndWritesNoCoins) {
+TEST_F(LeaveTest, PlayingAgainStartsAFreshMatchInTheSameModeAndKeepsTheCoins) {
     MatchHarness h(3, std::nullopt, seed_.dataDir());
     h.SetSteps(kRed, 1, 20);
     h.SetSteps(kRed, 2, 57);
     h.Find("redWinScreen").SetActive(true);
     h.SetTurn(Colour::Yellow);
-    h.engine().store().SetInt("coin", 5);
+    Access::Coin(h.gm()) = 260;  // as if a video had paid out during the match
     h.Find("MatchCompletedScreen").SetActive(true);
     h.Forget();
     h.Tap("MatchCompletedScreenYesButton");
@@ -89,7 +89,17 @@ TEST_F(LeaveTest, PlayingAgainStartsAFreshMatchInTheSameModeAndWritesNoCoins) {
     for (int k = 1; k <= 4; ++k) EXPECT_EQ(h.Steps(kRed, k), 0);
     EXPECT_EQ(h.Find("redPlayer1").position, Access::YardPos(h.gm(), kRed, 1));
     EXPECT_TRUE(h.gm().of(kRed).tokens[1].button->enabled);
-    EXPECT_EQ(h.engine().store().GetInt("coin"), 5);
+    EXPECT_EQ(Access::Coin(h.gm()), 260);
+    EXPECT_EQ(h.Find("coinText").GetComponent<engine::Label>()->text, "260");
+    EXPECT_NE(FileText(h.engine().store().file()).find("260"), std::string::npos);
+}
+
+TEST_F(LeaveTest, PlayingAgainWithoutCreditsLeavesTheStoredCountAsItWas) {
+    MatchHarness h(2, std::nullopt, seed_.dataDir());
+    h.Find("MatchCompletedScreen").SetActive(true);
+    h.Tap("MatchCompletedScreenYesButton");
+    h.Frames(1);
+    EXPECT_EQ(h.engine().store().GetInt("coin"), 250);
 }
 
 }  // namespace

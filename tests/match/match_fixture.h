@@ -26,7 +26,7 @@ struct GameManagerTestAccess {
     static std::string& CurrentPlayerName(GameManager& gm) { return gm.currentPlayerName; }
     static std::string& CurrentPlayer(GameManager& gm) { return gm.currentPlayer; }
     static std::int32_t& Dice(GameManager& gm) { return gm.selectDiceNumAnimation; }
-    static std::int32_t Coin(const GameManager& gm) { return gm.coin; }
+    static std::int32_t& Coin(GameManager& gm) { return gm.coin; }
     static engine::Vec3 YardPos(const GameManager& gm, Colour c, int k) { return gm.token(c, k).yardPos; }
     static void Place(GameManager& gm, Colour c, int k, const engine::Vec3& p) { gm.PlaceToken(c, k, p); }
 };

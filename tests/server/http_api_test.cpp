@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "backend_fixture.hpp"
 #include "test_server.hpp"
@@ -129,6 +131,10 @@ TEST_P(HttpApiTest, EveryErrorHasItsStatusAndCode) {
       {"SignInMissingPassword", "POST", "/v1/accounts/signin", R"({"email":"a@b.co"})", "", 400, 38},
       {"MalformedAccountBody", "POST", "/v1/accounts/signin", R"({"email":)", "", 400, 103},
       {"AccountBodyNotAnObject", "POST", "/v1/accounts/signin", R"(["a@b.co"])", "", 400, 103},
+      {"DeeplyNestedAccountBody", "POST", "/v1/accounts/signin", std::string(100000, '[') + std::string(100000, ']'),
+       "", 400, 103},
+      {"DeeplyNestedValue", "PUT", "/v1/data/Users/{me}", std::string(100000, '[') + std::string(100000, ']'), "me",
+       400, 104},
       {"FieldOfWrongType", "POST", "/v1/accounts/signin", R"({"email":5,"password":"x"})", "", 400, 106},
       {"NoToken", "GET", "/v1/data/Users/{me}", "", "", 401, 101},
       {"ForgedToken", "GET", "/v1/data/Users/{other}", "", "forged", 401, 101},
@@ -187,8 +193,13 @@ TEST_P(HttpApiTest, LogLinesAreJsonAndHoldNoSecrets) {
   const auto created = signUp("log@example.com");
   get("/v1/accounts/me", auth(created["idToken"]));
   post("/v1/accounts/signin", R"({"email":"log@example.com","password":"password1"})");
-  const auto lines = server_->logLines();
-  ASSERT_GE(lines.size(), 3u);
+  // A request's line is written just after its answer has been sent.
+  auto lines = server_->logLines();
+  for (int i = 0; i < 1000 && lines.size() < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    lines = server_->logLines();
+  }
+  ASSERT_EQ(lines.size(), 3u);
   for (const auto& line : lines) {
     const auto entry = json::parse(line);
     for (const char* field : {"time", "level", "method", "path", "status", "duration_ms"}) {

@@ -66,6 +66,18 @@ TEST_P(StorageTest, ARefreshTokenIsTakenOnlyOnce) {
   EXPECT_FALSE(storage_->takeRefreshToken("other").value().has_value());
 }
 
+TEST_P(StorageTest, PurgingDropsOnlyTheUsersSpentRefreshTokens) {
+  for (const RefreshRecord& r : {RefreshRecord{"used", "id1", 500}, RefreshRecord{"expired", "id1", 100},
+                                 RefreshRecord{"live", "id1", 500}, RefreshRecord{"others", "id2", 100}}) {
+    ASSERT_TRUE(storage_->insertRefreshToken(r).ok());
+  }
+  ASSERT_TRUE(storage_->takeRefreshToken("used").value().has_value());
+  ASSERT_TRUE(storage_->purgeRefreshTokens("id1", 200).ok());
+  EXPECT_FALSE(storage_->takeRefreshToken("expired").value().has_value());
+  EXPECT_TRUE(storage_->takeRefreshToken("live").value().has_value());
+  EXPECT_TRUE(storage_->takeRefreshToken("others").value().has_value()) << "another user's tokens are left alone";
+}
+
 TEST_P(StorageTest, AttemptsCountWithinAWindowAndLockRestartsTheCount) {
   EXPECT_EQ(storage_->countAttempt("b", 1000, 60).value().count, 1);
   EXPECT_EQ(storage_->countAttempt("b", 1030, 60).value().count, 2);

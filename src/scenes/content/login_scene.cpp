@@ -10,11 +10,10 @@ namespace {
 struct PanelFields {
     engine::GameObject* panel;
     engine::Label* warning;
-    engine::Label* confirm;
 };
 
-// A panel with a heading, its fields (created by `addFields` from `top` down), a main button
-// and the warning and confirmation labels under it.
+// A panel with a heading, its fields and main button (created by `addFields` from `top`
+// down; it returns where the button stands) and the warning label under them.
 template <class AddFields>
 PanelFields MakeAccountPanel(engine::Scene& scene, const std::string& name, const std::string& heading,
                              const std::string& prefix, AddFields addFields) {
@@ -25,11 +24,9 @@ PanelFields MakeAccountPanel(engine::Scene& scene, const std::string& name, cons
     MakeLabel(scene, prefix + "Heading", {360, 340, 560, 70}, heading, 48, kText, &panel, 2).gameObject().appearance.bold =
         true;
     const float afterFields = addFields(panel, 440.0f);
-    auto& warning = MakeLabel(scene, "warning" + prefix + "Text", {360, afterFields + 150, 580, 50}, "", 28, kWarning,
+    auto& warning = MakeLabel(scene, "warning" + prefix + "Text", {360, afterFields + 100, 580, 50}, "", 28, kWarning,
                               &panel, 2);
-    auto& confirm = MakeLabel(scene, "confirm" + prefix + "Text", {360, afterFields + 200, 580, 50}, "", 28, kConfirm,
-                              &panel, 2);
-    return {&panel, &warning, &confirm};
+    return {&panel, &warning};
 }
 
 }  // namespace
@@ -53,7 +50,7 @@ void AuthorLoginScene(engine::Scene& scene, const SceneServices& services) {
         script.passwordLoginField = &field("passwordLoginField", top + 110, KeyboardKind::Password, "Password", panel);
         auto& signIn = MakeButton(scene, "LoginButton", {360, top + 240, 400, 100}, "Sign in", kButton, &panel, 2);
         signIn.AddListener([&script] { script.LoginButton(); });
-        auto& toRegister = MakeButton(scene, "RegisterOptionButton", {360, top + 520, 480, 80}, "Create an account",
+        auto& toRegister = MakeButton(scene, "RegisterOptionButton", {360, top + 560, 480, 80}, "Create an account",
                                       kButtonSecondary, &panel, 2);
         toRegister.gameObject().appearance.textColor = kLightText;
         toRegister.gameObject().appearance.textSize = 28;
@@ -62,7 +59,10 @@ void AuthorLoginScene(engine::Scene& scene, const SceneServices& services) {
     });
     script.loginoption = login.panel;
     script.warningLoginText = login.warning;
-    script.confirmLoginText = login.confirm;
+    script.confirmLoginText = &MakeLabel(scene, "confirmLoginText", {360, 835, 580, 50}, "", 28, kConfirm, login.panel, 2);
+    // A registration ends on the sign-in panel: its confirmation is shown there.
+    script.confirmRegisterText =
+        &MakeLabel(scene, "confirmRegisterText", {360, 885, 580, 50}, "", 28, kConfirm, login.panel, 2);
 
     auto reg = MakeAccountPanel(scene, "registeroption", "Create an account", "Register",
                                 [&](engine::GameObject& panel, float top) {
@@ -79,7 +79,6 @@ void AuthorLoginScene(engine::Scene& scene, const SceneServices& services) {
                                 });
     script.registeroption = reg.panel;
     script.warningRegisterText = reg.warning;
-    script.confirmRegisterText = reg.confirm;
     reg.panel->SetActive(false);
 }
 

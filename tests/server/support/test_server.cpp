@@ -1,5 +1,6 @@
 #include "test_server.hpp"
 
+#include <chrono>
 #include <stdexcept>
 
 namespace ludo::testing {
@@ -22,6 +23,8 @@ TestServer::TestServer(std::unique_ptr<service::Storage> storage, const service:
   port_ = server_.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
+  // stop() does nothing until the server runs, so a test that stops it at once would hang.
+  while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TestServer::~TestServer() {
