@@ -124,10 +124,15 @@ protected:
     std::string display_;
 };
 
-TEST_F(RealWindowTest, ASessionFromTheStartScreenToARollShowsTheGameInTheWindow) {
+// The window's own choice of renderer (SDL's software one on a virtual display), and GL by
+// request, which draws through the kept canvas texture.
+class RealWindowRendererTest : public RealWindowTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(RealWindowRendererTest, ASessionFromTheStartScreenToARollShowsTheGameInTheWindow) {
     // X and its client libraries keep allocations for the life of the process.
-    sdl_testing::Child game({LUDO_WINDOW_FIXTURE},
-                            {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+    std::vector<std::string> env{"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
+    if (*GetParam()) env.push_back(std::string("SDL_RENDER_DRIVER=") + GetParam());
+    sdl_testing::Child game({LUDO_WINDOW_FIXTURE}, env);
     ASSERT_TRUE(game.running());
     game.Send("frames 10");
     const std::string first = game.ReadLine();
@@ -167,6 +172,11 @@ TEST_F(RealWindowTest, ASessionFromTheStartScreenToARollShowsTheGameInTheWindow)
     game.CloseInput();
     EXPECT_EQ(game.Wait(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, RealWindowRendererTest, testing::Values("", "opengl"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(*info.param ? info.param : "chosen");
+                         });
 
 #ifdef LUDO_BINARY
 // Where the window's canvas is on the screen: the box around everything that is not the
