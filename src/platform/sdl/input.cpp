@@ -1,5 +1,7 @@
 #include "input.h"
 
+#include <algorithm>
+
 #include "draw_list.h"
 
 namespace sdl {
@@ -7,10 +9,23 @@ namespace {
 
 constexpr const char* kDieName = "diceRollButton";
 
-void Focus(engine::Engine& engine, engine::InputField* field) {
+// Focusing a field starts text input; SDL2 has no keyboard kinds, but it is told where the
+// field is, so a phone keeps it in sight above its keyboard.
+void Focus(engine::Engine& engine, engine::InputField* field, const WindowGeometry& geometry) {
     engine.SetFocus(field);
-    if (field) SDL_StartTextInput();
-    else SDL_StopTextInput();
+    if (!field) {
+        SDL_StopTextInput();
+        return;
+    }
+    const engine::GameObject& o = field->gameObject();
+    const Letterbox box = Letterbox::Fit(geometry.pixelWidth, geometry.pixelHeight);
+    const Point topLeft = box.ToPixels({o.position.x - o.size.width / 2, o.position.y - o.size.height / 2});
+    const float toPoints = static_cast<float>(geometry.width) / static_cast<float>(std::max(geometry.pixelWidth, 1));
+    SDL_Rect rect{static_cast<int>(topLeft.x * toPoints), static_cast<int>(topLeft.y * toPoints),
+                  static_cast<int>(o.size.width * box.scale * toPoints),
+                  static_cast<int>(o.size.height * box.scale * toPoints)};
+    SDL_SetTextInputRect(&rect);
+    SDL_StartTextInput();
 }
 
 bool Within(const engine::GameObject& o, const engine::GameObject& ancestor) {
@@ -64,13 +79,13 @@ Point WindowGeometry::TouchToCanvas(float x, float y) const {
         .ToCanvas({x * static_cast<float>(pixelWidth), y * static_cast<float>(pixelHeight)});
 }
 
-void TapAt(engine::Engine& engine, Point canvas) {
+void TapAt(engine::Engine& engine, Point canvas, const WindowGeometry& geometry) {
     const engine::Scene* scene = engine.activeScene();
     if (!scene || !Letterbox{}.InsideCanvas(canvas)) return;
     const auto items = BuildDrawList(*scene, engine.focus(), engine.time());
     auto* target = const_cast<engine::GameObject*>(HitTest(items, canvas));
     auto* field = target ? target->GetComponent<engine::InputField>() : nullptr;
-    if (field != engine.focus()) Focus(engine, field);
+    if (field != engine.focus()) Focus(engine, field, geometry);
     if (target) engine.Tap(*target);
 }
 
@@ -83,11 +98,11 @@ void ApplyEvent(engine::Engine& engine, const SDL_Event& event, const WindowGeom
         case SDL_MOUSEBUTTONDOWN:
             // Touches arrive once as touches; their mouse echo would tap twice.
             if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)
-                TapAt(engine, geometry.MouseToCanvas(event.button.x, event.button.y));
+                TapAt(engine, geometry.MouseToCanvas(event.button.x, event.button.y), geometry);
             break;
         case SDL_FINGERDOWN:
             if (event.tfinger.touchId != SDL_MOUSE_TOUCHID)
-                TapAt(engine, geometry.TouchToCanvas(event.tfinger.x, event.tfinger.y));
+                TapAt(engine, geometry.TouchToCanvas(event.tfinger.x, event.tfinger.y), geometry);
             break;
         case SDL_TEXTINPUT:
             if (engine.focus()) engine.TypeText(event.text.text);

@@ -24,7 +24,7 @@ struct WindowGeometry {
 // key, quitting. A tap reaches only what a person can see and reach at that point.
 void ApplyEvent(engine::Engine& engine, const SDL_Event& event, const WindowGeometry& geometry);
 
-// A person's tap at a canvas point.
-void TapAt(engine::Engine& engine, Point canvas);
+// A person's tap at a canvas point of a window of that geometry.
+void TapAt(engine::Engine& engine, Point canvas, const WindowGeometry& geometry);
 
 }  // namespace sdl
