@@ -4,7 +4,9 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -65,34 +67,41 @@ private:
 };
 
 namespace detail {
+// g++ 12 destroys some temporaries of a co_await expression twice. The awaiter is therefore
+// trivially destructible (the predicate travels on the heap until the routine suspends), and
+// WaitUntil takes only predicates that are trivially destructible themselves: they capture
+// plain pointers and values, never owners such as shared pointers.
 struct WakeAwaiter {
-    Routine::Wake wake;
+    Routine::Wake::Kind kind = Routine::Wake::Kind::NextFrame;
+    double seconds = 0;
+    std::function<bool()>* until = nullptr;  // owned until await_suspend hands it over
+
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle handle) { handle.promise().wake = std::move(wake); }
+    void await_suspend(Routine::Handle handle) {
+        auto& wake = handle.promise().wake;
+        wake.kind = kind;
+        wake.seconds = seconds;
+        wake.until = until ? std::move(*until) : std::function<bool()>();
+        delete until;
+        until = nullptr;
+    }
     void await_resume() const noexcept {}
 };
+static_assert(std::is_trivially_destructible_v<WakeAwaiter>);
 }  // namespace detail
 
 // co_await Wait(0.25): go on in the first frame at least that many seconds later.
-inline detail::WakeAwaiter Wait(double seconds) {
-    Routine::Wake wake;
-    wake.kind = Routine::Wake::Kind::Seconds;
-    wake.seconds = seconds;
-    return {std::move(wake)};
-}
+inline detail::WakeAwaiter Wait(double seconds) { return {Routine::Wake::Kind::Seconds, seconds, nullptr}; }
 
 // co_await WaitUntil(pred): go on in the first frame in which pred() holds.
-// g++ 12 may destroy the temporaries of a co_await expression twice: let pred capture only
-// plain pointers and values, and keep owners (shared pointers) in the routine's locals.
-inline detail::WakeAwaiter WaitUntil(std::function<bool()> pred) {
-    Routine::Wake wake;
-    wake.kind = Routine::Wake::Kind::Until;
-    wake.until = std::move(pred);
-    return {std::move(wake)};
+template <class Pred>
+    requires std::is_trivially_destructible_v<Pred> && std::is_invocable_r_v<bool, Pred&>
+detail::WakeAwaiter WaitUntil(Pred pred) {
+    return {Routine::Wake::Kind::Until, 0, new std::function<bool()>(pred)};
 }
 
 // co_await NextFrame(): go on in the next frame.
-inline detail::WakeAwaiter NextFrame() { return {Routine::Wake{}}; }
+inline detail::WakeAwaiter NextFrame() { return {}; }
 
 // Runs the routines of one owner (a scene). Starting a routine runs its first segment at
 // once; later segments run in Resume(), one pass per frame. Destroying the runner, or
