@@ -26,6 +26,14 @@ public:
         co_await engine::WaitUntil([flag] { return *flag; });
         events.emplace_back("until", engine().time());
     }
+    long ownerUses = -1;
+    // An owner in the routine's locals, its predicate watching through a plain pointer.
+    engine::Routine HoldsAnOwner(const bool* flag) {
+        auto owner = std::make_shared<int>(7);
+        co_await engine::WaitUntil([flag, raw = owner.get()] { return *flag && *raw == 7; });
+        co_await engine::Wait(0.1);
+        ownerUses = owner.use_count();
+    }
     int destroyedLocals = 0;
     struct Guard {
         int* count;
@@ -77,6 +85,16 @@ TEST_F(RoutineTest, NextFrameResumesOncePerFrameAndWaitUntilWhenTheConditionHold
     flag = true;
     Frames(1);
     EXPECT_NEAR(TimeOf(t, "until"), 6 / 30.0, 1e-9);
+}
+
+TEST_F(RoutineTest, AnOwnerKeptInTheRoutineLivesThroughItsWaits) {
+    auto& t = Load();
+    bool flag = false;
+    t.StartRoutine("owner", t.HoldsAnOwner(&flag));
+    Frames(2);
+    flag = true;
+    Frames(6);
+    EXPECT_EQ(t.ownerUses, 1) << "the compiler must not release the routine's own shared pointer";
 }
 
 TEST_F(RoutineTest, UnloadingTheSceneCancelsItsRoutinesAndRunsTheirDestructors) {
