@@ -32,6 +32,11 @@ shot sign-in on <<'SCRIPT'
 tap onlineButton
 wait 0.2
 screenshot @OUT@/sign-in.png
+tap RegisterOptionButton
+type usernameRegisterField Rahim
+type emailRegisterField rahim@example.com
+type passwordRegisterField secret12
+screenshot @OUT@/registration.png
 SCRIPT
 
 # Four players: a roll, the offer with its markers, two red tokens stacked on the start square.
