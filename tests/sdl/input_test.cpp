@@ -185,9 +185,22 @@ TEST_F(InputTest, SpaceAndEnterRollTheDieOnlyWhenAPersonCouldTapIt) {
 TEST_F(InputTest, SpaceReachesADieButtonThatTheDieCarries) {
     auto& die = Shape("diceRoll", 360, 640, 100, 100, {255, 255, 255, 255}, engine::Shape::RoundedRect);
     auto& press = scene().CreateObject("diceRollButton", &die);
+    press.position = die.position;
+    press.size = die.size;
     auto& button = TapTarget(press);
     Send(Key(SDL_SCANCODE_SPACE));
     button.interactable = false;
+    Send(Key(SDL_SCANCODE_SPACE));
+    EXPECT_EQ(tapped, std::vector<std::string>{"diceRollButton"});
+}
+
+TEST_F(InputTest, SpaceDoesNotRollADieThatADialogCovers) {
+    TapTarget(Shape("diceRollButton", 360, 640, 100, 100, {255, 255, 255, 255}, engine::Shape::DieFace));
+    auto& shade = Shape("ConfirmScreen", 360, 640, 720, 1280, {0, 0, 0, 150}, engine::Shape::Rect);
+    shade.appearance.layer = 50;
+    Send(Key(SDL_SCANCODE_SPACE));
+    EXPECT_TRUE(tapped.empty()) << "a person could not tap the die through the dialog";
+    shade.SetActive(false);
     Send(Key(SDL_SCANCODE_SPACE));
     EXPECT_EQ(tapped, std::vector<std::string>{"diceRollButton"});
 }

@@ -34,18 +34,18 @@ bool Within(const engine::GameObject& o, const engine::GameObject& ancestor) {
     return false;
 }
 
-// Space or Enter rolls the die, but only when a person could tap it right now. The die's
-// button may sit on the die itself or on an object the die carries.
+// Space or Enter rolls the die, but only as a person's tap on it could: the die's button
+// must take taps and nothing (a dialog's shade) may cover it. The button may sit on the die
+// itself or on an object the die carries.
 void RollIfOffered(engine::Engine& engine) {
     const engine::GameObject* die = engine.Find(kDieName);
     if (!die) return;
-    for (const auto& o : die->scene().objects()) {
-        if (!Within(*o, *die)) continue;
-        const auto* button = o->GetComponent<engine::Button>();
-        if (button && button->AcceptsTap()) {
-            engine.Tap(*o);
-            return;
-        }
+    const auto items = BuildDrawList(die->scene(), engine.focus(), engine.time());
+    for (const auto& item : items) {
+        const auto* button = item.object->GetComponent<engine::Button>();
+        if (!button || !button->AcceptsTap() || !Within(*item.object, *die)) continue;
+        if (HitTest(items, item.centre) == item.object) engine.Tap(const_cast<engine::GameObject&>(*item.object));
+        return;
     }
 }
 
