@@ -8,6 +8,20 @@ namespace online {
 
 namespace {
 constexpr const char* kNotReady = "Not connected to the service yet, try again";
+
+// What a routine waits on: the operation's end, watched through a plain pointer while the
+// routine's own local keeps the operation alive.
+template <class T>
+auto HasEnded(const PendingPtr<T>& task) {
+    return [raw = task.get()] { return raw->ended(); };
+}
+}  // namespace
+
+template <class T>
+bool LoginScript::Failed(const ludo::online::Pending<T>& task) {
+    if (!task.failed()) return false;
+    engine().log().Warning("Failed to register task with " + task.errorMessage());
+    return true;
 }
 
 std::string LoginScript::LoginFailureText(int code) {
@@ -70,9 +84,8 @@ bool LoginScript::Ready(engine::Label* warning) {
 engine::Routine LoginScript::Login(std::string _email, std::string _password) {
     if (!Ready(warningLoginText)) co_return;
     auto LoginTask = auth->signIn(_email, _password);
-    co_await engine::WaitUntil([task = LoginTask.get()] { return task->ended(); });
-    if (LoginTask->failed()) {
-        engine().log().Warning("Failed to register task with " + LoginTask->errorMessage());
+    co_await engine::WaitUntil(HasEnded(LoginTask));
+    if (Failed(*LoginTask)) {
         warningLoginText->text = LoginFailureText(LoginTask->errorCode());
         co_return;
     }
@@ -90,17 +103,15 @@ engine::Routine LoginScript::Register(std::string _email, std::string _password,
     }
     if (!Ready(warningRegisterText)) co_return;
     auto RegisterTask = auth->createAccount(_email, _password);
-    co_await engine::WaitUntil([task = RegisterTask.get()] { return task->ended(); });
-    if (RegisterTask->failed()) {
-        engine().log().Warning("Failed to register task with " + RegisterTask->errorMessage());
+    co_await engine::WaitUntil(HasEnded(RegisterTask));
+    if (Failed(*RegisterTask)) {
         warningRegisterText->text = RegisterFailureText(RegisterTask->errorCode());
         co_return;
     }
     User = RegisterTask->result();
     auto ProfileTask = auth->updateDisplayName(*User, _username);
-    co_await engine::WaitUntil([task = ProfileTask.get()] { return task->ended(); });
-    if (ProfileTask->failed()) {
-        engine().log().Warning("Failed to register task with " + ProfileTask->errorMessage());
+    co_await engine::WaitUntil(HasEnded(ProfileTask));
+    if (Failed(*ProfileTask)) {
         warningRegisterText->text = "Username Set Failed!";
     } else {
         warningRegisterText->text = "";

@@ -53,6 +53,9 @@ private:
     engine::Routine Register(std::string _email, std::string _password, std::string _username);
     // Says so on the panel when the service has not answered the dependency check yet.
     bool Ready(engine::Label* warning);
+    // Logs a failed operation's warning; true when it failed.
+    template <class T>
+    bool Failed(const ludo::online::Pending<T>& task);
 
     OnlineClient& client_;
     // The database root the record writes descend from.
