@@ -87,8 +87,6 @@ SettingsResult ParseSettings(const std::vector<std::string>& args) {
             result.helpRequested = true;
         } else if (arg == "--headless") {
             s.headless = true;
-        } else if (arg == "--real-clock") {
-            s.realClockForScript = true;
         } else if (arg == "--script" || arg == "--data-dir" || arg == "--settings" || kValueFlags.contains(arg)) {
             auto v = value();
             if (!v) {

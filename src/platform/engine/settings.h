@@ -18,7 +18,6 @@ struct Settings {
 
     bool headless = false;
     std::optional<std::filesystem::path> script;  // "-" for standard input
-    bool realClockForScript = false;
 };
 
 struct SettingsResult {

@@ -52,13 +52,16 @@ void AuthorDice(engine::Scene& scene, match::GameManager& gm) {
         binding.dicePlace = &MakeDicePlace(scene, corner.dicePlace, corner.x, corner.y);
     }
 
-    // Against the computer: red's and yellow's own places, nearer the middle.
-    gm.cRedDicePlace = &MakeDicePlace(scene, "cRedDicePlace", 240, 170);
-    gm.cYellowDicePlace = &MakeDicePlace(scene, "cYellowDicePlace", 480, 1000);
-    gm.credPlace = &MakePlate(scene, "credPlace", 240, 170, ColourOf(Colour::Red));
-    gm.cyellowPlace = &MakePlate(scene, "cyellowPlace", 480, 1000, ColourOf(Colour::Yellow));
-    auto& computer = MakeLabel(scene, "computerplace", {110, 170, 200, 40}, "COMPUTER", 26, palette::kLightText,
-                               nullptr, kPlaceLayer + 1);
+    // Against the computer: red's and yellow's own places in their corners, so the die sits
+    // in the spinning turn frame as in every other mode; the computer's tag stands above red's.
+    const auto& redCorner = kCorners[static_cast<std::size_t>(Index(Colour::Red))];
+    const auto& yellowCorner = kCorners[static_cast<std::size_t>(Index(Colour::Yellow))];
+    gm.cRedDicePlace = &MakeDicePlace(scene, "cRedDicePlace", redCorner.x, redCorner.y);
+    gm.cYellowDicePlace = &MakeDicePlace(scene, "cYellowDicePlace", yellowCorner.x, yellowCorner.y);
+    gm.credPlace = &MakePlate(scene, "credPlace", redCorner.x, redCorner.y, ColourOf(Colour::Red));
+    gm.cyellowPlace = &MakePlate(scene, "cyellowPlace", yellowCorner.x, yellowCorner.y, ColourOf(Colour::Yellow));
+    auto& computer = MakeLabel(scene, "computerplace", {redCorner.x, 50, 200, 40}, "COMPUTER", 26,
+                               palette::kLightText, nullptr, kPlaceLayer + 1);
     gm.computerplace = &computer.gameObject();
     for (auto* hidden : {gm.credPlace, gm.cyellowPlace, gm.computerplace}) hidden->SetActive(false);
 
