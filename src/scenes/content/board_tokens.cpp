@@ -31,7 +31,7 @@ std::string ButtonName(Colour c, int k) {
 }
 
 constexpr float kTokenSize = 36;
-constexpr float kMarkerSize = 46;
+constexpr float kMarkerSize = 50;
 }  // namespace
 
 void AuthorTokens(engine::Scene& scene, GameManager& gm) {
@@ -56,8 +56,9 @@ void AuthorTokens(engine::Scene& scene, GameManager& gm) {
 
             auto& border = MakeObject(scene, base + "Border", {p.x, p.y, kMarkerSize, kMarkerSize}, &token);
             border.appearance.shape = engine::Shape::Ring;
-            border.appearance.stroke = palette::kLightText;
-            border.appearance.strokeWidth = 4;
+            // Gold, the one colour no token, yard or square wears: an offered token stands out.
+            border.appearance.stroke = engine::Color{255, 204, 0, 255};
+            border.appearance.strokeWidth = 6;
             border.appearance.layer = kTokenLayer + 1;
             border.SetActive(false);
 
