@@ -3,13 +3,16 @@
 #include <cmath>
 #include <string>
 
+#include "scenes/palette.h"
+
 namespace sdl_bench {
 namespace {
 
 constexpr float kCell = 46;
 constexpr float kLeft = 360 - 7.5f * kCell;
 constexpr float kTop = 620 - 7.5f * kCell;
-constexpr engine::Color kColours[] = {{220, 50, 47, 255}, {46, 160, 67, 255}, {240, 190, 30, 255}, {40, 110, 220, 255}};
+constexpr engine::Color kColours[] = {scenes::palette::kRed, scenes::palette::kGreen, scenes::palette::kYellow,
+                                      scenes::palette::kBlue};
 
 engine::GameObject& Put(engine::Scene& s, const std::string& name, float x, float y, float w, float h,
                         engine::Shape shape, engine::Color fill, int layer) {

@@ -5,10 +5,6 @@
 namespace match::testing {
 namespace {
 
-constexpr Colour kRed = Colour::Red;
-constexpr Colour kGreen = Colour::Green;
-constexpr Colour kYellow = Colour::Yellow;
-constexpr Colour kBlue = Colour::Blue;
 using Access = MatchHarness::Access;
 
 // The step count that puts a colour's token on red's square of step count `redSteps`.

@@ -5,7 +5,6 @@
 namespace match::testing {
 namespace {
 
-constexpr Colour kRed = Colour::Red;
 using Access = MatchHarness::Access;
 
 // Frames from the computer's turn start: its roll 0.35 s later, its pick 0.8 s after the

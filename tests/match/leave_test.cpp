@@ -8,7 +8,6 @@
 namespace match::testing {
 namespace {
 
-constexpr Colour kRed = Colour::Red;
 using Access = MatchHarness::Access;
 
 std::string FileText(const std::filesystem::path& path) {

@@ -35,6 +35,12 @@ struct GameManagerTestAccess {
 
 namespace match::testing {
 
+// Short names for the colours, as the scenarios speak of them.
+constexpr Colour kRed = Colour::Red;
+constexpr Colour kGreen = Colour::Green;
+constexpr Colour kYellow = Colour::Yellow;
+constexpr Colour kBlue = Colour::Blue;
+
 inline constexpr double kFrame = 1.0 / 30;
 
 // A headless engine with the match scene loaded in a chosen mode, on the virtual clock.

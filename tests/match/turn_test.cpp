@@ -6,8 +6,6 @@
 namespace match::testing {
 namespace {
 
-constexpr Colour kRed = Colour::Red;
-constexpr Colour kYellow = Colour::Yellow;
 using Access = MatchHarness::Access;
 
 TEST(RollTest, ShowsTheRollingDieForPointTwentyEightSecondsThenOneFace) {

@@ -5,10 +5,6 @@
 namespace match::testing {
 namespace {
 
-constexpr Colour kRed = Colour::Red;
-constexpr Colour kGreen = Colour::Green;
-constexpr Colour kYellow = Colour::Yellow;
-constexpr Colour kBlue = Colour::Blue;
 
 std::string WinScreen(Colour c) { return std::string(LowerName(c)) + "WinScreen"; }
 
