@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "platform/online/make_online_client.hpp"
+#include "scenes/house_ad_clip.h"
 
 namespace app {
 
@@ -34,6 +35,10 @@ App::App(engine::Settings settings) : engine_(std::make_unique<engine::Engine>(s
         if (auto user = client->currentUser()) return user->id;
         return std::nullopt;
     };
+    ads_ = std::make_unique<ads::HouseAds>(
+        engine, ads::HouseAdSettings{engine.settings().adPlacement, static_cast<double>(engine.settings().adSeconds)},
+        scenes::AuthorHouseAdClip);
+    services_.ads = ads_.get();
     scenes::RegisterScenes(engine, services_);
 }
 
@@ -41,6 +46,7 @@ App::~App() {
     // Scenes refer to the client, and the client's worker posts to the engine: the scene
     // goes first, then the client (letting its queued writes finish), then the engine.
     engine_->UnloadActiveScene();
+    ads_.reset();
     online_.reset();
     engine_.reset();
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/ads/house_ads.h"
 #include "platform/engine/engine.h"
 #include "platform/online/fault_injecting_client.hpp"
 #include "scenes/content/scene_registry.h"
@@ -18,6 +19,7 @@ public:
     engine::Engine& engine() { return *engine_; }
     // The online client as the scripted mode sees it: real, with failures it may stand in for.
     ludo::online::FaultInjectingClient& online() { return *online_; }
+    ads::HouseAds& ads() { return *ads_; }
     // Loads the start screen; the loop (window or script) runs from there.
     void Begin();
 
@@ -25,6 +27,7 @@ private:
     scenes::SceneServices services_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<ludo::online::FaultInjectingClient> online_;
+    std::unique_ptr<ads::HouseAds> ads_;
 };
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "ad_commands.h"
 #include "app.h"
 #include "online_commands.h"
 #include "platform/sdl/mixer.h"
@@ -22,6 +23,7 @@ int RunScript(app::App& game, const std::filesystem::path& path) {
     app::ScriptRunner runner(game.engine(), std::cout);
     AddScreenshotCommand(runner, game.engine());
     app::AddOnlineCommands(runner, game.engine(), game.online());
+    app::AddAdCommands(runner, game.ads());
     std::ifstream file;
     if (path != "-") {
         file.open(path);

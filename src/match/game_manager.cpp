@@ -15,8 +15,7 @@ std::string GameManager::RoutineName(Colour c, int token) {
 
 void GameManager::Start() {
     gameId = engine().settings().adGameId;
-    ReadCoins();
-    GreetPlayer();
+    StartCoinsAndAccount();
     engine().SetVSyncCount(1);
     engine().SetTargetFrameRate(30);
     randomNum = engine().MakeRandom();
@@ -27,17 +26,6 @@ void GameManager::Start() {
         for (auto& t : of(c).tokens) t.border->SetActive(false);
     for (Colour c : kColours) of(c).winScreen->SetActive(false);
     SetUpMode();
-}
-
-void GameManager::ReadCoins() {
-    coin = engine().store().GetInt("coin", 0);
-    coinText->text = std::to_string(coin);
-    // Nobody is signed in until the account service says otherwise: no ads, no withdrawal.
-    withdrawarrow->SetActive(false);
-    withdrawbtn->SetActive(false);
-    withdrawtext->SetActive(false);
-    clickAdButton->interactable = false;
-    earnCoinText->SetActive(false);
 }
 
 void GameManager::SetUpMode() {
@@ -80,7 +68,22 @@ void GameManager::WriteState(nlohmann::json& out) const {
         for (int k = 1; k <= kTokensPerColour; ++k)
             out[std::string(LowerName(c)) + "Player" + std::to_string(k) + "Steps"] = token(c, k).steps;
     for (Colour c : kColours) out["total" + std::string(CapitalisedName(c)) + "InHouse"] = totalInHouse(c);
+    for (Colour c : kColours) {
+        auto squares = nlohmann::json::array();
+        for (const auto* square : of(c).movementBlock) squares.push_back(square->name);
+        out[std::string(LowerName(c)) + "MovementBlock"] = std::move(squares);
+        for (int k = 1; k <= kTokensPerColour; ++k) {
+            const auto& p = token(c, k).yardPos;
+            out[std::string(LowerName(c)) + "Player" + std::to_string(k) + "Pos"] = {{"x", p.x}, {"y", p.y}, {"z", p.z}};
+        }
+    }
     out["coin"] = coin;
+    out["coinstring"] = coinstring;
+    out["coinText"] = coinText ? coinText->text : std::string();
+    out["gameId"] = gameId;
+    out["myPlacementId"] = myPlacementId;
+    out["auth"] = auth != nullptr;
+    out["User"] = User ? User->id : std::string();
     out["uid"] = greeting_.uid();
     out["nameText"] = nameText ? nameText->text : std::string();
     for (Colour c : kColours)

@@ -9,6 +9,7 @@
 
 #include "colour.h"
 #include "online/name_greeting.h"
+#include "platform/ads/ad_service.h"
 #include "platform/engine/engine.h"
 #include "platform/online/online_client.hpp"
 
@@ -33,7 +34,7 @@ struct ColourBinding {
 };
 
 // The match controller: the whole state of a match and every operation on it.
-class GameManager : public engine::Component {
+class GameManager : public engine::Component, public ads::AdListener {
 public:
     // Bound when the scene is authored; never rebound.
     std::array<ColourBinding, 4> colours;
@@ -61,11 +62,15 @@ public:
     engine::Label* nameText = nullptr;
     // The account and database client; null in a match that has none.
     ludo::online::OnlineClient* onlineClient = nullptr;
+    // The rewarded-video service; null in a match that has none.
+    ads::AdService* ads = nullptr;
     std::string gameId;
     std::string myPlacementId = "rewardedVideo";
 
     void Start() override;
     void Update() override { BackMethod(); }
+    void OnApplicationQuit() override;
+    void OnDestroy() override;
     void WriteState(nlohmann::json& out) const override;
 
     // The die's button.
@@ -101,8 +106,15 @@ public:
     void yesGameCompleted();
     void noGameCompleted();
 
-    // The video after a win; nothing without a signed-in player.
-    void ShowRewardedVideoWin() {}
+    // Coins: the ad button, the video after a win (only for a signed-in player) and the
+    // withdrawal entry with its dialog.
+    void ShowRewardedVideo();
+    void ShowRewardedVideoWin();
+    void WithdrawMethod();
+    void okWithdrawMethod();
+
+    // The ad service's notifications; only a finished video changes anything.
+    void OnAdFinished(const std::string& placementId, ads::ShowResult result) override;
 
 private:
     friend struct GameManagerTestAccess;
@@ -119,11 +131,16 @@ private:
     std::int32_t totalInHouse(Colour c) const { return totalInHouse_[static_cast<std::size_t>(Index(c))]; }
     static std::int32_t mode();
 
-    // Scene start.
-    void ReadCoins();
-    // The account steps: who is signed in, and the greeting by the stored name.
-    void GreetPlayer();
+    // Scene start: the coin label, the ad service, who is signed in, the withdrawal entry
+    // and the greeting by the stored name.
+    void StartCoinsAndAccount();
     void SetUpMode();
+
+    // Coins.
+    engine::Routine clickAdButtonWait();
+    void PauseAdButton();
+    // Writes the live count to the store and flushes it.
+    void WriteCoins();
 
     // The die.
     engine::Routine diceRolling();
@@ -178,7 +195,9 @@ private:
     std::string currentPlayer = "none";
     std::int32_t selectDiceNumAnimation = 0;
     std::int32_t coin = 0;
+    std::string coinstring;
     std::optional<engine::Random> randomNum;
+    ludo::online::OnlineClient* auth = nullptr;
     std::optional<ludo::online::UserProfile> User;
     online::NameGreeting greeting_;
 };

@@ -32,8 +32,7 @@ void GameManager::noGameCompleted() { LeaveFor("MainScene"); }
 void GameManager::LeaveFor(const std::string& sceneName) {
     scenes::SoundManager::Play(scenes::SoundManager::buttonAudioSource);
     engine().LoadScene(sceneName);
-    engine().store().SetInt("coin", coin);
-    engine().store().Save();
+    WriteCoins();
 }
 
 }  // namespace match

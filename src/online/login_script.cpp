@@ -2,19 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "await_operation.h"
 #include "records.h"
 
 namespace online {
 
 namespace {
 constexpr const char* kNotReady = "Not connected to the service yet, try again";
-
-// What a routine waits on: the operation's end, watched through a plain pointer while the
-// routine's own local keeps the operation alive.
-template <class T>
-auto HasEnded(const PendingPtr<T>& task) {
-    return [raw = task.get()] { return raw->ended(); };
-}
 }  // namespace
 
 template <class T>

@@ -101,9 +101,21 @@ TEST(SetupTest, StateNamesEveryFieldAsTheGameDoes) {
     for (const char* key : {"playerTurn", "currentPlayerName", "currentPlayer", "selectDiceNumAnimation",
                             "redPlayer1Steps", "bluePlayer4Steps", "totalRedInHouse", "totalBlueInHouse", "coin",
                             "redPlayerI_ColName", "yellowPlayerIII_ColName", "bluePlayerIV_ColName",
-                            "howManyPlayers"})
+                            "howManyPlayers", "redMovementBlock", "blueMovementBlock", "redPlayer1Pos",
+                            "bluePlayer4Pos", "gameId", "myPlacementId", "coinstring", "coinText", "User", "auth"})
         EXPECT_TRUE(state.contains(key)) << key;
-    EXPECT_EQ(state.size(), 4u + 16u + 4u + 1u + 16u + 1u + 2u);  // + uid and nameText of the greeting
+    // Turn and roll, steps, in-house counts, coin, contact names, mode, track lists, yard
+    // positions, the coin economy's six and the greeting's uid and nameText.
+    EXPECT_EQ(state.size(), 4u + 16u + 4u + 1u + 16u + 1u + 4u + 16u + 6u + 2u);
+    EXPECT_EQ(state["redMovementBlock"].size(), 57u);
+    EXPECT_EQ(state["redMovementBlock"].front(), "Star") << "red's start square is safe";
+    EXPECT_EQ(state["redMovementBlock"].back(), "RedHouse6");
+    const auto& yard = state["bluePlayer4Pos"];
+    const auto& token = h.Find("bluePlayer4").position;
+    EXPECT_EQ(yard, (nlohmann::json{{"x", token.x}, {"y", token.y}, {"z", token.z}}))
+        << "a hidden colour's yard positions are recorded too";
+    EXPECT_EQ(state["myPlacementId"], "rewardedVideo");
+    EXPECT_EQ(state["User"], "");
     EXPECT_EQ(state["playerTurn"], "RED");
     EXPECT_EQ(state["currentPlayerName"], "none");
     EXPECT_EQ(state["howManyPlayers"], 3);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/ad_commands.h"
 #include "app/app.h"
 #include "app/online_commands.h"
 #include "app/script_runner.h"
@@ -19,6 +20,7 @@ protected:
         app_.engine().log().SetEcho(false);
         app_.engine().network().Override(true);
         app::AddOnlineCommands(runner_, app_.engine(), app_.online());
+        app::AddAdCommands(runner_, app_.ads());
     }
 
     void Begin() { app_.Begin(); }

@@ -44,6 +44,8 @@ public:
     // Loads a scene at once, for the first scene before the loop runs.
     void LoadSceneNow(const std::string& name);
     Scene* activeScene() const { return scene_.get(); }
+    // Counts every scene load, so a load is seen even when the new scene reuses the old one's memory.
+    long sceneLoads() const { return sceneLoads_; }
     // Ends the active scene, routines and components, leaving none; for shutting down.
     void UnloadActiveScene();
     GameObject* Find(const std::string& name) const { return scene_ ? scene_->Find(name) : nullptr; }
@@ -113,6 +115,7 @@ private:
 
     std::map<std::string, SceneAuthor> authors_;
     std::unique_ptr<Scene> scene_;
+    long sceneLoads_ = 0;
     std::optional<std::string> pendingLoad_;
     ContactTracker contacts_;
 

@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -19,7 +20,7 @@ std::filesystem::path DefaultDataDir() {
 const char* SettingsUsage() {
     return "usage: ludo [--headless] [--script FILE|-] [--data-dir DIR] [--settings FILE]\n"
            "            [--database-url embedded|http://HOST:PORT] [--ad-game-id ID]\n"
-           "            [--ad-placement ID] [--network on|off|auto]\n";
+           "            [--ad-placement ID] [--ad-seconds N] [--network on|off|auto]\n";
 }
 
 namespace {
@@ -32,11 +33,23 @@ bool ParseNetwork(const std::string& value, std::optional<bool>& out) {
     return true;
 }
 
+bool ParseSeconds(const std::string& value, int& out) {
+    int seconds = 0;
+    const auto* end = value.data() + value.size();
+    const auto [ptr, ec] = std::from_chars(value.data(), end, seconds);
+    if (value.empty() || ec != std::errc() || ptr != end || seconds < 1 || seconds > 3600) return false;
+    out = seconds;
+    return true;
+}
+
 // Applies one named setting; the same names serve the file and the flags.
 std::string Apply(Settings& s, const std::string& name, const std::string& value) {
     if (name == "databaseUrl") s.databaseUrl = value;
     else if (name == "adGameId") s.adGameId = value;
     else if (name == "adPlacement") s.adPlacement = value;
+    else if (name == "adSeconds") {
+        if (!ParseSeconds(value, s.adSeconds)) return "adSeconds must be a whole number from 1 to 3600, not \"" + value + "\"";
+    }
     else if (name == "network") {
         if (!ParseNetwork(value, s.network)) return "network must be on, off or auto, not \"" + value + "\"";
     } else return "unknown setting \"" + name + "\"";
@@ -57,9 +70,11 @@ std::string ReadFile(const std::filesystem::path& file, Settings& s) {
     }
     if (!doc.is_object()) return "the settings file " + file.string() + " must hold a JSON object";
     for (const auto& [name, value] : doc.items()) {
-        if (!value.is_string())
+        // A length may be written as a number too; every other setting is a text.
+        const bool number = value.is_number_integer() && name == "adSeconds";
+        if (!value.is_string() && !number)
             return "the settings file " + file.string() + ": \"" + name + "\" must be a text";
-        if (auto error = Apply(s, name, value.get<std::string>()); !error.empty())
+        if (auto error = Apply(s, name, number ? value.dump() : value.get<std::string>()); !error.empty())
             return "the settings file " + file.string() + ": " + error;
     }
     return {};
@@ -70,7 +85,7 @@ std::string ReadFile(const std::filesystem::path& file, Settings& s) {
 SettingsResult ParseSettings(const std::vector<std::string>& args) {
     static const std::map<std::string, std::string> kValueFlags = {
         {"--database-url", "databaseUrl"}, {"--ad-game-id", "adGameId"},
-        {"--ad-placement", "adPlacement"}, {"--network", "network"}};
+        {"--ad-placement", "adPlacement"}, {"--ad-seconds", "adSeconds"}, {"--network", "network"}};
 
     SettingsResult result;
     Settings& s = result.settings;

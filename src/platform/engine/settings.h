@@ -13,6 +13,7 @@ struct Settings {
     std::string databaseUrl = "embedded";
     std::string adGameId = "ludo-house-ads";
     std::string adPlacement = "rewardedVideo";
+    int adSeconds = 15;  // length of a house ad's video, at least 1
     std::filesystem::path dataDir;
     std::optional<bool> network;  // overrides the device's own reachability answer
 

@@ -19,7 +19,7 @@ engine::Color Lighter(engine::Color c) {
 }
 }  // namespace ludo
 
-void AuthorLudoScene(engine::Scene& scene, ::ludo::online::OnlineClient* online) {
+void AuthorLudoScene(engine::Scene& scene, ::ludo::online::OnlineClient* online, ::ads::AdService* ads) {
     MakePanel(scene, "Background", {palette::kCanvasWidth / 2, palette::kCanvasHeight / 2, palette::kCanvasWidth,
                                     palette::kCanvasHeight},
               palette::kBackground)
@@ -27,6 +27,8 @@ void AuthorLudoScene(engine::Scene& scene, ::ludo::online::OnlineClient* online)
     auto& gm = scene.CreateObject("GameManager").AddComponent<match::GameManager>();
     scene.SetController(&gm);
     gm.onlineClient = online;
+    gm.ads = ads;
+    gm.myPlacementId = scene.engine().settings().adPlacement;
     MakeSoundHolder(scene);
     ludo::AuthorBoard(scene, gm);
     ludo::AuthorDice(scene, gm);

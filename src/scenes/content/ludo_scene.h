@@ -5,12 +5,16 @@
 namespace ludo::online {
 class OnlineClient;
 }
+namespace ads {
+class AdService;
+}
 
 namespace scenes {
 
 // Authors the match scene "Ludo": the board, the tokens, the die, the screens and the
 // match controller that drives them.
-// `online` may be null: the match then knows nobody signed in.
-void AuthorLudoScene(engine::Scene& scene, ::ludo::online::OnlineClient* online = nullptr);
+// `online` may be null: the match then knows nobody signed in; `ads` may be null: no videos.
+void AuthorLudoScene(engine::Scene& scene, ::ludo::online::OnlineClient* online = nullptr,
+                     ::ads::AdService* ads = nullptr);
 
 }  // namespace scenes

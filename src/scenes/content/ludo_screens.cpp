@@ -68,9 +68,9 @@ void MakeCoins(engine::Scene& scene, GameManager& gm) {
     arrow.appearance.variant = 2;
     arrow.appearance.fill = palette::kButton;
     gm.withdrawarrow = &arrow;
-    gm.withdrawbtn =
-        &MakeButton(scene, "withdrawbtn", {kCentreX, 1015, 150, 60}, "WITHDRAW", palette::kButtonSecondary)
-             .gameObject();
+    auto& withdraw = MakeButton(scene, "withdrawbtn", {kCentreX, 1015, 150, 60}, "WITHDRAW", palette::kButtonSecondary);
+    withdraw.AddListener([&gm] { gm.WithdrawMethod(); });
+    gm.withdrawbtn = &withdraw.gameObject();
     gm.withdrawbtn->appearance.textSize = 24;
     gm.withdrawtext =
         &MakeLabel(scene, "withdrawtext", {kCentreX, 1072, 300, 36}, "Cash out from 10000 coins", 22,
@@ -84,7 +84,8 @@ void MakeCoins(engine::Scene& scene, GameManager& gm) {
     MakeLabel(scene, "withdrawDialogText", {kCentreX, 590, 500, 80}, "You need 10000 coins to withdraw", 30,
               palette::kText, &dialog, kDialogLayer + 1);
     MakeButton(scene, "withdrawOkButton", {kCentreX, 700, 200, 80}, "OK", palette::kConfirm, &dialog,
-               kDialogLayer + 1);
+               kDialogLayer + 1)
+        .AddListener([&gm] { gm.okWithdrawMethod(); });
     dialog.SetActive(false);
     gm.withdrawDialog = &dialog;
 }

@@ -9,7 +9,7 @@ void RegisterScenes(engine::Engine& engine, const SceneServices& services) {
         {kStartScene, AuthorStartScene},
         {"MainScene", AuthorMainScene},
         {"LoginScene", AuthorLoginScene},
-        {"Ludo", [](engine::Scene& scene, const SceneServices& s) { AuthorLudoScene(scene, s.onlineClient); }},
+        {"Ludo", [](engine::Scene& scene, const SceneServices& s) { AuthorLudoScene(scene, s.onlineClient, s.ads); }},
         {"Withdraw", AuthorWithdrawScene},
     };
     for (const auto& [name, author] : scenes)

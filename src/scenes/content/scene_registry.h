@@ -9,6 +9,9 @@
 namespace ludo::online {
 class OnlineClient;
 }
+namespace ads {
+class AdService;
+}
 
 namespace scenes {
 
@@ -18,6 +21,8 @@ struct SceneServices {
     std::function<std::optional<std::string>()> currentUserId = [] { return std::nullopt; };
     // The account and database client: embedded or over HTTP, as the settings say.
     ludo::online::OnlineClient* onlineClient = nullptr;
+    // The rewarded-video service the match shows its videos through.
+    ads::AdService* ads = nullptr;
 };
 
 inline constexpr const char* kStartScene = "StartScene";

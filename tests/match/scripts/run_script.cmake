@@ -1,7 +1,6 @@
 # Runs one script in the scripted mode and checks its output against the regular
-# expressions of the .expect file beside it, one a line, each to be found after the one
-# before. Output lines are flat JSON but for the position of `show`: match within a line
-# with [^}]*.
+# expressions of the .expect file beside it, one a line: each must match within one output
+# line, on a line after the one the expression before it matched.
 file(REMOVE_RECURSE ${DATA_DIR})
 execute_process(COMMAND ${LUDO} --headless --script ${SCRIPT} --data-dir ${DATA_DIR}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
@@ -15,9 +14,22 @@ foreach(expect IN LISTS expectations)
   if(expect MATCHES "^#" OR expect STREQUAL "")
     continue()
   endif()
-  string(REGEX MATCH "${expect}.*" found "${rest}")
+  set(found FALSE)
+  while(NOT found AND NOT rest STREQUAL "")
+    string(FIND "${rest}" "\n" end)
+    if(end EQUAL -1)
+      set(line "${rest}")
+      set(rest "")
+    else()
+      string(SUBSTRING "${rest}" 0 ${end} line)
+      math(EXPR next "${end} + 1")
+      string(SUBSTRING "${rest}" ${next} -1 rest)
+    endif()
+    if(line MATCHES "${expect}")
+      set(found TRUE)
+    endif()
+  endwhile()
   if(NOT found)
     message(FATAL_ERROR "expected, and not found in order: ${expect}\n--- output ---\n${out}")
   endif()
-  string(REGEX REPLACE "^${expect}" "" rest "${found}")
 endforeach()

@@ -1,0 +1,87 @@
+#include <limits>
+
+#include "game_manager.h"
+
+namespace match {
+
+namespace {
+constexpr std::int32_t kCoinsPerVideo = 10;
+constexpr double kAdButtonPause = 180;
+constexpr std::int32_t kWithdrawalThreshold = 9999;  // a withdrawal needs more than this
+}  // namespace
+
+void GameManager::StartCoinsAndAccount() {
+    coin = engine().store().GetInt("coin", 0);
+    coinText->text = std::to_string(coin);
+    clickAdButton->AddListener([this] { ShowRewardedVideo(); });
+    if (ads) {
+        ads->AddListener(*this);
+        ads->Initialize(gameId);
+    }
+    // The client was made for the configured database URL when the app started.
+    auth = onlineClient;
+    if (auth) User = auth->currentUser();
+    const bool usable = User && engine().network().Reachable();
+    if (usable) StartRoutine("clickAdButtonWait", clickAdButtonWait());
+    else PauseAdButton();
+    withdrawarrow->SetActive(usable);
+    withdrawbtn->SetActive(usable);
+    withdrawtext->SetActive(usable);
+    if (User && nameText) greeting_.Start(*auth, User->id, *nameText);
+}
+
+void GameManager::OnDestroy() {
+    if (ads) ads->RemoveListener(*this);
+}
+
+void GameManager::PauseAdButton() {
+    clickAdButton->interactable = false;
+    earnCoinText->SetActive(false);
+}
+
+void GameManager::ShowRewardedVideo() {
+    if (ads) ads->Show(myPlacementId);
+    PauseAdButton();
+    StartRoutine("clickAdButtonWait", clickAdButtonWait());
+}
+
+void GameManager::ShowRewardedVideoWin() {
+    if (User && ads) ads->Show(myPlacementId);
+}
+
+engine::Routine GameManager::clickAdButtonWait() {
+    co_await engine::Wait(kAdButtonPause);
+    clickAdButton->interactable = true;
+    earnCoinText->SetActive(true);
+}
+
+void GameManager::OnAdFinished(const std::string& /*placementId*/, ads::ShowResult result) {
+    if (result != ads::ShowResult::Finished) return;
+    if (coin <= std::numeric_limits<std::int32_t>::max() - kCoinsPerVideo) coin += kCoinsPerVideo;
+    coinstring = std::to_string(coin);
+    coinText->text = coinstring;
+    // Kept at once: a credit held only in memory would be lost to a crash or a reload.
+    WriteCoins();
+}
+
+void GameManager::OnApplicationQuit() { WriteCoins(); }
+
+void GameManager::WriteCoins() {
+    engine().store().SetInt("coin", coin);
+    engine().store().Save();
+}
+
+void GameManager::WithdrawMethod() {
+    if (coin > kWithdrawalThreshold) {
+        engine().store().SetInt("coin", coin);
+        engine().LoadScene("Withdraw");
+    } else if (!withdrawDialog->activeSelf()) {
+        withdrawDialog->SetActive(true);
+    }
+}
+
+void GameManager::okWithdrawMethod() {
+    if (withdrawDialog->activeSelf()) withdrawDialog->SetActive(false);
+}
+
+}  // namespace match

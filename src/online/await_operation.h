@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "platform/online/online_client.hpp"
+
+namespace online {
+
+// What a routine waits on: the operation's end, watched through a plain pointer while the
+// routine's own local keeps the operation alive. The routine dies with its scene, so nothing
+// runs after the scene is gone.
+template <class T>
+auto HasEnded(const ludo::online::PendingPtr<T>& task) {
+    return [raw = task.get()] { return raw->ended(); };
+}
+
+// Starts a write whose outcome can be waited on like any other operation.
+ludo::online::PendingPtr<ludo::online::Done> Write(ludo::online::OnlineClient& client,
+                                                   const ludo::online::PathSegments& path,
+                                                   const std::string& jsonText);
+
+}  // namespace online
