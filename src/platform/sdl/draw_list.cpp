@@ -11,6 +11,7 @@ namespace sdl {
 namespace {
 
 constexpr engine::Color kPlaceholderColor{150, 150, 150, 255};
+constexpr engine::Color kDimmedTextColor{120, 120, 120, 255};
 constexpr double kCaretBlinkSeconds = 0.5;
 constexpr double kAnimationStep = 1.0 / 30;
 
@@ -36,6 +37,11 @@ void ResolveText(DrawItem& item, const engine::InputField* focus, double time) {
         item.caretVisible = field == focus && std::fmod(time, 2 * kCaretBlinkSeconds) < kCaretBlinkSeconds;
     } else if (const auto* label = o.GetComponent<engine::Label>()) {
         item.text = label->text;
+    }
+    if (const auto* button = o.GetComponent<engine::Button>(); button && !item.text.empty()) {
+        // Only captioned buttons show it: the board's select buttons are invisible by design.
+        item.dimmed = !button->interactable || !button->enabled;
+        if (item.dimmed) item.textColor = kDimmedTextColor;
     }
 }
 
@@ -176,6 +182,7 @@ std::uint64_t HashItem(const DrawItem& item) {
         Mix(h, item.text);
         Mix(h, item.textColor);
         Mix(h, item.caretVisible);
+        Mix(h, item.dimmed);
         Mix(h, item.animationTime);
         Mix(h, a.layer);
     }

@@ -22,6 +22,7 @@ struct DrawItem {
     bool editable = false;    // an input field: one line, clipped to its box
     bool showsPlaceholder = false;
     bool caretVisible = false;
+    bool dimmed = false;      // a button that takes no taps: veiled, its text greyed
     double animationTime = 0; // advances only for objects that animate by themselves
 };
 

@@ -15,6 +15,7 @@ using Outline = std::function<std::vector<Point>(float inset)>;
 
 constexpr SDL_Color kBars{0, 0, 0, 255};
 constexpr SDL_Color kShadow{0, 0, 0, 70};
+constexpr SDL_Color kVeil{70, 72, 80, 165};
 constexpr SDL_Color kDarkEdge{30, 28, 26, 255};
 constexpr float kFieldPadding = 14;
 
@@ -114,6 +115,7 @@ void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& b
         }
         if (CastsShadow(item)) DrawShadow(item, box);
         DrawShape(item, box);
+        if (item.dimmed) DrawVeil(item, box);
         if (!item.text.empty() || item.caretVisible) {
             mesh_.Flush(renderer_);
             DrawText(item, box, clip);
@@ -178,6 +180,16 @@ void Renderer::DrawShape(const DrawItem& item, const Letterbox& box) {
         case Shape::DieFace: DrawDie(item, box); break;
         case Shape::Token: DrawToken(item, box); break;
     }
+}
+
+void Renderer::DrawVeil(const DrawItem& item, const Letterbox& box) {
+    const auto& o = *item.object;
+    const Placement at{item.centre, o.rotation, box};
+    const float hw = HalfWidth(item), hh = HalfHeight(item), r = Radius(item);
+    const auto outline = o.appearance.shape == Shape::Circle
+                             ? CircleOutline(r, 0, SegmentsFor(r * box.scale))
+                             : RoundedRectOutline(hw, hh, std::clamp(o.appearance.cornerRadius * item.scale, 0.f, r));
+    mesh_.Fill(at.Centre(), at.Apply(outline), kVeil, 1);
 }
 
 void Renderer::FillRects(std::initializer_list<SDL_FRect> rects, engine::Color c) {

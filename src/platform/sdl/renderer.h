@@ -47,6 +47,8 @@ private:
     void DrawToken(const DrawItem& item, const Letterbox& box);
     void DrawDie(const DrawItem& item, const Letterbox& box);
     void DrawShadow(const DrawItem& item, const Letterbox& box);
+    // Greys out a button that takes no taps.
+    void DrawVeil(const DrawItem& item, const Letterbox& box);
     void DrawText(const DrawItem& item, const Letterbox& box, const SDL_Rect& clip);
 
     SDL_Renderer* renderer_;
