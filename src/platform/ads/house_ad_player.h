@@ -28,6 +28,8 @@ public:
     bool playing() const { return static_cast<bool>(onEnd_); }
     // The close button: the video ends at once, skipped.
     void Close();
+    // The video goes on to its end, reporting to nobody.
+    void Abandon() { onEnd_ = [](std::optional<ShowResult>) {}; }
 
     void OnDestroy() override;
 

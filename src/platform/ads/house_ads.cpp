@@ -7,6 +7,11 @@ namespace ads {
 HouseAds::HouseAds(engine::Engine& engine, HouseAdSettings settings, ClipAuthor clip)
     : engine_(engine), settings_(std::move(settings)), clip_(std::move(clip)) {}
 
+HouseAds::~HouseAds() {
+    // A video still on screen must not report to a service that is gone.
+    if (player_) player_->Abandon();
+}
+
 void HouseAds::AddListener(AdListener& listener) {
     if (std::find(listeners_.begin(), listeners_.end(), &listener) == listeners_.end()) listeners_.push_back(&listener);
 }
@@ -35,12 +40,12 @@ void HouseAds::Show(const std::string& placementId) {
     engine::Scene* scene = engine_.activeScene();
     if (!gameId_) return Refuse(placementId, "The ad service is not initialised");
     if (placementId != settings_.placementId) return Refuse(placementId, "No ad placement is named \"" + placementId + "\"");
-    if (playing_) return Refuse(placementId, "A video is already playing");
+    if (player_) return Refuse(placementId, "A video is already playing");
     if (!scene) return Refuse(placementId, "There is no screen to play the video on");
     if (std::exchange(failNext_, false)) return Refuse(placementId, "The video could not be played");
 
-    playing_ = placementId;
-    HouseAdPlayer::In(*scene, clip_).Play(settings_.seconds, [this, placementId](std::optional<ShowResult> result) {
+    player_ = &HouseAdPlayer::In(*scene, clip_);
+    player_->Play(settings_.seconds, [this, placementId](std::optional<ShowResult> result) {
         Ended(placementId, result);
     });
     Notify([&placementId](AdListener& l) { l.OnAdStarted(placementId); });
@@ -53,7 +58,7 @@ void HouseAds::Refuse(const std::string& placementId, const std::string& why) {
 }
 
 void HouseAds::Ended(const std::string& placementId, std::optional<ShowResult> result) {
-    playing_.reset();
+    player_ = nullptr;
     if (!result) {
         engine_.log().Info("Rewarded video " + placementId + " ended with its screen");
         return;

@@ -20,6 +20,9 @@ struct HouseAdSettings {
 class HouseAds final : public AdService {
 public:
     HouseAds(engine::Engine& engine, HouseAdSettings settings, ClipAuthor clip);
+    ~HouseAds() override;
+    HouseAds(const HouseAds&) = delete;
+    HouseAds& operator=(const HouseAds&) = delete;
 
     void AddListener(AdListener& listener) override;
     void RemoveListener(AdListener& listener) override;
@@ -28,7 +31,7 @@ public:
 
     // The next show fails, as a network's would (the scripted mode's `ad fail`).
     void FailNextShow() { failNext_ = true; }
-    bool playing() const { return playing_.has_value(); }
+    bool playing() const { return player_ != nullptr; }
 
 private:
     void Refuse(const std::string& placementId, const std::string& why);
@@ -41,7 +44,7 @@ private:
     ClipAuthor clip_;
     std::vector<AdListener*> listeners_;
     std::optional<std::string> gameId_;
-    std::optional<std::string> playing_;  // the placement of the video on screen
+    HouseAdPlayer* player_ = nullptr;     // its player, while it plays
     bool failNext_ = false;
 };
 
