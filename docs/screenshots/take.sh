@@ -7,10 +7,12 @@ ludo=${1:-$here/../../build/src/app/ludo}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# shot NAME NETWORK: runs the script on standard input in a fresh data directory.
+# shot NAME NETWORK [COINS]: runs the script on standard input in a fresh data directory,
+# whose store holds COINS when given.
 shot() {
-  local name=$1 network=$2
-  mkdir -p "$work/$name"
+  local name=$1 network=$2 coins=${3:-}
+  mkdir -p "$work/$name/data"
+  [ -z "$coins" ] || printf '{"coin":%s}' "$coins" >"$work/$name/data/preferences.json"
   sed "s|@OUT@|$here|g" >"$work/$name/script"
   "$ludo" --headless --network "$network" --data-dir "$work/$name/data" --script "$work/$name/script" >/dev/null
 }
@@ -76,5 +78,49 @@ dice $seq
 tap diceRollButton
 wait 150
 screenshot @OUT@/match-won.png
+SCRIPT
+# A signed-in player's coins: the label, the ad button, the video, the dialog below 10000.
+signed_in='tap onlineButton
+wait 0.2
+tap RegisterOptionButton
+type usernameRegisterField Rahim
+type emailRegisterField rahim@example.com
+type passwordRegisterField secret12
+tap RegisterButton
+wait 0.2
+type emailLoginField rahim@example.com
+type passwordLoginField secret12
+tap LoginButton
+wait 0.2'
+shot coins on 9990 <<SCRIPT
+$signed_in
+tap FourPlayersButton
+wait 0.5
+screenshot @OUT@/coins.png
+tap withdrawbtn
+screenshot @OUT@/withdraw-dialog.png
+tap withdrawOkButton
+tap clickAdButton
+wait 5.2
+screenshot @OUT@/ad-video.png
+SCRIPT
+
+# The withdrawal screen: the choice of method, a refused number, a stored PayPal request.
+shot withdraw on 12500 <<SCRIPT
+$signed_in
+tap FourPlayersButton
+tap withdrawbtn
+wait 0.2
+screenshot @OUT@/withdraw-choice.png
+tap selectBkashButton
+type bkashNumber 01712
+tap BkashSubmitButton
+wait 0.2
+screenshot @OUT@/withdraw-bkash.png
+tap selectPaypalButton
+type paypalEmail rahim.pay@example.com
+tap PaypalSubmitButton
+wait 0.2
+screenshot @OUT@/withdraw-paypal.png
 SCRIPT
 echo "screenshots written to $here"

@@ -57,7 +57,8 @@ void MakeCoins(engine::Scene& scene, GameManager& gm) {
     coinIcon.appearance.strokeWidth = 2;
     gm.coinText = &MakeLabel(scene, "coinText", {kCentreX + 20, 50, 140, 50}, "0", 36, palette::kLightText);
     gm.nameText = &MakeLabel(scene, "nameText", {kCentreX, 105, 300, 40}, "", 28, palette::kLightText);
-    gm.clickAdButton = &MakeButton(scene, "clickAdButton", {kCentreX, 160, 150, 56}, "WATCH", palette::kButton);
+    gm.clickAdButton = &MakeButton(scene, "clickAdButton", {kCentreX, 160, 170, 56}, "WATCH", palette::kButton);
+    gm.clickAdButton->gameObject().appearance.textSize = 28;
     gm.earnCoinText =
         &MakeLabel(scene, "earnCoinText", {kCentreX, 212, 300, 36}, "Watch a video: +10 coins", 22,
                    palette::kLightText)
@@ -68,7 +69,7 @@ void MakeCoins(engine::Scene& scene, GameManager& gm) {
     arrow.appearance.variant = 2;
     arrow.appearance.fill = palette::kButton;
     gm.withdrawarrow = &arrow;
-    auto& withdraw = MakeButton(scene, "withdrawbtn", {kCentreX, 1015, 150, 60}, "WITHDRAW", palette::kButtonSecondary);
+    auto& withdraw = MakeButton(scene, "withdrawbtn", {kCentreX, 1015, 200, 60}, "WITHDRAW", palette::kButtonSecondary);
     withdraw.AddListener([&gm] { gm.WithdrawMethod(); });
     gm.withdrawbtn = &withdraw.gameObject();
     gm.withdrawbtn->appearance.textSize = 24;

@@ -89,7 +89,7 @@ void AuthorWithdrawScene(engine::Scene& scene, const SceneServices& services) {
         .AddListener([&script] { script.selectPaypal(); });
 
     auto& choose = MakeMethodFrame(scene, "WithdrawOption");
-    MakeLabel(scene, "WithdrawOptionHeading", {360, kPanelY - 160, 560, 60}, "How do you want to be paid?", 38, kText,
+    MakeLabel(scene, "WithdrawOptionHeading", {360, kPanelY - 160, 560, 60}, "Choose a payout method", 38, kText,
               &choose, 2)
         .gameObject()
         .appearance.bold = true;
