@@ -16,20 +16,24 @@ TEST(SettingsTest, DefaultsThenTheFileThenTheFlags) {
     EXPECT_EQ(defaults.settings.databaseUrl, "embedded");
     EXPECT_EQ(defaults.settings.adPlacement, "rewardedVideo");
     EXPECT_FALSE(defaults.settings.network.has_value());
+    EXPECT_EQ(defaults.settings.adSeconds, 15);
 
-    std::ofstream(dir.path() / "settings.json") << R"({"databaseUrl": "http://127.0.0.1:8080", "adGameId": "g1", "network": "off"})";
+    std::ofstream(dir.path() / "settings.json")
+        << R"({"databaseUrl": "http://127.0.0.1:8080", "adGameId": "g1", "network": "off", "adSeconds": 5})";
     auto fromFile = ParseSettings({"--data-dir", dir.path().string()});
     ASSERT_EQ(fromFile.error, "");
     EXPECT_EQ(fromFile.settings.databaseUrl, "http://127.0.0.1:8080");
     EXPECT_EQ(fromFile.settings.adGameId, "g1");
     EXPECT_EQ(fromFile.settings.network, false);
+    EXPECT_EQ(fromFile.settings.adSeconds, 5);
 
     auto flags = ParseSettings({"--data-dir", dir.path().string(), "--database-url", "embedded", "--network", "on",
-                                "--ad-placement", "bonus", "--headless", "--script", "-"});
+                                "--ad-placement", "bonus", "--ad-seconds", "30", "--headless", "--script", "-"});
     ASSERT_EQ(flags.error, "");
     EXPECT_EQ(flags.settings.databaseUrl, "embedded");
     EXPECT_EQ(flags.settings.network, true);
     EXPECT_EQ(flags.settings.adPlacement, "bonus");
+    EXPECT_EQ(flags.settings.adSeconds, 30);
     EXPECT_TRUE(flags.settings.headless);
     EXPECT_EQ(flags.settings.script, std::filesystem::path("-"));
 }
@@ -51,6 +55,10 @@ TEST(SettingsTest, BadInputIsRefusedWithAMessageThatSaysWhat) {
         {R"({"databaseUrl": 5})", {"--settings", file}, "must be a text"},
         {R"({"colour": "red"})", {"--settings", file}, "unknown setting"},
         {R"({"adPlacement": ""})", {"--settings", file}, "must not be empty"},
+        {nullptr, {"--ad-seconds", "0"}, "from 1 to 3600"},
+        {nullptr, {"--ad-seconds", "1.5"}, "from 1 to 3600"},
+        {R"({"adSeconds": -3})", {"--settings", file}, "from 1 to 3600"},
+        {R"({"adSeconds": "ten"})", {"--settings", file}, "from 1 to 3600"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(file);
