@@ -122,8 +122,13 @@ class Connection {
     sqlite3_busy_timeout(db_, 5000);
     // WAL with synchronous=FULL syncs the log on every commit: a write we acknowledged
     // survives not just the process being killed but the machine losing power.
-    exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=FULL");
+    try {
+      exec("PRAGMA journal_mode=WAL");
+      exec("PRAGMA synchronous=FULL");
+    } catch (const StorageError& ex) {  // e.g. a file that is no database; no destructor runs here
+      sqlite3_close(db_);
+      throw StorageError("cannot open " + file.string() + ": " + ex.what());
+    }
   }
   ~Connection() {
     for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
