@@ -102,6 +102,12 @@ TEST_P(PayoutsCommandOnStorage, ListsPaysAndReportsMalformedRequests) {
   ASSERT_TRUE(paid.is_array() && paid.size() == 1) << ledger.out;
   EXPECT_EQ(paid[0]["userId"], "u1");
   EXPECT_TRUE(paid[0]["paidAt"].is_string());
+
+  const auto malformedDone = payouts({"done", "u2", "--json", "--storage", location});
+  EXPECT_EQ(malformedDone.exitStatus, 3) << "moved, and told that it is malformed: " << malformedDone.err;
+  EXPECT_EQ(json::parse(malformedDone.out, nullptr, false)["userId"], "u2") << malformedDone.out;
+  EXPECT_EQ(payouts({"paid", "--storage", location}).exitStatus, 3) << "the ledger keeps its problems in sight";
+  EXPECT_EQ(payouts({"list", "--storage", location}).out, "no waiting requests\n");
 }
 
 LUDO_INSTANTIATE_FOR_BACKENDS(PayoutsCommandOnStorage);
