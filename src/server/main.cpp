@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "http_api.hpp"
+#include "payouts_command.hpp"
 #include "request_log.hpp"
 #include "server_config.hpp"
 #include "service.hpp"
@@ -33,6 +35,9 @@ void logMessage(const char* level, const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "payouts") {
+    return ludo::server::runPayoutsCommand(argc, argv, ludo::service::SystemClock(), std::cout, std::cerr);
+  }
   // Signals are taken by one thread with sigwait, so every other thread must have them blocked.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);

@@ -37,7 +37,18 @@ CREATE TABLE IF NOT EXISTS attempts(
 CREATE TABLE IF NOT EXISTS nodes(
   path TEXT COLLATE "C" PRIMARY KEY,
   kind INTEGER NOT NULL,
-  leaf TEXT NOT NULL);
+  leaf TEXT NOT NULL,
+  written_at BIGINT);
+-- Tables made before write times were kept: their rows read as written at an unknown time.
+ALTER TABLE nodes ADD COLUMN IF NOT EXISTS written_at BIGINT;
+CREATE TABLE IF NOT EXISTS paid_requests(
+  seq BIGSERIAL PRIMARY KEY,
+  user_id TEXT NOT NULL,
+  email TEXT NOT NULL,
+  name TEXT NOT NULL,
+  request TEXT NOT NULL,
+  written_at BIGINT,
+  paid_at BIGINT NOT NULL);
 SELECT pg_advisory_unlock(7243001);
 )sql";
 
@@ -60,6 +71,10 @@ class PgResult {
     return std::string(PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col)));
   }
   std::int64_t integer(int row, int col) const { return std::stoll(text(row, col)); }
+  std::optional<std::int64_t> optionalInteger(int row, int col) const {
+    if (PQgetisnull(r_, row, col)) return std::nullopt;
+    return integer(row, col);
+  }
   std::string sqlState() const {
     const char* state = PQresultErrorField(r_, PG_DIAG_SQLSTATE);
     return state ? state : "";
@@ -142,6 +157,44 @@ std::optional<AccountRecord> accountFrom(const PgResult& r) {
 AttemptWindow windowFrom(const PgResult& r) {
   if (r.rows() == 0) return {};
   return {r.integer(0, 0), r.integer(0, 1)};
+}
+
+std::string optionalText(std::optional<std::int64_t> value) { return value ? std::to_string(*value) : ""; }
+
+// Keys of the root and of every node between it and `path`, without `path` itself.
+std::vector<std::string> ancestorKeys(const TreePath& path) {
+  std::vector<std::string> ancestors{""};
+  TreePath prefix;
+  for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+    prefix.push_back(path[i]);
+    ancestors.push_back(pathKey(prefix));
+  }
+  return ancestors;
+}
+
+// Hierarchical locks: shared on every ancestor, exclusive on the target, so changes to
+// overlapping subtrees take turns while changes to separate subtrees run side by side.
+void lockSubtree(Connection& c, const TreePath& path) {
+  if (!path.empty()) {
+    c.query("SELECT pg_advisory_xact_lock_shared(hashtextextended(a.k, 0)) FROM json_array_elements_text($1::json) AS a(k)",
+            {jsonArray(ancestorKeys(path))});
+  }
+  c.query("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {pathKey(path)});
+}
+
+std::vector<NodeRow> subtreeRows(Connection& c, const std::string& key) {
+  auto r = c.query("SELECT path, kind, leaf, written_at FROM nodes WHERE path = $1 OR (path >= $2 AND path < $3)",
+                   {key, key + "/", subtreeEnd(key)});
+  std::vector<NodeRow> rows;
+  rows.reserve(static_cast<std::size_t>(r.rows()));
+  for (int i = 0; i < r.rows(); ++i) {
+    rows.push_back({r.text(i, 0), static_cast<NodeKind>(r.integer(i, 1)), r.text(i, 2), r.optionalInteger(i, 3)});
+  }
+  return rows;
+}
+
+void deleteSubtree(Connection& c, const std::string& key) {
+  c.query("DELETE FROM nodes WHERE path = $1 OR (path >= $2 AND path < $3)", {key, key + "/", subtreeEnd(key)});
 }
 
 class PostgresStorage final : public Storage {
@@ -254,33 +307,23 @@ class PostgresStorage final : public Storage {
   Status replaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows) override {
     return guarded([&](Connection& c) {
       const std::string key = pathKey(path);
-      std::vector<std::string> ancestors{""};
-      TreePath prefix;
-      for (std::size_t i = 0; i + 1 < path.size(); ++i) {
-        prefix.push_back(path[i]);
-        ancestors.push_back(pathKey(prefix));
-      }
       nlohmann::json rowsJson = nlohmann::json::array();
       for (const auto& row : rows) {
-        rowsJson.push_back({{"p", row.key}, {"k", static_cast<int>(row.kind)}, {"l", row.leafJson}});
+        nlohmann::json written = row.writtenAt ? nlohmann::json(*row.writtenAt) : nlohmann::json();
+        rowsJson.push_back({{"p", row.key}, {"k", static_cast<int>(row.kind)}, {"l", row.leafJson}, {"w", written}});
       }
 
       Transaction tx(c);
-      // Hierarchical locks: shared on every ancestor, exclusive on the target, so writes to
-      // overlapping subtrees take turns while writes to separate subtrees run side by side.
-      if (!path.empty()) {
-        c.query("SELECT pg_advisory_xact_lock_shared(hashtextextended(a.k, 0)) FROM json_array_elements_text($1::json) AS a(k)",
-                {jsonArray(ancestors)});
-      }
-      c.query("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {key});
-      c.query("DELETE FROM nodes WHERE path = $1 OR (path >= $2 AND path < $3)", {key, key + "/", subtreeEnd(key)});
+      lockSubtree(c, path);
+      deleteSubtree(c, key);
       if (!path.empty()) {
         c.query("DELETE FROM nodes WHERE kind <> 1 AND path IN (SELECT json_array_elements_text($1::json))",
-                {jsonArray(ancestors)});
+                {jsonArray(ancestorKeys(path))});
       }
       if (!rows.empty()) {
         c.query(
-            "INSERT INTO nodes(path, kind, leaf) SELECT r.p, r.k, r.l FROM json_to_recordset($1::json) AS r(p text, k int, l text)",
+            "INSERT INTO nodes(path, kind, leaf, written_at) SELECT r.p, r.k, r.l, r.w "
+            "FROM json_to_recordset($1::json) AS r(p text, k int, l text, w bigint)",
             {rowsJson.dump()});
       }
       tx.commit();
@@ -289,16 +332,37 @@ class PostgresStorage final : public Storage {
   }
 
   Result<std::vector<NodeRow>> readSubtree(const TreePath& path) override {
+    return guarded([&](Connection& c) { return subtreeRows(c, pathKey(path)); });
+  }
+
+  Result<std::optional<PaidRequest>> movePaidRequest(const TreePath& requestPath, PaidRequest paid) override {
+    return guarded([&](Connection& c) -> std::optional<PaidRequest> {
+      const std::string key = pathKey(requestPath);
+      Transaction tx(c);
+      // The same locks as a write there, so a request written meanwhile is never deleted unseen.
+      lockSubtree(c, requestPath);
+      const auto rows = subtreeRows(c, key);
+      if (rows.empty()) return std::nullopt;
+      paid.requestJson = assembleValue(key, rows).dump();
+      paid.writtenAt = latestWrite(rows);
+      c.query(
+          "INSERT INTO paid_requests(user_id, email, name, request, written_at, paid_at) "
+          "VALUES($1, $2, $3, $4, NULLIF($5, '')::bigint, $6::bigint)",
+          {paid.userId, paid.email, paid.name, paid.requestJson, optionalText(paid.writtenAt), std::to_string(paid.paidAt)});
+      deleteSubtree(c, key);
+      tx.commit();
+      return paid;
+    });
+  }
+
+  Result<std::vector<PaidRequest>> readPaidRequests() override {
     return guarded([&](Connection& c) {
-      const std::string key = pathKey(path);
-      auto r = c.query("SELECT path, kind, leaf FROM nodes WHERE path = $1 OR (path >= $2 AND path < $3)",
-                       {key, key + "/", subtreeEnd(key)});
-      std::vector<NodeRow> rows;
-      rows.reserve(static_cast<std::size_t>(r.rows()));
+      auto r = c.query("SELECT user_id, email, name, request, written_at, paid_at FROM paid_requests ORDER BY seq");
+      std::vector<PaidRequest> paid;
       for (int i = 0; i < r.rows(); ++i) {
-        rows.push_back({r.text(i, 0), static_cast<NodeKind>(r.integer(i, 1)), r.text(i, 2)});
+        paid.push_back({r.text(i, 0), r.text(i, 1), r.text(i, 2), r.text(i, 3), r.optionalInteger(i, 4), r.integer(i, 5)});
       }
-      return rows;
+      return paid;
     });
   }
 

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -33,7 +34,16 @@ CREATE TABLE IF NOT EXISTS attempts(
 CREATE TABLE IF NOT EXISTS nodes(
   path TEXT PRIMARY KEY,
   kind INTEGER NOT NULL,
-  leaf TEXT NOT NULL) WITHOUT ROWID;
+  leaf TEXT NOT NULL,
+  written_at INTEGER) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS paid_requests(
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id TEXT NOT NULL,
+  email TEXT NOT NULL,
+  name TEXT NOT NULL,
+  request TEXT NOT NULL,
+  written_at INTEGER,
+  paid_at INTEGER NOT NULL);
 )sql";
 
 struct StorageError : std::runtime_error {
@@ -61,6 +71,11 @@ class Statement {
     check(sqlite3_bind_int64(stmt_, index, value));
     return *this;
   }
+  Statement& bind(int index, std::optional<std::int64_t> value) {
+    if (value) return bind(index, *value);
+    check(sqlite3_bind_null(stmt_, index));
+    return *this;
+  }
   // True while a row is available.
   bool step() {
     const int rc = sqlite3_step(stmt_);
@@ -82,6 +97,10 @@ class Statement {
     return data ? std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
   }
   std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+  std::optional<std::int64_t> optionalInteger(int column) const {
+    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
+    return integer(column);
+  }
 
  private:
   void check(int rc) {
@@ -93,8 +112,8 @@ class Statement {
 
 class Connection {
  public:
-  explicit Connection(const std::filesystem::path& file) {
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  Connection(const std::filesystem::path& file, bool createMissingFile) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (createMissingFile ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
       std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
@@ -103,8 +122,13 @@ class Connection {
     sqlite3_busy_timeout(db_, 5000);
     // WAL with synchronous=FULL syncs the log on every commit: a write we acknowledged
     // survives not just the process being killed but the machine losing power.
-    exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=FULL");
+    try {
+      exec("PRAGMA journal_mode=WAL");
+      exec("PRAGMA synchronous=FULL");
+    } catch (const StorageError& ex) {  // e.g. a file that is no database; no destructor runs here
+      sqlite3_close(db_);
+      throw StorageError("cannot open " + file.string() + ": " + ex.what());
+    }
   }
   ~Connection() {
     for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
@@ -162,11 +186,39 @@ AccountRecord readAccount(const Statement& s) {
   return AccountRecord{s.text(0), s.text(1), s.text(2), s.text(3), s.integer(4)};
 }
 
+bool hasWriteTimes(Connection& c) {
+  return c.prepare("SELECT 1 FROM pragma_table_info('nodes') WHERE name = 'written_at'").step();
+}
+
+// Files made before write times were kept lack the column; their rows read as written at an
+// unknown time. Checked again under the write lock, so two processes opening one old file do
+// not both add it.
+void addWriteTimes(Connection& c) {
+  if (hasWriteTimes(c)) return;
+  Transaction tx(c);
+  if (!hasWriteTimes(c)) c.exec("ALTER TABLE nodes ADD COLUMN written_at INTEGER");
+  tx.commit();
+}
+
+std::vector<NodeRow> subtreeRows(Connection& c, const std::string& key) {
+  auto s = c.prepare("SELECT path, kind, leaf, written_at FROM nodes WHERE path = ?1 OR (path >= ?2 AND path < ?3)");
+  s.bind(1, key).bind(2, key + "/").bind(3, subtreeEnd(key));
+  std::vector<NodeRow> rows;
+  while (s.step()) rows.push_back({s.text(0), static_cast<NodeKind>(s.integer(1)), s.text(2), s.optionalInteger(3)});
+  return rows;
+}
+
+void deleteSubtree(Connection& c, const std::string& key) {
+  auto s = c.prepare("DELETE FROM nodes WHERE path = ?1 OR (path >= ?2 AND path < ?3)");
+  s.bind(1, key).bind(2, key + "/").bind(3, subtreeEnd(key)).run();
+}
+
 class SqliteStorage final : public Storage {
  public:
-  explicit SqliteStorage(std::filesystem::path file)
-      : connections_([file] { return std::make_unique<Connection>(file); }) {
+  SqliteStorage(std::filesystem::path file, bool createMissingFile)
+      : connections_([file, createMissingFile] { return std::make_unique<Connection>(file, createMissingFile); }) {
     connections_.current().exec(kSchema);
+    addWriteTimes(connections_.current());
   }
 
   Status ping() override {
@@ -282,10 +334,7 @@ class SqliteStorage final : public Storage {
     return guarded([&](Connection& c) {
       const std::string key = pathKey(path);
       Transaction tx(c);
-      {
-        auto del = c.prepare("DELETE FROM nodes WHERE path = ?1 OR (path >= ?2 AND path < ?3)");
-        del.bind(1, key).bind(2, key + "/").bind(3, subtreeEnd(key)).run();
-      }
+      deleteSubtree(c, key);
       TreePath ancestor;
       for (std::size_t i = 0; i + 1 < path.size(); ++i) {
         ancestor.push_back(path[i]);
@@ -293,8 +342,9 @@ class SqliteStorage final : public Storage {
         s.bind(1, pathKey(ancestor)).run();
       }
       for (const auto& row : rows) {
-        auto ins = c.prepare("INSERT INTO nodes(path, kind, leaf) VALUES(?1, ?2, ?3)");
-        ins.bind(1, row.key).bind(2, static_cast<std::int64_t>(row.kind)).bind(3, row.leafJson).run();
+        auto ins = c.prepare("INSERT INTO nodes(path, kind, leaf, written_at) VALUES(?1, ?2, ?3, ?4)");
+        ins.bind(1, row.key).bind(2, static_cast<std::int64_t>(row.kind)).bind(3, row.leafJson).bind(4, row.writtenAt);
+        ins.run();
       }
       tx.commit();
       return Ok{};
@@ -302,13 +352,35 @@ class SqliteStorage final : public Storage {
   }
 
   Result<std::vector<NodeRow>> readSubtree(const TreePath& path) override {
+    return guarded([&](Connection& c) { return subtreeRows(c, pathKey(path)); });
+  }
+
+  Result<std::optional<PaidRequest>> movePaidRequest(const TreePath& requestPath, PaidRequest paid) override {
+    return guarded([&](Connection& c) -> std::optional<PaidRequest> {
+      const std::string key = pathKey(requestPath);
+      Transaction tx(c);
+      const auto rows = subtreeRows(c, key);
+      if (rows.empty()) return std::nullopt;
+      paid.requestJson = assembleValue(key, rows).dump();
+      paid.writtenAt = latestWrite(rows);
+      {
+        auto ins = c.prepare(
+            "INSERT INTO paid_requests(user_id, email, name, request, written_at, paid_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+        ins.bind(1, paid.userId).bind(2, paid.email).bind(3, paid.name).bind(4, paid.requestJson);
+        ins.bind(5, paid.writtenAt).bind(6, paid.paidAt).run();
+      }
+      deleteSubtree(c, key);
+      tx.commit();
+      return paid;
+    });
+  }
+
+  Result<std::vector<PaidRequest>> readPaidRequests() override {
     return guarded([&](Connection& c) {
-      const std::string key = pathKey(path);
-      auto s = c.prepare("SELECT path, kind, leaf FROM nodes WHERE path = ?1 OR (path >= ?2 AND path < ?3)");
-      s.bind(1, key).bind(2, key + "/").bind(3, subtreeEnd(key));
-      std::vector<NodeRow> rows;
-      while (s.step()) rows.push_back({s.text(0), static_cast<NodeKind>(s.integer(1)), s.text(2)});
-      return rows;
+      auto s = c.prepare("SELECT user_id, email, name, request, written_at, paid_at FROM paid_requests ORDER BY seq");
+      std::vector<PaidRequest> paid;
+      while (s.step()) paid.push_back({s.text(0), s.text(1), s.text(2), s.text(3), s.optionalInteger(4), s.integer(5)});
+      return paid;
     });
   }
 
@@ -336,8 +408,8 @@ class SqliteStorage final : public Storage {
 
 }  // namespace
 
-std::unique_ptr<Storage> openSqliteStorage(const std::filesystem::path& file) {
-  return std::make_unique<SqliteStorage>(file);
+std::unique_ptr<Storage> openSqliteStorage(const std::filesystem::path& file, bool createMissingFile) {
+  return std::make_unique<SqliteStorage>(file, createMissingFile);
 }
 
 }  // namespace ludo::service

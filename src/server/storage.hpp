@@ -26,6 +26,17 @@ struct RefreshRecord {
   std::int64_t expiresAt = 0;
 };
 
+// A withdrawal request the operator has paid. The ledger is a table of its own, outside the
+// tree, so no path of the tree (and no player) reaches it.
+struct PaidRequest {
+  std::string userId;
+  std::string email;  // whom the operator paid, as known at payment
+  std::string name;
+  std::string requestJson;  // the request's value as it stood when it was moved
+  std::optional<std::int64_t> writtenAt;
+  std::int64_t paidAt = 0;
+};
+
 struct AttemptWindow {
   std::int64_t count = 0;
   std::int64_t lockedUntil = 0;
@@ -64,6 +75,12 @@ class Storage {
   // stop being what they were, since the path now runs through them.
   virtual Status replaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows) = 0;
   virtual Result<std::vector<NodeRow>> readSubtree(const TreePath& path) = 0;
+
+  // In one transaction: appends `paid` to the ledger with the value and last write time of the
+  // subtree at `requestPath`, and deletes that subtree. Empty, changing nothing, when nothing is there.
+  virtual Result<std::optional<PaidRequest>> movePaidRequest(const TreePath& requestPath, PaidRequest paid) = 0;
+  // Oldest payment first.
+  virtual Result<std::vector<PaidRequest>> readPaidRequests() = 0;
 };
 
 }  // namespace ludo::service

@@ -91,4 +91,12 @@ json assembleValue(const std::string& baseKey, const std::vector<NodeRow>& rows)
   return root;
 }
 
+std::optional<std::int64_t> latestWrite(const std::vector<NodeRow>& rows) {
+  std::optional<std::int64_t> latest;
+  for (const auto& row : rows) {
+    if (row.writtenAt && (!latest || *row.writtenAt > *latest)) latest = row.writtenAt;
+  }
+  return latest;
+}
+
 }  // namespace ludo::service

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@ struct NodeRow {
   std::string key;       // pathKey() of the node
   NodeKind kind = NodeKind::Leaf;
   std::string leafJson;  // the scalar's JSON text; empty for containers
+  // Unix seconds of the write that stored the row; unknown for rows from before times were kept.
+  std::optional<std::int64_t> writtenAt = std::nullopt;
 };
 
 // Rows for `value` stored at `baseKey`; a null value yields no rows (setting null deletes).
@@ -21,5 +25,8 @@ std::vector<NodeRow> flattenValue(const std::string& baseKey, const nlohmann::js
 
 // Rebuilds the value at `baseKey` from the rows of its subtree, in any order; null when none.
 nlohmann::json assembleValue(const std::string& baseKey, const std::vector<NodeRow>& rows);
+
+// When the value made of `rows` was last written, as far as the rows tell.
+std::optional<std::int64_t> latestWrite(const std::vector<NodeRow>& rows);
 
 }  // namespace ludo::service

@@ -30,7 +30,11 @@ Status TreeService::set(const Principal& who, const TreePath& path, std::string_
   }
   auto value = parseTreeValue(jsonText, path.size());
   if (!value) return value.error();
-  return storage_.replaceSubtree(path, flattenValue(pathKey(path), value.value()));
+  auto rows = flattenValue(pathKey(path), value.value());
+  // Stamped here, where the server's writes and the game's embedded ones both pass.
+  const auto now = clock_.nowSeconds();
+  for (auto& row : rows) row.writtenAt = now;
+  return storage_.replaceSubtree(path, rows);
 }
 
 }  // namespace ludo::service

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "clock.hpp"
 #include "error.hpp"
 #include "principal.hpp"
 #include "storage.hpp"
@@ -16,7 +17,8 @@ Status checkAccess(const Principal& who, const TreePath& path, bool writing);
 
 class TreeService {
  public:
-  TreeService(Storage& storage, std::size_t maxValueBytes) : storage_(storage), maxValueBytes_(maxValueBytes) {}
+  TreeService(Storage& storage, const Clock& clock, std::size_t maxValueBytes)
+      : storage_(storage), clock_(clock), maxValueBytes_(maxValueBytes) {}
 
   // The value at `path` with everything below it; null when nothing is stored there.
   Result<nlohmann::json> get(const Principal& who, const TreePath& path);
@@ -25,6 +27,7 @@ class TreeService {
 
  private:
   Storage& storage_;
+  const Clock& clock_;
   std::size_t maxValueBytes_;
 };
 

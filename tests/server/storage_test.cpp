@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include "backend_fixture.hpp"
@@ -154,6 +155,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, TreeSemanticsByBackend,
                          [](const auto& info) {
                            return testing::backendName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
                          });
+
+TEST_P(StorageTest, RowsKeepTheTimeOfTheWriteThatStoredThem) {
+  const auto write = [&](const std::string& path, const json& value, std::optional<std::int64_t> at) {
+    const auto segments = splitPath(path);
+    auto rows = flattenValue(pathKey(segments), value);
+    for (auto& row : rows) row.writtenAt = at;
+    ASSERT_TRUE(storage_->replaceSubtree(segments, rows).ok());
+  };
+  write("Users/u1", {{"name", "n"}, {"withdraw", {{"number", "1"}, {"coin", "2"}}}}, 100);
+  write("Users/u1/withdraw/coin", "3", 200);
+  write("Users/u2", {{"name", "m"}}, std::nullopt);
+  auto rows = storage_->readSubtree({"Users"});
+  ASSERT_TRUE(rows.ok()) << rows.error().message;
+  std::map<std::string, std::optional<std::int64_t>> times;
+  for (const auto& row : rows.value()) times[row.key] = row.writtenAt;
+  const std::map<std::string, std::optional<std::int64_t>> expected = {
+      {"/Users/u1", 100},
+      {"/Users/u1/name", 100},
+      {"/Users/u1/withdraw", 100},
+      {"/Users/u1/withdraw/number", 100},
+      {"/Users/u1/withdraw/coin", 200},  // rewritten alone
+      {"/Users/u2", std::nullopt},       // stored without a time, as rows from before times were kept
+      {"/Users/u2/name", std::nullopt}};
+  EXPECT_EQ(times, expected);
+}
 
 TEST_P(StorageTest, ConcurrentWholeValueWritesAreNeverSeenHalfDone) {
   constexpr int kWriters = 4;

@@ -37,6 +37,14 @@ TEST(Rows, DescendantsWithoutAContainerRowFormAnObject) {
   EXPECT_EQ(assembleValue("/Users", rows), json::parse(R"({"u1":{"name":"n"},"u2":{"name":"m"}})"));
 }
 
+TEST(Rows, TheLatestWriteIsTheNewestKnownTimeOfAnyRow) {
+  EXPECT_EQ(latestWrite({}), std::nullopt);
+  EXPECT_EQ(latestWrite({{"/a", NodeKind::Object, "", std::nullopt}}), std::nullopt);
+  EXPECT_EQ(latestWrite({{"/a", NodeKind::Object, "", 5}, {"/a/b", NodeKind::Leaf, "1", std::nullopt},
+                         {"/a/c", NodeKind::Leaf, "2", 9}, {"/a/d", NodeKind::Leaf, "3", 7}}),
+            9);
+}
+
 TEST(Rows, AHugeIndexUnderAnArrayDoesNotAllocateIt) {
   const std::vector<NodeRow> rows{{"/a", NodeKind::Array, ""}, {"/a/99999999999", NodeKind::Leaf, "1"}};
   EXPECT_EQ(assembleValue("/a", rows), json::parse(R"({"99999999999":1})"));

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-extern char** environ;
+#include "run_command.hpp"
 
 namespace ludo::testing {
 
@@ -21,10 +21,8 @@ ServerProcess::ServerProcess(const std::string& executable, const std::string& s
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::vector<std::string> env{"LUDO_TOKEN_KEY=server-process-test-key-0123456789abcdef"};
-  for (char** e = environ; *e; ++e) {
-    if (!std::string(*e).starts_with("LUDO_")) env.emplace_back(*e);
-  }
+  auto env = environmentWithoutLudoSettings();
+  env.emplace_back("LUDO_TOKEN_KEY=server-process-test-key-0123456789abcdef");
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);

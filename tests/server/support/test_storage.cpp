@@ -1,6 +1,7 @@
 #include "test_storage.hpp"
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -78,5 +79,17 @@ TestStorage::~TestStorage() {
 }
 
 std::unique_ptr<service::Storage> TestStorage::open() const { return service::openStorage(location_); }
+
+void TestStorage::execSql(const std::string& sql) const {
+  if (backend_ == Backend::Postgres) return pgAdmin("SET search_path TO " + schema_ + "; " + sql);
+  sqlite3* db = nullptr;
+  char* message = nullptr;
+  const bool ok = sqlite3_open((directory_ / "test.db").c_str(), &db) == SQLITE_OK &&
+                  sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
+  std::string error = message ? message : (db ? sqlite3_errmsg(db) : "out of memory");
+  sqlite3_free(message);
+  sqlite3_close(db);
+  if (!ok) throw std::runtime_error("test SQLite: " + error);
+}
 
 }  // namespace ludo::testing

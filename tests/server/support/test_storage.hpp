@@ -30,6 +30,10 @@ class TestStorage {
   const std::string& location() const { return location_; }
   std::unique_ptr<service::Storage> open() const;
 
+  // Runs SQL straight on the backend's own database, past the storage code: e.g. to lay down a
+  // schema from before a migration.
+  void execSql(const std::string& sql) const;
+
  private:
   Backend backend_;
   std::filesystem::path directory_;
