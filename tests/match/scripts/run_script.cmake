@@ -1,7 +1,10 @@
 # Runs one script in the scripted mode and checks its output against the regular
 # expressions of the .expect file beside it, one a line: each must match within one output
-# line, on a line after the one the expression before it matched.
-file(REMOVE_RECURSE ${DATA_DIR})
+# line, on a line after the one the expression before it matched. KEEP_DATA starts from what
+# the data directory already holds.
+if(NOT KEEP_DATA)
+  file(REMOVE_RECURSE ${DATA_DIR})
+endif()
 execute_process(COMMAND ${LUDO} --headless --script ${SCRIPT} --data-dir ${DATA_DIR}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
