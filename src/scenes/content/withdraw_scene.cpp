@@ -11,12 +11,13 @@ namespace {
 
 constexpr float kPanelY = 820;
 
-struct MethodPanel {
-    engine::GameObject* panel;
-    engine::Label* coins;
-    engine::InputField* field;
-    engine::Label* confirm;
-    engine::Label* warning;
+// Where the screen's script keeps one method's objects.
+struct MethodBinding {
+    engine::GameObject*& panel;
+    engine::Label*& coins;
+    engine::InputField*& field;
+    engine::Label*& confirm;
+    engine::Label*& warning;
 };
 
 engine::GameObject& MakeMethodFrame(engine::Scene& scene, const std::string& name) {
@@ -39,8 +40,8 @@ struct MethodNames {
 };
 
 // One method's panel: the coins it pays out, where to, the submit button and its outcome.
-MethodPanel MakeMethodPanel(engine::Scene& scene, const MethodNames& names, engine::KeyboardKind kind,
-                            const std::string& hint, std::function<void()> onSubmit) {
+void MakeMethodPanel(engine::Scene& scene, const MethodNames& names, const MethodBinding& bind,
+                     engine::KeyboardKind kind, const std::string& hint, std::function<void()> onSubmit) {
     using namespace palette;
     auto& panel = MakeMethodFrame(scene, names.panel);
     const float top = kPanelY - 280;
@@ -59,7 +60,11 @@ MethodPanel MakeMethodPanel(engine::Scene& scene, const MethodNames& names, engi
     confirm.gameObject().appearance.bold = true;
     auto& warning = MakeLabel(scene, names.warning, {360, top + 500, 600, 50}, "", 22, kWarning, &panel, 2);
     panel.SetActive(false);
-    return {&panel, &coins, &field, &confirm, &warning};
+    bind.panel = &panel;
+    bind.coins = &coins;
+    bind.field = &field;
+    bind.confirm = &confirm;
+    bind.warning = &warning;
 }
 
 }  // namespace
@@ -101,27 +106,17 @@ void AuthorWithdrawScene(engine::Scene& scene, const SceneServices& services) {
               kText, &choose, 2);
     script.WithdrawOption = &choose;
 
-    const auto bkash = MakeMethodPanel(scene,
-                                       {"BkashOption", "bKash", "coinBkash", "bkashNumber", "BkashSubmitButton",
-                                        "bkashConfirm", "bkashWarning"},
-                                       KeyboardKind::Phone, "bKash number, e.g. 01712345678",
-                                       [&script] { script.BkashSubmitButton(); });
-    script.BkashOption = bkash.panel;
-    script.coinBkash = bkash.coins;
-    script.bkashNumber = bkash.field;
-    script.bkashConfirm = bkash.confirm;
-    script.bkashWarning = bkash.warning;
-
-    const auto paypal = MakeMethodPanel(scene,
-                                        {"PaypalOption", "PayPal", "coinPaypal", "paypalEmail", "PaypalSubmitButton",
-                                         "paypalConfirm", "paypalWarning"},
-                                        KeyboardKind::Email, "PayPal e-mail address",
-                                        [&script] { script.PaypalSubmitButton(); });
-    script.PaypalOption = paypal.panel;
-    script.coinPaypal = paypal.coins;
-    script.paypalEmail = paypal.field;
-    script.paypalConfirm = paypal.confirm;
-    script.paypalWarning = paypal.warning;
+    MakeMethodPanel(scene,
+                    {"BkashOption", "bKash", "coinBkash", "bkashNumber", "BkashSubmitButton", "bkashConfirm",
+                     "bkashWarning"},
+                    {script.BkashOption, script.coinBkash, script.bkashNumber, script.bkashConfirm, script.bkashWarning},
+                    KeyboardKind::Phone, "bKash number, e.g. 01712345678", [&script] { script.BkashSubmitButton(); });
+    MakeMethodPanel(scene,
+                    {"PaypalOption", "PayPal", "coinPaypal", "paypalEmail", "PaypalSubmitButton", "paypalConfirm",
+                     "paypalWarning"},
+                    {script.PaypalOption, script.coinPaypal, script.paypalEmail, script.paypalConfirm,
+                     script.paypalWarning},
+                    KeyboardKind::Email, "PayPal e-mail address", [&script] { script.PaypalSubmitButton(); });
 
     MakeLabel(scene, "backHint", {360, 1200, 640, 40}, "Back returns to the match", 26, kLightText);
 }
