@@ -62,7 +62,7 @@ void HouseAdPlayer::Author(engine::Scene& scene, const ClipAuthor& clip) {
     auto& close = Box(scene, "adCloseButton", screen, 652, 60, 76, 76, engine::Shape::Circle, kTrack, kLayer + 50);
     close.appearance.stroke = kChrome;
     close.appearance.strokeWidth = 3;
-    close.appearance.text = "X";
+    close.appearance.text = std::string("X");  // a plain literal trips GCC 12's false -Wrestrict at -O3
     close.appearance.textSize = 34;
     close.appearance.bold = true;
     close.appearance.textColor = kChrome;
