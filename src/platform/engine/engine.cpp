@@ -121,7 +121,7 @@ void Engine::Quit() {
 
 void Engine::RecordPlay(const AudioSource& source) {
     plays_.push_back(source.label.empty() ? source.clip : source.label);
-    if (audioOutput_) audioOutput_->Play(source);
+    if (audioOutput_ && soundOn_) audioOutput_->Play(source);
 }
 
 void Engine::RecordStop(const AudioSource& source) {
