@@ -24,8 +24,10 @@ public:
         const double now = engine().time();
         WatchTheDie(now);
         WatchTheTurn(now);
-        banner->gameObject().SetActive(now < bannerUntil_);
-        note->SetActive(now < noteUntil_);
+        // The clock adds up frame lengths: a hair's difference is no frame more.
+        constexpr double kSlack = 1e-6;
+        banner->gameObject().SetActive(now + kSlack < bannerUntil_);
+        note->SetActive(now + kSlack < noteUntil_);
     }
 
 private:
