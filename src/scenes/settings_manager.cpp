@@ -12,7 +12,9 @@ void SettingsManager::Start() {
     ShowSound();
 }
 
-void SettingsManager::ShowSound() { soundButton->gameObject().appearance.text = prefs_.soundOn ? "Sound: On" : "Sound: Off"; }
+void SettingsManager::ShowSound() {
+    soundButton->gameObject().appearance.text = prefs_.soundOn ? "Sound: On" : "Sound: Off";
+}
 
 void SettingsManager::ToggleSound() {
     // The click sounds on the side of the switch where sound is on.

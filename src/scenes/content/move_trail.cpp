@@ -24,7 +24,8 @@ public:
         for (Colour c : match::ColoursInPlay(MainMenuManager::howManyPlayers))
             for (int k = 1; k <= match::kTokensPerColour; ++k) {
                 const std::int32_t now = gm->stepsOf(c, k);
-                std::int32_t& before = steps_[static_cast<std::size_t>(match::Index(c))][static_cast<std::size_t>(k - 1)];
+                std::int32_t& before =
+                    steps_[static_cast<std::size_t>(match::Index(c))][static_cast<std::size_t>(k - 1)];
                 if (now > before) Draw(c, k, before, now);
                 before = now;
             }

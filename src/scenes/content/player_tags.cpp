@@ -38,8 +38,8 @@ void AuthorPlayerTags(engine::Scene& scene, match::GameManager&, ::ludo::online:
         const engine::Vec3 corner = board::CentreOf(board::YardCorner(c));
         const float x = corner.x + 2.5f * board::kSquare;
         const float y = corner.y - board::kSquare / 2 + 18.5f;
-        auto& tag = MakePanel(scene, std::string(match::LowerName(c)) + "NameTag", {x, y, 220, 32}, palette::kBackground,
-                              nullptr, kMarkLayer);
+        auto& tag = MakePanel(scene, std::string(match::LowerName(c)) + "NameTag", {x, y, 220, 32},
+                              palette::kBackground, nullptr, kMarkLayer);
         tag.appearance.cornerRadius = 10;
         tag.appearance.textSize = 22;
         tag.appearance.bold = true;

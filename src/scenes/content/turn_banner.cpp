@@ -55,7 +55,8 @@ private:
             roller_ = gm->turn();
             rollerSteps_ = roller_ ? StepsOf(*roller_) : 0;
         }
-        if (!face && faceShown_ && roller_ && StepsOf(*roller_) == rollerSteps_ && !MatchOver()) noteUntil_ = now + kNoteSeconds;
+        if (!face && faceShown_ && roller_ && StepsOf(*roller_) == rollerSteps_ && !MatchOver())
+            noteUntil_ = now + kNoteSeconds;
         faceShown_ = face;
     }
 
