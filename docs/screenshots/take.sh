@@ -41,6 +41,41 @@ type passwordRegisterField secret12
 screenshot @OUT@/registration.png
 SCRIPT
 
+# The settings with two names typed, the rules; then a match with those names at their
+# corners, the banner of the turn that has just changed and the trail of the last move,
+# a roll that moves nothing, and the rules opened over the leave question.
+shot names on <<'SCRIPT'
+tap offlineButton
+tap SettingsButton
+wait 0.2
+type playerName1Field Ayesha
+type playerName2Field Rahim
+screenshot @OUT@/settings.png
+back
+tap RulesButton
+wait 0.2
+screenshot @OUT@/rules.png
+back
+tap FourPlayersButton
+dice 6 4 2
+tap diceRollButton
+wait 1
+tap redPlayer1Button
+wait 0.5
+tap diceRollButton
+wait 1
+tap redPlayer1Button
+wait 1.3
+screenshot @OUT@/match-names.png
+tap diceRollButton
+wait 0.9
+screenshot @OUT@/no-move.png
+back
+tap ConfirmScreenRulesButton
+wait 0.1
+screenshot @OUT@/rules-in-match.png
+SCRIPT
+
 # Four players: a roll, the offer with its markers, two red tokens stacked on the start square.
 shot match on <<'SCRIPT'
 tap offlineButton

@@ -2,6 +2,7 @@
 
 #include "platform/online/make_online_client.hpp"
 #include "scenes/house_ad_clip.h"
+#include "scenes/player_preferences.h"
 
 namespace app {
 
@@ -20,6 +21,7 @@ engine::Log::Level LevelOf(ludo::online::LogLevel level) {
 
 App::App(engine::Settings settings) : engine_(std::make_unique<engine::Engine>(std::move(settings))) {
     auto& engine = *engine_;
+    engine.SetSoundOn(scenes::PlayerPreferences::Load(engine).soundOn);
     ludo::online::ClientSettings online;
     online.databaseUrl = engine.settings().databaseUrl;
     online.dataDirectory = engine.settings().dataDir;

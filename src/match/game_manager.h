@@ -116,6 +116,12 @@ public:
     // The ad service's notifications; only a finished video changes anything.
     void OnAdFinished(const std::string& placementId, ads::ShowResult result) override;
 
+    // Read-only views of the match, for what is drawn around it.
+    std::optional<Colour> turn() const { return playerTurn; }
+    std::int32_t stepsOf(Colour c, int k) const { return token(c, k).steps; }
+    const engine::Vec3& yardPositionOf(Colour c, int k) const { return token(c, k).yardPos; }
+    bool hasFinished(Colour c) const { return finished(c); }
+
 private:
     friend struct GameManagerTestAccess;
 

@@ -19,6 +19,11 @@ void MainMenuManager::Quit() {
     engine().Quit();
 }
 
+void MainMenuManager::Open(const std::string& scene) {
+    SoundManager::Play(SoundManager::buttonAudioSource);
+    engine().LoadScene(scene);
+}
+
 void MainMenuManager::WriteState(nlohmann::json& out) const { out["howManyPlayers"] = howManyPlayers; }
 
 }  // namespace scenes

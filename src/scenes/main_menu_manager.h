@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/engine/engine.h"
 
@@ -14,6 +15,8 @@ public:
     void FourPlayers() { Choose(4); }
     void ComputerPlayer() { Choose(5); }
     void Quit();
+    // The settings and rules screens, with the button sound.
+    void Open(const std::string& scene);
 
     void WriteState(nlohmann::json& out) const override;
 

@@ -92,4 +92,19 @@ TEST_F(InputTest, TextSetOnAFieldReplacesItsContentAndIsCappedAtItsLength) {
     EXPECT_EQ(field_->text, "");
 }
 
+TEST_F(InputTest, TheLengthCapNeverCutsACharacterInTwo) {
+    field_->maxLength = 4;
+    const std::pair<const char*, const char*> cases[] = {
+        {"abcdé", "abcd"},       // é (2 bytes) starts past the cap
+        {"abcé", "abc"},         // é would straddle the cap
+        {"a😀b", "a"},           // 4 bytes from the second byte on
+        {"😀", "😀"},            // exactly the cap
+    };
+    for (const auto& [typed, kept] : cases) {
+        engine_.TypeText(typed, field_);
+        Frames(1);
+        EXPECT_EQ(field_->text, kept) << typed;
+    }
+}
+
 }  // namespace

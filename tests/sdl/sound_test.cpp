@@ -85,6 +85,20 @@ TEST_F(MixerTest, EachSourcePlaysOnAChannelOfItsOwnAndARestartKeepsIt) {
     EXPECT_EQ(mixer->ChannelOf(*sources[2]), -1);
 }
 
+TEST_F(MixerTest, WithTheSoundSwitchedOffNothingSoundsButTheGameStillSeesEveryPlay) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto mixer = sdl::Mixer::Open(engine_);
+    ASSERT_FALSE(mixer->silent());
+    auto& dice = Source("dice");
+    engine_.SetSoundOn(false);
+    dice.Play();
+    EXPECT_EQ(mixer->ChannelOf(dice), -1);
+    engine_.SetSoundOn(true);
+    dice.Play();
+    EXPECT_NE(mixer->ChannelOf(dice), -1);
+    EXPECT_EQ(engine_.TakePlays(), (std::vector<std::string>{"dice", "dice"}));
+}
+
 TEST_F(MixerTest, AClosedMixerLeavesTheEngine) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     auto& button = Source("button");

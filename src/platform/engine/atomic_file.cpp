@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace engine {
@@ -52,6 +53,16 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& c
         ::close(dirFd);
     }
     return true;
+}
+
+std::filesystem::path MoveAside(const std::filesystem::path& path, std::error_code& ec) {
+    const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    auto aside = path;
+    aside += ".damaged-" + std::to_string(stamp);
+    std::filesystem::rename(path, aside, ec);
+    return aside;
 }
 
 }  // namespace engine

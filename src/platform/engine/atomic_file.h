@@ -11,4 +11,9 @@ namespace engine {
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& content,
                          std::string& error, unsigned mode = 0644);
 
+// Renames a file that could not be read to "<name>.damaged-<seconds since 1970>" beside it,
+// so that it is kept for a look but never trusted or overwritten. Returns the new path;
+// `ec` tells whether the rename failed.
+std::filesystem::path MoveAside(const std::filesystem::path& path, std::error_code& ec);
+
 }  // namespace engine

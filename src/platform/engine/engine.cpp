@@ -78,7 +78,12 @@ void Engine::ApplyInput() {
                 InputField* field = e.field ? e.field : focus_;
                 if (!field) break;
                 field->text = e.field ? e.text : field->text + e.text;
-                if (field->text.size() > field->maxLength) field->text.resize(field->maxLength);
+                if (field->text.size() > field->maxLength) {
+                    // Never keeps half a character: the cut moves back to where it begins.
+                    std::size_t cut = field->maxLength;
+                    while (cut > 0 && (static_cast<unsigned char>(field->text[cut]) & 0xC0) == 0x80) --cut;
+                    field->text.resize(cut);
+                }
                 break;
             }
             case PendingInput::Kind::Backspace: {
@@ -121,7 +126,7 @@ void Engine::Quit() {
 
 void Engine::RecordPlay(const AudioSource& source) {
     plays_.push_back(source.label.empty() ? source.clip : source.label);
-    if (audioOutput_) audioOutput_->Play(source);
+    if (audioOutput_ && soundOn_) audioOutput_->Play(source);
 }
 
 void Engine::RecordStop(const AudioSource& source) {

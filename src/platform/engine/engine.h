@@ -79,6 +79,9 @@ public:
 
     // Audio: every play is recorded; the front end, when attached, also sounds it.
     void SetAudioOutput(AudioOutput* output) { audioOutput_ = output; }
+    // The player's sound switch: when off, plays are still recorded but never sounded.
+    void SetSoundOn(bool on) { soundOn_ = on; }
+    bool soundOn() const { return soundOn_; }
     void RecordPlay(const AudioSource& source);
     void RecordStop(const AudioSource& source);
     // Labels of the sources played since the previous call.
@@ -130,6 +133,7 @@ private:
     int targetFrameRate_ = 30;
     int vSyncCount_ = 1;
     AudioOutput* audioOutput_ = nullptr;
+    bool soundOn_ = true;
     std::vector<std::string> plays_;
 };
 

@@ -1,6 +1,5 @@
 #include "key_value_store.h"
 
-#include <chrono>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -38,12 +37,7 @@ void KeyValueStore::Load() {
     } catch (const std::exception& e) {
         problem = e.what();
     }
-    const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
-    auto aside = file_;
-    aside += ".damaged-" + std::to_string(stamp);
-    std::filesystem::rename(file_, aside, ec);
+    const auto aside = MoveAside(file_, ec);
     log_->Warning("The stored preferences in " + file_.string() + " are damaged (" + problem +
                   "); moved aside to " + aside.string() + (ec ? " failed: " + ec.message() : "") +
                   ", starting empty");

@@ -15,6 +15,7 @@ enum Layer : int {
     kDieLayer = 6,
     kTokenLayer = 10,
     kWinLayer = 20,
+    kBannerLayer = 25,
     kDialogLayer = 40,
 };
 
@@ -26,6 +27,15 @@ void AuthorTokens(engine::Scene& scene, match::GameManager& gm);
 void AuthorDice(engine::Scene& scene, match::GameManager& gm);
 // Win screens, the two questions, coins and greeting.
 void AuthorScreens(engine::Scene& scene, match::GameManager& gm);
+
+// Around the match, never changing it: the players' names at their corners (`online` may be
+// null), the turn banner with the note of a roll that moves nothing, the last move's trail,
+// the places on the win screens, and the rules page opened from the leave question.
+void AuthorPlayerTags(engine::Scene& scene, match::GameManager& gm, ::ludo::online::OnlineClient* online);
+void AuthorTurnBanner(engine::Scene& scene, match::GameManager& gm);
+void AuthorMoveTrail(engine::Scene& scene, match::GameManager& gm);
+void AuthorWinPlaces(engine::Scene& scene, match::GameManager& gm);
+void AuthorMatchRules(engine::Scene& scene, match::GameManager& gm);
 
 engine::Color ColourOf(match::Colour c);
 engine::Color Lighter(engine::Color c);

@@ -34,6 +34,11 @@ void AuthorLudoScene(engine::Scene& scene, ::ludo::online::OnlineClient* online,
     ludo::AuthorDice(scene, gm);
     ludo::AuthorTokens(scene, gm);
     ludo::AuthorScreens(scene, gm);
+    ludo::AuthorPlayerTags(scene, gm, online);
+    ludo::AuthorTurnBanner(scene, gm);
+    ludo::AuthorMoveTrail(scene, gm);
+    ludo::AuthorWinPlaces(scene, gm);
+    ludo::AuthorMatchRules(scene, gm);
 }
 
 }  // namespace scenes

@@ -59,6 +59,21 @@ void AuthorMainScene(engine::Scene& scene, const SceneServices& services) {
         y += 150;
     }
 
+    // Rules and settings stand in the top corners, clear of the column of match buttons.
+    struct Screen {
+        const char* button;
+        const char* caption;
+        const char* scene;
+        float x;
+    };
+    const Screen screens[] = {{"RulesButton", "Rules", "RulesScene", 110},
+                              {"SettingsButton", "Settings", "SettingsScene", kCanvasWidth - 110}};
+    for (const auto& s : screens) {
+        auto& button = MakeButton(scene, s.button, {s.x, 70, 190, 88}, s.caption, kPanel);
+        button.gameObject().appearance.textSize = 30;
+        button.AddListener([&menu, target = std::string(s.scene)] { menu.Open(target); });
+    }
+
     AddSignOut(scene, services);
     MakeSoundHolder(scene);
 }

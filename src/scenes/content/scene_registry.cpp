@@ -11,6 +11,8 @@ void RegisterScenes(engine::Engine& engine, const SceneServices& services) {
         {"LoginScene", AuthorLoginScene},
         {"Ludo", [](engine::Scene& scene, const SceneServices& s) { AuthorLudoScene(scene, s.onlineClient, s.ads); }},
         {"Withdraw", AuthorWithdrawScene},
+        {"SettingsScene", AuthorSettingsScene},
+        {"RulesScene", AuthorRulesScene},
     };
     for (const auto& [name, author] : scenes)
         engine.RegisterScene(name, [author, &services](engine::Scene& scene) { author(scene, services); });

@@ -31,8 +31,11 @@ void AuthorStartScene(engine::Scene& scene, const SceneServices& services);
 void AuthorMainScene(engine::Scene& scene, const SceneServices& services);
 void AuthorLoginScene(engine::Scene& scene, const SceneServices& services);
 void AuthorWithdrawScene(engine::Scene& scene, const SceneServices& services);
+// The settings and rules screens, opened from the main menu.
+void AuthorSettingsScene(engine::Scene& scene, const SceneServices& services);
+void AuthorRulesScene(engine::Scene& scene, const SceneServices& services);
 
-// Registers the five scenes; `services` must outlive the engine's scenes.
+// Registers every scene; `services` must outlive the engine's scenes.
 void RegisterScenes(engine::Engine& engine, const SceneServices& services);
 
 }  // namespace scenes

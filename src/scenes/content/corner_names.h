@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "match/colour.h"
+#include "scenes/player_preferences.h"
+
+namespace scenes::ludo {
+
+// Who plays colour `c` in the mode, as its corner names them. Against the computer: red is
+// "Computer", yellow is "You" or the signed-in player's name. Otherwise the colours in turn
+// order are seats 1 to 4, each with its kept name or "Player N"; the signed-in player stands
+// for an unnamed seat 1. Empty for a colour without turns in the mode.
+std::string CornerName(match::Colour c, std::int32_t mode, const PlayerPreferences& prefs,
+                       const std::string& signedInName);
+
+// "Red's turn", "Your turn", "Computer's turn".
+std::string TurnText(match::Colour c, std::int32_t mode);
+
+// "1st", "2nd", "3rd", "4th".
+std::string PlaceText(int place);
+
+}  // namespace scenes::ludo

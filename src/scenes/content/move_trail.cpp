@@ -1,0 +1,81 @@
+#include "ludo_parts.h"
+#include "scenes/authoring.h"
+#include "scenes/main_menu_manager.h"
+
+namespace scenes::ludo {
+
+using match::Colour;
+
+namespace {
+// A walk covers at most six squares: the square it left and the five it passed.
+constexpr std::size_t kDots = 6;
+constexpr float kDotSize = 18;
+
+// Leaves faint dots where the last token that moved started and on the squares it passed,
+// noticed as its step count grows; a capture (a count going back) leaves the trail alone.
+class MoveTrail : public engine::Component {
+public:
+    match::GameManager* gm = nullptr;
+    std::array<engine::GameObject*, kDots> dots{};
+
+    void Start() override { Remember(); }
+
+    void Update() override {
+        for (Colour c : match::ColoursInPlay(MainMenuManager::howManyPlayers))
+            for (int k = 1; k <= match::kTokensPerColour; ++k) {
+                const std::int32_t now = gm->stepsOf(c, k);
+                std::int32_t& before =
+                    steps_[static_cast<std::size_t>(match::Index(c))][static_cast<std::size_t>(k - 1)];
+                if (now > before) Draw(c, k, before, now);
+                before = now;
+            }
+    }
+
+private:
+    void Remember() {
+        for (Colour c : match::kColours)
+            for (int k = 1; k <= match::kTokensPerColour; ++k)
+                steps_[static_cast<std::size_t>(match::Index(c))][static_cast<std::size_t>(k - 1)] = gm->stepsOf(c, k);
+    }
+
+    void Draw(Colour c, int k, std::int32_t from, std::int32_t to) {
+        const auto& track = gm->of(c).movementBlock;
+        std::vector<engine::Vec3> points;
+        points.push_back(from == 0 ? gm->yardPositionOf(c, k) : track[static_cast<std::size_t>(from - 1)]->position);
+        for (std::int32_t s = from + 1; s < to && s <= static_cast<std::int32_t>(track.size()); ++s)
+            points.push_back(track[static_cast<std::size_t>(s - 1)]->position);
+        // Nearest the token when a count jumped further than one walk goes.
+        const std::size_t skip = points.size() > kDots ? points.size() - kDots : 0;
+        // Light on the colour's own squares, its rim in the colour on every other square.
+        engine::Color fill = Lighter(ColourOf(c));
+        fill.a = 200;
+        engine::Color rim = ColourOf(c);
+        rim.a = 220;
+        for (std::size_t i = 0; i < kDots; ++i) {
+            const bool used = skip + i < points.size();
+            dots[i]->SetActive(used);
+            if (!used) continue;
+            dots[i]->position = points[skip + i];
+            dots[i]->appearance.fill = fill;
+            dots[i]->appearance.stroke = rim;
+        }
+    }
+
+    std::array<std::array<std::int32_t, match::kTokensPerColour>, 4> steps_{};
+};
+}  // namespace
+
+void AuthorMoveTrail(engine::Scene& scene, match::GameManager& gm) {
+    auto& trail = scene.CreateObject("MoveTrail").AddComponent<MoveTrail>();
+    trail.gm = &gm;
+    for (std::size_t i = 0; i < kDots; ++i) {
+        auto& dot = MakeObject(scene, "trailDot" + std::to_string(i + 1), {0, 0, kDotSize, kDotSize});
+        dot.appearance.shape = engine::Shape::Circle;
+        dot.appearance.strokeWidth = 3;
+        dot.appearance.layer = kMarkLayer + 1;  // over the safe squares' stars
+        dot.SetActive(false);
+        trail.dots[i] = &dot;
+    }
+}
+
+}  // namespace scenes::ludo

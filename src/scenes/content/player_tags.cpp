@@ -1,0 +1,51 @@
+#include "board_layout.h"
+#include "corner_names.h"
+#include "ludo_parts.h"
+#include "scenes/authoring.h"
+#include "scenes/main_menu_manager.h"
+#include "scenes/palette.h"
+
+namespace scenes::ludo {
+
+using match::Colour;
+
+namespace {
+// Fills the name tags when the match starts, from the mode, the kept names and who is signed in.
+class PlayerTags : public engine::Component {
+public:
+    std::array<engine::Label*, 4> tags{};
+    ::ludo::online::OnlineClient* online = nullptr;
+
+    void Start() override {
+        const std::int32_t mode = MainMenuManager::howManyPlayers;
+        const auto prefs = PlayerPreferences::Load(engine());
+        const auto user = online ? online->currentUser() : std::nullopt;
+        const std::string signedIn = user ? user->displayName : std::string();
+        for (Colour c : match::kColours) {
+            auto* tag = tags[static_cast<std::size_t>(match::Index(c))];
+            tag->text = CornerName(c, mode, prefs, signedIn);
+            tag->gameObject().SetActive(!tag->text.empty());
+        }
+    }
+};
+}  // namespace
+
+void AuthorPlayerTags(engine::Scene& scene, match::GameManager&, ::ludo::online::OnlineClient* online) {
+    auto& tags = scene.CreateObject("PlayerTags").AddComponent<PlayerTags>();
+    tags.online = online;
+    for (Colour c : match::kColours) {
+        // In the band of the yard's colour above its inner field, where no token stands.
+        const engine::Vec3 corner = board::CentreOf(board::YardCorner(c));
+        const float x = corner.x + 2.5f * board::kSquare;
+        const float y = corner.y - board::kSquare / 2 + 18.5f;
+        auto& tag = MakePanel(scene, std::string(match::LowerName(c)) + "NameTag", {x, y, 220, 32},
+                              palette::kBackground, nullptr, kMarkLayer);
+        tag.appearance.cornerRadius = 10;
+        tag.appearance.textSize = 22;
+        tag.appearance.bold = true;
+        tag.appearance.textColor = palette::kLightText;
+        tags.tags[static_cast<std::size_t>(match::Index(c))] = &tag.AddComponent<engine::Label>();
+    }
+}
+
+}  // namespace scenes::ludo

@@ -1,0 +1,120 @@
+#include "player_preferences.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/engine/atomic_file.h"
+#include "platform/engine/engine.h"
+
+namespace scenes {
+
+namespace {
+// The length of the valid UTF-8 sequence at the start of `rest`, or 0 when there is none.
+std::size_t SequenceLength(std::string_view rest) {
+    const auto lead = static_cast<unsigned char>(rest[0]);
+    std::size_t length = 0;
+    if (lead < 0x80) length = 1;
+    else if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+    if (length == 0 || length > rest.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(rest[i]) & 0xC0) != 0x80) return 0;
+    const auto second = static_cast<unsigned char>(length > 1 ? rest[1] : 0);
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
+        (lead == 0xF4 && second > 0x8F))
+        return 0;
+    return length;
+}
+
+PlayerPreferences Parse(const std::string& text) {
+    const auto doc = nlohmann::json::parse(text);
+    if (!doc.is_object()) throw std::runtime_error("not an object");
+    PlayerPreferences prefs;
+    if (doc.contains("soundOn")) {
+        if (!doc["soundOn"].is_boolean()) throw std::runtime_error("\"soundOn\" is not true or false");
+        prefs.soundOn = doc["soundOn"].get<bool>();
+    }
+    if (doc.contains("names")) {
+        const auto& names = doc["names"];
+        if (!names.is_array() || names.size() != PlayerPreferences::kSeats)
+            throw std::runtime_error("\"names\" is not a list of four names");
+        for (std::size_t i = 0; i < prefs.names.size(); ++i) {
+            if (!names[i].is_string()) throw std::runtime_error("a name is not a text");
+            prefs.names[i] = CleanName(names[i].get<std::string>());
+        }
+    }
+    return prefs;
+}
+}  // namespace
+
+std::string CleanName(std::string_view typed) {
+    std::string kept;
+    std::size_t characters = 0;
+    while (!typed.empty() && characters < PlayerPreferences::kMaxNameLength) {
+        const std::size_t length = SequenceLength(typed);
+        if (length == 0) {
+            typed.remove_prefix(1);
+            continue;
+        }
+        const auto lead = static_cast<unsigned char>(typed[0]);
+        const bool control = lead < 0x20 || lead == 0x7F;
+        if (!control && !(lead == ' ' && kept.empty())) {
+            kept.append(typed.substr(0, length));
+            ++characters;
+        }
+        typed.remove_prefix(length);
+    }
+    while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+    return kept;
+}
+
+std::filesystem::path PlayerPreferences::FileIn(const std::filesystem::path& dataDir) {
+    return dataDir / "player.json";
+}
+
+PlayerPreferences PlayerPreferences::Load(const std::filesystem::path& file, engine::Log& log) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return {};
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    std::string problem;
+    try {
+        return Parse(buffer.str());
+    } catch (const std::exception& e) {
+        problem = e.what();
+    }
+    const auto aside = engine::MoveAside(file, ec);
+    log.Warning("The player preferences in " + file.string() + " are damaged (" + problem + "); moved aside to " +
+                aside.string() + (ec ? " failed: " + ec.message() : "") + ", using the defaults");
+    return {};
+}
+
+PlayerPreferences PlayerPreferences::Load(engine::Engine& engine) {
+    return Load(FileIn(engine.settings().dataDir), engine.log());
+}
+
+bool PlayerPreferences::Save(const std::filesystem::path& file, engine::Log& log) const {
+    nlohmann::json doc{{"soundOn", soundOn}, {"names", names}};
+    std::string error;
+    if (!engine::WriteFileAtomically(file, doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+                                     error)) {
+        log.Error("Could not save the player preferences: " + error);
+        return false;
+    }
+    return true;
+}
+
+bool PlayerPreferences::Save(engine::Engine& engine) const {
+    return Save(FileIn(engine.settings().dataDir), engine.log());
+}
+
+std::string PlayerPreferences::NameOf(int seat) const {
+    const auto& kept = names.at(static_cast<std::size_t>(seat - 1));
+    return kept.empty() ? "Player " + std::to_string(seat) : kept;
+}
+
+}  // namespace scenes

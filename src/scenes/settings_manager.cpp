@@ -1,0 +1,51 @@
+#include "settings_manager.h"
+
+#include <nlohmann/json.hpp>
+
+#include "sound_manager.h"
+
+namespace scenes {
+
+void SettingsManager::Start() {
+    prefs_ = PlayerPreferences::Load(engine());
+    for (std::size_t i = 0; i < nameFields.size(); ++i) nameFields[i]->text = prefs_.names[i];
+    ShowSound();
+}
+
+void SettingsManager::ShowSound() {
+    soundButton->gameObject().appearance.text = prefs_.soundOn ? "Sound: On" : "Sound: Off";
+}
+
+void SettingsManager::ToggleSound() {
+    // The click sounds on the side of the switch where sound is on.
+    const bool on = !prefs_.soundOn;
+    if (!on) SoundManager::Play(SoundManager::buttonAudioSource);
+    prefs_.soundOn = on;
+    engine().SetSoundOn(on);
+    if (on) SoundManager::Play(SoundManager::buttonAudioSource);
+    prefs_.Save(engine());
+    ShowSound();
+}
+
+void SettingsManager::KeepNames() {
+    auto names = prefs_.names;
+    for (std::size_t i = 0; i < nameFields.size(); ++i) names[i] = CleanName(nameFields[i]->text);
+    if (names == prefs_.names) return;
+    prefs_.names = names;
+    prefs_.Save(engine());
+    for (std::size_t i = 0; i < nameFields.size(); ++i) nameFields[i]->text = prefs_.names[i];
+}
+
+void SettingsManager::Leave() {
+    KeepNames();
+    SoundManager::Play(SoundManager::buttonAudioSource);
+    engine().LoadScene(returnScene);
+}
+
+void SettingsManager::WriteState(nlohmann::json& out) const {
+    out["soundOn"] = prefs_.soundOn;
+    out["names"] = prefs_.names;
+    out["returnScene"] = returnScene;
+}
+
+}  // namespace scenes

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "scenes/player_preferences.h"
+#include "support/app_fixture.h"
+
+namespace {
+
+using testing_support::AppTest;
+
+class SettingsAndRulesTest : public AppTest {
+protected:
+    void SetUp() override {
+        Begin();
+        Script("tap offlineButton\n");
+        ASSERT_EQ(SceneName(), "MainScene");
+    }
+    nlohmann::json KeptOnDisk() {
+        std::ifstream in(scenes::PlayerPreferences::FileIn(dir_.path()));
+        return in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
+    }
+    std::string FieldText(int seat) { return Show("playerName" + std::to_string(seat) + "Field")["text"]; }
+};
+
+// Each screen's two ways back: its own button and the Back key.
+struct WayBack {
+    const char* screen;
+    const char* opener;
+    const char* scene;
+    const char* script;
+};
+void PrintTo(const WayBack& w, std::ostream* os) { *os << w.scene << " by " << w.script; }
+
+class WayBackTest : public SettingsAndRulesTest, public ::testing::WithParamInterface<WayBack> {};
+
+TEST_P(WayBackTest, TheScreenOpensFromTheMenuAndGoesBackToIt) {
+    const auto& w = GetParam();
+    Script("sounds\ntap " + std::string(w.opener) + "\n");
+    EXPECT_EQ(SceneName(), w.scene);
+    EXPECT_EQ(Json("sounds"), nlohmann::json({"buttonAudioSource"}));
+    Script(std::string(w.script) + "\n");
+    EXPECT_EQ(SceneName(), "MainScene");
+    EXPECT_FALSE(engine().quitRequested());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WayBackTest,
+                         ::testing::Values(WayBack{"settings", "SettingsButton", "SettingsScene", "back"},
+                                           WayBack{"settings", "SettingsButton", "SettingsScene",
+                                                   "tap settingsBackButton"},
+                                           WayBack{"rules", "RulesButton", "RulesScene", "back"},
+                                           WayBack{"rules", "RulesButton", "RulesScene", "tap rulesPageBackButton"}),
+                         [](const auto& info) {
+                             return std::string(info.param.screen) +
+                                    (std::string(info.param.script) == "back" ? "ByTheBackKey" : "ByItsButton");
+                         });
+
+TEST_F(SettingsAndRulesTest, TypedNamesAreKeptCleanedAndShownWhenTheScreenOpensAgain) {
+    Script("tap SettingsButton\ntype playerName1Field    Ayesha  \ntype playerName3Field Abcdefghijklmnopqrstuvwxyz\n"
+           "back\n");
+    EXPECT_EQ(KeptOnDisk()["names"], nlohmann::json({"Ayesha", "", "Abcdefghijklmnop", ""}));
+    Script("tap SettingsButton\n");
+    EXPECT_EQ(FieldText(1), "Ayesha");
+    EXPECT_EQ(FieldText(2), "");
+    EXPECT_EQ(FieldText(3), "Abcdefghijklmnop");
+    EXPECT_EQ(State()["names"], KeptOnDisk()["names"]);
+    Script("type playerName1Field\ntap settingsBackButton\n");
+    EXPECT_EQ(KeptOnDisk()["names"][0], "") << "an emptied name goes back to the default";
+}
+
+TEST_F(SettingsAndRulesTest, NamesTypedBeforeQuittingAreKept) {
+    Script("tap SettingsButton\ntype playerName2Field Rahim\nquit\n");
+    EXPECT_EQ(KeptOnDisk()["names"][1], "Rahim");
+}
+
+TEST_F(SettingsAndRulesTest, TheSoundSwitchIsKeptAndTheEngineFollowsItFromTheNextStartToo) {
+    Script("tap SettingsButton\nsounds\n");
+    EXPECT_EQ(Show("soundButton")["text"], "Sound: On");
+    EXPECT_TRUE(State()["soundOn"]);
+    Script("tap soundButton\n");
+    EXPECT_EQ(Show("soundButton")["text"], "Sound: Off");
+    EXPECT_FALSE(State()["soundOn"]);
+    EXPECT_FALSE(engine().soundOn());
+    EXPECT_EQ(KeptOnDisk()["soundOn"], false);
+    EXPECT_EQ(Json("sounds"), nlohmann::json({"buttonAudioSource"})) << "the click is heard before the sound goes";
+    {
+        app::App again(testing_support::TestSettings(dir_.path()));
+        again.engine().log().SetEcho(false);
+        EXPECT_FALSE(again.engine().soundOn());
+    }
+    Script("tap soundButton\n");
+    EXPECT_TRUE(engine().soundOn());
+    EXPECT_EQ(KeptOnDisk()["soundOn"], true);
+}
+
+class MatchRulesTest : public SettingsAndRulesTest {
+protected:
+    // A match under way: red's first token out and walking.
+    void SetUp() override {
+        SettingsAndRulesTest::SetUp();
+        Script("tap FourPlayersButton\ndice 6 3\ntap diceRollButton\nwait 1\ntap redPlayer1Button\nwait 0.3\n"
+               "tap diceRollButton\nwait 1\ntap redPlayer1Button\nwait 0.1\nback\nwait 0.1\n");
+        ASSERT_TRUE(Show("ConfirmScreen")["visible"]);
+    }
+};
+
+TEST_F(MatchRulesTest, TheRulesOpenOverTheLeaveQuestionAndBackReturnsToItWithTheMatchGoingOn) {
+    for (const char* wayBack : {"back", "tap rulesPanelBackButton"}) {
+        Script("tap ConfirmScreenRulesButton\n");
+        EXPECT_TRUE(Show("rulesPanel")["visible"]);
+        EXPECT_EQ(SceneName(), "Ludo");
+        Script(std::string(wayBack) + "\nwait 0.1\n");
+        EXPECT_FALSE(Show("rulesPanel")["visible"]) << wayBack;
+        EXPECT_TRUE(Show("ConfirmScreen")["visible"]) << wayBack;
+        EXPECT_EQ(SceneName(), "Ludo") << wayBack;
+    }
+    Script("wait 1\ntap ConfirmScreenNoButton\n");
+    const auto state = State();
+    EXPECT_EQ(state["redPlayer1Steps"], 4) << "the walk behind the rules finished";
+    EXPECT_EQ(state["playerTurn"], "GREEN");
+    EXPECT_FALSE(Show("ConfirmScreen")["visible"]);
+}
+
+}  // namespace
