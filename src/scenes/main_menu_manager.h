@@ -14,6 +14,8 @@ public:
     void FourPlayers() { Choose(4); }
     void ComputerPlayer() { Choose(5); }
     void Quit();
+    // Continue: the match of the kept journal, in its mode.
+    void ContinueMatch(std::int32_t mode) { Choose(mode); }
 
     void WriteState(nlohmann::json& out) const override;
 
