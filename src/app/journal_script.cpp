@@ -9,7 +9,7 @@ namespace app {
 
 namespace {
 constexpr std::size_t kRollsPerLine = 20;
-// Time for the routines of the last input to end; the longest is a walk into the house.
+// Time for the routines of the last input to end: an offer, the computer's pauses, a walk.
 constexpr double kSettleSeconds = 5;
 }  // namespace
 
@@ -33,6 +33,8 @@ std::string JournalAsScript(const match::Journal& journal) {
         if (e.kind != Kind::Tap) continue;
         out << "frame " << e.frame << "\ntap " << e.name << "\n";
     }
+    // Past the last roll too (the computer's come after the last tap), then the routines end.
+    if (!journal.entries.empty()) out << "frame " << journal.entries.back().frame + 1 << "\n";
     out << "wait " << kSettleSeconds << "\n";
     return out.str();
 }

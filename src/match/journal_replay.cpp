@@ -41,7 +41,9 @@ bool GameManager::ReplayStep() {
     auto& r = *replay_;
     if (journal->diverged()) return AbandonReplay("an input went otherwise than its entry");
     const long upcoming = engine().sceneFrame() + 1;
-    if (upcoming > r.lastFrame + kReplaySlackFrames) return AbandonReplay("the match never settles");
+    if (upcoming > r.lastFrame + kReplaySlackFrames)
+        return AbandonReplay(r.nextTap < r.taps.size() ? "\"" + r.taps[r.nextTap].name + "\" never takes its tap"
+                                                       : "the match never settles");
     bool handed = false;
     // A person's taps are taken at their frame, or as soon after as their button takes taps.
     while (r.nextTap < r.taps.size() && r.taps[r.nextTap].frame <= upcoming) {

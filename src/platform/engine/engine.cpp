@@ -113,6 +113,8 @@ void Engine::RunCatchUp() {
     catchingUp_ = true;
     while (!quit_ && sceneLoads_ == loads && more()) StepFrame(dt);
     catchingUp_ = false;
+    // A load asked for between the unseen frames belongs to them.
+    if (pendingLoad_ && !quit_) SwapScene(*std::exchange(pendingLoad_, std::nullopt));
 }
 
 void Engine::StepFrame(double dt) {
