@@ -87,12 +87,12 @@ TEST_F(MixerTest, EachSourcePlaysOnAChannelOfItsOwnAndARestartKeepsIt) {
     EXPECT_EQ(mixer->ChannelOf(*sources[2]), -1);
 }
 
-TEST_F(MixerTest, AClickPlaysOnWhenItsSceneGoesAndALoopStopsWithIt) {
+TEST_F(MixerTest, ASoundPlaysOnWhenItsSceneGoesAndALoopStopsWithIt) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     auto mixer = sdl::Mixer::Open(engine_);
     ASSERT_FALSE(mixer->silent());
-    auto& loop = scene().CreateObject("loop").AddComponent<engine::AudioSource>("win", false, true, 1.0f);
-    auto& click = Source("button");
+    auto& loop = scene().CreateObject("loop").AddComponent<engine::AudioSource>("button", false, true, 1.0f);
+    auto& click = Source("win");  // the longest clip, so that it still sounds when checked
     loop.Play();
     click.Play();
     const int loopChannel = mixer->ChannelOf(loop);
