@@ -102,7 +102,8 @@ void ScriptRunner::AddBuiltins() {
             throw ScriptError("\"frame\" needs a frame number from 1 to 2592000, not \"" + args + "\"");
         const long ran = engine_.sceneFrame();
         if (ran >= frame)
-            throw ScriptError("the scene has run " + std::to_string(ran) + " frames, past the one before frame " + args);
+            throw ScriptError("the scene has run " + std::to_string(ran) + " frames, past the one before frame " +
+                              args);
         RunFrames(static_cast<int>(frame - 1 - ran));
     });
     AddCommand("dice", [this](const std::string& args) {

@@ -64,7 +64,8 @@ bool GameManager::ReplayStep() {
 }
 
 bool GameManager::Settled() const {
-    for (const char* name : {"diceRolling", "PlayerNotInitialized", "diceButton", "ComputerPicks", "GameCompletedRoutine"})
+    for (const char* name :
+         {"diceRolling", "PlayerNotInitialized", "diceButton", "ComputerPicks", "GameCompletedRoutine"})
         if (scene().IsRoutineRunning(name)) return false;
     for (Colour c : kColours)
         for (int k = 1; k <= kTokensPerColour; ++k)

@@ -135,7 +135,9 @@ TEST(ResumeKillTest, AMatchKilledAtRandomMomentsAndContinuedEndsAsTheMatchPlayed
     ASSERT_TRUE(whole) << error;
     ASSERT_GT(whole->entries.size(), 60u);
 
-    // Kills at moments drawn over the length of a whole run, several games at a time.
+    // Kills at moments drawn over the length of a whole run, several games at a time. The
+    // moment is real time on purpose: the kill must fall anywhere in the process's own
+    // work, inside a journal write too; the match itself runs on the virtual clock.
     const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(runTime).count();
     std::atomic<int> next{0}, resumed{0};
     std::vector<std::string> failures(kKills);
