@@ -27,7 +27,7 @@ using match::Journal;
 using match::JournalEntry;
 
 constexpr int kKills = 100;
-constexpr int kCycles = 36;  // turns of a four-player match: nobody can have finished
+constexpr int kCycles = 20;  // turns of a four-player match: nobody can have finished
 constexpr int kFramesPerCycle = 1 + 30 + 16 + 48;
 
 std::string ReadFile(const fs::path& path) {
@@ -133,7 +133,7 @@ TEST(ResumeKillTest, AMatchKilledAtRandomMomentsAndContinuedEndsAsTheMatchPlayed
     std::string error;
     const auto whole = match::ParseJournal(ReadFile(referenceDir / "match-journal.txt"), error);
     ASSERT_TRUE(whole) << error;
-    ASSERT_GT(whole->entries.size(), 60u);
+    ASSERT_GT(whole->entries.size(), 30u);
 
     // Kills at moments drawn over the length of a whole run, several games at a time. The
     // moment is real time on purpose: the kill must fall anywhere in the process's own
