@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include "match/match_journal.h"
 #include "match_driver.h"
+#include "scenes/content/ludo_scene.h"
 
 // Whole headless matches on the virtual clock at the game's 30 frames a second, played by
 // the same random players as the soak; items per second is matches per second of CPU.
@@ -24,6 +26,31 @@ void BM_WholeMatch(benchmark::State& state) {
 }
 
 BENCHMARK(BM_WholeMatch)->ArgName("mode")->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// The same matches keeping their journal, written atomically (fsync and rename) after every
+// input, in the harness's data directory; BM_WholeMatch of the same mode is the anchor.
+void BM_WholeMatchJournaled(benchmark::State& state) {
+    const auto mode = static_cast<std::int32_t>(state.range(0));
+    match::testing::MatchDriver driver(mode);
+    auto& engine = driver.harness().engine();
+    match::MatchJournal journal(driver.harness().dataDir() / "match-journal.txt", engine.log());
+    engine.RegisterScene("Ludo", [&journal](engine::Scene& scene) {
+        scenes::AuthorLudoScene(scene, nullptr, nullptr, &journal);
+    });
+    unsigned seed = 1;
+    std::size_t inputs = 0;
+    for (auto _ : state) {
+        driver.NewMatch(seed++);
+        if (!driver.PlayToEnd({})) state.SkipWithError("a match did not end");
+        inputs += journal.live().entries.size();
+        driver.harness().Forget();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["inputs_per_match"] =
+        benchmark::Counter(static_cast<double>(inputs) / static_cast<double>(state.iterations()));
+}
+
+BENCHMARK(BM_WholeMatchJournaled)->ArgName("mode")->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

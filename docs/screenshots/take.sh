@@ -158,4 +158,19 @@ tap PaypalSubmitButton
 wait 0.2
 screenshot @OUT@/withdraw-paypal.png
 SCRIPT
+# A match cut off (a script's end quits, as the system ends an app): the menu offers Continue.
+shot continue on <<'SCRIPT'
+tap offlineButton
+tap TwoPlayersButton
+dice 6 4
+tap diceRollButton
+wait 1
+tap redPlayer1Button
+wait 1
+SCRIPT
+shot continue on <<'SCRIPT'
+tap offlineButton
+screenshot @OUT@/main-menu-continue.png
+SCRIPT
+
 echo "screenshots written to $here"

@@ -41,6 +41,8 @@ App::App(engine::Settings settings) : engine_(std::make_unique<engine::Engine>(s
         engine, ads::HouseAdSettings{engine.settings().adPlacement, static_cast<double>(engine.settings().adSeconds)},
         scenes::AuthorHouseAdClip);
     services_.ads = ads_.get();
+    journal_ = std::make_unique<match::MatchJournal>(engine.settings().dataDir / "match-journal.txt", engine.log());
+    services_.journal = journal_.get();
     scenes::RegisterScenes(engine, services_);
 }
 

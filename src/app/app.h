@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "match/match_journal.h"
 #include "platform/ads/house_ads.h"
 #include "platform/engine/engine.h"
 #include "platform/online/fault_injecting_client.hpp"
@@ -20,12 +21,14 @@ public:
     // The online client as the scripted mode sees it: real, with failures it may stand in for.
     ludo::online::FaultInjectingClient& online() { return *online_; }
     ads::HouseAds& ads() { return *ads_; }
+    match::MatchJournal& journal() { return *journal_; }
     // Loads the start screen; the loop (window or script) runs from there.
     void Begin();
 
 private:
     scenes::SceneServices services_;
     std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<match::MatchJournal> journal_;
     std::unique_ptr<ludo::online::FaultInjectingClient> online_;
     std::unique_ptr<ads::HouseAds> ads_;
 };

@@ -3,6 +3,7 @@
 
 #include "ad_commands.h"
 #include "app.h"
+#include "journal_script.h"
 #include "online_commands.h"
 #include "platform/sdl/mixer.h"
 #include "platform/sdl/offscreen.h"
@@ -24,6 +25,7 @@ int RunScript(app::App& game, const std::filesystem::path& path) {
     AddScreenshotCommand(runner, game.engine());
     app::AddOnlineCommands(runner, game.engine(), game.online());
     app::AddAdCommands(runner, game.ads());
+    app::AddJournalCommand(runner, game.engine(), game.journal());
     std::ifstream file;
     if (path != "-") {
         file.open(path);

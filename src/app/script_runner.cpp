@@ -93,6 +93,19 @@ void ScriptRunner::AddBuiltins() {
             throw ScriptError("\"wait\" needs a number of seconds from 0 to 86400, not \"" + args + "\"");
         RunFor(seconds);
     });
+    AddCommand("frame", [this](const std::string& args) {
+        // The next input lands in frame N of the active scene (its first is 1).
+        long frame = 0;
+        const auto* end = args.data() + args.size();
+        const auto [ptr, ec] = std::from_chars(args.data(), end, frame);
+        if (ec != std::errc() || ptr != end || frame < 1 || frame > 30L * 24 * 3600)
+            throw ScriptError("\"frame\" needs a frame number from 1 to 2592000, not \"" + args + "\"");
+        const long ran = engine_.sceneFrame();
+        if (ran >= frame)
+            throw ScriptError("the scene has run " + std::to_string(ran) + " frames, past the one before frame " +
+                              args);
+        RunFrames(static_cast<int>(frame - 1 - ran));
+    });
     AddCommand("dice", [this](const std::string& args) {
         std::istringstream words(args);
         std::vector<int> values;

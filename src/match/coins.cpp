@@ -32,6 +32,8 @@ void GameManager::StartCoinsAndAccount() {
 
 void GameManager::OnDestroy() {
     if (ads) ads->RemoveListener(*this);
+    // Left for another scene; a quit (or the system's kill) keeps the match to continue.
+    if (journal && !engine().quitRequested()) journal->End();
 }
 
 void GameManager::PauseAdButton() {
@@ -46,7 +48,8 @@ void GameManager::ShowRewardedVideo() {
 }
 
 void GameManager::ShowRewardedVideoWin() {
-    if (User && ads) ads->Show(myPlacementId);
+    // A replayed win was seen, and its video shown, before.
+    if (User && ads && !engine().catchingUp()) ads->Show(myPlacementId);
 }
 
 engine::Routine GameManager::clickAdButtonWait() {

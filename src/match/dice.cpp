@@ -10,6 +10,7 @@ constexpr double kComputerPause = 0.35;
 }  // namespace
 
 void GameManager::DiceRolling() {
+    JournalTap();
     StartRoutine("diceRolling", diceRolling());
     StartRoutine("PlayerNotInitialized", PlayerNotInitialized());
 }
@@ -20,6 +21,7 @@ engine::Routine GameManager::diceRolling() {
     diceAnimation->SetActive(true);
     co_await engine::Wait(kRollSeconds);
     selectDiceNumAnimation = randomNum->Range(1, 7);
+    JournalRoll();
     diceAnimation->SetActive(false);
     for (int face = 1; face <= 6; ++face) diceFaces[face - 1]->SetActive(face == selectDiceNumAnimation);
 }

@@ -26,6 +26,7 @@ void GameManager::Start() {
         for (auto& t : of(c).tokens) t.border->SetActive(false);
     for (Colour c : kColours) of(c).winScreen->SetActive(false);
     SetUpMode();
+    StartJournal();
 }
 
 void GameManager::SetUpMode() {

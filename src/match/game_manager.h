@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "colour.h"
+#include "match_journal.h"
 #include "online/name_greeting.h"
 #include "platform/ads/ad_service.h"
 #include "platform/engine/engine.h"
@@ -66,6 +67,8 @@ public:
     ads::AdService* ads = nullptr;
     std::string gameId;
     std::string myPlacementId = "rewardedVideo";
+    // Where the match's inputs are kept so that it can be continued; null when it keeps none.
+    MatchJournal* journal = nullptr;
 
     void Start() override;
     void Update() override { BackMethod(); }
@@ -187,6 +190,24 @@ private:
     void ShowFrameOf(Colour c);
 
     engine::Routine GameCompletedRoutine();
+
+    // The journal: a new match starts one, a continued one replays it first.
+    void StartJournal();
+    void JournalTap();
+    void JournalRoll();
+    // Before each replayed frame: hands the taps that are due to the engine; false once the
+    // match stands where it stood, every routine of its last input run to its end.
+    bool ReplayStep();
+    bool Settled() const;
+    bool AbandonReplay(const std::string& why);
+    struct Replay {
+        std::vector<JournalEntry> taps;
+        std::size_t nextTap = 0;
+        std::size_t rolls = 0;
+        std::size_t rollsDrawn = 0;
+        long lastFrame = 1;
+    };
+    std::optional<Replay> replay_;
     // Loads the scene and writes the live coin count back to the store.
     void LeaveFor(const std::string& sceneName);
 

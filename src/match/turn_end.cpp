@@ -35,6 +35,7 @@ void GameManager::Announce(Colour c) {
 }
 
 void GameManager::EndMatch() {
+    if (journal) journal->End();
     StartRoutine("GameCompletedRoutine", GameCompletedRoutine());
     diceRollButton->interactable = false;
 }

@@ -9,6 +9,7 @@ constexpr double kSecondsPerSquare = 0.25;
 }  // namespace
 
 void GameManager::Movement(Colour c, int k) {
+    JournalTap();
     // One walk per colour at a time, and none while the computer is about to pick its own.
     if (walking_[static_cast<std::size_t>(Index(c))] || (c == Colour::Red && computerPause_)) return;
     for (auto& t : of(c).tokens) t.border->SetActive(false);

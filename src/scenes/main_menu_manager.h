@@ -17,6 +17,8 @@ public:
     void Quit();
     // The settings and rules screens, with the button sound.
     void Open(const std::string& scene);
+    // Continue: the match of the kept journal, in its mode.
+    void ContinueMatch(std::int32_t mode) { Choose(mode); }
 
     void WriteState(nlohmann::json& out) const override;
 

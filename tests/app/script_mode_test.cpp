@@ -50,6 +50,12 @@ TEST(ScriptModeTest, AWrongLineStopsTheScriptWithItsNumberAndStatusTwo) {
         {"network maybe\n", "script line 1: \"network\" takes on or off"},
         {"type offlineButton hello\n", "script line 1: \"offlineButton\" is not an input field"},
         {"state extra\n", "script line 1: \"state\" takes no arguments"},
+        {"frame 0\n", "script line 1: \"frame\" needs a frame number"},
+        {"frame 3.5\n", "script line 1: \"frame\" needs a frame number"},
+        // The start screen has run its first frame; the next input can land in its second at the earliest.
+        {"frame 2\nframe 1\n", "script line 2: the scene has run 1 frames, past the one before frame 1"},
+        {"journal\n", "script line 1: \"journal\" needs a file name"},
+        {"journal out.script\n", "script line 1: no match journal is kept"},
     };
     for (const auto& c : cases) {
         const auto r = RunLudo(c.script);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <set>
 
+#include <SDL_mixer.h>
+
 #include "platform/sdl/clips.h"
 #include "platform/sdl/mixer.h"
 #include "sdl_fixture.h"
@@ -97,6 +99,26 @@ TEST_F(MixerTest, WithTheSoundSwitchedOffNothingSoundsButTheGameStillSeesEveryPl
     dice.Play();
     EXPECT_NE(mixer->ChannelOf(dice), -1);
     EXPECT_EQ(engine_.TakePlays(), (std::vector<std::string>{"dice", "dice"}));
+}
+
+TEST_F(MixerTest, ASoundPlaysOnWhenItsSceneGoesAndALoopStopsWithIt) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto mixer = sdl::Mixer::Open(engine_);
+    ASSERT_FALSE(mixer->silent());
+    auto& loop = scene().CreateObject("loop").AddComponent<engine::AudioSource>("button", false, true, 1.0f);
+    auto& click = Source("win");  // the longest clip, so that it still sounds when checked
+    loop.Play();
+    click.Play();
+    const int loopChannel = mixer->ChannelOf(loop);
+    const int clickChannel = mixer->ChannelOf(click);
+    engine_.LoadScene("Fixture");  // a tap that changes the scene
+    engine_.RunFrame(1.0 / 30);
+    EXPECT_EQ(Mix_Playing(clickChannel), 1);
+    EXPECT_EQ(Mix_Playing(loopChannel), 0);
+    // The next scene's first source does not take the channel that still sounds.
+    auto& next = Source("dice");
+    next.Play();
+    EXPECT_NE(mixer->ChannelOf(next), clickChannel);
 }
 
 TEST_F(MixerTest, AClosedMixerLeavesTheEngine) {

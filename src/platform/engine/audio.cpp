@@ -6,5 +6,6 @@ namespace engine {
 
 void AudioSource::Play() { engine().RecordPlay(*this); }
 void AudioSource::Stop() { engine().RecordStop(*this); }
+void AudioSource::OnDestroy() { engine().RecordRelease(*this); }
 
 }  // namespace engine

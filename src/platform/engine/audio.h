@@ -15,6 +15,8 @@ public:
     virtual ~AudioOutput() = default;
     virtual void Play(const AudioSource& source) = 0;
     virtual void Stop(const AudioSource& source) = 0;
+    // The source ends with its scene: a sound it started may play on to its end.
+    virtual void Release(const AudioSource& source) { Stop(source); }
 };
 
 class AudioSource : public Component {
@@ -25,7 +27,8 @@ public:
     void Awake() override {
         if (playOnAwake) Play();
     }
-    void OnDestroy() override { Stop(); }
+    // A tap that changes the scene would otherwise cut its own click.
+    void OnDestroy() override;
 
     // Starts the clip from its beginning, cutting the source's own sound if it plays.
     void Play();

@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace engine {
@@ -36,6 +37,7 @@ void Engine::SwapScene(const std::string& name) {
     UnloadActiveScene();  // cancels the old scene's routines before its objects go
     scene_ = std::make_unique<Scene>(*this, name);
     ++sceneLoads_;
+    sceneStartFrame_ = frames_;
     authors_.at(name)(*scene_);
     scene_->FinishAuthoring();
 }
@@ -71,7 +73,11 @@ void Engine::ApplyInput() {
                 GameObject& target = *objects[static_cast<std::size_t>(e.objectId)];
                 if (!target.activeInHierarchy()) break;
                 if (auto* field = target.GetComponent<InputField>()) focus_ = field;
-                if (auto* button = target.GetComponent<Button>(); button && button->AcceptsTap()) button->Invoke();
+                if (auto* button = target.GetComponent<Button>(); button && button->AcceptsTap()) {
+                    tapTarget_ = &target;
+                    button->Invoke();
+                    tapTarget_ = nullptr;
+                }
                 break;
             }
             case PendingInput::Kind::Text: {
@@ -100,6 +106,23 @@ void Engine::ApplyInput() {
 }
 
 void Engine::RunFrame(double dt) {
+    StepFrame(dt);
+    if (catchUp_) RunCatchUp();
+    if (onFrameEnd) onFrameEnd();
+}
+
+void Engine::RunCatchUp() {
+    const auto more = std::exchange(catchUp_, nullptr);
+    const long loads = catchUpLoads_;
+    const double dt = 1.0 / std::max(targetFrameRate_, 1);
+    catchingUp_ = true;
+    while (!quit_ && sceneLoads_ == loads && more()) StepFrame(dt);
+    catchingUp_ = false;
+    // A load asked for between the unseen frames belongs to them.
+    if (pendingLoad_ && !quit_) SwapScene(*std::exchange(pendingLoad_, std::nullopt));
+}
+
+void Engine::StepFrame(double dt) {
     time_ += dt;
     ++frames_;
     mainThread_.RunPending();
@@ -114,7 +137,6 @@ void Engine::RunFrame(double dt) {
         const std::string name = *std::exchange(pendingLoad_, std::nullopt);
         SwapScene(name);
     }
-    if (onFrameEnd) onFrameEnd();
 }
 
 void Engine::Quit() {
@@ -125,12 +147,17 @@ void Engine::Quit() {
 }
 
 void Engine::RecordPlay(const AudioSource& source) {
+    if (catchingUp_) return;  // nobody saw or heard those frames
     plays_.push_back(source.label.empty() ? source.clip : source.label);
     if (audioOutput_ && soundOn_) audioOutput_->Play(source);
 }
 
 void Engine::RecordStop(const AudioSource& source) {
     if (audioOutput_) audioOutput_->Stop(source);
+}
+
+void Engine::RecordRelease(const AudioSource& source) {
+    if (audioOutput_) audioOutput_->Release(source);
 }
 
 std::vector<std::string> Engine::TakePlays() { return std::exchange(plays_, {}); }

@@ -54,6 +54,16 @@ public:
     void RunFrame(double dt);
     double time() const { return time_; }
     long frameCount() const { return frames_; }
+    // The frame of the active scene that runs or ran last; its first is 1.
+    long sceneFrame() const { return frames_ - sceneStartFrame_; }
+    // After the current frame, runs frames of 1 / target frame rate at once, unseen and
+    // unheard, before `more` each, while it says so and the scene stays; for bringing a
+    // restored scene to where it stood. Frame ends are not reported meanwhile.
+    void CatchUp(std::function<bool()> more) {
+        catchUp_ = std::move(more);
+        catchUpLoads_ = sceneLoads_;
+    }
+    bool catchingUp() const { return catchingUp_; }
     // Called after each frame's scene changes; the front end redraws then.
     std::function<void()> onFrameEnd;
 
@@ -61,6 +71,9 @@ public:
     void PressBack() { pendingBack_ = true; }
     bool BackPressed() const { return backThisFrame_; }
     void Tap(GameObject& object);
+    // The object whose person's tap the button handlers are running for; null otherwise,
+    // also while code raises a click with Invoke().
+    const GameObject* tapTarget() const { return tapTarget_; }
     void SetFocus(InputField* field);
     InputField* focus() const { return focus_; }
     // Typed text for the focused field, or for `field` when given.
@@ -84,6 +97,7 @@ public:
     bool soundOn() const { return soundOn_; }
     void RecordPlay(const AudioSource& source);
     void RecordStop(const AudioSource& source);
+    void RecordRelease(const AudioSource& source);
     // Labels of the sources played since the previous call.
     std::vector<std::string> TakePlays();
 
@@ -106,6 +120,8 @@ private:
         InputField* field = nullptr;
     };
     void ApplyInput();
+    void StepFrame(double dt);
+    void RunCatchUp();
     void SwapScene(const std::string& name);
 
     Settings settings_;
@@ -124,11 +140,16 @@ private:
 
     double time_ = 0;
     long frames_ = 0;
+    long sceneStartFrame_ = 0;
     bool pendingBack_ = false;
     bool backThisFrame_ = false;
     std::vector<PendingInput> input_;
     InputField* focus_ = nullptr;
     bool quit_ = false;
+    const GameObject* tapTarget_ = nullptr;
+    std::function<bool()> catchUp_;
+    long catchUpLoads_ = 0;  // the scene that asked; a catch-up ends with it
+    bool catchingUp_ = false;
 
     int targetFrameRate_ = 30;
     int vSyncCount_ = 1;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <random>
+#include <vector>
 
 namespace engine {
 
@@ -9,6 +11,13 @@ namespace engine {
 class RiggedValues {
 public:
     void Push(int value) { values_.push_back(value); }
+    // Puts `values` in front of those waiting, in their order: a restored match's own draws
+    // come before any that a script rigged for later.
+    void PutFirst(const std::vector<int>& values) { values_.insert(values_.begin(), values.begin(), values.end()); }
+    // Forgets the first `count` values (or all when fewer wait).
+    void DropFirst(std::size_t count) {
+        values_.erase(values_.begin(), values_.begin() + static_cast<long>(std::min(count, values_.size())));
+    }
     bool empty() const { return values_.empty(); }
     int Pop() {
         const int v = values_.front();

@@ -63,7 +63,8 @@ int Mixer::FreeChannel() {
     std::set<int> taken;
     for (const auto& [source, channel] : channels_) taken.insert(channel);
     int channel = 0;
-    while (taken.contains(channel)) ++channel;
+    // A channel still sounding for a source that is gone keeps its sound to the end.
+    while (taken.contains(channel) || (open_ && channel < allocated_ && Mix_Playing(channel))) ++channel;
     if (channel >= allocated_) allocated_ = Mix_AllocateChannels(std::max(allocated_ * 2, channel + 1));
     return channel;
 }
@@ -82,8 +83,16 @@ void Mixer::Stop(const engine::AudioSource& source) {
     const auto it = channels_.find(&source);
     if (it == channels_.end()) return;
     if (open_) Mix_HaltChannel(it->second);
-    // A source stops for good when its scene goes; its channel serves the next scene's.
     channels_.erase(it);
+}
+
+void Mixer::Release(const engine::AudioSource& source) {
+    if (source.loop) {
+        Stop(source);
+        return;
+    }
+    // The next scene's sources may take this one's address: forget it, keep the sound.
+    channels_.erase(&source);
 }
 
 }  // namespace sdl

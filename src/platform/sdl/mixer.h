@@ -24,6 +24,8 @@ public:
 
     void Play(const engine::AudioSource& source) override;
     void Stop(const engine::AudioSource& source) override;
+    // A non-looping sound plays on to its end; its channel serves others only after that.
+    void Release(const engine::AudioSource& source) override;
 
     bool silent() const { return !open_; }
     // The channel a source plays on, or -1 when it has none.

@@ -155,14 +155,25 @@ void Window::Pace() {
 }
 
 int RunWindowLoop(engine::Engine& engine, Window& window) {
+    // Frames of one fixed length, as in the scripted mode: a match's journal, stamped in
+    // frames, then replays exactly as it was played here.
     std::uint64_t last = Now();
+    double owed = 0;
     while (!engine.quitRequested()) {
         window.PumpEvents();
         if (engine.quitRequested()) break;
         const std::uint64_t now = Now();
-        engine.RunFrame(std::min(Seconds(now - last), kLongestFrame));
+        owed = std::min(owed + Seconds(now - last), kLongestFrame);
         last = now;
-        window.Render();
+        const double tick = 1.0 / std::max(engine.targetFrameRate(), 1);
+        // Half a tick early is on time: the pacing's jitter does not skip a frame.
+        bool ran = false;
+        while (owed >= tick / 2 && !engine.quitRequested()) {
+            engine.RunFrame(tick);
+            owed -= tick;
+            ran = true;
+        }
+        if (ran) window.Render();
         window.Pace();
     }
     return 0;

@@ -19,7 +19,8 @@ engine::Color Lighter(engine::Color c) {
 }
 }  // namespace ludo
 
-void AuthorLudoScene(engine::Scene& scene, ::ludo::online::OnlineClient* online, ::ads::AdService* ads) {
+void AuthorLudoScene(engine::Scene& scene, ::ludo::online::OnlineClient* online, ::ads::AdService* ads,
+                     ::match::MatchJournal* journal) {
     MakePanel(scene, "Background", {palette::kCanvasWidth / 2, palette::kCanvasHeight / 2, palette::kCanvasWidth,
                                     palette::kCanvasHeight},
               palette::kBackground)
@@ -28,6 +29,7 @@ void AuthorLudoScene(engine::Scene& scene, ::ludo::online::OnlineClient* online,
     scene.SetController(&gm);
     gm.onlineClient = online;
     gm.ads = ads;
+    gm.journal = journal;
     gm.myPlacementId = scene.engine().settings().adPlacement;
     MakeSoundHolder(scene);
     ludo::AuthorBoard(scene, gm);

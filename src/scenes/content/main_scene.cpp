@@ -1,5 +1,6 @@
 #include "scene_registry.h"
 
+#include "match/match_journal.h"
 #include "platform/online/online_client.hpp"
 #include "scenes/authoring.h"
 #include "scenes/main_menu_manager.h"
@@ -28,13 +29,36 @@ void AddSignOut(engine::Scene& scene, const SceneServices& services) {
     });
 }
 
+// An unfinished match kept in the journal: Continue stands in the caption's place.
+void AddContinue(engine::Scene& scene, const SceneServices& services, MainMenuManager& menu, engine::Label& caption) {
+    auto* journal = services.journal;
+    auto saved = journal ? journal->Saved() : std::nullopt;
+    if (!saved) return;
+    caption.gameObject().SetActive(false);
+    auto& button = MakeButton(scene, "continueButton", {360, 310, 460, 96}, "Continue", palette::kButtonSecondary);
+    button.AddListener([journal, &menu, saved = *saved] {
+        journal->RequestResume(saved);
+        menu.ContinueMatch(saved.mode);
+    });
+}
+
 }  // namespace
+
+std::string ModeButtonName(std::int32_t mode) {
+    switch (mode) {
+        case 2: return "TwoPlayersButton";
+        case 3: return "ThreePlayersButton";
+        case 4: return "FourPlayersButton";
+        case 5: return "ComputerPlayerButton";
+        default: return {};
+    }
+}
 
 void AuthorMainScene(engine::Scene& scene, const SceneServices& services) {
     using namespace palette;
     MakePanel(scene, "Background", {360, 640, kCanvasWidth, kCanvasHeight}, kBackground).appearance.cornerRadius = 0;
     MakeLabel(scene, "Title", {360, 200, 640, 120}, "LUDO", 100, kYellow).gameObject().appearance.bold = true;
-    MakeLabel(scene, "MenuCaption", {360, 300, 640, 60}, "Choose a match", 34, kLightText);
+    auto& caption = MakeLabel(scene, "MenuCaption", {360, 300, 640, 60}, "Choose a match", 34, kLightText);
 
     auto& menu = scene.CreateObject("MainMenuManager").AddComponent<MainMenuManager>();
     scene.SetController(&menu);
@@ -45,11 +69,13 @@ void AuthorMainScene(engine::Scene& scene, const SceneServices& services) {
         engine::Color colour;
         void (MainMenuManager::*handler)();
     };
+    const std::string two = ModeButtonName(2), three = ModeButtonName(3), four = ModeButtonName(4),
+                      computer = ModeButtonName(5);
     const Entry entries[] = {
-        {"TwoPlayersButton", "2 Players", kRed, &MainMenuManager::TwoPlayers},
-        {"ThreePlayersButton", "3 Players", kGreen, &MainMenuManager::ThreePlayers},
-        {"FourPlayersButton", "4 Players", kBlue, &MainMenuManager::FourPlayers},
-        {"ComputerPlayerButton", "vs Computer", kYellow, &MainMenuManager::ComputerPlayer},
+        {two.c_str(), "2 Players", kRed, &MainMenuManager::TwoPlayers},
+        {three.c_str(), "3 Players", kGreen, &MainMenuManager::ThreePlayers},
+        {four.c_str(), "4 Players", kBlue, &MainMenuManager::FourPlayers},
+        {computer.c_str(), "vs Computer", kYellow, &MainMenuManager::ComputerPlayer},
         {"QuitButton", "Quit", kPanel, &MainMenuManager::Quit},
     };
     float y = 440;
@@ -74,6 +100,7 @@ void AuthorMainScene(engine::Scene& scene, const SceneServices& services) {
         button.AddListener([&menu, target = std::string(s.scene)] { menu.Open(target); });
     }
 
+    AddContinue(scene, services, menu, caption);
     AddSignOut(scene, services);
     MakeSoundHolder(scene);
 }

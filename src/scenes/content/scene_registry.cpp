@@ -9,7 +9,7 @@ void RegisterScenes(engine::Engine& engine, const SceneServices& services) {
         {kStartScene, AuthorStartScene},
         {"MainScene", AuthorMainScene},
         {"LoginScene", AuthorLoginScene},
-        {"Ludo", [](engine::Scene& scene, const SceneServices& s) { AuthorLudoScene(scene, s.onlineClient, s.ads); }},
+        {"Ludo", [](engine::Scene& scene, const SceneServices& s) { AuthorLudoScene(scene, s.onlineClient, s.ads, s.journal); }},
         {"Withdraw", AuthorWithdrawScene},
         {"SettingsScene", AuthorSettingsScene},
         {"RulesScene", AuthorRulesScene},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +13,9 @@ class OnlineClient;
 namespace ads {
 class AdService;
 }
+namespace match {
+class MatchJournal;
+}
 
 namespace scenes {
 
@@ -23,9 +27,16 @@ struct SceneServices {
     ludo::online::OnlineClient* onlineClient = nullptr;
     // The rewarded-video service the match shows its videos through.
     ads::AdService* ads = nullptr;
+    // The live match's journal, which the main menu offers to continue; null: none is kept.
+    match::MatchJournal* journal = nullptr;
 };
 
 inline constexpr const char* kStartScene = "StartScene";
+// The start screen's button that leads to the main menu without going online.
+inline constexpr const char* kOfflineButton = "offlineButton";
+
+// The main menu's button that starts a match of `mode` (2 to 5); empty for another mode.
+std::string ModeButtonName(std::int32_t mode);
 
 void AuthorStartScene(engine::Scene& scene, const SceneServices& services);
 void AuthorMainScene(engine::Scene& scene, const SceneServices& services);

@@ -17,7 +17,7 @@ void AuthorStartScene(engine::Scene& scene, const SceneServices& services) {
     scene.SetController(&manager);
 
     auto& online = MakeButton(scene, "onlineButton", {360, 640, 440, 110}, "Play Online", kButton);
-    auto& offline = MakeButton(scene, "offlineButton", {360, 800, 440, 110}, "Play Offline", kButtonSecondary);
+    auto& offline = MakeButton(scene, kOfflineButton, {360, 800, 440, 110}, "Play Offline", kButtonSecondary);
     offline.gameObject().appearance.textColor = kLightText;
     online.AddListener([&manager] { manager.onlineMode(); });
     offline.AddListener([&manager] { manager.offlineMode(); });

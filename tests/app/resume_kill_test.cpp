@@ -1,0 +1,184 @@
+// A scripted match killed with SIGKILL at random moments, restarted and continued from its
+// journal, must end exactly as the same match played through without a kill.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "match/journal_format.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using match::Journal;
+using match::JournalEntry;
+
+constexpr int kKills = 100;
+constexpr int kCycles = 20;  // turns of a four-player match: nobody can have finished
+constexpr int kFramesPerCycle = 1 + 30 + 16 + 48;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Starts the game on a script with its output into a file; the caller waits or kills.
+pid_t Spawn(const fs::path& dataDir, const fs::path& script, const fs::path& out) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args{LUDO_BINARY, "--headless", "--data-dir", dataDir.string(), "--script",
+                                  script.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int WaitFor(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The last line of an output: the script's final `state`.
+std::string FinalState(const std::string& out) {
+    if (out.size() < 2) return {};
+    const auto at = out.rfind('\n', out.size() - 2);
+    return at == std::string::npos ? out : out.substr(at + 1);
+}
+
+// People who roll when they may and tap every token in turn: only an offered one takes the tap.
+std::string MatchScript(unsigned seed) {
+    std::mt19937 faces(seed);
+    std::ostringstream s;
+    s << "tap offlineButton\ntap FourPlayersButton\n";
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        const int face = faces() % 3 == 0 ? 6 : static_cast<int>(faces() % 6) + 1;
+        s << "dice " << face << "\ntap diceRollButton\nwait 1\n";
+        for (const char* colour : {"red", "green", "yellow", "blue"})
+            for (const char* button : {"Player1Button", "Player2Button", "PLayer3Button", "Player4button"})
+                s << "tap " << colour << button << "\n";
+        s << "wait 1.6\n";
+    }
+    s << "frame " << kCycles * kFramesPerCycle + 60 << "\nstate\n";
+    return s.str();
+}
+
+// What is left of the match after `done`, the journal that survived the kill: the rolls
+// still to come, then from the main menu the taps still to come, each in its frame.
+std::string ContinuationScript(const Journal& whole, const Journal& done, const std::string& matchScript) {
+    std::ostringstream s;
+    s << "tap offlineButton\n";
+    std::size_t rollsDone = 0, tapsDone = 0;
+    for (const auto& e : done.entries) (e.kind == JournalEntry::Kind::Roll ? rollsDone : tapsDone)++;
+    std::size_t rolls = 0, taps = 0;
+    std::ostringstream dice, rest;
+    for (const auto& e : whole.entries) {
+        if (e.kind == JournalEntry::Kind::Roll) {
+            if (rolls++ >= rollsDone) dice << " " << e.value;
+        } else if (taps++ >= tapsDone) {
+            rest << "frame " << e.frame << "\ntap " << e.name << "\n";
+        }
+    }
+    if (!dice.str().empty()) s << "dice" << dice.str() << "\n";
+    s << "tap continueButton\n" << rest.str();
+    s << matchScript.substr(matchScript.rfind("frame "));  // the same end as the whole match
+    return s.str();
+}
+
+bool IsPrefix(const Journal& part, const Journal& whole) {
+    if (part.mode != whole.mode || part.entries.size() > whole.entries.size()) return false;
+    for (std::size_t i = 0; i < part.entries.size(); ++i)
+        if (!part.entries[i].SameInput(whole.entries[i]) || part.entries[i].frame != whole.entries[i].frame)
+            return false;
+    return true;
+}
+
+TEST(ResumeKillTest, AMatchKilledAtRandomMomentsAndContinuedEndsAsTheMatchPlayedThrough) {
+    testing_support::TempDir dir;
+    const std::string matchScript = MatchScript(13);
+    const auto scriptFile = dir.path() / "match.script";
+    std::ofstream(scriptFile) << matchScript;
+
+    // The match played through; the script's end is a quit, which keeps the journal.
+    const auto referenceDir = dir.path() / "reference";
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t reference = Spawn(referenceDir, scriptFile, dir.path() / "reference.out");
+    ASSERT_GT(reference, 0);
+    ASSERT_EQ(WaitFor(reference), 0);
+    const auto runTime = std::chrono::steady_clock::now() - started;
+    const std::string expected = FinalState(ReadFile(dir.path() / "reference.out"));
+    ASSERT_NE(expected.find("\"scene\":\"Ludo\""), std::string::npos) << expected;
+    std::string error;
+    const auto whole = match::ParseJournal(ReadFile(referenceDir / "match-journal.txt"), error);
+    ASSERT_TRUE(whole) << error;
+    ASSERT_GT(whole->entries.size(), 30u);
+
+    // Kills at moments drawn over the length of a whole run, several games at a time. The
+    // moment is real time on purpose: the kill must fall anywhere in the process's own
+    // work, inside a journal write too; the match itself runs on the virtual clock.
+    const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(runTime).count();
+    std::atomic<int> next{0}, resumed{0};
+    std::vector<std::string> failures(kKills);
+    auto trial = [&](int k) {
+        const auto trialDir = dir.path() / ("kill" + std::to_string(k));
+        const auto dataDir = trialDir / "data";
+        fs::create_directories(trialDir);
+        std::mt19937 moments(static_cast<unsigned>(k));
+        const pid_t game = Spawn(dataDir, scriptFile, trialDir / "killed.out");
+        if (game <= 0) return failures[k] = "cannot start the game", void();
+        std::this_thread::sleep_for(std::chrono::microseconds(moments() % static_cast<unsigned>(longest)));
+        kill(game, SIGKILL);
+        WaitFor(game);
+
+        std::string script = matchScript;  // no journal: the match starts again from nothing
+        const auto journalFile = dataDir / "match-journal.txt";
+        if (fs::exists(journalFile)) {
+            std::string why;
+            const auto done = match::ParseJournal(ReadFile(journalFile), why);
+            if (!done) return failures[k] = "the journal left by the kill is damaged: " + why, void();
+            if (!IsPrefix(*done, *whole)) return failures[k] = "the journal is not the match's own", void();
+            script = ContinuationScript(*whole, *done, matchScript);
+            ++resumed;
+        }
+        const auto continuation = trialDir / "continue.script";
+        std::ofstream(continuation) << script;
+        const pid_t again = Spawn(dataDir, continuation, trialDir / "continued.out");
+        if (again <= 0 || WaitFor(again) != 0)
+            return failures[k] = "the continued game failed:\n" + ReadFile(trialDir / "continued.out"), void();
+        const std::string state = FinalState(ReadFile(trialDir / "continued.out"));
+        if (state != expected) failures[k] = "the continued match ends otherwise:\n" + script + "\n" + state;
+    };
+    std::vector<std::thread> workers;
+    for (unsigned w = 0; w < std::max(2u, std::min(8u, std::thread::hardware_concurrency())); ++w)
+        workers.emplace_back([&] {
+            for (int k; (k = next++) < kKills;) trial(k);
+        });
+    for (auto& w : workers) w.join();
+    for (int k = 0; k < kKills; ++k) EXPECT_EQ(failures[k], "") << "kill " << k;
+    // Most kills fall inside the match, where its journal is kept.
+    EXPECT_GT(resumed.load(), kKills / 2);
+}
+
+}  // namespace
