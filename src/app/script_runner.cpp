@@ -19,6 +19,9 @@ std::string Trim(const std::string& s) {
 }
 
 // The first word and the rest of the line.
+// Any text prints: what is not valid UTF-8 shows as U+FFFD instead of stopping the dump.
+std::string Dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+
 std::pair<std::string, std::string> SplitWord(const std::string& s) {
     const auto space = s.find_first_of(" \t");
     if (space == std::string::npos) return {s, {}};
@@ -109,14 +112,14 @@ void ScriptRunner::AddBuiltins() {
         else if (args == "off") engine_.network().Override(false);
         else throw ScriptError("\"network\" takes on or off, not \"" + args + "\"");
     });
-    AddCommand("show", [this](const std::string& args) { out_ << ObjectJson(FindObject(args)).dump() << "\n"; });
+    AddCommand("show", [this](const std::string& args) { out_ << Dump(ObjectJson(FindObject(args))) << "\n"; });
     AddCommand("state", [this](const std::string& args) {
         RequireNoArgs("state", args);
-        out_ << StateJson(engine_).dump() << "\n";
+        out_ << Dump(StateJson(engine_)) << "\n";
     });
     AddCommand("sounds", [this](const std::string& args) {
         RequireNoArgs("sounds", args);
-        out_ << nlohmann::json(engine_.TakePlays()).dump() << "\n";
+        out_ << Dump(nlohmann::json(engine_.TakePlays())) << "\n";
     });
     AddCommand("log", [this](const std::string& args) {
         RequireNoArgs("log", args);

@@ -93,3 +93,53 @@ TEST_F(InputTest, TextSetOnAFieldReplacesItsContentAndIsCappedAtItsLength) {
 }
 
 }  // namespace
+
+// Typed text is the engine's one input boundary: whatever arrives, the field holds valid UTF-8
+// of at most maxLength characters, and the player is told when it was cut.
+TEST_F(InputTest, TypedTextBecomesValidUtf8CappedByCharactersNeverInsideOne) {
+    auto repeat = [](const std::string& piece, int times) {
+        std::string s;
+        for (int i = 0; i < times; ++i) s += piece;
+        return s;
+    };
+    auto& notice = field_->gameObject().AddComponent<engine::Label>();
+    field_->cutNotice = &notice;
+    const struct {
+        const char* what;
+        std::string typed;
+        std::string held;
+        bool cut;
+    } cases[] = {
+        {"ascii", "karim@example.com", "karim@example.com", false},
+        {"90 three-byte characters fit", repeat("日", 90), repeat("日", 90), false},
+        {"86 euro signs fit", repeat("€", 86), repeat("€", 86), false},
+        {"300 characters are cut to 256 whole ones", repeat("日", 300), repeat("日", 256), true},
+        {"four-byte characters", repeat("😀", 257), repeat("😀", 256), true},
+        {"a stray 0xFF", "a\xFF" "b", "a\uFFFD" "b", false},
+        {"a lone continuation byte", "\x80", "\uFFFD", false},
+        {"a cut-off sequence at the end", "ab\xE6\x97", "ab\uFFFD\uFFFD", false},
+        {"an overlong slash", "\xC0\xAF", "\uFFFD\uFFFD", false},
+        {"a surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD", false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD", false},
+        {"invalid bytes count as one character each", repeat("\xFF", 300), repeat("\uFFFD", 256), true},
+    };
+    for (const auto& c : cases) {
+        notice.text.clear();
+        engine_.TypeText(c.typed, field_);
+        Frames(1);
+        EXPECT_EQ(field_->text, c.held) << c.what;
+        EXPECT_EQ(notice.text, c.cut ? "Text cut to 256 characters" : "") << c.what;
+    }
+}
+
+TEST_F(InputTest, TextTypedIntoTheFocusedFieldIsCappedAsAWhole) {
+    engine_.SetFocus(field_);
+    field_->maxLength = 3;
+    for (const char* piece : {"日", "本", "\xE8", "語"}) engine_.TypeText(piece);
+    Frames(1);
+    EXPECT_EQ(field_->text, "日本\uFFFD");
+    engine_.Backspace();
+    engine_.Backspace();
+    Frames(1);
+    EXPECT_EQ(field_->text, "日");
+}

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "utf8.h"
+
 namespace engine {
 
 Engine::Engine(Settings settings) : settings_(std::move(settings)), network_(settings_.network) {
@@ -76,8 +78,7 @@ void Engine::ApplyInput() {
             case PendingInput::Kind::Text: {
                 InputField* field = e.field ? e.field : focus_;
                 if (!field) break;
-                field->text = e.field ? e.text : field->text + e.text;
-                if (field->text.size() > field->maxLength) field->text.resize(field->maxLength);
+                SetFieldText(*field, e.field ? ValidUtf8(e.text) : field->text + ValidUtf8(e.text));
                 break;
             }
             case PendingInput::Kind::Backspace: {
@@ -91,6 +92,17 @@ void Engine::ApplyInput() {
         }
         if (pendingLoad_) break;  // a tap that leaves the scene ends its input
     }
+}
+
+void Engine::SetFieldText(InputField& field, std::string text) {
+    if (CountCharacters(text) <= field.maxLength) {
+        field.text = std::move(text);
+        return;
+    }
+    field.text = FirstCharacters(text, field.maxLength);
+    const std::string notice = "Text cut to " + std::to_string(field.maxLength) + " characters";
+    log_.Info(notice + " in " + field.gameObject().name);
+    if (field.cutNotice) field.cutNotice->text = notice;
 }
 
 void Engine::RunFrame(double dt) {

@@ -101,6 +101,8 @@ private:
         InputField* field = nullptr;
     };
     void ApplyInput();
+    // The input boundary: valid UTF-8, capped by characters, the player told of a cut.
+    void SetFieldText(InputField& field, std::string text);
     void SwapScene(const std::string& name);
 
     Settings settings_;

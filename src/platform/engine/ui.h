@@ -40,8 +40,11 @@ public:
 
     KeyboardKind kind;
     std::string placeholder;
+    // Valid UTF-8 of at most maxLength characters: typed text is made so as it arrives.
     std::string text;
     std::size_t maxLength = 256;
+    // Where the player is told that typed text was cut to maxLength; may stay null.
+    Label* cutNotice = nullptr;
 };
 
 }  // namespace engine

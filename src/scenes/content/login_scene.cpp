@@ -80,6 +80,9 @@ void AuthorLoginScene(engine::Scene& scene, const SceneServices& services) {
     script.registeroption = reg.panel;
     script.warningRegisterText = reg.warning;
     reg.panel->SetActive(false);
+    for (auto* f : {script.emailLoginField, script.passwordLoginField}) f->cutNotice = login.warning;
+    for (auto* f : {script.usernameRegisterField, script.emailRegisterField, script.passwordRegisterField})
+        f->cutNotice = reg.warning;
 }
 
 }  // namespace scenes
