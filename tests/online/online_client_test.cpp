@@ -221,8 +221,71 @@ TEST_P(HttpOnlineClientTest, AnUnreachableServerIsReportedAsUnavailable) {
   EXPECT_EQ(wait(client_->signIn("a@example.com", "password1")).errorCode(), 109);
 }
 
+// A server that answers every request with the same reply: a proxy, another service, a broken one.
+class HostileServer {
+ public:
+  HostileServer(int status, std::string body) {
+    server_.set_error_handler([status, body](const httplib::Request&, httplib::Response& res) {
+      res.status = status;
+      res.set_content(body, "application/json");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~HostileServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+TEST_P(HttpOnlineClientTest, RepliesThatAreNotTheServicesBecomeFailedOperations) {
+  const std::string user = R"("user":{"id":"u1","email":"a@b.co","displayName":"Ann"})";
+  const struct {
+    int status;
+    std::string body;
+  } replies[] = {
+      {404, R"({"error":{"code":"NOT_FOUND"}})"},
+      {502, "<html>Bad gateway</html>"},
+      {200, "{" + user + R"(,"idToken":"i","refreshToken":"r","expiresIn":9223372036854775807})"},
+      {200, "{" + user + R"(,"idToken":"i","refreshToken":"r","expiresIn":"soon"})"},
+      {200, R"({"user":{"id":["u1"]}})"},
+  };
+  for (const auto& reply : replies) {
+    SCOPED_TRACE(reply.body);
+    HostileServer hostile(reply.status, reply.body);
+    ClientSettings settings;
+    settings.databaseUrl = hostile.url();
+    settings.dataDirectory = dataDir_.path() / "hostile";
+    settings.dispatch = queue_.dispatcher();
+    auto client = makeOnlineClient(settings);
+    wait(client->checkDependencies());
+    const auto& signedIn = wait(client->signIn("a@b.co", "password1"));
+    EXPECT_TRUE(signedIn.failed());
+    EXPECT_EQ(signedIn.errorCode(), 109) << signedIn.errorMessage();
+    EXPECT_FALSE(client->currentUser());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Clients, HttpOnlineClientTest, ::testing::Values(Kind::Http),
                          [](const auto&) { return "Http"; });
+
+TEST_P(OnlineClientTest, TextThatIsNotUtf8FailsOrSucceedsButNeverEscapesTheWorker) {
+  const auto& created = wait(client_->createAccount("\xFF@example.com", "password1"));
+  if (created.failed()) {
+    EXPECT_FALSE(created.errorMessage().empty());
+    return;
+  }
+  const std::string record = json{{"name", "x"}, {"email", "x@example.com"}, {"userid", created.result().id}}.dump();
+  EXPECT_TRUE(write({"Users", created.result().id}, record).completed()) << lastWrite_.errorMessage();
+  EXPECT_TRUE(wait(client_->updateDisplayName(created.result(), "bad \xC3")).ended());
+}
 
 TEST(OnlineClientSettings, AnUnknownDatabaseUrlIsRefusedClearly) {
   testing::TempDir dir;

@@ -129,11 +129,25 @@ ServiceClient::ServiceClient(std::unique_ptr<ServiceBackend> backend, std::strin
 
 ServiceClient::~ServiceClient() = default;
 
+// Nothing may escape the worker thread: an exception becomes the operation's failure.
+template <class T, class Work>
+Result<T> runGuarded(Work& work, ClientSession& session) {
+  try {
+    return work(session);
+  } catch (const std::exception& e) {
+    session.logLater(LogLevel::Error, std::string("an online operation failed: ") + e.what());
+    return makeError(ErrorCode::Unavailable, e.what());
+  } catch (...) {
+    session.logLater(LogLevel::Error, "an online operation failed with an unknown exception");
+    return makeError(ErrorCode::Unavailable, "unknown exception");
+  }
+}
+
 template <class T, class Work>
 PendingPtr<T> ServiceClient::submit(Work work) {
   auto pending = std::make_shared<Pending<T>>();
   worker_.post([session = session_, pending, work = std::move(work)]() mutable {
-    Result<T> result = work(*session);
+    Result<T> result = runGuarded<T>(work, *session);
     session->dispatch([pending, result = std::move(result)]() mutable { settle(*pending, result); });
   });
   return pending;
@@ -201,12 +215,14 @@ void ServiceClient::signOut() {
     ++session_->generation;
   }
   worker_.post([session = session_, previous] {
-    session->idToken.clear();
-    if (auto problem = session->file.clear(); !problem.empty()) session->logLater(LogLevel::Error, problem);
-    if (previous) {
-      if (auto revoked = session->backend->signOut(previous->refreshToken); !revoked) {
-        session->logLater(LogLevel::Warning, "could not revoke the session on the service: " + revoked.error().message);
-      }
+    auto work = [&previous](ClientSession& s) -> Status {
+      s.idToken.clear();
+      if (auto problem = s.file.clear(); !problem.empty()) s.logLater(LogLevel::Error, problem);
+      if (!previous) return service::Ok{};
+      return s.backend->signOut(previous->refreshToken);
+    };
+    if (auto revoked = runGuarded<service::Ok>(work, *session); !revoked) {
+      session->logLater(LogLevel::Warning, "could not revoke the session on the service: " + revoked.error().message);
     }
   });
 }
