@@ -4,7 +4,7 @@ namespace match {
 
 void GameManager::GreetPlayer() {
     if (onlineClient) User = onlineClient->currentUser();
-    if (User && nameText) greeting_.Start(*onlineClient, User->id, *nameText);
+    if (User && nameText) greeting_.Start(scene(), *onlineClient, User->id, *nameText);
 }
 
 }  // namespace match

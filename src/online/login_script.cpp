@@ -48,8 +48,7 @@ std::string LoginScript::RegisterFailureText(int code) {
 void LoginScript::Awake() {
     // The client was built for the configured database URL; the database root is the empty path.
     reference = {};
-    auto check = client_.checkDependencies();
-    check->onEnded([this](const ludo::online::Pending<int>& result) {
+    scene().Await(client_.checkDependencies(), [this](const ludo::online::Pending<int>& result) {
         dependencyStatus = result.completed() ? result.result() : result.errorCode();
         if (dependencyStatus == 0) {
             engine().log().Info("Setting up the authentication client");

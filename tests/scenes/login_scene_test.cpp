@@ -137,6 +137,15 @@ TEST_F(LoginSceneTest, TheMatchGreetsASignedInPlayerByTheStoredName) {
 
 class LoginSceneNotReadyTest : public AppTest {};
 
+TEST_F(LoginSceneNotReadyTest, ACheckThatEndsAfterTheSceneHasGoneFindsNothingToWriteInto) {
+    Begin();
+    engine().LoadSceneNow("LoginScene");
+    engine().LoadSceneNow("MainScene");  // before any frame: the check's answer is still to come
+    Script("wait 0.2\n");
+    EXPECT_EQ(SceneName(), "MainScene");
+    EXPECT_EQ(Script("log\n").find("Setting up the authentication client"), std::string::npos);
+}
+
 TEST_F(LoginSceneNotReadyTest, APressBeforeTheServiceIsReadySaysSoAndTheCheckIsLogged) {
     Begin();
     Script("service unavailable 3\ntap onlineButton\nwait 0.1\n");

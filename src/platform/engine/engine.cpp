@@ -110,6 +110,7 @@ void Engine::RunFrame(double dt) {
     ++frames_;
     mainThread_.RunPending();
     if (scene_) {
+        scene_->ResumeAwaits();
         scene_->StartPending();
         contacts_.Step(*scene_);
         ApplyInput();

@@ -26,7 +26,7 @@ using SceneAuthor = std::function<void(Scene&)>;
 // The frame loop and everything a game asks of its engine. The driver (the window or the
 // scripted mode) calls RunFrame with the time that passed; the engine never reads a clock.
 //
-// One frame: hand-over queue, Start of newly active components, contact-begin for overlaps
+// One frame: hand-over queue, the scene's awaited operations that ended, Start of newly active components, contact-begin for overlaps
 // that appeared since the last frame, input (taps, Back, text), Update, routines, then a
 // requested scene load.
 class Engine {
