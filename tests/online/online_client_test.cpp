@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -10,6 +14,8 @@
 
 #include "main_thread_queue.hpp"
 #include "make_online_client.hpp"
+#include "serial_worker.hpp"
+#include "session_file.hpp"
 #include "test_server.hpp"
 #include "test_storage.hpp"
 
@@ -294,6 +300,84 @@ TEST(OnlineClientSettings, AnUnknownDatabaseUrlIsRefusedClearly) {
   settings.dataDirectory = dir.path();
   settings.dispatch = [](std::function<void()>) {};
   EXPECT_THROW(makeOnlineClient(settings), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace ludo::online
+
+namespace ludo::online {
+namespace {
+
+// Takes connections (the kernel completes them) and never answers a byte.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(fd_, 16), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() { ::close(fd_); }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST(OnlineClientQuit, AgainstAServerThatNeverAnswersQueuedReadsAreDroppedAndUnwrittenWritesLogged) {
+  SilentServer silent;
+  testing::TempDir dir;
+  testing::MainThreadQueue queue;
+  // Someone signed in on an earlier run: every write first renews the ID token.
+  SessionFile(dir.path() / "session.json").save({{"u1", "Ann", "a@b.co"}, "refresh-token", silent.url()});
+  std::vector<std::string> logged;
+  ClientSettings settings;
+  settings.databaseUrl = silent.url();
+  settings.dataDirectory = dir.path();
+  settings.dispatch = queue.dispatcher();
+  settings.log = [&logged](LogLevel, const std::string& line) { logged.push_back(line); };
+  auto client = makeOnlineClient(settings);
+  client->checkDependencies();
+  for (int i = 0; i < 3; ++i) client->getValue({"Users", "u1"});
+  client->setRawJson({"Users", "u1"}, R"({"name":"Ann"})");
+  client->setRawJson({"Users", "u1", "withdraw"}, R"({"amount":"10000"})");
+  const auto started = std::chrono::steady_clock::now();
+  client.reset();
+  const auto took = std::chrono::steady_clock::now() - started;
+  // Each request would wait 15 s for its answer; quitting takes the grace and no more.
+  EXPECT_LT(took, std::chrono::seconds(5));
+  // The first write may be under way when the quit comes, or still queued.
+  for (auto& line : logged) {
+    if (line.ends_with(" (cut short)")) line.resize(line.size() - 12);
+  }
+  EXPECT_EQ(logged, (std::vector<std::string>{"Not written before quitting: the value at Users/u1",
+                                              "Not written before quitting: the value at Users/u1/withdraw"}));
+}
+
+TEST(SerialWorker, AShutdownLetsTheWritesFinishWithinTheGraceAndDropsTheReads) {
+  std::vector<std::string> ran;
+  std::mutex mutex;
+  SerialWorker worker;
+  auto job = [&](std::string name) {
+    return [&, name] {
+      std::lock_guard lock(mutex);
+      ran.push_back(name);
+    };
+  };
+  // Holds the thread until the shutdown has begun, so the two below are still queued then.
+  worker.post([&worker] {
+    while (!worker.stopping()) std::this_thread::yield();
+  });
+  worker.post(job("read"), SerialWorker::Kind::Read);
+  worker.post(job("write"), SerialWorker::Kind::Write, "w");
+  EXPECT_TRUE(worker.shutdown(std::chrono::seconds(30), [] {}).empty());
+  EXPECT_EQ(ran, std::vector<std::string>{"write"});
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ HttpBackend::HttpBackend(const std::string& baseUrl, std::string operatorKey)
 
 Result<std::string> HttpBackend::call(const std::string& method, const std::string& path, const std::string& body,
                                       const httplib::Headers& headers) {
+  if (interrupted_) return makeError(ErrorCode::Unavailable, "the game is quitting");
   httplib::Result reply = method == "GET"   ? client_->Get(path.c_str(), headers)
                           : method == "PUT" ? client_->Put(path.c_str(), headers, body, "application/json")
                                             : client_->Post(path.c_str(), headers, body, "application/json");
@@ -57,6 +58,11 @@ Result<std::string> HttpBackend::call(const std::string& method, const std::stri
   }
   if (reply->status == 200) return reply->body;
   return decodeFailure(reply->status, reply->body);
+}
+
+void HttpBackend::interrupt() {
+  interrupted_ = true;
+  client_->stop();
 }
 
 Result<BackendSession> HttpBackend::session(const std::string& path, const std::string& body) {

@@ -33,6 +33,9 @@ class ServiceBackend {
   virtual Status setValue(const std::string& idToken, const PathSegments& path, const std::string& jsonText) = 0;
   virtual Result<std::string> getValue(const std::string& idToken, const PathSegments& path) = 0;
   virtual Result<std::string> operatorGet(const PathSegments& path) = 0;
+  // From another thread, when the game quits: the call under way, and every later one, end
+  // soon with a failure. A backend whose calls are all quick needs nothing.
+  virtual void interrupt() {}
 };
 
 }  // namespace ludo::online
