@@ -48,9 +48,9 @@ void ScriptRunner::RunFrames(int count) {
 void ScriptRunner::RunInputFrame() {
     // A person sees the next screen only once it has started: when the input changed the
     // scene, its first frame runs too.
-    const auto* before = engine_.activeScene();
+    const long loadsBefore = engine_.sceneLoads();
     RunFrames(1);
-    if (engine_.activeScene() != before) RunFrames(1);
+    if (engine_.sceneLoads() != loadsBefore) RunFrames(1);
 }
 
 void ScriptRunner::RunFor(double seconds) {

@@ -147,3 +147,21 @@ TEST_F(AwaitTest, AHandlerMayAwaitAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+class SceneLoadCountTest : public EngineTest {};
+
+TEST_F(SceneLoadCountTest, EveryLoadCountsAlsoOfTheSceneAlreadyShown) {
+    engine_.RegisterScene("A", [](engine::Scene&) {});
+    const long before = engine_.sceneLoads();
+    engine_.LoadSceneNow("A");
+    engine_.LoadScene("A");
+    Frames(1);
+    engine_.LoadScene("A");
+    engine_.LoadScene("A");  // one load a frame, however often it was asked
+    Frames(1);
+    EXPECT_EQ(engine_.sceneLoads(), before + 3);
+}
+
+}  // namespace

@@ -37,6 +37,7 @@ void Engine::LoadSceneNow(const std::string& name) {
 void Engine::SwapScene(const std::string& name) {
     UnloadActiveScene();  // cancels the old scene's routines before its objects go
     scene_ = std::make_unique<Scene>(*this, name);
+    ++sceneLoads_;
     authors_.at(name)(*scene_);
     scene_->FinishAuthoring();
 }

@@ -44,6 +44,8 @@ public:
     // Loads a scene at once, for the first scene before the loop runs.
     void LoadSceneNow(const std::string& name);
     Scene* activeScene() const { return scene_.get(); }
+    // Counts every scene load: a new scene may sit at a freed one's address, a count never repeats.
+    long sceneLoads() const { return sceneLoads_; }
     // Ends the active scene, routines and components, leaving none; for shutting down.
     void UnloadActiveScene();
     GameObject* Find(const std::string& name) const { return scene_ ? scene_->Find(name) : nullptr; }
@@ -120,6 +122,7 @@ private:
 
     double time_ = 0;
     long frames_ = 0;
+    long sceneLoads_ = 0;
     bool pendingBack_ = false;
     bool backThisFrame_ = false;
     std::vector<PendingInput> input_;
