@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "object_json.h"
+#include "platform/engine/layout.h"
 
 namespace app {
 
@@ -26,6 +27,14 @@ std::pair<std::string, std::string> SplitWord(const std::string& s) {
     const auto space = s.find_first_of(" \t");
     if (space == std::string::npos) return {s, {}};
     return {s.substr(0, space), Trim(s.substr(space + 1))};
+}
+
+// A person reaches only what is shown and not covered: a replay may do no more.
+void RequireReachable(const engine::GameObject& object) {
+    if (!object.activeInHierarchy())
+        throw ScriptError("\"" + object.name + "\" is hidden: a person cannot reach it");
+    if (!engine::ReachablePoint(engine::LayOut(object.scene()), object))
+        throw ScriptError("\"" + object.name + "\" is covered: a person cannot reach it");
 }
 
 void RequireNoArgs(const std::string& command, const std::string& args) {
@@ -70,7 +79,11 @@ engine::GameObject& ScriptRunner::FindObject(const std::string& name) const {
 
 void ScriptRunner::AddBuiltins() {
     AddCommand("tap", [this](const std::string& args) {
-        engine_.Tap(FindObject(args));
+        auto& object = FindObject(args);
+        if (!object.GetComponent<engine::Button>() && !object.GetComponent<engine::InputField>())
+            throw ScriptError("\"" + args + "\" has no button to tap");
+        RequireReachable(object);
+        engine_.Tap(object);
         RunInputFrame();
     });
     AddCommand("back", [this](const std::string& args) {
@@ -85,6 +98,7 @@ void ScriptRunner::AddBuiltins() {
         const std::string text = space == std::string::npos ? std::string() : args.substr(space + 1);
         auto* field = FindObject(name).GetComponent<engine::InputField>();
         if (!field) throw ScriptError("\"" + name + "\" is not an input field");
+        RequireReachable(field->gameObject());
         engine_.TypeText(text, field);
         RunInputFrame();
     });

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "layout.h"
 #include "utf8.h"
 
 namespace engine {
@@ -60,6 +61,8 @@ void Engine::TypeText(const std::string& text, InputField* field) {
 
 void Engine::Backspace() { input_.push_back({PendingInput::Kind::Backspace, -1, {}, nullptr}); }
 
+void Engine::PressConfirm() { input_.push_back({PendingInput::Kind::Confirm, -1, {}, nullptr}); }
+
 void Engine::ApplyInput() {
     backThisFrame_ = std::exchange(pendingBack_, false);
     auto events = std::move(input_);
@@ -80,6 +83,13 @@ void Engine::ApplyInput() {
                 InputField* field = e.field ? e.field : focus_;
                 if (!field) break;
                 SetFieldText(*field, e.field ? ValidUtf8(e.text) : field->text + ValidUtf8(e.text));
+                break;
+            }
+            case PendingInput::Kind::Confirm: {
+                GameObject* target = scene_->confirmTarget();
+                if (focus_ || !target) break;
+                auto* button = target->GetComponent<Button>();
+                if (button && button->AcceptsTap() && ReachablePoint(LayOut(*scene_), *target)) button->Invoke();
                 break;
             }
             case PendingInput::Kind::Backspace: {

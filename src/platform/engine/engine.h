@@ -66,6 +66,9 @@ public:
     // Typed text for the focused field, or for `field` when given.
     void TypeText(const std::string& text, InputField* field = nullptr);
     void Backspace();
+    // Space or Enter: taps the scene's confirm target as a person's tap there would, unless
+    // a field is being typed into (the key is its own then).
+    void PressConfirm();
 
     // Quitting runs every quit handler and saves the store.
     void Quit();
@@ -97,7 +100,7 @@ public:
 
 private:
     struct PendingInput {
-        enum class Kind { Tap, Text, Backspace } kind;
+        enum class Kind { Tap, Text, Backspace, Confirm } kind;
         int objectId = -1;
         std::string text;
         InputField* field = nullptr;

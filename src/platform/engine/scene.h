@@ -50,6 +50,10 @@ public:
     std::size_t awaiting() const { return awaits_.size(); }
     bool IsRoutineRunning(const std::string& name) const { return routines_.IsRunning(name); }
 
+    // The confirm key (Space, Enter) taps this object, when a person's tap could reach it.
+    void BindConfirmKey(GameObject& object) { confirmTarget_ = &object; }
+    GameObject* confirmTarget() const { return confirmTarget_; }
+
     // The component whose fields `state` prints.
     void SetController(Component* controller) { controller_ = controller; }
     Component* controller() const { return controller_; }
@@ -76,6 +80,7 @@ private:
     RoutineRunner routines_;
     std::vector<std::function<bool()>> awaits_;  // each true once its handler has run
     Component* controller_ = nullptr;
+    GameObject* confirmTarget_ = nullptr;
     bool authoring_ = true;
 };
 
