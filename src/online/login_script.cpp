@@ -65,6 +65,11 @@ void LoginScript::RegisterOption() {
     registeroption->SetActive(true);
 }
 
+void LoginScript::LoginOption() {
+    registeroption->SetActive(false);
+    loginoption->SetActive(true);
+}
+
 void LoginScript::LoginButton() {
     StartRoutine("Login", Login(emailLoginField->text, passwordLoginField->text));
 }

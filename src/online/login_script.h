@@ -21,6 +21,8 @@ public:
     void WriteState(nlohmann::json& out) const override;
 
     void RegisterOption();
+    // The registration panel's way back: hides `registeroption`, shows `loginoption`.
+    void LoginOption();
     void LoginButton();
     void RegisterButton();
     void writeNewUser(std::string name, std::string email, std::string userid);

@@ -75,6 +75,11 @@ void AuthorLoginScene(engine::Scene& scene, const SceneServices& services) {
                                     auto& create = MakeButton(scene, "RegisterButton", {360, top + 350, 400, 100},
                                                               "Register", kButton, &panel, 2);
                                     create.AddListener([&script] { script.RegisterButton(); });
+                                    auto& back = MakeButton(scene, "LoginOptionButton", {360, top + 560, 480, 80},
+                                                            "Back to sign in", kButtonSecondary, &panel, 2);
+                                    back.gameObject().appearance.textColor = kLightText;
+                                    back.gameObject().appearance.textSize = 28;
+                                    back.AddListener([&script] { script.LoginOption(); });
                                     return top + 350;
                                 });
     script.registeroption = reg.panel;

@@ -13,7 +13,7 @@ void RegisterScenes(engine::Engine& engine, const SceneServices& services) {
         {"Withdraw", AuthorWithdrawScene},
     };
     for (const auto& [name, author] : scenes)
-        engine.RegisterScene(name, [author, &services](engine::Scene& scene) { author(scene, services); });
+        engine.RegisterScene(name, [author = author, &services](engine::Scene& scene) { author(scene, services); });
 }
 
 }  // namespace scenes
