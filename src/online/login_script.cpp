@@ -54,8 +54,9 @@ void LoginScript::Awake() {
             engine().log().Info("Setting up the authentication client");
             auth = &client_;
         } else {
+            const std::string& reason = result.failed() ? result.errorMessage() : std::string();
             engine().log().Error("Could not resolve all account service dependencies: " +
-                                 std::to_string(dependencyStatus));
+                                 std::to_string(dependencyStatus) + (reason.empty() ? "" : " (" + reason + ")"));
         }
     });
 }

@@ -2,6 +2,7 @@
 
 #include "scenes/main_menu_manager.h"
 #include "support/app_fixture.h"
+#include "support/sign_in_driver.h"
 
 namespace {
 
@@ -175,6 +176,21 @@ TEST_F(SignOutTest, ASignedInPlayerCanSignOutFromTheMenuAndIsAskedToSignInAgain)
     Script("tap SignOutButton\n");
     EXPECT_FALSE(Show("SignOutButton")["visible"]);
     EXPECT_FALSE(app_.online().currentUser().has_value());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LoginSceneServiceCheck, AFailedCheckIsLoggedWithItsReason) {
+    testing_support::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "online.db");  // the database cannot be opened
+    testing_support::SignInDriver driver(dir.path(), "embedded");
+    const std::string log = driver.Run("log\n");
+    const auto at = log.find("[error] Could not resolve all account service dependencies: 2 (");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_GT(log.find('\n', at) - at, std::string("[error] Could not resolve all account service dependencies: 2 ()").size())
+        << "the reason is there: " << log.substr(at);
 }
 
 }  // namespace

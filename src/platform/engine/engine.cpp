@@ -3,14 +3,14 @@
 #include <stdexcept>
 
 #include "layout.h"
+#include "platform/files/private_directory.h"
 #include "utf8.h"
 
 namespace engine {
 
 Engine::Engine(Settings settings) : settings_(std::move(settings)), network_(settings_.network) {
-    std::error_code ec;
-    std::filesystem::create_directories(settings_.dataDir, ec);
-    if (ec) log_.Warning("Cannot create the data directory " + settings_.dataDir.string() + ": " + ec.message());
+    std::string problem;
+    if (!files::CreatePrivateDirectory(settings_.dataDir, problem)) log_.Warning(problem);
     else log_.OpenFile(settings_.dataDir / "ludo.log");
     store_ = std::make_unique<KeyValueStore>(settings_.dataDir / "preferences.json", log_);
 }

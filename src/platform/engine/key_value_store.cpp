@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "log.h"
 
 namespace engine {
@@ -62,7 +62,7 @@ bool KeyValueStore::Save() {
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [key, value] : values_) doc[key] = value;
     std::string error;
-    if (!WriteFileAtomically(file_, doc.dump(2) + "\n", error, 0600)) {
+    if (!files::WriteFileAtomically(file_, doc.dump(2) + "\n", error, 0600)) {
         log_->Error("Could not save the preferences: " + error);
         return false;
     }

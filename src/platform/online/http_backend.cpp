@@ -71,9 +71,11 @@ Result<BackendSession> HttpBackend::session(const std::string& path, const std::
   return decodeSession(reply.value());
 }
 
-int HttpBackend::checkAvailable() {
+Result<int> HttpBackend::checkAvailable() {
+  constexpr auto kServerUnavailable = static_cast<ErrorCode>(1);
   auto reply = call("GET", "/health", "", {});
-  return reply ? 0 : 1;
+  if (!reply) return makeError(kServerUnavailable, reply.error().message);
+  return 0;
 }
 
 Result<BackendSession> HttpBackend::signUp(const std::string& email, const std::string& password) {

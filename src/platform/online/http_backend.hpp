@@ -16,7 +16,7 @@ class HttpBackend final : public ServiceBackend {
   // `baseUrl` is "http://host:port"; `operatorKey` may be empty (no operator reads).
   HttpBackend(const std::string& baseUrl, std::string operatorKey);
 
-  int checkAvailable() override;
+  Result<int> checkAvailable() override;
   Result<BackendSession> signUp(const std::string& email, const std::string& password) override;
   Result<BackendSession> signIn(const std::string& email, const std::string& password) override;
   Result<BackendSession> refresh(const std::string& refreshToken) override;

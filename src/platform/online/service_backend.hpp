@@ -24,7 +24,8 @@ struct BackendSession {
 class ServiceBackend {
  public:
   virtual ~ServiceBackend() = default;
-  virtual int checkAvailable() = 0;  // 0 = available
+  // 0 = available; otherwise the kind of unavailability (1 to 7) as the error's code, and why.
+  virtual Result<int> checkAvailable() = 0;
   virtual Result<BackendSession> signUp(const std::string& email, const std::string& password) = 0;
   virtual Result<BackendSession> signIn(const std::string& email, const std::string& password) = 0;
   virtual Result<BackendSession> refresh(const std::string& refreshToken) = 0;
