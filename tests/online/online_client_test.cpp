@@ -223,7 +223,9 @@ TEST_P(HttpOnlineClientTest, AnExpiredIdTokenIsRenewedWithoutTheGameNoticing) {
 
 TEST_P(HttpOnlineClientTest, AnUnreachableServerIsReportedAsUnavailable) {
   server_.reset();  // nothing listens on the port any more
-  EXPECT_NE(wait(client_->checkDependencies()).result(), 0);
+  const auto& check = wait(client_->checkDependencies());
+  EXPECT_EQ(check.errorCode(), 1) << "the kind of unavailability";
+  EXPECT_NE(check.errorMessage().find("the server cannot be reached"), std::string::npos) << "and why";
   EXPECT_EQ(wait(client_->signIn("a@example.com", "password1")).errorCode(), 109);
 }
 
