@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (the whole build under ASan and UBSan) and runs each
-# for SECONDS (default 600) on its own corpus in build-fuzz/corpus/. Crashes land in
+# for SECONDS (default 600) on its corpus in build-fuzz/corpus/ and the seeds in fuzz/seeds/. Crashes land in
 # build-fuzz/findings/. Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,7 +17,8 @@ status=0
 for target in "${targets[@]}"; do
   mkdir -p "$build/corpus/$target" "$build/findings/$target"
   echo "fuzz: $target for $seconds s" >&2
-  "$build/fuzz/$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
-    -artifact_prefix="$build/findings/$target/" "$build/corpus/$target" || status=$?
+  # Whole lengths from the start: the texts past a field's 256 characters matter most.
+  "$build/fuzz/$target" -max_total_time="$seconds" -max_len=4096 -len_control=0 -print_final_stats=1 \
+    -artifact_prefix="$build/findings/$target/" "$build/corpus/$target" "$top/fuzz/seeds/$target" || status=$?
 done
 exit $status
