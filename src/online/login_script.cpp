@@ -1,5 +1,8 @@
 #include "login_script.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "records.h"
@@ -8,6 +11,7 @@ namespace online {
 
 namespace {
 constexpr const char* kNotReady = "Not connected to the service yet, try again";
+constexpr const char* kAskingAgain = "Not connected to the service yet, asking it again...";
 
 // What a routine waits on: the operation's end, watched through a plain pointer while the
 // routine's own local keeps the operation alive.
@@ -48,9 +52,21 @@ std::string LoginScript::RegisterFailureText(int code) {
 void LoginScript::Awake() {
     // The client was built for the configured database URL; the database root is the empty path.
     reference = {};
+    CheckService(nullptr);
+}
+
+void LoginScript::CheckService(engine::Label* warning) {
+    if (warning && std::find(toldOfCheck_.begin(), toldOfCheck_.end(), warning) == toldOfCheck_.end())
+        toldOfCheck_.push_back(warning);
+    if (checking_) return;
+    checking_ = true;
     scene().Await(client_.checkDependencies(), [this](const ludo::online::Pending<int>& result) {
+        checking_ = false;
         dependencyStatus = result.completed() ? result.result() : result.errorCode();
-        if (dependencyStatus == 0) {
+        const bool available = dependencyStatus == 0;
+        for (engine::Label* told : std::exchange(toldOfCheck_, {}))
+            if (told->text == kAskingAgain) told->text = available ? "" : kNotReady;
+        if (available) {
             engine().log().Info("Setting up the authentication client");
             auth = &client_;
         } else {
@@ -82,9 +98,12 @@ void LoginScript::RegisterButton() {
 
 bool LoginScript::Ready(engine::Label* warning) {
     if (auth) return true;
-    warning->text = kNotReady;
+    warning->text = kAskingAgain;
+    CheckService(warning);
     return false;
 }
+
+void LoginScript::PlayOffline() { engine().LoadScene("MainScene"); }
 
 engine::Routine LoginScript::Login(std::string _email, std::string _password) {
     if (!Ready(warningLoginText)) co_return;

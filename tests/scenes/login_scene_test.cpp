@@ -194,3 +194,37 @@ TEST(LoginSceneServiceCheck, AFailedCheckIsLoggedWithItsReason) {
 }
 
 }  // namespace
+
+namespace {
+
+class LoginSceneWayOutTest : public testing_support::AppTest {};
+
+TEST_F(LoginSceneWayOutTest, APressReasksTheServiceSoTheScreenRecoversWhenItComesUp) {
+    Begin();
+    Script("service unavailable 3\ntap onlineButton\nwait 0.1\n");
+    Script("tap LoginButton\n");
+    EXPECT_EQ(State()["warningLoginText"], "Not connected to the service yet, asking it again...");
+    Script("wait 0.2\n");
+    EXPECT_EQ(State()["warningLoginText"], "Not connected to the service yet, try again") << "still down";
+    Script("service ready\ntap LoginButton\nwait 0.2\n");
+    const auto state = State();
+    EXPECT_EQ(state["warningLoginText"], "") << "the service is up: the notice goes";
+    EXPECT_TRUE(state["auth"]);
+    Script("type emailLoginField nobody@example.com\ntype passwordLoginField long enough\ntap LoginButton\nwait 0.2\n");
+    EXPECT_EQ(State()["warningLoginText"], "Account does not exist") << "and sign-in works";
+}
+
+TEST_F(LoginSceneWayOutTest, TheSignInScreenLeadsToTheMenuToPlayOfflineAndRegistrationLeadsBack) {
+    Begin();
+    Script("service unavailable 2\ntap onlineButton\nwait 0.1\nback\n");
+    EXPECT_EQ(SceneName(), "LoginScene") << "the Back key stays unhandled";
+    Script("tap RegisterOptionButton\ntap LoginOptionButton\n");
+    EXPECT_TRUE(State()["loginoption"]);
+    EXPECT_FALSE(State()["registeroption"]);
+    Script("tap PlayOfflineButton\n");
+    EXPECT_EQ(SceneName(), "MainScene");
+    Script("back\n");
+    EXPECT_EQ(SceneName(), "MainScene");
+}
+
+}  // namespace

@@ -50,11 +50,16 @@ void AuthorLoginScene(engine::Scene& scene, const SceneServices& services) {
         script.passwordLoginField = &field("passwordLoginField", top + 110, KeyboardKind::Password, "Password", panel);
         auto& signIn = MakeButton(scene, "LoginButton", {360, top + 240, 400, 100}, "Sign in", kButton, &panel, 2);
         signIn.AddListener([&script] { script.LoginButton(); });
-        auto& toRegister = MakeButton(scene, "RegisterOptionButton", {360, top + 560, 480, 80}, "Create an account",
+        auto& toRegister = MakeButton(scene, "RegisterOptionButton", {360, top + 530, 480, 80}, "Create an account",
                                       kButtonSecondary, &panel, 2);
         toRegister.gameObject().appearance.textColor = kLightText;
         toRegister.gameObject().appearance.textSize = 28;
         toRegister.AddListener([&script] { script.RegisterOption(); });
+        auto& offline = MakeButton(scene, "PlayOfflineButton", {360, top + 630, 480, 80}, "Play offline",
+                                   kButtonSecondary, &panel, 2);
+        offline.gameObject().appearance.textColor = kLightText;
+        offline.gameObject().appearance.textSize = 28;
+        offline.AddListener([&script] { script.PlayOffline(); });
         return top + 240;
     });
     script.loginoption = login.panel;
