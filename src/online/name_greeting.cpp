@@ -17,7 +17,7 @@ void NameGreeting::Start(engine::Scene& scene, ludo::online::OnlineClient& clien
     uid_ = std::move(uid);
     scene.Await(client.getValue({"Users", uid_}), [label = &nameText](const ludo::online::Pending<std::string>& read) {
         if (!read.completed()) return;
-        if (auto name = NameInRecord(read.result())) label->text = *name;
+        if (auto name = NameInRecord(read.result())) engine::FitText(*label, *name);
     });
 }
 

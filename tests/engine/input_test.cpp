@@ -143,3 +143,39 @@ TEST_F(InputTest, TextTypedIntoTheFocusedFieldIsCappedAsAWhole) {
     Frames(1);
     EXPECT_EQ(field_->text, "日");
 }
+
+TEST_F(InputTest, FittedTextShrinksThenIsCutWithAnEllipsisNeverSpillingOverItsBox) {
+    auto& o = engine_.activeScene()->CreateObject("nameText");
+    o.size = {300, 40};
+    o.appearance.textSize = 28;
+    auto& label = o.AddComponent<engine::Label>();
+    auto repeat = [](const std::string& piece, std::size_t times) {
+        std::string s;
+        for (std::size_t i = 0; i < times; ++i) s += piece;
+        return s;
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        bool whole;
+        float size;  // 0: below the authored size, at least the smallest
+    } cases[] = {
+        {"a short name keeps its size", "Karim", true, 28},
+        {"a longer one shrinks", repeat("a", 24), true, 0},
+        {"too long even when small: cut", repeat("a", 256), false, 16},
+        {"wide characters take more room", repeat("日", 30), false, 16},
+        {"a stored name of 100,000 characters", repeat("n", 100000), false, 16},
+    };
+    for (const auto& c : cases) {
+        engine::FitText(label, c.text);
+        if (c.whole) {
+            EXPECT_EQ(label.text, c.text) << c.what;
+        } else {
+            EXPECT_TRUE(label.text.ends_with("\u2026")) << c.what;
+            EXPECT_LT(label.text.size(), 200u) << c.what;
+            EXPECT_EQ(c.text.rfind(label.text.substr(0, label.text.size() - 3), 0), 0u) << c.what << ": a beginning of it";
+        }
+        if (c.size > 0) EXPECT_EQ(o.appearance.textSize, c.size) << c.what;
+        else EXPECT_TRUE(o.appearance.textSize < 28 && o.appearance.textSize >= 16) << c.what;
+    }
+}

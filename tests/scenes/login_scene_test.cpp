@@ -136,6 +136,17 @@ TEST_F(LoginSceneTest, TheMatchGreetsASignedInPlayerByTheStoredName) {
     EXPECT_EQ(state["nameText"], "Stored Name") << "the record's name, not the service's display name";
 }
 
+TEST_F(LoginSceneTest, AStoredNameTooLongForItsLabelIsCutWithAnEllipsis) {
+    const std::string name(256, 'W');
+    Register(name, "long@example.com", "long enough");
+    scenes::MainMenuManager::howManyPlayers = 2;
+    engine().LoadSceneNow("Ludo");
+    Script("wait 0.2\n");
+    const std::string shown = State()["nameText"];
+    EXPECT_TRUE(shown.ends_with("\u2026")) << shown;
+    EXPECT_LT(shown.size(), 40u) << "what fits the label beside the board";
+}
+
 class LoginSceneNotReadyTest : public AppTest {};
 
 TEST_F(LoginSceneNotReadyTest, ACheckThatEndsAfterTheSceneHasGoneFindsNothingToWriteInto) {

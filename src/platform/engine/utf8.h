@@ -20,4 +20,7 @@ std::size_t CountCharacters(std::string_view validText);
 // The first `maxCharacters` characters of valid UTF-8 text, never cutting inside one.
 std::string_view FirstCharacters(std::string_view validText, std::size_t maxCharacters);
 
+// The code point that starts at byte `i` of valid UTF-8 text; `i` moves past it.
+char32_t NextCharacter(std::string_view validText, std::size_t& i);
+
 }  // namespace engine
