@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio.h"
+#include "clips.h"
 #include "contacts.h"
 #include "game_object.h"
 #include "key_value_store.h"
@@ -89,6 +90,7 @@ public:
 
     // Services
     Log& log() { return log_; }
+    ClipLibrary& clips() { return clips_; }
     KeyValueStore& store() { return *store_; }
     Network& network() { return network_; }
     MainThreadQueue& mainThread() { return mainThread_; }
@@ -112,6 +114,7 @@ private:
 
     Settings settings_;
     Log log_;
+    ClipLibrary clips_;
     std::unique_ptr<KeyValueStore> store_;
     Network network_;
     MainThreadQueue mainThread_;

@@ -1,10 +1,12 @@
 #include "scene_registry.h"
 
 #include "ludo_scene.h"
+#include "scenes/clips.h"
 
 namespace scenes {
 
 void RegisterScenes(engine::Engine& engine, const SceneServices& services) {
+    RegisterClips(engine.clips());
     const std::pair<const char*, void (*)(engine::Scene&, const SceneServices&)> scenes[] = {
         {kStartScene, AuthorStartScene},
         {"MainScene", AuthorMainScene},
