@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app_settings.h"
 #include "platform/engine/engine.h"
 #include "platform/online/fault_injecting_client.hpp"
 #include "scenes/content/scene_registry.h"
@@ -12,7 +13,7 @@ namespace app {
 class App {
 public:
     // Throws std::invalid_argument when the settings name no usable database.
-    explicit App(engine::Settings settings);
+    explicit App(const AppSettings& settings);
     ~App();
 
     engine::Engine& engine() { return *engine_; }

@@ -14,7 +14,6 @@ std::string GameManager::RoutineName(Colour c, int token) {
 }
 
 void GameManager::Start() {
-    gameId = engine().settings().adGameId;
     ReadCoins();
     GreetPlayer();
     engine().SetVSyncCount(1);

@@ -112,7 +112,7 @@ TEST_F(LoginSceneTest, ARememberedSignInLeadsPastTheSignInScreenAfterARestart) {
     Register("Mina", "mina@example.com", "long enough");
     SignIn("mina@example.com", "long enough");
     ASSERT_EQ(SceneName(), "MainScene");
-    app::App restarted(testing_support::TestSettings(dir_.path()));
+    app::App restarted(AppSettings(dir_.path()));
     restarted.engine().log().SetEcho(false);
     restarted.engine().network().Override(true);
     restarted.Begin();

@@ -64,12 +64,12 @@ public:
     app::App& app() { return app_; }
 
 private:
-    static engine::Settings Settings(const std::filesystem::path& dataDir, const std::string& databaseUrl) {
-        engine::Settings s;
-        s.dataDir = dataDir;
+    static app::AppSettings Settings(const std::filesystem::path& dataDir, const std::string& databaseUrl) {
+        app::AppSettings s;
+        s.engine.dataDir = dataDir;
+        s.engine.network = true;
         s.headless = true;
         s.databaseUrl = databaseUrl;
-        s.network = true;
         return s;
     }
 

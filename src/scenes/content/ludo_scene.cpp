@@ -19,7 +19,7 @@ engine::Color Lighter(engine::Color c) {
 }
 }  // namespace ludo
 
-void AuthorLudoScene(engine::Scene& scene, ::ludo::online::OnlineClient* online) {
+void AuthorLudoScene(engine::Scene& scene, ::ludo::online::OnlineClient* online, std::string adGameId) {
     MakePanel(scene, "Background", {palette::kCanvasWidth / 2, palette::kCanvasHeight / 2, palette::kCanvasWidth,
                                     palette::kCanvasHeight},
               palette::kBackground)
@@ -27,6 +27,7 @@ void AuthorLudoScene(engine::Scene& scene, ::ludo::online::OnlineClient* online)
     auto& gm = scene.CreateObject("GameManager").AddComponent<match::GameManager>();
     scene.SetController(&gm);
     gm.onlineClient = online;
+    gm.gameId = std::move(adGameId);
     MakeSoundHolder(scene);
     ludo::AuthorBoard(scene, gm);
     ludo::AuthorDice(scene, gm);

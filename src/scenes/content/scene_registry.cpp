@@ -11,7 +11,7 @@ void RegisterScenes(engine::Engine& engine, const SceneServices& services) {
         {kStartScene, AuthorStartScene},
         {"MainScene", AuthorMainScene},
         {"LoginScene", AuthorLoginScene},
-        {"Ludo", [](engine::Scene& scene, const SceneServices& s) { AuthorLudoScene(scene, s.onlineClient); }},
+        {"Ludo", [](engine::Scene& scene, const SceneServices& s) { AuthorLudoScene(scene, s.onlineClient, s.adGameId); }},
         {"Withdraw", AuthorWithdrawScene},
     };
     for (const auto& [name, author] : scenes)

@@ -18,6 +18,9 @@ struct SceneServices {
     std::function<std::optional<std::string>()> currentUserId = [] { return std::nullopt; };
     // The account and database client: embedded or over HTTP, as the settings say.
     ludo::online::OnlineClient* onlineClient = nullptr;
+    // The rewarded-video ad service's settings.
+    std::string adGameId;
+    std::string adPlacement;
 };
 
 inline constexpr const char* kStartScene = "StartScene";

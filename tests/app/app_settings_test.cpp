@@ -2,12 +2,12 @@
 
 #include <fstream>
 
-#include "platform/engine/settings.h"
+#include "app/app_settings.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using engine::ParseSettings;
+using app::ParseSettings;
 
 TEST(SettingsTest, DefaultsThenTheFileThenTheFlags) {
     testing_support::TempDir dir;
@@ -15,20 +15,20 @@ TEST(SettingsTest, DefaultsThenTheFileThenTheFlags) {
     ASSERT_EQ(defaults.error, "");
     EXPECT_EQ(defaults.settings.databaseUrl, "embedded");
     EXPECT_EQ(defaults.settings.adPlacement, "rewardedVideo");
-    EXPECT_FALSE(defaults.settings.network.has_value());
+    EXPECT_FALSE(defaults.settings.engine.network.has_value());
 
     std::ofstream(dir.path() / "settings.json") << R"({"databaseUrl": "http://127.0.0.1:8080", "adGameId": "g1", "network": "off"})";
     auto fromFile = ParseSettings({"--data-dir", dir.path().string()});
     ASSERT_EQ(fromFile.error, "");
     EXPECT_EQ(fromFile.settings.databaseUrl, "http://127.0.0.1:8080");
     EXPECT_EQ(fromFile.settings.adGameId, "g1");
-    EXPECT_EQ(fromFile.settings.network, false);
+    EXPECT_EQ(fromFile.settings.engine.network, false);
 
     auto flags = ParseSettings({"--data-dir", dir.path().string(), "--database-url", "embedded", "--network", "on",
                                 "--ad-placement", "bonus", "--headless", "--script", "-"});
     ASSERT_EQ(flags.error, "");
     EXPECT_EQ(flags.settings.databaseUrl, "embedded");
-    EXPECT_EQ(flags.settings.network, true);
+    EXPECT_EQ(flags.settings.engine.network, true);
     EXPECT_EQ(flags.settings.adPlacement, "bonus");
     EXPECT_TRUE(flags.settings.headless);
     EXPECT_EQ(flags.settings.script, std::filesystem::path("-"));
@@ -42,8 +42,9 @@ TEST(SettingsTest, BadInputIsRefusedWithAMessageThatSaysWhat) {
         std::vector<std::string> args;
         const char* says;
     } cases[] = {
-        {nullptr, {"--bogus"}, "unknown argument"},
-        {nullptr, {"--database-url"}, "needs a value"},
+        {nullptr, {"--bogus"}, "--bogus"},
+        {nullptr, {"--database-url"}, "--database-url"},
+        {nullptr, {"--script"}, "--script"},
         {nullptr, {"--network", "maybe"}, "on, off or auto"},
         {nullptr, {"--settings", file}, "cannot read"},
         {"{not json", {"--settings", file}, "not valid JSON"},
@@ -60,6 +61,14 @@ TEST(SettingsTest, BadInputIsRefusedWithAMessageThatSaysWhat) {
         const auto result = ParseSettings(args);
         EXPECT_NE(result.error.find(c.says), std::string::npos) << result.error;
     }
+}
+
+TEST(SettingsTest, HelpListsEveryFlag) {
+    const auto result = ParseSettings({"--help"});
+    EXPECT_TRUE(result.helpRequested);
+    for (const char* flag : {"--headless", "--script", "--data-dir", "--settings", "--database-url", "--ad-game-id",
+                             "--ad-placement", "--network"})
+        EXPECT_NE(result.help.find(flag), std::string::npos) << flag;
 }
 
 }  // namespace
