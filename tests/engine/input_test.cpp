@@ -179,3 +179,29 @@ TEST_F(InputTest, FittedTextShrinksThenIsCutWithAnEllipsisNeverSpillingOverItsBo
         else EXPECT_TRUE(o.appearance.textSize < 28 && o.appearance.textSize >= 16) << c.what;
     }
 }
+
+TEST_F(InputTest, TheConfirmKeyTapsItsBoundButtonAsAPersonCouldUnlessAFieldIsBeingTypedInto) {
+    engine_.PressConfirm();
+    Frames(1);
+    EXPECT_EQ(clicks_, 0) << "nothing bound yet";
+    engine_.activeScene()->BindConfirmKey(button_->gameObject());
+    const struct {
+        const char* what;
+        bool interactable, parentActive, typing;
+        int clicks;
+    } cases[] = {
+        {"offered", true, true, false, 1},
+        {"not interactable", false, true, false, 0},
+        {"hidden", true, false, false, 0},
+        {"a field has the keys", true, true, true, 0},
+    };
+    for (const auto& c : cases) {
+        clicks_ = 0;
+        button_->interactable = c.interactable;
+        panel_->SetActive(c.parentActive);
+        engine_.SetFocus(c.typing ? field_ : nullptr);
+        engine_.PressConfirm();
+        Frames(1);
+        EXPECT_EQ(clicks_, c.clicks) << c.what;
+    }
+}

@@ -65,6 +65,15 @@ TEST(SessionFile, TwoInstancesSavingAtOnceNeverBreakEachOthersSave) {
   EXPECT_TRUE(loaded.session->user.id == "a" || loaded.session->user.id == "b");
 }
 
+TEST(SessionFile, ANameThatIsNotUtf8IsSavedWithReplacementCharacters) {
+  testing::TempDir dir;
+  SessionFile file(dir.path() / "session.json");
+  ASSERT_EQ(file.save({{"id", "bad\xFF", "ff\xFF@x.co"}, "r", "embedded"}), "");
+  const auto loaded = file.load();
+  ASSERT_TRUE(loaded.session) << loaded.problem;
+  EXPECT_EQ(loaded.session->user.email, "ff\uFFFD@x.co");
+}
+
 TEST(SessionFile, SavingIntoAnUnwritablePlaceReportsIt) {
   SessionFile file("/proc/ludo-cannot-write-here/session.json");
   EXPECT_NE(file.save({{"id", "n", "e@x.co"}, "r", "embedded"}), "");

@@ -54,7 +54,9 @@ std::string SessionFile::save(const RememberedSession& s) const {
   if (!files::CreatePrivateDirectory(file_.parent_path(), problem)) return problem;
   const json content = {{"version", 1},        {"service", s.service},         {"userId", s.user.id},
                         {"displayName", s.user.displayName}, {"email", s.user.email}, {"refreshToken", s.refreshToken}};
-  if (!files::WriteFileAtomically(file_, content.dump(), problem, 0600)) return problem;
+  // A name or address that is not valid UTF-8 (from an older service) must not stop the save.
+  const auto text = content.dump(-1, ' ', false, json::error_handler_t::replace);
+  if (!files::WriteFileAtomically(file_, text, problem, 0600)) return problem;
   return {};
 }
 
