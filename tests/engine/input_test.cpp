@@ -184,6 +184,9 @@ TEST_F(InputTest, TheConfirmKeyTapsItsBoundButtonAsAPersonCouldUnlessAFieldIsBei
     engine_.PressConfirm();
     Frames(1);
     EXPECT_EQ(clicks_, 0) << "nothing bound yet";
+    button_->gameObject().position = {100, 100, 0};
+    button_->gameObject().size = {80, 80};
+    field_->gameObject().position = {400, 100, 0};
     engine_.activeScene()->BindConfirmKey(button_->gameObject());
     const struct {
         const char* what;
