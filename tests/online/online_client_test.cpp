@@ -61,9 +61,11 @@ class OnlineClientTest : public ::testing::TestWithParam<Kind> {
 
   const Pending<Done>& write(const PathSegments& path, const std::string& text) {
     auto ended = std::make_shared<std::optional<Pending<Done>>>();
-    client_->setRawJson(path, text, [ended](const Pending<Done>& p) { *ended = p; });
+    const auto answered = client_->setRawJson(path, text, [ended](const Pending<Done>& p) { *ended = p; });
     EXPECT_TRUE(queue_.pumpUntil([&] { return ended->has_value(); }));
     lastWrite_ = ended->value_or(Pending<Done>{});
+    EXPECT_TRUE(answered->ended()) << "the answered operation ends with the callback";
+    EXPECT_EQ(answered->errorCode(), lastWrite_.errorCode());
     return lastWrite_;
   }
 

@@ -241,12 +241,13 @@ void ServiceClient::signOut() {
   }, SerialWorker::Kind::Write, "the sign-out");
 }
 
-void ServiceClient::setRawJson(const PathSegments& path, const std::string& jsonText, WriteCallback done) {
+PendingPtr<Done> ServiceClient::setRawJson(const PathSegments& path, const std::string& jsonText, WriteCallback done) {
   auto pending = submit<Done>([path, jsonText](ClientSession& s) -> Result<Done> {
     if (auto valid = service::validatePath(path); !valid) return valid.error();
     return asDone(s.authorised([&](const std::string& token) { return s.backend->setValue(token, path, jsonText); }));
   }, SerialWorker::Kind::Write, "the value at " + joinPath(path));
   if (done) pending->onEnded(std::move(done));
+  return pending;
 }
 
 PendingPtr<std::string> ServiceClient::getValue(const PathSegments& path) {

@@ -31,7 +31,7 @@ class ServiceClient final : public OnlineClient {
   PendingPtr<Done> updateDisplayName(const UserProfile& user, const std::string& displayName) override;
   std::optional<UserProfile> currentUser() const override;
   void signOut() override;
-  void setRawJson(const PathSegments& path, const std::string& jsonText, WriteCallback done) override;
+  PendingPtr<Done> setRawJson(const PathSegments& path, const std::string& jsonText, WriteCallback done) override;
   PendingPtr<std::string> getValue(const PathSegments& path) override;
   PendingPtr<std::string> operatorRead(const PathSegments& path) override;
 
