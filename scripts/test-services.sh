@@ -13,6 +13,10 @@ _ludo_pg_start() {
     fi
   done
   if [ -z "$bindir" ]; then
+    if [ "${CI:-}" = "true" ]; then
+      echo "test-services: PostgreSQL server binaries not found (scripts/packages.txt lists postgresql)" >&2
+      return 1
+    fi
     echo "test-services: PostgreSQL server binaries not found; PostgreSQL tests will be skipped" >&2
     return 0
   fi

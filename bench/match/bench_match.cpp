@@ -34,9 +34,9 @@ void BM_WholeMatchJournaled(benchmark::State& state) {
     match::testing::MatchDriver driver(mode);
     auto& engine = driver.harness().engine();
     match::MatchJournal journal(driver.harness().dataDir() / "match-journal.txt", engine.log());
-    engine.RegisterScene("Ludo", [&journal](engine::Scene& scene) {
-        scenes::AuthorLudoScene(scene, nullptr, nullptr, &journal);
-    });
+    scenes::SceneServices services;
+    services.journal = &journal;
+    engine.RegisterScene("Ludo", [&services](engine::Scene& scene) { scenes::AuthorLudoScene(scene, services); });
     unsigned seed = 1;
     std::size_t inputs = 0;
     for (auto _ : state) {

@@ -28,7 +28,6 @@ private:
     static engine::Settings Settings(const std::filesystem::path& dir) {
         engine::Settings s;
         s.dataDir = dir;
-        s.headless = true;
         return s;
     }
     std::filesystem::path dir_;
@@ -56,10 +55,9 @@ BENCHMARK(DrawBusyMatchFrame)->Unit(benchmark::kMillisecond);
 
 // The game's own match scene, four players, as it stands when the match starts.
 void DrawGameMatchFrame(benchmark::State& state) {
-    engine::Settings settings;
-    settings.dataDir = std::filesystem::temp_directory_path() / "ludo-bench-sdl-game";
-    settings.headless = true;
-    settings.network = false;
+    app::AppSettings settings;
+    settings.engine.dataDir = std::filesystem::temp_directory_path() / "ludo-bench-sdl-game";
+    settings.engine.network = false;
     {
         app::App game(settings);
         engine::Engine& engine = game.engine();
@@ -83,7 +81,7 @@ void DrawGameMatchFrame(benchmark::State& state) {
         SDL_DestroyRenderer(software);
     }
     std::error_code ec;
-    std::filesystem::remove_all(settings.dataDir, ec);
+    std::filesystem::remove_all(settings.engine.dataDir, ec);
 }
 BENCHMARK(DrawGameMatchFrame)->Unit(benchmark::kMillisecond);
 

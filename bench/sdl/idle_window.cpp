@@ -49,7 +49,9 @@ int IdleMatch(double seconds) {
 }
 
 int IdleGame(double seconds) {
-    app::App game(BenchSettings("ludo-bench-idle-game"));
+    app::AppSettings settings;
+    settings.engine = BenchSettings("ludo-bench-idle-game");
+    app::App game(settings);
     engine::Engine& engine = game.engine();
     engine.log().SetEcho(false);
     game.Begin();

@@ -19,11 +19,11 @@ engine::Log::Level LevelOf(ludo::online::LogLevel level) {
 
 }  // namespace
 
-App::App(engine::Settings settings) : engine_(std::make_unique<engine::Engine>(std::move(settings))) {
+App::App(const AppSettings& settings) : engine_(std::make_unique<engine::Engine>(settings.engine)) {
     auto& engine = *engine_;
     engine.SetSoundOn(scenes::PlayerPreferences::Load(engine).soundOn);
     ludo::online::ClientSettings online;
-    online.databaseUrl = engine.settings().databaseUrl;
+    online.databaseUrl = settings.databaseUrl;
     online.dataDirectory = engine.settings().dataDir;
     // Completions reach the main thread at the start of the next frame.
     online.dispatch = [&engine](std::function<void()> work) { engine.mainThread().Post(std::move(work)); };
@@ -33,12 +33,14 @@ App::App(engine::Settings settings) : engine_(std::make_unique<engine::Engine>(s
     online_ = std::make_unique<ludo::online::FaultInjectingClient>(ludo::online::makeOnlineClient(online),
                                                                    online.dispatch);
     services_.onlineClient = online_.get();
+    services_.adGameId = settings.adGameId;
+    services_.adPlacement = settings.adPlacement;
     services_.currentUserId = [client = online_.get()]() -> std::optional<std::string> {
         if (auto user = client->currentUser()) return user->id;
         return std::nullopt;
     };
     ads_ = std::make_unique<ads::HouseAds>(
-        engine, ads::HouseAdSettings{engine.settings().adPlacement, static_cast<double>(engine.settings().adSeconds)},
+        engine, ads::HouseAdSettings{settings.adPlacement, static_cast<double>(settings.adSeconds)},
         scenes::AuthorHouseAdClip);
     services_.ads = ads_.get();
     journal_ = std::make_unique<match::MatchJournal>(engine.settings().dataDir / "match-journal.txt", engine.log());

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app_settings.h"
 #include "match/match_journal.h"
 #include "platform/ads/house_ads.h"
 #include "platform/engine/engine.h"
@@ -14,7 +15,7 @@ namespace app {
 class App {
 public:
     // Throws std::invalid_argument when the settings name no usable database.
-    explicit App(engine::Settings settings);
+    explicit App(const AppSettings& settings);
     ~App();
 
     engine::Engine& engine() { return *engine_; }

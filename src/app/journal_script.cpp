@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "platform/engine/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "scenes/content/scene_registry.h"
 
 namespace app {
@@ -47,7 +47,7 @@ void AddJournalCommand(ScriptRunner& runner, engine::Engine& engine, match::Matc
         const auto saved = inMatch ? std::optional<match::Journal>(journal.live()) : journal.Saved();
         if (!saved || saved->entries.empty()) throw ScriptError("no match journal is kept");
         std::string error;
-        if (!engine::WriteFileAtomically(args, JournalAsScript(*saved), error))
+        if (!files::WriteFileAtomically(args, JournalAsScript(*saved), error))
             throw ScriptError("journal failed: " + error);
     });
 }

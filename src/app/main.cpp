@@ -43,16 +43,16 @@ int RunScript(app::App& game, const std::filesystem::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto parsed = engine::ParseSettings(std::vector<std::string>(argv + 1, argv + argc));
+    const auto parsed = app::ParseSettings(std::vector<std::string>(argv + 1, argv + argc));
     if (parsed.helpRequested) {
-        std::cout << engine::SettingsUsage();
+        std::cout << parsed.help;
         return 0;
     }
     if (!parsed.error.empty()) {
-        std::cerr << "ludo: " << parsed.error << "\n" << engine::SettingsUsage();
+        std::cerr << "ludo: " << parsed.error << "\n" << parsed.help;
         return 2;
     }
-    const engine::Settings& settings = parsed.settings;
+    const app::AppSettings& settings = parsed.settings;
     if (settings.headless && !settings.script) {
         std::cerr << "ludo: --headless needs --script FILE (or - for standard input)\n";
         return 2;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "object_json.h"
+#include "platform/engine/layout.h"
 
 namespace app {
 
@@ -19,10 +20,21 @@ std::string Trim(const std::string& s) {
 }
 
 // The first word and the rest of the line.
+// Any text prints: what is not valid UTF-8 shows as U+FFFD instead of stopping the dump.
+std::string Dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+
 std::pair<std::string, std::string> SplitWord(const std::string& s) {
     const auto space = s.find_first_of(" \t");
     if (space == std::string::npos) return {s, {}};
     return {s.substr(0, space), Trim(s.substr(space + 1))};
+}
+
+// A person reaches only what is shown and not covered: a replay may do no more.
+void RequireReachable(const engine::GameObject& object) {
+    if (!object.activeInHierarchy())
+        throw ScriptError("\"" + object.name + "\" is hidden: a person cannot reach it");
+    if (!engine::ReachablePoint(engine::LayOut(object.scene()), object))
+        throw ScriptError("\"" + object.name + "\" is covered: a person cannot reach it");
 }
 
 void RequireNoArgs(const std::string& command, const std::string& args) {
@@ -67,7 +79,11 @@ engine::GameObject& ScriptRunner::FindObject(const std::string& name) const {
 
 void ScriptRunner::AddBuiltins() {
     AddCommand("tap", [this](const std::string& args) {
-        engine_.Tap(FindObject(args));
+        auto& object = FindObject(args);
+        if (!object.GetComponent<engine::Button>() && !object.GetComponent<engine::InputField>())
+            throw ScriptError("\"" + args + "\" has no button to tap");
+        RequireReachable(object);
+        engine_.Tap(object);
         RunInputFrame();
     });
     AddCommand("back", [this](const std::string& args) {
@@ -82,6 +98,7 @@ void ScriptRunner::AddBuiltins() {
         const std::string text = space == std::string::npos ? std::string() : args.substr(space + 1);
         auto* field = FindObject(name).GetComponent<engine::InputField>();
         if (!field) throw ScriptError("\"" + name + "\" is not an input field");
+        RequireReachable(field->gameObject());
         engine_.TypeText(text, field);
         RunInputFrame();
     });
@@ -122,14 +139,14 @@ void ScriptRunner::AddBuiltins() {
         else if (args == "off") engine_.network().Override(false);
         else throw ScriptError("\"network\" takes on or off, not \"" + args + "\"");
     });
-    AddCommand("show", [this](const std::string& args) { out_ << ObjectJson(FindObject(args)).dump() << "\n"; });
+    AddCommand("show", [this](const std::string& args) { out_ << Dump(ObjectJson(FindObject(args))) << "\n"; });
     AddCommand("state", [this](const std::string& args) {
         RequireNoArgs("state", args);
-        out_ << StateJson(engine_).dump() << "\n";
+        out_ << Dump(StateJson(engine_)) << "\n";
     });
     AddCommand("sounds", [this](const std::string& args) {
         RequireNoArgs("sounds", args);
-        out_ << nlohmann::json(engine_.TakePlays()).dump() << "\n";
+        out_ << Dump(nlohmann::json(engine_.TakePlays())) << "\n";
     });
     AddCommand("log", [this](const std::string& args) {
         RequireNoArgs("log", args);

@@ -27,7 +27,7 @@ void GameManager::StartCoinsAndAccount() {
     withdrawarrow->SetActive(usable);
     withdrawbtn->SetActive(usable);
     withdrawtext->SetActive(usable);
-    if (User && nameText) greeting_.Start(*auth, User->id, *nameText);
+    if (User && nameText) greeting_.Start(scene(), *auth, User->id, *nameText);
 }
 
 void GameManager::OnDestroy() {

@@ -14,7 +14,6 @@ std::string GameManager::RoutineName(Colour c, int token) {
 }
 
 void GameManager::Start() {
-    gameId = engine().settings().adGameId;
     StartCoinsAndAccount();
     engine().SetVSyncCount(1);
     engine().SetTargetFrameRate(30);

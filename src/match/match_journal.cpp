@@ -4,7 +4,7 @@
 #include <sstream>
 #include <utility>
 
-#include "platform/engine/atomic_file.h"
+#include "platform/files/atomic_file.h"
 
 namespace match {
 
@@ -64,7 +64,7 @@ void MatchJournal::Record(const JournalEntry& entry) {
 
 void MatchJournal::Write() {
     std::string error;
-    if (engine::WriteFileAtomically(file_, FormatJournal(live_), error) || writeFailed_) return;
+    if (files::WriteFileAtomically(file_, FormatJournal(live_), error) || writeFailed_) return;
     writeFailed_ = true;  // once a match: the game plays on without it
     log_.Warning("The match journal cannot be kept, so this match cannot be continued after a crash: " + error);
 }

@@ -14,9 +14,4 @@ auto HasEnded(const ludo::online::PendingPtr<T>& task) {
     return [raw = task.get()] { return raw->ended(); };
 }
 
-// Starts a write whose outcome can be waited on like any other operation.
-ludo::online::PendingPtr<ludo::online::Done> Write(ludo::online::OnlineClient& client,
-                                                   const ludo::online::PathSegments& path,
-                                                   const std::string& jsonText);
-
 }  // namespace online

@@ -1,5 +1,8 @@
 #include "login_script.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "await_operation.h"
@@ -9,6 +12,7 @@ namespace online {
 
 namespace {
 constexpr const char* kNotReady = "Not connected to the service yet, try again";
+constexpr const char* kAskingAgain = "Not connected to the service yet, asking it again...";
 }  // namespace
 
 template <class T>
@@ -42,15 +46,27 @@ std::string LoginScript::RegisterFailureText(int code) {
 void LoginScript::Awake() {
     // The client was built for the configured database URL; the database root is the empty path.
     reference = {};
-    auto check = client_.checkDependencies();
-    check->onEnded([this](const ludo::online::Pending<int>& result) {
+    CheckService(nullptr);
+}
+
+void LoginScript::CheckService(engine::Label* warning) {
+    if (warning && std::find(toldOfCheck_.begin(), toldOfCheck_.end(), warning) == toldOfCheck_.end())
+        toldOfCheck_.push_back(warning);
+    if (checking_) return;
+    checking_ = true;
+    scene().Await(client_.checkDependencies(), [this](const ludo::online::Pending<int>& result) {
+        checking_ = false;
         dependencyStatus = result.completed() ? result.result() : result.errorCode();
-        if (dependencyStatus == 0) {
+        const bool available = dependencyStatus == 0;
+        for (engine::Label* told : std::exchange(toldOfCheck_, {}))
+            if (told->text == kAskingAgain) told->text = available ? "" : kNotReady;
+        if (available) {
             engine().log().Info("Setting up the authentication client");
             auth = &client_;
         } else {
+            const std::string& reason = result.failed() ? result.errorMessage() : std::string();
             engine().log().Error("Could not resolve all account service dependencies: " +
-                                 std::to_string(dependencyStatus));
+                                 std::to_string(dependencyStatus) + (reason.empty() ? "" : " (" + reason + ")"));
         }
     });
 }
@@ -58,6 +74,11 @@ void LoginScript::Awake() {
 void LoginScript::RegisterOption() {
     loginoption->SetActive(false);
     registeroption->SetActive(true);
+}
+
+void LoginScript::LoginOption() {
+    registeroption->SetActive(false);
+    loginoption->SetActive(true);
 }
 
 void LoginScript::LoginButton() {
@@ -71,9 +92,12 @@ void LoginScript::RegisterButton() {
 
 bool LoginScript::Ready(engine::Label* warning) {
     if (auth) return true;
-    warning->text = kNotReady;
+    warning->text = kAskingAgain;
+    CheckService(warning);
     return false;
 }
+
+void LoginScript::PlayOffline() { engine().LoadScene("MainScene"); }
 
 engine::Routine LoginScript::Login(std::string _email, std::string _password) {
     if (!Ready(warningLoginText)) co_return;

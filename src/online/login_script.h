@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/engine/engine.h"
 #include "platform/online/online_client.hpp"
@@ -21,7 +22,11 @@ public:
     void WriteState(nlohmann::json& out) const override;
 
     void RegisterOption();
+    // The registration panel's way back: hides `registeroption`, shows `loginoption`.
+    void LoginOption();
     void LoginButton();
+    // The sign-in screen's way out: the main menu, to play offline.
+    void PlayOffline();
     void RegisterButton();
     void writeNewUser(std::string name, std::string email, std::string userid);
 
@@ -51,13 +56,17 @@ public:
 private:
     engine::Routine Login(std::string _email, std::string _password);
     engine::Routine Register(std::string _email, std::string _password, std::string _username);
-    // Says so on the panel when the service has not answered the dependency check yet.
+    // When the service has not reported available, says so on the panel and asks it again.
     bool Ready(engine::Label* warning);
+    // Asks the service whether it can be used; `warning` (may be null) is told the outcome.
+    void CheckService(engine::Label* warning);
     // Logs a failed operation's warning; true when it failed.
     template <class T>
     bool Failed(const ludo::online::Pending<T>& task);
 
     OnlineClient& client_;
+    bool checking_ = false;
+    std::vector<engine::Label*> toldOfCheck_;  // the panels' warnings that wait on the check
     // The database root the record writes descend from.
     ludo::online::PathSegments reference;
 };

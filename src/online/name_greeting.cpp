@@ -12,15 +12,12 @@ std::optional<std::string> NameInRecord(const std::string& recordJson) {
     return name->get<std::string>();
 }
 
-void NameGreeting::Start(ludo::online::OnlineClient& client, std::string uid, engine::Label& nameText) {
+void NameGreeting::Start(engine::Scene& scene, ludo::online::OnlineClient& client, std::string uid,
+                         engine::Label& nameText) {
     uid_ = std::move(uid);
-    target_ = std::make_shared<engine::Label*>(&nameText);
-    std::weak_ptr<engine::Label*> target = target_;
-    // The client hands the answer to the main thread, where the label may be written.
-    client.getValue({"Users", uid_})->onEnded([target](const ludo::online::Pending<std::string>& read) {
-        const auto label = target.lock();
-        if (!label || !read.completed()) return;
-        if (auto name = NameInRecord(read.result())) (*label)->text = *name;
+    scene.Await(client.getValue({"Users", uid_}), [label = &nameText](const ludo::online::Pending<std::string>& read) {
+        if (!read.completed()) return;
+        if (auto name = NameInRecord(read.result())) engine::FitText(*label, *name);
     });
 }
 

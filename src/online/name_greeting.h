@@ -1,9 +1,9 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/engine/scene.h"
 #include "platform/engine/ui.h"
 #include "platform/online/online_client.hpp"
 
@@ -14,16 +14,14 @@ namespace online {
 // other player's e-mail address and payout details.
 class NameGreeting {
 public:
-    // Records `uid` and starts the one read; `nameText` keeps its text unless the record
-    // holds a name. Nothing happens after the greeting has been destroyed.
-    void Start(ludo::online::OnlineClient& client, std::string uid, engine::Label& nameText);
+    // Records `uid` and starts the one read; `nameText` (an object of `scene`) keeps its text
+    // unless the record holds a name. An answer after the scene has gone is dropped.
+    void Start(engine::Scene& scene, ludo::online::OnlineClient& client, std::string uid, engine::Label& nameText);
 
     const std::string& uid() const { return uid_; }
 
 private:
     std::string uid_;
-    // Expires with the owner, so a late answer finds nothing to write into.
-    std::shared_ptr<engine::Label*> target_;
 };
 
 // The "name" member of a record's JSON text, if it has one.

@@ -84,7 +84,7 @@ engine::Routine WithdrawScript::writeNewUser(std::string number, std::string coi
         co_return;
     }
 
-    auto written = Write(*auth, path, ToJson(Users(std::move(number), std::move(coin))));
+    auto written = auth->setRawJson(path, ToJson(Users(std::move(number), std::move(coin))));
     co_await engine::WaitUntil(HasEnded(written));
     sending_ = false;
     if (written->failed()) {

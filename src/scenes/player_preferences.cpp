@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "platform/engine/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "platform/engine/engine.h"
 
 namespace scenes {
@@ -87,7 +87,7 @@ PlayerPreferences PlayerPreferences::Load(const std::filesystem::path& file, eng
     } catch (const std::exception& e) {
         problem = e.what();
     }
-    const auto aside = engine::MoveAside(file, ec);
+    const auto aside = files::MoveAside(file, ec);
     log.Warning("The player preferences in " + file.string() + " are damaged (" + problem + "); moved aside to " +
                 aside.string() + (ec ? " failed: " + ec.message() : "") + ", using the defaults");
     return {};
@@ -100,7 +100,7 @@ PlayerPreferences PlayerPreferences::Load(engine::Engine& engine) {
 bool PlayerPreferences::Save(const std::filesystem::path& file, engine::Log& log) const {
     nlohmann::json doc{{"soundOn", soundOn}, {"names", names}};
     std::string error;
-    if (!engine::WriteFileAtomically(file, doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+    if (!files::WriteFileAtomically(file, doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
                                      error)) {
         log.Error("Could not save the player preferences: " + error);
         return false;

@@ -56,12 +56,24 @@ TEST(ScriptModeTest, AWrongLineStopsTheScriptWithItsNumberAndStatusTwo) {
         {"frame 2\nframe 1\n", "script line 2: the scene has run 1 frames, past the one before frame 1"},
         {"journal\n", "script line 1: \"journal\" needs a file name"},
         {"journal out.script\n", "script line 1: no match journal is kept"},
+        {"tap offlineButton\ntap FourPlayersButton\ntap diceRoll\n", "script line 3: \"diceRoll\" has no button to tap"},
+        {"tap offlineButton\ntap TwoPlayersButton\nback\ntap diceRollButton\n",
+         "script line 4: \"diceRollButton\" is covered: a person cannot reach it"},
+        {"tap onlineButton\ntype usernameRegisterField Rahim\n",
+         "script line 2: \"usernameRegisterField\" is hidden: a person cannot reach it"},
+        {"tap onlineButton\ntap RegisterButton\n", "script line 2: \"RegisterButton\" is hidden"},
     };
     for (const auto& c : cases) {
         const auto r = RunLudo(c.script);
         EXPECT_EQ(r.status, 2) << c.script;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
     }
+}
+
+TEST(ScriptModeTest, TheDocumentedExampleRuns) {
+    const auto r = RunLudo("tap offlineButton\ntap FourPlayersButton\nwait 0.1\ndice 6\ntap diceRollButton\nwait 1\nstate\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(R"("selectDiceNumAnimation":6)"), std::string::npos) << r.out;
 }
 
 TEST(ScriptModeTest, QuitEndsTheScriptThere) {

@@ -1,6 +1,6 @@
 #include "coin_fixture.h"
 #include "match/match_fixture.h"
-#include "platform/sdl/draw_list.h"
+#include "platform/engine/layout.h"
 
 namespace {
 
@@ -94,8 +94,7 @@ TEST_F(CoinsInTheMatchTest, APersonsTapsReachOnlyTheVideoWhileItPlays) {
     StartMatch();
     auto reached = [this](const char* name) {
         const auto& o = *engine().Find(name);
-        const auto items = sdl::BuildDrawList(*engine().activeScene(), engine().focus(), engine().time());
-        const auto* hit = sdl::HitTest(items, {o.position.x, o.position.y});
+        const auto* hit = engine::HitTest(engine::LayOut(*engine().activeScene()), {o.position.x, o.position.y});
         return hit ? hit->name : std::string("nothing");
     };
     EXPECT_EQ(reached("diceRollButton"), "diceRollButton");

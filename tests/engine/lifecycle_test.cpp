@@ -87,3 +87,81 @@ TEST_F(LifecycleTest, RiggedValuesComeFirstAndOutOfRangeOnesAreSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+// An operation as the online client hands it out: it ends later, on the main thread.
+struct Operation {
+    bool ended() const { return done; }
+    bool done = false;
+};
+
+class AwaitTest : public EngineTest {
+protected:
+    void SetUp() override {
+        engine_.RegisterScene("A", [](engine::Scene&) {});
+        engine_.RegisterScene("B", [](engine::Scene&) {});
+        engine_.LoadSceneNow("A");
+    }
+};
+
+TEST_F(AwaitTest, TheHandlerRunsOnceInTheFirstFrameAfterTheOperationEnded) {
+    auto op = std::make_shared<Operation>();
+    std::vector<long> ranIn;
+    engine_.activeScene()->Await(op, [&](const Operation&) { ranIn.push_back(engine_.frameCount()); });
+    Frames(2);
+    EXPECT_TRUE(ranIn.empty());
+    // Ends as the client's completion does: posted from a worker, run by the hand-over queue.
+    std::thread([&] { engine_.mainThread().Post([op] { op->done = true; }); }).join();
+    Frames(3);
+    EXPECT_EQ(ranIn, std::vector<long>{3}) << "in the frame whose hand-over queue ended it, and only once";
+    EXPECT_EQ(engine_.activeScene()->awaiting(), 0u);
+}
+
+TEST_F(AwaitTest, AScenesHandlersAreDroppedWhenItUnloadsFirstAndTheOperationIsHeldUntilThen) {
+    auto op = std::make_shared<Operation>();
+    std::weak_ptr<Operation> watched = op;
+    int calls = 0;
+    engine_.activeScene()->Await(std::move(op), [&calls](const Operation&) { ++calls; });
+    EXPECT_FALSE(watched.expired()) << "the scene keeps the operation while it waits";
+    engine_.LoadScene("B");
+    Frames(1);
+    EXPECT_TRUE(watched.expired());
+    Frames(2);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(AwaitTest, AHandlerMayAwaitAgain) {
+    auto first = std::make_shared<Operation>(Operation{true});
+    auto second = std::make_shared<Operation>(Operation{true});
+    std::vector<int> order;
+    engine::Scene& scene = *engine_.activeScene();
+    scene.Await(first, [&](const Operation&) {
+        order.push_back(1);
+        scene.Await(second, [&](const Operation&) { order.push_back(2); });
+    });
+    Frames(1);
+    EXPECT_EQ(order, std::vector<int>{1});
+    Frames(1);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+}  // namespace
+
+namespace {
+
+class SceneLoadCountTest : public EngineTest {};
+
+TEST_F(SceneLoadCountTest, EveryLoadCountsAlsoOfTheSceneAlreadyShown) {
+    engine_.RegisterScene("A", [](engine::Scene&) {});
+    const long before = engine_.sceneLoads();
+    engine_.LoadSceneNow("A");
+    engine_.LoadScene("A");
+    Frames(1);
+    engine_.LoadScene("A");
+    engine_.LoadScene("A");  // one load a frame, however often it was asked
+    Frames(1);
+    EXPECT_EQ(engine_.sceneLoads(), before + 3);
+}
+
+}  // namespace

@@ -166,7 +166,6 @@ private:
     static engine::Settings Settings(const std::filesystem::path& dir) {
         engine::Settings s;
         s.dataDir = dir;
-        s.headless = true;
         s.network = false;
         return s;
     }

@@ -61,8 +61,9 @@ class InjectedFailures : public FaultInjectionTest, public ::testing::WithParamI
       case Op::GetValue: return adopt(wait(client_->getValue({"Users", user.id})));
       case Op::SetValue: {
         std::optional<Pending<Done>> ended;
-        client_->setRawJson({"Users", user.id}, "{}", [&](const Pending<Done>& p) { ended = p; });
+        const auto answered = client_->setRawJson({"Users", user.id}, "{}", [&](const Pending<Done>& p) { ended = p; });
         EXPECT_TRUE(queue_.pumpUntil([&] { return ended.has_value(); }));
+        EXPECT_EQ(answered->errorCode(), ended->errorCode()) << "injected or real, the answer says the same";
         return adopt(*ended);
       }
     }

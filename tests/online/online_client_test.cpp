@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -10,6 +14,8 @@
 
 #include "main_thread_queue.hpp"
 #include "make_online_client.hpp"
+#include "serial_worker.hpp"
+#include "session_file.hpp"
 #include "test_server.hpp"
 #include "test_storage.hpp"
 
@@ -55,9 +61,11 @@ class OnlineClientTest : public ::testing::TestWithParam<Kind> {
 
   const Pending<Done>& write(const PathSegments& path, const std::string& text) {
     auto ended = std::make_shared<std::optional<Pending<Done>>>();
-    client_->setRawJson(path, text, [ended](const Pending<Done>& p) { *ended = p; });
+    const auto answered = client_->setRawJson(path, text, [ended](const Pending<Done>& p) { *ended = p; });
     EXPECT_TRUE(queue_.pumpUntil([&] { return ended->has_value(); }));
     lastWrite_ = ended->value_or(Pending<Done>{});
+    EXPECT_TRUE(answered->ended()) << "the answered operation ends with the callback";
+    EXPECT_EQ(answered->errorCode(), lastWrite_.errorCode());
     return lastWrite_;
   }
 
@@ -217,12 +225,77 @@ TEST_P(HttpOnlineClientTest, AnExpiredIdTokenIsRenewedWithoutTheGameNoticing) {
 
 TEST_P(HttpOnlineClientTest, AnUnreachableServerIsReportedAsUnavailable) {
   server_.reset();  // nothing listens on the port any more
-  EXPECT_NE(wait(client_->checkDependencies()).result(), 0);
+  const auto& check = wait(client_->checkDependencies());
+  EXPECT_EQ(check.errorCode(), 1) << "the kind of unavailability";
+  EXPECT_NE(check.errorMessage().find("the server cannot be reached"), std::string::npos) << "and why";
   EXPECT_EQ(wait(client_->signIn("a@example.com", "password1")).errorCode(), 109);
+}
+
+// A server that answers every request with the same reply: a proxy, another service, a broken one.
+class HostileServer {
+ public:
+  HostileServer(int status, std::string body) {
+    server_.set_error_handler([status, body](const httplib::Request&, httplib::Response& res) {
+      res.status = status;
+      res.set_content(body, "application/json");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~HostileServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+TEST_P(HttpOnlineClientTest, RepliesThatAreNotTheServicesBecomeFailedOperations) {
+  const std::string user = R"("user":{"id":"u1","email":"a@b.co","displayName":"Ann"})";
+  const struct {
+    int status;
+    std::string body;
+  } replies[] = {
+      {404, R"({"error":{"code":"NOT_FOUND"}})"},
+      {502, "<html>Bad gateway</html>"},
+      {200, "{" + user + R"(,"idToken":"i","refreshToken":"r","expiresIn":9223372036854775807})"},
+      {200, "{" + user + R"(,"idToken":"i","refreshToken":"r","expiresIn":"soon"})"},
+      {200, R"({"user":{"id":["u1"]}})"},
+  };
+  for (const auto& reply : replies) {
+    SCOPED_TRACE(reply.body);
+    HostileServer hostile(reply.status, reply.body);
+    ClientSettings settings;
+    settings.databaseUrl = hostile.url();
+    settings.dataDirectory = dataDir_.path() / "hostile";
+    settings.dispatch = queue_.dispatcher();
+    auto client = makeOnlineClient(settings);
+    wait(client->checkDependencies());
+    const auto& signedIn = wait(client->signIn("a@b.co", "password1"));
+    EXPECT_TRUE(signedIn.failed());
+    EXPECT_EQ(signedIn.errorCode(), 109) << signedIn.errorMessage();
+    EXPECT_FALSE(client->currentUser());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, HttpOnlineClientTest, ::testing::Values(Kind::Http),
                          [](const auto&) { return "Http"; });
+
+TEST_P(OnlineClientTest, TextThatIsNotUtf8FailsOrSucceedsButNeverEscapesTheWorker) {
+  const auto& created = wait(client_->createAccount("\xFF@example.com", "password1"));
+  if (created.failed()) {
+    EXPECT_FALSE(created.errorMessage().empty());
+    return;
+  }
+  const std::string record = json{{"name", "x"}, {"email", "x@example.com"}, {"userid", created.result().id}}.dump();
+  EXPECT_TRUE(write({"Users", created.result().id}, record).completed()) << lastWrite_.errorMessage();
+  EXPECT_TRUE(wait(client_->updateDisplayName(created.result(), "bad \xC3")).ended());
+}
 
 TEST(OnlineClientSettings, AnUnknownDatabaseUrlIsRefusedClearly) {
   testing::TempDir dir;
@@ -231,6 +304,84 @@ TEST(OnlineClientSettings, AnUnknownDatabaseUrlIsRefusedClearly) {
   settings.dataDirectory = dir.path();
   settings.dispatch = [](std::function<void()>) {};
   EXPECT_THROW(makeOnlineClient(settings), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace ludo::online
+
+namespace ludo::online {
+namespace {
+
+// Takes connections (the kernel completes them) and never answers a byte.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(fd_, 16), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() { ::close(fd_); }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST(OnlineClientQuit, AgainstAServerThatNeverAnswersQueuedReadsAreDroppedAndUnwrittenWritesLogged) {
+  SilentServer silent;
+  testing::TempDir dir;
+  testing::MainThreadQueue queue;
+  // Someone signed in on an earlier run: every write first renews the ID token.
+  SessionFile(dir.path() / "session.json").save({{"u1", "Ann", "a@b.co"}, "refresh-token", silent.url()});
+  std::vector<std::string> logged;
+  ClientSettings settings;
+  settings.databaseUrl = silent.url();
+  settings.dataDirectory = dir.path();
+  settings.dispatch = queue.dispatcher();
+  settings.log = [&logged](LogLevel, const std::string& line) { logged.push_back(line); };
+  auto client = makeOnlineClient(settings);
+  client->checkDependencies();
+  for (int i = 0; i < 3; ++i) client->getValue({"Users", "u1"});
+  client->setRawJson({"Users", "u1"}, R"({"name":"Ann"})");
+  client->setRawJson({"Users", "u1", "withdraw"}, R"({"amount":"10000"})");
+  const auto started = std::chrono::steady_clock::now();
+  client.reset();
+  const auto took = std::chrono::steady_clock::now() - started;
+  // Each request would wait 15 s for its answer; quitting takes the grace and no more.
+  EXPECT_LT(took, std::chrono::seconds(5));
+  // The first write may be under way when the quit comes, or still queued.
+  for (auto& line : logged) {
+    if (line.ends_with(" (cut short)")) line.resize(line.size() - 12);
+  }
+  EXPECT_EQ(logged, (std::vector<std::string>{"Not written before quitting: the value at Users/u1",
+                                              "Not written before quitting: the value at Users/u1/withdraw"}));
+}
+
+TEST(SerialWorker, AShutdownLetsTheWritesFinishWithinTheGraceAndDropsTheReads) {
+  std::vector<std::string> ran;
+  std::mutex mutex;
+  SerialWorker worker;
+  auto job = [&](std::string name) {
+    return [&, name] {
+      std::lock_guard lock(mutex);
+      ran.push_back(name);
+    };
+  };
+  // Holds the thread until the shutdown has begun, so the two below are still queued then.
+  worker.post([&worker] {
+    while (!worker.stopping()) std::this_thread::yield();
+  });
+  worker.post(job("read"), SerialWorker::Kind::Read);
+  worker.post(job("write"), SerialWorker::Kind::Write, "w");
+  EXPECT_TRUE(worker.shutdown(std::chrono::seconds(30), [] {}).empty());
+  EXPECT_EQ(ran, std::vector<std::string>{"write"});
 }
 
 }  // namespace

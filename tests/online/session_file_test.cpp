@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <sys/stat.h>
 
 #include <fstream>
@@ -42,6 +44,34 @@ TEST(SessionFile, ALeftoverTemporaryFileWithWideRightsDoesNotLeak) {
   struct stat info {};
   ASSERT_EQ(stat(file.path().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600);
+}
+
+TEST(SessionFile, TwoInstancesSavingAtOnceNeverBreakEachOthersSave) {
+  testing::TempDir dir;
+  auto saver = [&](const std::string& id, int& failures) {
+    SessionFile file(dir.path() / "session.json");
+    for (int i = 0; i < 200; ++i) {
+      if (!file.save({{id, "n", "e@x.co"}, std::string(2048, 'r'), "embedded"}).empty()) ++failures;
+    }
+  };
+  int failuresA = 0, failuresB = 0;
+  std::thread a(saver, "a", std::ref(failuresA));
+  std::thread b(saver, "b", std::ref(failuresB));
+  a.join();
+  b.join();
+  EXPECT_EQ(failuresA + failuresB, 0);
+  const auto loaded = SessionFile(dir.path() / "session.json").load();
+  ASSERT_TRUE(loaded.session) << loaded.problem;
+  EXPECT_TRUE(loaded.session->user.id == "a" || loaded.session->user.id == "b");
+}
+
+TEST(SessionFile, ANameThatIsNotUtf8IsSavedWithReplacementCharacters) {
+  testing::TempDir dir;
+  SessionFile file(dir.path() / "session.json");
+  ASSERT_EQ(file.save({{"id", "bad\xFF", "ff\xFF@x.co"}, "r", "embedded"}), "");
+  const auto loaded = file.load();
+  ASSERT_TRUE(loaded.session) << loaded.problem;
+  EXPECT_EQ(loaded.session->user.email, "ff\uFFFD@x.co");
 }
 
 TEST(SessionFile, SavingIntoAnUnwritablePlaceReportsIt) {

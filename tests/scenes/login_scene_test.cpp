@@ -2,6 +2,7 @@
 
 #include "scenes/main_menu_manager.h"
 #include "support/app_fixture.h"
+#include "support/sign_in_driver.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ TEST_F(LoginSceneTest, ARememberedSignInLeadsPastTheSignInScreenAfterARestart) {
     Register("Mina", "mina@example.com", "long enough");
     SignIn("mina@example.com", "long enough");
     ASSERT_EQ(SceneName(), "MainScene");
-    app::App restarted(testing_support::TestSettings(dir_.path()));
+    app::App restarted(AppSettings(dir_.path()));
     restarted.engine().log().SetEcho(false);
     restarted.engine().network().Override(true);
     restarted.Begin();
@@ -135,7 +136,27 @@ TEST_F(LoginSceneTest, TheMatchGreetsASignedInPlayerByTheStoredName) {
     EXPECT_EQ(state["nameText"], "Stored Name") << "the record's name, not the service's display name";
 }
 
+TEST_F(LoginSceneTest, AStoredNameTooLongForItsLabelIsCutWithAnEllipsis) {
+    const std::string name(256, 'W');
+    Register(name, "long@example.com", "long enough");
+    scenes::MainMenuManager::howManyPlayers = 2;
+    engine().LoadSceneNow("Ludo");
+    Script("wait 0.2\n");
+    const std::string shown = State()["nameText"];
+    EXPECT_TRUE(shown.ends_with("\u2026")) << shown;
+    EXPECT_LT(shown.size(), 40u) << "what fits the label beside the board";
+}
+
 class LoginSceneNotReadyTest : public AppTest {};
+
+TEST_F(LoginSceneNotReadyTest, ACheckThatEndsAfterTheSceneHasGoneFindsNothingToWriteInto) {
+    Begin();
+    engine().LoadSceneNow("LoginScene");
+    engine().LoadSceneNow("MainScene");  // before any frame: the check's answer is still to come
+    Script("wait 0.2\n");
+    EXPECT_EQ(SceneName(), "MainScene");
+    EXPECT_EQ(Script("log\n").find("Setting up the authentication client"), std::string::npos);
+}
 
 TEST_F(LoginSceneNotReadyTest, APressBeforeTheServiceIsReadySaysSoAndTheCheckIsLogged) {
     Begin();
@@ -166,6 +187,55 @@ TEST_F(SignOutTest, ASignedInPlayerCanSignOutFromTheMenuAndIsAskedToSignInAgain)
     Script("tap SignOutButton\n");
     EXPECT_FALSE(Show("SignOutButton")["visible"]);
     EXPECT_FALSE(app_.online().currentUser().has_value());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LoginSceneServiceCheck, AFailedCheckIsLoggedWithItsReason) {
+    testing_support::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "online.db");  // the database cannot be opened
+    testing_support::SignInDriver driver(dir.path(), "embedded");
+    const std::string log = driver.Run("log\n");
+    const auto at = log.find("[error] Could not resolve all account service dependencies: 2 (");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_GT(log.find('\n', at) - at, std::string("[error] Could not resolve all account service dependencies: 2 ()").size())
+        << "the reason is there: " << log.substr(at);
+}
+
+}  // namespace
+
+namespace {
+
+class LoginSceneWayOutTest : public testing_support::AppTest {};
+
+TEST_F(LoginSceneWayOutTest, APressReasksTheServiceSoTheScreenRecoversWhenItComesUp) {
+    Begin();
+    Script("service unavailable 3\ntap onlineButton\nwait 0.1\n");
+    Script("tap LoginButton\n");
+    EXPECT_EQ(State()["warningLoginText"], "Not connected to the service yet, asking it again...");
+    Script("wait 0.2\n");
+    EXPECT_EQ(State()["warningLoginText"], "Not connected to the service yet, try again") << "still down";
+    Script("service ready\ntap LoginButton\nwait 0.2\n");
+    const auto state = State();
+    EXPECT_EQ(state["warningLoginText"], "") << "the service is up: the notice goes";
+    EXPECT_TRUE(state["auth"]);
+    Script("type emailLoginField nobody@example.com\ntype passwordLoginField long enough\ntap LoginButton\nwait 0.2\n");
+    EXPECT_EQ(State()["warningLoginText"], "Account does not exist") << "and sign-in works";
+}
+
+TEST_F(LoginSceneWayOutTest, TheSignInScreenLeadsToTheMenuToPlayOfflineAndRegistrationLeadsBack) {
+    Begin();
+    Script("service unavailable 2\ntap onlineButton\nwait 0.1\nback\n");
+    EXPECT_EQ(SceneName(), "LoginScene") << "the Back key stays unhandled";
+    Script("tap RegisterOptionButton\ntap LoginOptionButton\n");
+    EXPECT_TRUE(State()["loginoption"]);
+    EXPECT_FALSE(State()["registeroption"]);
+    Script("tap PlayOfflineButton\n");
+    EXPECT_EQ(SceneName(), "MainScene");
+    Script("back\n");
+    EXPECT_EQ(SceneName(), "MainScene");
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST_F(SettingsAndRulesTest, TheSoundSwitchIsKeptAndTheEngineFollowsItFromTheNex
     EXPECT_EQ(KeptOnDisk()["soundOn"], false);
     EXPECT_EQ(Json("sounds"), nlohmann::json({"buttonAudioSource"})) << "the click is heard before the sound goes";
     {
-        app::App again(testing_support::TestSettings(dir_.path()));
+        app::App again(AppSettings(dir_.path()));
         again.engine().log().SetEcho(false);
         EXPECT_FALSE(again.engine().soundOn());
     }

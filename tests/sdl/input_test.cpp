@@ -153,8 +153,9 @@ TEST_F(InputTest, TappingAFieldFocusesItForTypingAndBackspace) {
     EXPECT_EQ(field.text, "aba");
 }
 
-TEST_F(InputTest, SpaceAndEnterRollTheDieOnlyWhenAPersonCouldTapIt) {
+TEST_F(InputTest, SpaceAndEnterTapWhatTheGameBoundToThemOnlyWhenAPersonCouldTapIt) {
     auto& die = TapTarget(Shape("diceRollButton", 360, 640, 100, 100, {255, 255, 255, 255}, engine::Shape::DieFace));
+    scene().BindConfirmKey(die.gameObject());
     struct Case {
         SDL_Scancode key;
         bool interactable;
@@ -188,6 +189,7 @@ TEST_F(InputTest, SpaceReachesADieButtonThatTheDieCarries) {
     press.position = die.position;
     press.size = die.size;
     auto& button = TapTarget(press);
+    scene().BindConfirmKey(press);
     Send(Key(SDL_SCANCODE_SPACE));
     button.interactable = false;
     Send(Key(SDL_SCANCODE_SPACE));
@@ -195,7 +197,8 @@ TEST_F(InputTest, SpaceReachesADieButtonThatTheDieCarries) {
 }
 
 TEST_F(InputTest, SpaceDoesNotRollADieThatADialogCovers) {
-    TapTarget(Shape("diceRollButton", 360, 640, 100, 100, {255, 255, 255, 255}, engine::Shape::DieFace));
+    scene().BindConfirmKey(
+        TapTarget(Shape("diceRollButton", 360, 640, 100, 100, {255, 255, 255, 255}, engine::Shape::DieFace)).gameObject());
     auto& shade = Shape("ConfirmScreen", 360, 640, 720, 1280, {0, 0, 0, 150}, engine::Shape::Rect);
     shade.appearance.layer = 50;
     Send(Key(SDL_SCANCODE_SPACE));

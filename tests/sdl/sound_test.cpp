@@ -5,7 +5,8 @@
 
 #include <SDL_mixer.h>
 
-#include "platform/sdl/clips.h"
+#include "platform/sdl/wav.h"
+#include "scenes/clips.h"
 #include "platform/sdl/mixer.h"
 #include "sdl_fixture.h"
 
@@ -19,10 +20,10 @@ int WarningsIn(const engine::Log& log) {
 
 TEST(ClipTest, EverySoundIsShortAudibleUnclippedAndItsOwn) {
     std::set<std::vector<std::int16_t>> distinct;
-    for (std::string_view key : sdl::kClipKeys) {
-        const auto clip = sdl::SynthesiseClip(key);
+    for (std::string_view key : scenes::kClipKeys) {
+        const auto clip = scenes::SynthesiseClip(key);
         ASSERT_FALSE(clip.empty()) << key;
-        EXPECT_LT(clip.size(), static_cast<std::size_t>(1.5 * sdl::kClipSampleRate)) << key;
+        EXPECT_LT(clip.size(), static_cast<std::size_t>(1.5 * engine::kClipSampleRate)) << key;
         int peak = 0;
         for (auto s : clip) peak = std::max(peak, std::abs(static_cast<int>(s)));
         EXPECT_GT(peak, 8000) << key;
@@ -31,8 +32,8 @@ TEST(ClipTest, EverySoundIsShortAudibleUnclippedAndItsOwn) {
         EXPECT_LT(std::abs(clip.front()) + std::abs(clip.back()), 200) << key;
         distinct.insert(clip);
     }
-    EXPECT_EQ(distinct.size(), std::size(sdl::kClipKeys));
-    EXPECT_TRUE(sdl::SynthesiseClip("no such clip").empty());
+    EXPECT_EQ(distinct.size(), std::size(scenes::kClipKeys));
+    EXPECT_TRUE(scenes::SynthesiseClip("no such clip").empty());
 }
 
 TEST(ClipTest, TheWavFormHoldsEverySample) {
@@ -47,6 +48,7 @@ TEST(ClipTest, TheWavFormHoldsEverySample) {
 
 class MixerTest : public sdl_testing::SdlTest {
 protected:
+    MixerTest() { scenes::RegisterClips(engine_.clips()); }
     ~MixerTest() override { unsetenv("SDL_AUDIODRIVER"); }
 
     engine::AudioSource& Source(const std::string& clip) {
@@ -70,15 +72,16 @@ TEST_F(MixerTest, EachSourcePlaysOnAChannelOfItsOwnAndARestartKeepsIt) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     auto mixer = sdl::Mixer::Open(engine_);
     ASSERT_FALSE(mixer->silent());
-    EXPECT_EQ(WarningsIn(engine_.log()), 0);  // every clip loaded
+    EXPECT_EQ(WarningsIn(engine_.log()), 0);
     std::vector<engine::AudioSource*> sources;
-    for (std::string_view key : sdl::kClipKeys) sources.push_back(&Source(std::string(key)));
+    for (std::string_view key : scenes::kClipKeys) sources.push_back(&Source(std::string(key)));
     std::set<int> channels;
     for (auto* s : sources) {
         s->Play();
         channels.insert(mixer->ChannelOf(*s));
     }
     EXPECT_EQ(channels.size(), sources.size());
+    EXPECT_EQ(WarningsIn(engine_.log()), 0) << "every clip loaded as it was first played";
     EXPECT_FALSE(channels.contains(-1));
     const int dice = mixer->ChannelOf(*sources[2]);
     sources[2]->Play();
@@ -119,6 +122,23 @@ TEST_F(MixerTest, ASoundPlaysOnWhenItsSceneGoesAndALoopStopsWithIt) {
     auto& next = Source("dice");
     next.Play();
     EXPECT_NE(mixer->ChannelOf(next), clickChannel);
+}
+
+TEST_F(MixerTest, AClipIsMadeOnlyWhenFirstPlayedAndThenKept) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    int made = 0;
+    engine_.clips().Register("counted", [&made] {
+        ++made;
+        return std::vector<std::int16_t>(441, 0);
+    });
+    auto mixer = sdl::Mixer::Open(engine_);
+    EXPECT_EQ(made, 0) << "opening the device makes no clip";
+    auto& source = Source("counted");
+    source.Play();
+    source.Play();
+    EXPECT_EQ(made, 1);
+    Source("no such clip").Play();
+    EXPECT_EQ(WarningsIn(engine_.log()), 0) << "a clip the game does not have plays nothing";
 }
 
 TEST_F(MixerTest, AClosedMixerLeavesTheEngine) {

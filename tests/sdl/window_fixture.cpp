@@ -47,6 +47,7 @@ void AuthorBoard(engine::Scene& s) {
     auto& die = Box(s, "diceRollButton", 360, 1120, 140, 140, {255, 255, 255, 255}, engine::Shape::DieFace);
     die.appearance.variant = 1;
     die.AddComponent<engine::Button>().AddListener([&die] { die.appearance.variant = 6; });
+    s.BindConfirmKey(die);
 }
 
 void PushClick(sdl::Window& window, engine::Engine& engine, const std::string& name) {

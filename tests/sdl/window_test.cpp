@@ -1,3 +1,4 @@
+#include "support/skip_unless_ci.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -81,7 +82,7 @@ struct WindowPlace {
 class RealWindowTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/packages.txt lists xvfb)";
+        if (!OnPath("Xvfb")) LUDO_SKIP_UNLESS_CI("Xvfb is not installed (scripts/packages.txt lists xvfb)");
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         // Xvfb writes the display number it found free to the descriptor it is given.

@@ -1,3 +1,4 @@
+#include "support/skip_unless_ci.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,7 +19,7 @@ class JsonTestSuite : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::is_directory(LUDO_JSON_TEST_SUITE_DIR)) {
-      GTEST_SKIP() << "JSONTestSuite not found at " << LUDO_JSON_TEST_SUITE_DIR;
+      LUDO_SKIP_UNLESS_CI(std::string("JSONTestSuite not found at ") + LUDO_JSON_TEST_SUITE_DIR);
     }
     server_ = std::make_unique<testing::TestServer>(database_.open(), clock_);
     auto client = server_->client();

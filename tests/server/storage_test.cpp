@@ -1,3 +1,4 @@
+#include "support/skip_unless_ci.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -136,7 +137,7 @@ class TreeSemanticsByBackend
 
 TEST_P(TreeSemanticsByBackend, ReadsBackWhatTheSetsLeft) {
   const auto& [backend, c] = GetParam();
-  if (auto why = testing::TestStorage::unavailableReason(backend); !why.empty()) GTEST_SKIP() << why;
+  if (auto why = testing::TestStorage::unavailableReason(backend); !why.empty()) LUDO_SKIP_UNLESS_CI(why);
   testing::TestStorage database(backend);
   auto storage = database.open();
   for (const auto& [path, text] : c.sets) {

@@ -16,11 +16,18 @@ namespace testing_support {
 // The whole app on the virtual clock, driven as the scripted mode drives it.
 class AppTest : public ::testing::Test {
 protected:
-    AppTest() : app_(TestSettings(dir_.path())), runner_(app_.engine(), out_) {
+    AppTest() : app_(AppSettings(dir_.path())), runner_(app_.engine(), out_) {
         app_.engine().log().SetEcho(false);
         app_.engine().network().Override(true);
         app::AddOnlineCommands(runner_, app_.engine(), app_.online());
         app::AddAdCommands(runner_, app_.ads());
+    }
+
+    static app::AppSettings AppSettings(const std::filesystem::path& dir) {
+        app::AppSettings s;
+        s.engine = TestSettings(dir);
+        s.headless = true;
+        return s;
     }
 
     void Begin() { app_.Begin(); }

@@ -10,7 +10,6 @@ namespace testing_support {
 inline engine::Settings TestSettings(const std::filesystem::path& dataDir) {
     engine::Settings s;
     s.dataDir = dataDir;
-    s.headless = true;
     return s;
 }
 

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "layout.h"
+#include "platform/files/private_directory.h"
+#include "utf8.h"
+
 namespace engine {
 
 Engine::Engine(Settings settings) : settings_(std::move(settings)), network_(settings_.network) {
-    std::error_code ec;
-    std::filesystem::create_directories(settings_.dataDir, ec);
-    if (ec) log_.Warning("Cannot create the data directory " + settings_.dataDir.string() + ": " + ec.message());
+    std::string problem;
+    if (!files::CreatePrivateDirectory(settings_.dataDir, problem)) log_.Warning(problem);
     else log_.OpenFile(settings_.dataDir / "ludo.log");
     store_ = std::make_unique<KeyValueStore>(settings_.dataDir / "preferences.json", log_);
 }
@@ -60,6 +63,8 @@ void Engine::TypeText(const std::string& text, InputField* field) {
 
 void Engine::Backspace() { input_.push_back({PendingInput::Kind::Backspace, -1, {}, nullptr}); }
 
+void Engine::PressConfirm() { input_.push_back({PendingInput::Kind::Confirm, -1, {}, nullptr}); }
+
 void Engine::ApplyInput() {
     backThisFrame_ = std::exchange(pendingBack_, false);
     auto events = std::move(input_);
@@ -83,13 +88,18 @@ void Engine::ApplyInput() {
             case PendingInput::Kind::Text: {
                 InputField* field = e.field ? e.field : focus_;
                 if (!field) break;
-                field->text = e.field ? e.text : field->text + e.text;
-                if (field->text.size() > field->maxLength) {
-                    // Never keeps half a character: the cut moves back to where it begins.
-                    std::size_t cut = field->maxLength;
-                    while (cut > 0 && (static_cast<unsigned char>(field->text[cut]) & 0xC0) == 0x80) --cut;
-                    field->text.resize(cut);
-                }
+                SetFieldText(*field, e.field ? ValidUtf8(e.text) : field->text + ValidUtf8(e.text));
+                break;
+            }
+            case PendingInput::Kind::Confirm: {
+                GameObject* target = scene_->confirmTarget();
+                if (focus_ || !target) break;
+                auto* button = target->GetComponent<Button>();
+                if (!button || !button->AcceptsTap() || !ReachablePoint(LayOut(*scene_), *target)) break;
+                // The key stands for a person's tap on its target, journal and all.
+                tapTarget_ = target;
+                button->Invoke();
+                tapTarget_ = nullptr;
                 break;
             }
             case PendingInput::Kind::Backspace: {
@@ -103,6 +113,17 @@ void Engine::ApplyInput() {
         }
         if (pendingLoad_) break;  // a tap that leaves the scene ends its input
     }
+}
+
+void Engine::SetFieldText(InputField& field, std::string text) {
+    if (CountCharacters(text) <= field.maxLength) {
+        field.text = std::move(text);
+        return;
+    }
+    field.text = FirstCharacters(text, field.maxLength);
+    const std::string notice = "Text cut to " + std::to_string(field.maxLength) + " characters";
+    log_.Info(notice + " in " + field.gameObject().name);
+    if (field.cutNotice) field.cutNotice->text = notice;
 }
 
 void Engine::RunFrame(double dt) {
@@ -127,6 +148,7 @@ void Engine::StepFrame(double dt) {
     ++frames_;
     mainThread_.RunPending();
     if (scene_) {
+        scene_->ResumeAwaits();
         scene_->StartPending();
         contacts_.Step(*scene_);
         ApplyInput();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio.h"
+#include "clips.h"
 #include "contacts.h"
 #include "game_object.h"
 #include "key_value_store.h"
@@ -26,7 +27,7 @@ using SceneAuthor = std::function<void(Scene&)>;
 // The frame loop and everything a game asks of its engine. The driver (the window or the
 // scripted mode) calls RunFrame with the time that passed; the engine never reads a clock.
 //
-// One frame: hand-over queue, Start of newly active components, contact-begin for overlaps
+// One frame: hand-over queue, the scene's awaited operations that ended, Start of newly active components, contact-begin for overlaps
 // that appeared since the last frame, input (taps, Back, text), Update, routines, then a
 // requested scene load.
 class Engine {
@@ -44,7 +45,7 @@ public:
     // Loads a scene at once, for the first scene before the loop runs.
     void LoadSceneNow(const std::string& name);
     Scene* activeScene() const { return scene_.get(); }
-    // Counts every scene load, so a load is seen even when the new scene reuses the old one's memory.
+    // Counts every scene load: a new scene may sit at a freed one's address, a count never repeats.
     long sceneLoads() const { return sceneLoads_; }
     // Ends the active scene, routines and components, leaving none; for shutting down.
     void UnloadActiveScene();
@@ -79,6 +80,9 @@ public:
     // Typed text for the focused field, or for `field` when given.
     void TypeText(const std::string& text, InputField* field = nullptr);
     void Backspace();
+    // Space or Enter: taps the scene's confirm target as a person's tap there would, unless
+    // a field is being typed into (the key is its own then).
+    void PressConfirm();
 
     // Quitting runs every quit handler and saves the store.
     void Quit();
@@ -103,6 +107,7 @@ public:
 
     // Services
     Log& log() { return log_; }
+    ClipLibrary& clips() { return clips_; }
     KeyValueStore& store() { return *store_; }
     Network& network() { return network_; }
     MainThreadQueue& mainThread() { return mainThread_; }
@@ -114,7 +119,7 @@ public:
 
 private:
     struct PendingInput {
-        enum class Kind { Tap, Text, Backspace } kind;
+        enum class Kind { Tap, Text, Backspace, Confirm } kind;
         int objectId = -1;
         std::string text;
         InputField* field = nullptr;
@@ -122,10 +127,13 @@ private:
     void ApplyInput();
     void StepFrame(double dt);
     void RunCatchUp();
+    // The input boundary: valid UTF-8, capped by characters, the player told of a cut.
+    void SetFieldText(InputField& field, std::string text);
     void SwapScene(const std::string& name);
 
     Settings settings_;
     Log log_;
+    ClipLibrary clips_;
     std::unique_ptr<KeyValueStore> store_;
     Network network_;
     MainThreadQueue mainThread_;

@@ -12,6 +12,11 @@ struct Vec3 {
     friend bool operator==(const Vec3&, const Vec3&) = default;
 };
 
+struct Point {
+    float x = 0;
+    float y = 0;
+};
+
 struct Size {
     float width = 0;
     float height = 0;

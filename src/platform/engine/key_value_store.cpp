@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "log.h"
 
 namespace engine {
@@ -37,7 +37,7 @@ void KeyValueStore::Load() {
     } catch (const std::exception& e) {
         problem = e.what();
     }
-    const auto aside = MoveAside(file_, ec);
+    const auto aside = files::MoveAside(file_, ec);
     log_->Warning("The stored preferences in " + file_.string() + " are damaged (" + problem +
                   "); moved aside to " + aside.string() + (ec ? " failed: " + ec.message() : "") +
                   ", starting empty");
@@ -56,7 +56,7 @@ bool KeyValueStore::Save() {
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [key, value] : values_) doc[key] = value;
     std::string error;
-    if (!WriteFileAtomically(file_, doc.dump(2) + "\n", error, 0600)) {
+    if (!files::WriteFileAtomically(file_, doc.dump(2) + "\n", error, 0600)) {
         log_->Error("Could not save the preferences: " + error);
         return false;
     }

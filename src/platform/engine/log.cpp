@@ -1,6 +1,8 @@
 #include "log.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace engine {
 
@@ -12,10 +14,33 @@ Log::~Log() {
     if (file_) std::fclose(file_);
 }
 
-void Log::OpenFile(const std::filesystem::path& path) {
+void Log::OpenFile(const std::filesystem::path& path, std::uintmax_t maxFileBytes) {
     std::lock_guard lock(mutex_);
+    path_ = path;
+    maxFileBytes_ = maxFileBytes;
+    OpenLocked();
+}
+
+void Log::OpenLocked() {
     if (file_) std::fclose(file_);
-    file_ = std::fopen(path.c_str(), "a");
+    file_ = std::fopen(path_.c_str(), "ae");
+    if (!file_) {
+        const std::string reason = std::strerror(errno);
+        WriteLocked(Level::Warning, "Cannot open the log file " + path_.string() + ": " + reason);
+        return;
+    }
+    std::error_code ec;
+    fileBytes_ = std::filesystem::file_size(path_, ec);
+    if (ec) fileBytes_ = 0;
+}
+
+void Log::RotateLocked() {
+    std::fclose(file_);
+    file_ = nullptr;
+    std::error_code ec;
+    std::filesystem::rename(path_, path_.string() + ".1", ec);
+    if (ec) WriteLocked(Level::Warning, "Cannot rotate the log file " + path_.string() + ": " + ec.message());
+    OpenLocked();
 }
 
 const char* Log::LevelName(Level level) {
@@ -29,10 +54,16 @@ const char* Log::LevelName(Level level) {
 
 void Log::Write(Level level, const std::string& text) {
     std::lock_guard lock(mutex_);
+    WriteLocked(level, text);
+    if (file_ && fileBytes_ >= maxFileBytes_) RotateLocked();
+}
+
+void Log::WriteLocked(Level level, const std::string& text) {
     if (echo_) std::fprintf(stderr, "[%s] %s\n", LevelName(level), text.c_str());
     if (file_) {
-        std::fprintf(file_, "[%s] %s\n", LevelName(level), text.c_str());
+        const int written = std::fprintf(file_, "[%s] %s\n", LevelName(level), text.c_str());
         std::fflush(file_);
+        if (written > 0) fileBytes_ += static_cast<std::uintmax_t>(written);
     }
     lines_.push_back({level, text});
     // A long session must not grow without bound; drop the oldest half at once.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -23,8 +24,13 @@ public:
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;
 
-    // Opens (appends to) a log file beside the printing to stderr.
-    void OpenFile(const std::filesystem::path& path);
+    // The file's size at which it is moved to "<path>.1" (replacing the one there) and begun
+    // afresh: the log on a device takes at most twice this.
+    static constexpr std::uintmax_t kDefaultMaxFileBytes = 1024 * 1024;
+
+    // Opens (appends to) a log file beside the printing to stderr; a file that cannot be
+    // opened is reported as a warning line, with the reason.
+    void OpenFile(const std::filesystem::path& path, std::uintmax_t maxFileBytes = kDefaultMaxFileBytes);
     void SetEcho(bool toStderr) { echo_ = toStderr; }
 
     void Info(const std::string& text) { Write(Level::Info, text); }
@@ -40,10 +46,17 @@ public:
     static const char* LevelName(Level level);
 
 private:
+    void WriteLocked(Level level, const std::string& text);
+    void OpenLocked();
+    void RotateLocked();
+
     mutable std::mutex mutex_;
     std::vector<Line> lines_;
     std::size_t taken_ = 0;
     std::FILE* file_ = nullptr;
+    std::filesystem::path path_;
+    std::uintmax_t maxFileBytes_ = kDefaultMaxFileBytes;
+    std::uintmax_t fileBytes_ = 0;
     bool echo_ = true;
 };
 

@@ -74,6 +74,16 @@ void Scene::StartRoutine(std::string name, Routine routine) {
 
 void Scene::ResumeRoutines() { routines_.Resume(engine_->time()); }
 
+void Scene::ResumeAwaits() {
+    // Handlers may await further operations; those are looked at from the next frame on.
+    auto current = std::exchange(awaits_, {});
+    std::vector<std::function<bool()>> waiting;
+    for (auto& ended : current)
+        if (!ended()) waiting.push_back(std::move(ended));
+    waiting.insert(waiting.end(), std::make_move_iterator(awaits_.begin()), std::make_move_iterator(awaits_.end()));
+    awaits_ = std::move(waiting);
+}
+
 void Scene::QuitAll() {
     for (Component* c : components_) c->OnApplicationQuit();
 }
@@ -81,6 +91,7 @@ void Scene::QuitAll() {
 void Scene::Unload() {
     // Routines go first: their frames may refer to the objects and components below.
     routines_.CancelAll();
+    awaits_.clear();
     for (Component* c : components_) c->OnDestroy();
     components_.clear();
     controller_ = nullptr;

@@ -2,35 +2,13 @@
 
 #include <filesystem>
 #include <optional>
-#include <string>
-#include <vector>
 
 namespace engine {
 
-// What the app is told at start: a settings file (JSON) and command-line flags, the flags
-// winning. Everything that a deployment may change lives here; nothing is built in.
+// What the engine itself is told at start; the app's own settings live with the app.
 struct Settings {
-    std::string databaseUrl = "embedded";
-    std::string adGameId = "ludo-house-ads";
-    std::string adPlacement = "rewardedVideo";
-    int adSeconds = 15;  // length of a house ad's video, at least 1
     std::filesystem::path dataDir;
     std::optional<bool> network;  // overrides the device's own reachability answer
-
-    bool headless = false;
-    std::optional<std::filesystem::path> script;  // "-" for standard input
 };
-
-struct SettingsResult {
-    Settings settings;
-    std::string error;  // empty when the settings are usable
-    bool helpRequested = false;
-};
-
-// The user's data directory: $LUDO_DATA_DIR, else $XDG_DATA_HOME/ludo, else ~/.local/share/ludo.
-std::filesystem::path DefaultDataDir();
-
-SettingsResult ParseSettings(const std::vector<std::string>& args);
-const char* SettingsUsage();
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "component.h"
@@ -26,7 +27,14 @@ class Label : public Component {
 public:
     explicit Label(std::string initial = {}) : text(std::move(initial)) {}
     std::string text;
+    float authoredTextSize = 0;  // what FitText shrinks from; taken at its first call
 };
+
+// Sets text (valid UTF-8) that must stay inside the label's box on one line: the text size
+// shrinks down to `minTextSize`, and what still does not fit is cut with an ellipsis. Widths
+// are estimated (wide East Asian characters and emoji one em, the rest 0.6 em), so a name of
+// any length neither spills over its neighbours nor costs more than its first characters.
+void FitText(Label& label, std::string_view text, float minTextSize = 16);
 
 enum class KeyboardKind { Plain, Email, Password, Phone };
 
@@ -40,8 +48,11 @@ public:
 
     KeyboardKind kind;
     std::string placeholder;
+    // Valid UTF-8 of at most maxLength characters: typed text is made so as it arrives.
     std::string text;
     std::size_t maxLength = 256;
+    // Where the player is told that typed text was cut to maxLength; may stay null.
+    Label* cutNotice = nullptr;
 };
 
 }  // namespace engine

@@ -31,10 +31,13 @@ Result<service::Service*> EmbeddedBackend::core() {
   return service_.get();
 }
 
-int EmbeddedBackend::checkAvailable() {
+Result<int> EmbeddedBackend::checkAvailable() {
+  constexpr auto kStorageUnavailable = static_cast<ErrorCode>(2);
   auto c = core();
-  if (!c) return 2;
-  return c.value()->storage().ping().ok() ? 0 : 2;
+  if (!c) return service::makeError(kStorageUnavailable, c.error().message);
+  auto ping = c.value()->storage().ping();
+  if (!ping) return service::makeError(kStorageUnavailable, ping.error().message);
+  return 0;
 }
 
 Result<BackendSession> EmbeddedBackend::signUp(const std::string& email, const std::string& password) {

@@ -15,7 +15,7 @@ class EmbeddedBackend final : public ServiceBackend {
  public:
   explicit EmbeddedBackend(std::filesystem::path databaseFile);
 
-  int checkAvailable() override;
+  Result<int> checkAvailable() override;
   Result<BackendSession> signUp(const std::string& email, const std::string& password) override;
   Result<BackendSession> signIn(const std::string& email, const std::string& password) override;
   Result<BackendSession> refresh(const std::string& refreshToken) override;

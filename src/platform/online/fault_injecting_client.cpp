@@ -69,13 +69,15 @@ PendingPtr<Done> FaultInjectingClient::updateDisplayName(const UserProfile& user
   return tracked(inner_->updateDisplayName(user, displayName));
 }
 
-void FaultInjectingClient::setRawJson(const PathSegments& path, const std::string& jsonText, WriteCallback done) {
+PendingPtr<Done> FaultInjectingClient::setRawJson(const PathSegments& path, const std::string& jsonText,
+                                                  WriteCallback done) {
   done = tracked(std::move(done));
   if (auto code = takeFault(Operation::SetValue)) {
-    failed<Done>(*code)->onEnded(std::move(done));
-    return;
+    auto pending = failed<Done>(*code);
+    pending->onEnded(std::move(done));
+    return pending;
   }
-  inner_->setRawJson(path, jsonText, std::move(done));
+  return inner_->setRawJson(path, jsonText, std::move(done));
 }
 
 PendingPtr<std::string> FaultInjectingClient::getValue(const PathSegments& path) {

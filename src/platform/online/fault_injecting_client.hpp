@@ -30,7 +30,7 @@ class FaultInjectingClient final : public OnlineClient {
   PendingPtr<Done> updateDisplayName(const UserProfile& user, const std::string& displayName) override;
   std::optional<UserProfile> currentUser() const override { return inner_->currentUser(); }
   void signOut() override { inner_->signOut(); }
-  void setRawJson(const PathSegments& path, const std::string& jsonText, WriteCallback done) override;
+  PendingPtr<Done> setRawJson(const PathSegments& path, const std::string& jsonText, WriteCallback done) override;
   PendingPtr<std::string> getValue(const PathSegments& path) override;
   PendingPtr<std::string> operatorRead(const PathSegments& path) override;
 

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "reply_decoder.hpp"
+
 namespace ludo::online {
 namespace {
 
@@ -31,9 +33,8 @@ std::string dataPath(const PathSegments& path) {
   return out;
 }
 
-UserProfile userFrom(const json& user) {
-  return UserProfile{user.value("id", ""), user.value("displayName", ""), user.value("email", "")};
-}
+// Typed text is valid UTF-8 past the engine's boundary; anything else still leaves as U+FFFD.
+std::string requestBody(const json& request) { return request.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 }  // namespace
 
@@ -48,6 +49,7 @@ HttpBackend::HttpBackend(const std::string& baseUrl, std::string operatorKey)
 
 Result<std::string> HttpBackend::call(const std::string& method, const std::string& path, const std::string& body,
                                       const httplib::Headers& headers) {
+  if (interrupted_) return makeError(ErrorCode::Unavailable, "the game is quitting");
   httplib::Result reply = method == "GET"   ? client_->Get(path.c_str(), headers)
                           : method == "PUT" ? client_->Put(path.c_str(), headers, body, "application/json")
                                             : client_->Post(path.c_str(), headers, body, "application/json");
@@ -55,51 +57,49 @@ Result<std::string> HttpBackend::call(const std::string& method, const std::stri
     return makeError(ErrorCode::Unavailable, "the server cannot be reached (" + httplib::to_string(reply.error()) + ")");
   }
   if (reply->status == 200) return reply->body;
-  const auto parsed = json::parse(reply->body, nullptr, false);
-  if (parsed.is_object() && parsed.contains("error") && parsed["error"].contains("code")) {
-    return Error{static_cast<ErrorCode>(parsed["error"].value("code", 0)), parsed["error"].value("message", "")};
-  }
-  return makeError(ErrorCode::Unavailable, "the server answered HTTP " + std::to_string(reply->status));
+  return decodeFailure(reply->status, reply->body);
+}
+
+void HttpBackend::interrupt() {
+  interrupted_ = true;
+  client_->stop();
 }
 
 Result<BackendSession> HttpBackend::session(const std::string& path, const std::string& body) {
   auto reply = call("POST", path, body, {});
   if (!reply) return reply.error();
-  const auto parsed = json::parse(reply.value(), nullptr, false);
-  if (!parsed.is_object() || !parsed.contains("user")) {
-    return makeError(ErrorCode::Unavailable, "the server's answer is not a session");
-  }
-  return BackendSession{userFrom(parsed["user"]), parsed.value("idToken", ""), parsed.value("refreshToken", ""),
-                        parsed.value("expiresIn", std::int64_t{0})};
+  return decodeSession(reply.value());
 }
 
-int HttpBackend::checkAvailable() {
+Result<int> HttpBackend::checkAvailable() {
+  constexpr auto kServerUnavailable = static_cast<ErrorCode>(1);
   auto reply = call("GET", "/health", "", {});
-  return reply ? 0 : 1;
+  if (!reply) return makeError(kServerUnavailable, reply.error().message);
+  return 0;
 }
 
 Result<BackendSession> HttpBackend::signUp(const std::string& email, const std::string& password) {
-  return session("/v1/accounts/signup", json{{"email", email}, {"password", password}}.dump());
+  return session("/v1/accounts/signup", requestBody(json{{"email", email}, {"password", password}}));
 }
 
 Result<BackendSession> HttpBackend::signIn(const std::string& email, const std::string& password) {
-  return session("/v1/accounts/signin", json{{"email", email}, {"password", password}}.dump());
+  return session("/v1/accounts/signin", requestBody(json{{"email", email}, {"password", password}}));
 }
 
 Result<BackendSession> HttpBackend::refresh(const std::string& refreshToken) {
-  return session("/v1/accounts/refresh", json{{"refreshToken", refreshToken}}.dump());
+  return session("/v1/accounts/refresh", requestBody(json{{"refreshToken", refreshToken}}));
 }
 
 Status HttpBackend::signOut(const std::string& refreshToken) {
-  auto reply = call("POST", "/v1/accounts/signout", json{{"refreshToken", refreshToken}}.dump(), {});
+  auto reply = call("POST", "/v1/accounts/signout", requestBody(json{{"refreshToken", refreshToken}}), {});
   if (!reply) return reply.error();
   return service::Ok{};
 }
 
 Result<UserProfile> HttpBackend::updateDisplayName(const std::string& idToken, const std::string& name) {
-  auto reply = call("POST", "/v1/accounts/profile", json{{"displayName", name}}.dump(), bearer(idToken));
+  auto reply = call("POST", "/v1/accounts/profile", requestBody(json{{"displayName", name}}), bearer(idToken));
   if (!reply) return reply.error();
-  return userFrom(json::parse(reply.value(), nullptr, false).value("user", json::object()));
+  return decodeProfile(reply.value());
 }
 
 Status HttpBackend::setValue(const std::string& idToken, const PathSegments& path, const std::string& jsonText) {
@@ -109,14 +109,18 @@ Status HttpBackend::setValue(const std::string& idToken, const PathSegments& pat
 }
 
 Result<std::string> HttpBackend::getValue(const std::string& idToken, const PathSegments& path) {
-  return call("GET", dataPath(path), "", bearer(idToken));
+  auto reply = call("GET", dataPath(path), "", bearer(idToken));
+  if (!reply) return reply.error();
+  return decodeValue(reply.value());
 }
 
 Result<std::string> HttpBackend::operatorGet(const PathSegments& path) {
   if (operatorKey_.empty()) {
     return makeError(ErrorCode::PermissionDenied, "no operator key is configured for this client");
   }
-  return call("GET", dataPath(path), "", {{"X-Operator-Key", operatorKey_}});
+  auto reply = call("GET", dataPath(path), "", {{"X-Operator-Key", operatorKey_}});
+  if (!reply) return reply.error();
+  return decodeValue(reply.value());
 }
 
 }  // namespace ludo::online

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -15,7 +16,7 @@ class HttpBackend final : public ServiceBackend {
   // `baseUrl` is "http://host:port"; `operatorKey` may be empty (no operator reads).
   HttpBackend(const std::string& baseUrl, std::string operatorKey);
 
-  int checkAvailable() override;
+  Result<int> checkAvailable() override;
   Result<BackendSession> signUp(const std::string& email, const std::string& password) override;
   Result<BackendSession> signIn(const std::string& email, const std::string& password) override;
   Result<BackendSession> refresh(const std::string& refreshToken) override;
@@ -24,6 +25,7 @@ class HttpBackend final : public ServiceBackend {
   Status setValue(const std::string& idToken, const PathSegments& path, const std::string& jsonText) override;
   Result<std::string> getValue(const std::string& idToken, const PathSegments& path) override;
   Result<std::string> operatorGet(const PathSegments& path) override;
+  void interrupt() override;
 
  private:
   Result<std::string> call(const std::string& method, const std::string& path, const std::string& body,
@@ -32,6 +34,7 @@ class HttpBackend final : public ServiceBackend {
 
   std::unique_ptr<httplib::Client> client_;
   std::string operatorKey_;
+  std::atomic<bool> interrupted_{false};
 };
 
 }  // namespace ludo::online

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "embedded_backend.hpp"
+#include "platform/files/private_directory.h"
 #include "http_backend.hpp"
 #include "service_client.hpp"
 
@@ -10,10 +11,9 @@ namespace ludo::online {
 
 std::unique_ptr<OnlineClient> makeOnlineClient(const ClientSettings& settings) {
   if (!settings.dispatch) throw std::invalid_argument("the online client needs a main-thread dispatcher");
-  std::error_code ignored;
-  std::filesystem::create_directories(settings.dataDirectory, ignored);
-  std::filesystem::permissions(settings.dataDirectory, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace, ignored);
+  // A directory that cannot be made shows up as the embedded service's own failure.
+  std::string ignored;
+  files::CreatePrivateDirectory(settings.dataDirectory, ignored);
 
   std::unique_ptr<ServiceBackend> backend;
   if (settings.databaseUrl == "embedded") {

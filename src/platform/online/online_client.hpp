@@ -46,8 +46,10 @@ class OnlineClient {
   virtual std::optional<UserProfile> currentUser() const = 0;
   virtual void signOut() = 0;
 
-  // Replaces the value at the path and everything below it with the JSON text.
-  virtual void setRawJson(const PathSegments& path, const std::string& jsonText, WriteCallback done = {}) = 0;
+  // Replaces the value at the path and everything below it with the JSON text. The write may
+  // be fired and forgotten, watched through `done`, or awaited through what it answers.
+  virtual PendingPtr<Done> setRawJson(const PathSegments& path, const std::string& jsonText,
+                                      WriteCallback done = {}) = 0;
   // Completes with the JSON text of the value at the path ("null" when nothing is there).
   virtual PendingPtr<std::string> getValue(const PathSegments& path) = 0;
   // Reads any path with the operator's rights (scripted mode, operator tools).

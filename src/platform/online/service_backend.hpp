@@ -24,7 +24,8 @@ struct BackendSession {
 class ServiceBackend {
  public:
   virtual ~ServiceBackend() = default;
-  virtual int checkAvailable() = 0;  // 0 = available
+  // 0 = available; otherwise the kind of unavailability (1 to 7) as the error's code, and why.
+  virtual Result<int> checkAvailable() = 0;
   virtual Result<BackendSession> signUp(const std::string& email, const std::string& password) = 0;
   virtual Result<BackendSession> signIn(const std::string& email, const std::string& password) = 0;
   virtual Result<BackendSession> refresh(const std::string& refreshToken) = 0;
@@ -33,6 +34,9 @@ class ServiceBackend {
   virtual Status setValue(const std::string& idToken, const PathSegments& path, const std::string& jsonText) = 0;
   virtual Result<std::string> getValue(const std::string& idToken, const PathSegments& path) = 0;
   virtual Result<std::string> operatorGet(const PathSegments& path) = 0;
+  // From another thread, when the game quits: the call under way, and every later one, end
+  // soon with a failure. A backend whose calls are all quick needs nothing.
+  virtual void interrupt() {}
 };
 
 }  // namespace ludo::online

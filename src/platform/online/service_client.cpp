@@ -107,6 +107,12 @@ void settle(Pending<T>& pending, Result<T>& result) {
   }
 }
 
+std::string joinPath(const PathSegments& path) {
+  std::string joined;
+  for (const auto& segment : path) joined += (joined.empty() ? "" : "/") + segment;
+  return joined;
+}
+
 Result<Done> asDone(const Status& status) {
   if (!status) return status.error();
   return Done{};
@@ -115,8 +121,9 @@ Result<Done> asDone(const Status& status) {
 }  // namespace
 
 ServiceClient::ServiceClient(std::unique_ptr<ServiceBackend> backend, std::string serviceUrl,
-                             std::filesystem::path sessionFile, Dispatcher dispatch, LogCallback log)
-    : session_(std::make_shared<ClientSession>()) {
+                             std::filesystem::path sessionFile, Dispatcher dispatch, LogCallback log,
+                             std::chrono::milliseconds quitGrace)
+    : session_(std::make_shared<ClientSession>()), quitGrace_(quitGrace) {
   session_->backend = std::move(backend);
   session_->serviceUrl = std::move(serviceUrl);
   session_->file = SessionFile(std::move(sessionFile));
@@ -127,15 +134,36 @@ ServiceClient::ServiceClient(std::unique_ptr<ServiceBackend> backend, std::strin
   if (loaded.session && loaded.session->service == session_->serviceUrl) session_->remembered = loaded.session;
 }
 
-ServiceClient::~ServiceClient() = default;
+ServiceClient::~ServiceClient() {
+  const auto unwritten = worker_.shutdown(quitGrace_, [session = session_] { session->backend->interrupt(); });
+  // The main thread's queue runs no more: this is logged at once.
+  if (!session_->log) return;
+  for (const auto& what : unwritten) session_->log(LogLevel::Error, "Not written before quitting: " + what);
+}
+
+// Nothing may escape the worker thread: an exception becomes the operation's failure.
+template <class T, class Work>
+Result<T> runGuarded(Work& work, ClientSession& session) {
+  try {
+    return work(session);
+  } catch (const std::exception& e) {
+    session.logLater(LogLevel::Error, std::string("an online operation failed: ") + e.what());
+    return makeError(ErrorCode::Unavailable, e.what());
+  } catch (...) {
+    session.logLater(LogLevel::Error, "an online operation failed with an unknown exception");
+    return makeError(ErrorCode::Unavailable, "unknown exception");
+  }
+}
 
 template <class T, class Work>
-PendingPtr<T> ServiceClient::submit(Work work) {
+PendingPtr<T> ServiceClient::submit(Work work, SerialWorker::Kind kind, std::string what) {
   auto pending = std::make_shared<Pending<T>>();
-  worker_.post([session = session_, pending, work = std::move(work)]() mutable {
-    Result<T> result = work(*session);
-    session->dispatch([pending, result = std::move(result)]() mutable { settle(*pending, result); });
-  });
+  worker_.post(
+      [session = session_, pending, work = std::move(work)]() mutable {
+        Result<T> result = runGuarded<T>(work, *session);
+        session->dispatch([pending, result = std::move(result)]() mutable { settle(*pending, result); });
+      },
+      kind, std::move(what));
   return pending;
 }
 
@@ -150,7 +178,7 @@ PendingPtr<UserProfile> ServiceClient::createAccount(const std::string& email, c
     if (!created) return created.error();
     s.adopt(created.value(), generation);
     return created->user;
-  });
+  }, SerialWorker::Kind::Write, "a new account");
 }
 
 PendingPtr<UserProfile> ServiceClient::signIn(const std::string& email, const std::string& password) {
@@ -183,7 +211,7 @@ PendingPtr<Done> ServiceClient::updateDisplayName(const UserProfile& user, const
       if (auto problem = s.file.save(*changed); !problem.empty()) s.logLater(LogLevel::Error, problem);
     }
     return Done{};
-  });
+  }, SerialWorker::Kind::Write, "the display name");
 }
 
 std::optional<UserProfile> ServiceClient::currentUser() const {
@@ -201,22 +229,25 @@ void ServiceClient::signOut() {
     ++session_->generation;
   }
   worker_.post([session = session_, previous] {
-    session->idToken.clear();
-    if (auto problem = session->file.clear(); !problem.empty()) session->logLater(LogLevel::Error, problem);
-    if (previous) {
-      if (auto revoked = session->backend->signOut(previous->refreshToken); !revoked) {
-        session->logLater(LogLevel::Warning, "could not revoke the session on the service: " + revoked.error().message);
-      }
+    auto work = [&previous](ClientSession& s) -> Status {
+      s.idToken.clear();
+      if (auto problem = s.file.clear(); !problem.empty()) s.logLater(LogLevel::Error, problem);
+      if (!previous) return service::Ok{};
+      return s.backend->signOut(previous->refreshToken);
+    };
+    if (auto revoked = runGuarded<service::Ok>(work, *session); !revoked) {
+      session->logLater(LogLevel::Warning, "could not revoke the session on the service: " + revoked.error().message);
     }
-  });
+  }, SerialWorker::Kind::Write, "the sign-out");
 }
 
-void ServiceClient::setRawJson(const PathSegments& path, const std::string& jsonText, WriteCallback done) {
+PendingPtr<Done> ServiceClient::setRawJson(const PathSegments& path, const std::string& jsonText, WriteCallback done) {
   auto pending = submit<Done>([path, jsonText](ClientSession& s) -> Result<Done> {
     if (auto valid = service::validatePath(path); !valid) return valid.error();
     return asDone(s.authorised([&](const std::string& token) { return s.backend->setValue(token, path, jsonText); }));
-  });
+  }, SerialWorker::Kind::Write, "the value at " + joinPath(path));
   if (done) pending->onEnded(std::move(done));
+  return pending;
 }
 
 PendingPtr<std::string> ServiceClient::getValue(const PathSegments& path) {

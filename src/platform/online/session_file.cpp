@@ -11,25 +11,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/files/atomic_file.h"
+#include "platform/files/private_directory.h"
+
 namespace ludo::online {
 namespace {
 
 using nlohmann::json;
 
 std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-std::string writeAll(int fd, const std::string& data) {
-  std::size_t written = 0;
-  while (written < data.size()) {
-    const auto n = ::write(fd, data.data() + written, data.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return systemError("cannot write the session file");
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return {};
-}
 
 void syncDirectory(const std::filesystem::path& dir) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -60,23 +50,13 @@ SessionLoad SessionFile::load() const {
 }
 
 std::string SessionFile::save(const RememberedSession& s) const {
-  std::error_code ec;
-  std::filesystem::create_directories(file_.parent_path(), ec);
+  std::string problem;
+  if (!files::CreatePrivateDirectory(file_.parent_path(), problem)) return problem;
   const json content = {{"version", 1},        {"service", s.service},         {"userId", s.user.id},
                         {"displayName", s.user.displayName}, {"email", s.user.email}, {"refreshToken", s.refreshToken}};
-  const auto temporary = file_.string() + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return systemError("cannot create " + temporary);
-  ::fchmod(fd, 0600);  // also when an older temporary file was left with other rights
-  auto problem = writeAll(fd, content.dump());
-  if (problem.empty() && ::fsync(fd) != 0) problem = systemError("cannot sync the session file");
-  ::close(fd);
-  if (problem.empty() && ::rename(temporary.c_str(), file_.c_str()) != 0) problem = systemError("cannot replace " + file_.string());
-  if (!problem.empty()) {
-    ::unlink(temporary.c_str());
-    return problem;
-  }
-  syncDirectory(file_.parent_path());
+  // A name or address that is not valid UTF-8 (from an older service) must not stop the save.
+  const auto text = content.dump(-1, ' ', false, json::error_handler_t::replace);
+  if (!files::WriteFileAtomically(file_, text, problem, 0600)) return problem;
   return {};
 }
 

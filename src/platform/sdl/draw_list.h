@@ -9,9 +9,9 @@
 
 namespace sdl {
 
-// One visible object as it is drawn this frame: where (tokens sharing a square are fanned
-// out), how large, and the text it shows. Drawing and tapping both read this list, so a
-// person taps exactly what they see.
+// One visible object as it is drawn this frame: where the engine's layout places it (tokens
+// sharing a square are fanned out), how large, and the text it shows. Taps are resolved on the
+// same layout, so a person taps exactly what they see.
 struct DrawItem {
     const engine::GameObject* object = nullptr;
     Point centre;
@@ -33,11 +33,5 @@ std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::In
 std::uint64_t HashItem(const DrawItem& item);
 // Changes whenever anything drawn would look different.
 std::uint64_t HashDrawList(const std::vector<DrawItem>& items);
-
-bool Contains(const DrawItem& item, Point canvas);
-
-// The object a tap at this canvas point reaches: the topmost button or input field under it,
-// unless a solid panel above covers it. Null when nothing tappable is there.
-const engine::GameObject* HitTest(const std::vector<DrawItem>& items, Point canvas);
 
 }  // namespace sdl

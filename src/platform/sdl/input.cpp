@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
-#include "draw_list.h"
+#include "platform/engine/layout.h"
 
 namespace sdl {
 namespace {
-
-constexpr const char* kDieName = "diceRollButton";
 
 // Focusing a field starts text input; SDL2 has no keyboard kinds, but it is told where the
 // field is, so a phone keeps it in sight above its keyboard.
@@ -28,27 +26,6 @@ void Focus(engine::Engine& engine, engine::InputField* field, const WindowGeomet
     SDL_StartTextInput();
 }
 
-bool Within(const engine::GameObject& o, const engine::GameObject& ancestor) {
-    for (const engine::GameObject* p = &o; p; p = p->parent())
-        if (p == &ancestor) return true;
-    return false;
-}
-
-// Space or Enter rolls the die, but only as a person's tap on it could: the die's button
-// must take taps and nothing (a dialog's shade) may cover it. The button may sit on the die
-// itself or on an object the die carries.
-void RollIfOffered(engine::Engine& engine) {
-    const engine::GameObject* die = engine.Find(kDieName);
-    if (!die) return;
-    const auto items = BuildDrawList(die->scene(), engine.focus(), engine.time());
-    for (const auto& item : items) {
-        const auto* button = item.object->GetComponent<engine::Button>();
-        if (!button || !button->AcceptsTap() || !Within(*item.object, *die)) continue;
-        if (HitTest(items, item.centre) == item.object) engine.Tap(const_cast<engine::GameObject&>(*item.object));
-        return;
-    }
-}
-
 void ApplyKey(engine::Engine& engine, const SDL_KeyboardEvent& key) {
     switch (key.keysym.scancode) {
         case SDL_SCANCODE_ESCAPE:
@@ -59,8 +36,7 @@ void ApplyKey(engine::Engine& engine, const SDL_KeyboardEvent& key) {
         case SDL_SCANCODE_SPACE:
         case SDL_SCANCODE_RETURN:
         case SDL_SCANCODE_KP_ENTER:
-            // Keys belong to the field being typed into.
-            if (!engine.focus() && !key.repeat) RollIfOffered(engine);
+            if (!key.repeat) engine.PressConfirm();
             break;
         default: break;
     }
@@ -82,8 +58,7 @@ Point WindowGeometry::TouchToCanvas(float x, float y) const {
 void TapAt(engine::Engine& engine, Point canvas, const WindowGeometry& geometry) {
     const engine::Scene* scene = engine.activeScene();
     if (!scene || !Letterbox{}.InsideCanvas(canvas)) return;
-    const auto items = BuildDrawList(*scene, engine.focus(), engine.time());
-    auto* target = const_cast<engine::GameObject*>(HitTest(items, canvas));
+    auto* target = const_cast<engine::GameObject*>(engine::HitTest(engine::LayOut(*scene), canvas));
     auto* field = target ? target->GetComponent<engine::InputField>() : nullptr;
     if (field != engine.focus()) Focus(engine, field, geometry);
     if (target) engine.Tap(*target);

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "platform/engine/geometry.h"
+
 namespace sdl {
 
 // The logical canvas every scene is authored on: portrait, y pointing down.
 inline constexpr float kCanvasWidth = 720;
 inline constexpr float kCanvasHeight = 1280;
 
-struct Point {
-    float x = 0;
-    float y = 0;
-};
+using Point = engine::Point;
 
 // How the canvas sits in an output of some pixel size: scaled uniformly to fit, centred,
 // with bars on the two sides that are left over.

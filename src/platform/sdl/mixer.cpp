@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <set>
 
-#include "clips.h"
+#include "wav.h"
 
 namespace sdl {
 namespace {
@@ -30,26 +30,35 @@ bool Mixer::OpenDevice() {
         engine_.log().Warning(std::string("No audio device; the game runs silent: ") + SDL_GetError());
         return false;
     }
-    if (Mix_OpenAudio(kClipSampleRate, AUDIO_S16SYS, 2, kChunkSize) != 0) {
+    if (Mix_OpenAudio(engine::kClipSampleRate, AUDIO_S16SYS, 2, kChunkSize) != 0) {
         engine_.log().Warning(std::string("No audio device; the game runs silent: ") + Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     allocated_ = Mix_AllocateChannels(kInitialChannels);
-    for (std::string_view key : kClipKeys) {
-        const auto wav = ToWav(SynthesiseClip(key));
-        SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
-        if (Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1)) chunks_[std::string(key)] = chunk;
-        else engine_.log().Warning("Cannot load the clip \"" + std::string(key) + "\": " + Mix_GetError());
-    }
     return true;
+}
+
+Mix_Chunk* Mixer::ChunkOf(const std::string& clip) {
+    if (const auto loaded = chunks_.find(clip); loaded != chunks_.end()) return loaded->second;
+    const auto* samples = engine_.clips().Samples(clip);
+    Mix_Chunk* chunk = nullptr;
+    if (samples) {
+        const auto wav = ToWav(*samples);
+        SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
+        chunk = Mix_LoadWAV_RW(rw, 1);
+        if (!chunk) engine_.log().Warning("Cannot load the clip \"" + clip + "\": " + Mix_GetError());
+    }
+    chunks_[clip] = chunk;  // an unknown or broken clip is looked for once
+    return chunk;
 }
 
 Mixer::~Mixer() {
     engine_.SetAudioOutput(nullptr);
     if (!open_) return;
     Mix_HaltChannel(-1);
-    for (auto& [key, chunk] : chunks_) Mix_FreeChunk(chunk);
+    for (auto& [key, chunk] : chunks_)
+        if (chunk) Mix_FreeChunk(chunk);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -71,12 +80,12 @@ int Mixer::FreeChannel() {
 
 void Mixer::Play(const engine::AudioSource& source) {
     if (!open_) return;
-    const auto chunk = chunks_.find(source.clip);
-    if (chunk == chunks_.end()) return;
+    Mix_Chunk* chunk = ChunkOf(source.clip);
+    if (!chunk) return;
     int channel = ChannelOf(source);
     if (channel < 0) channel = channels_[&source] = FreeChannel();
     Mix_Volume(channel, static_cast<int>(std::clamp(source.volume, 0.f, 1.f) * MIX_MAX_VOLUME));
-    Mix_PlayChannel(channel, chunk->second, source.loop ? -1 : 0);
+    Mix_PlayChannel(channel, chunk, source.loop ? -1 : 0);
 }
 
 void Mixer::Stop(const engine::AudioSource& source) {

@@ -35,10 +35,12 @@ private:
     explicit Mixer(engine::Engine& engine);
     bool OpenDevice();
     int FreeChannel();
+    // The clip's chunk, made from the engine's clip library on its first play.
+    Mix_Chunk* ChunkOf(const std::string& clip);
 
     engine::Engine& engine_;
     bool open_ = false;
-    std::map<std::string, Mix_Chunk*> chunks_;
+    std::map<std::string, Mix_Chunk*> chunks_;  // null for a clip that cannot be had
     std::map<const engine::AudioSource*, int> channels_;
     int allocated_ = 0;
 };

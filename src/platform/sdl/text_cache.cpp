@@ -5,8 +5,17 @@
 namespace sdl {
 namespace {
 
-constexpr const char* kRegularFont = LUDO_FONT_DIR "/DejaVuSans.ttf";
-constexpr const char* kBoldFont = LUDO_FONT_DIR "/DejaVuSans-Bold.ttf";
+// The fonts travel with the program, as a phone's package holds them: in assets/fonts
+// beside the executable.
+std::string FontPath(bool bold) {
+    static const std::string base = [] {
+        char* found = SDL_GetBasePath();
+        std::string dir = found ? found : "./";
+        SDL_free(found);
+        return dir;
+    }();
+    return base + "assets/fonts/" + (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
+}
 
 }  // namespace
 
@@ -25,10 +34,11 @@ TextCache::~TextCache() {
 TTF_Font* TextCache::Font(int pixelSize, bool bold) {
     const auto key = std::make_pair(pixelSize, bold);
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-    TTF_Font* font = ttf_.ok() ? TTF_OpenFont(bold ? kBoldFont : kRegularFont, pixelSize) : nullptr;
+    const std::string path = FontPath(bold);
+    TTF_Font* font = ttf_.ok() ? TTF_OpenFont(path.c_str(), pixelSize) : nullptr;
     if (!font && !fontMissingReported_ && log_) {
         fontMissingReported_ = true;
-        log_->Error(std::string("Cannot open the font ") + (bold ? kBoldFont : kRegularFont) + ": " + TTF_GetError());
+        log_->Error("Cannot open the font " + path + ": " + TTF_GetError());
     }
     if (font) TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
     fonts_[key] = font;

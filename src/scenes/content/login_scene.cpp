@@ -50,11 +50,16 @@ void AuthorLoginScene(engine::Scene& scene, const SceneServices& services) {
         script.passwordLoginField = &field("passwordLoginField", top + 110, KeyboardKind::Password, "Password", panel);
         auto& signIn = MakeButton(scene, "LoginButton", {360, top + 240, 400, 100}, "Sign in", kButton, &panel, 2);
         signIn.AddListener([&script] { script.LoginButton(); });
-        auto& toRegister = MakeButton(scene, "RegisterOptionButton", {360, top + 560, 480, 80}, "Create an account",
+        auto& toRegister = MakeButton(scene, "RegisterOptionButton", {360, top + 530, 480, 80}, "Create an account",
                                       kButtonSecondary, &panel, 2);
         toRegister.gameObject().appearance.textColor = kLightText;
         toRegister.gameObject().appearance.textSize = 28;
         toRegister.AddListener([&script] { script.RegisterOption(); });
+        auto& offline = MakeButton(scene, "PlayOfflineButton", {360, top + 630, 480, 80}, "Play offline",
+                                   kButtonSecondary, &panel, 2);
+        offline.gameObject().appearance.textColor = kLightText;
+        offline.gameObject().appearance.textSize = 28;
+        offline.AddListener([&script] { script.PlayOffline(); });
         return top + 240;
     });
     script.loginoption = login.panel;
@@ -75,11 +80,19 @@ void AuthorLoginScene(engine::Scene& scene, const SceneServices& services) {
                                     auto& create = MakeButton(scene, "RegisterButton", {360, top + 350, 400, 100},
                                                               "Register", kButton, &panel, 2);
                                     create.AddListener([&script] { script.RegisterButton(); });
+                                    auto& back = MakeButton(scene, "LoginOptionButton", {360, top + 560, 480, 80},
+                                                            "Back to sign in", kButtonSecondary, &panel, 2);
+                                    back.gameObject().appearance.textColor = kLightText;
+                                    back.gameObject().appearance.textSize = 28;
+                                    back.AddListener([&script] { script.LoginOption(); });
                                     return top + 350;
                                 });
     script.registeroption = reg.panel;
     script.warningRegisterText = reg.warning;
     reg.panel->SetActive(false);
+    for (auto* f : {script.emailLoginField, script.passwordLoginField}) f->cutNotice = login.warning;
+    for (auto* f : {script.usernameRegisterField, script.emailRegisterField, script.passwordRegisterField})
+        f->cutNotice = reg.warning;
 }
 
 }  // namespace scenes

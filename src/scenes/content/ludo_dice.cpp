@@ -101,6 +101,7 @@ void AuthorDice(engine::Scene& scene, match::GameManager& gm) {
     auto& button = press.AddComponent<engine::Button>();
     button.AddListener([&gm] { gm.DiceRolling(); });
     gm.diceRollButton = &button;
+    scene.BindConfirmKey(press);  // Space and Enter roll, where a tap could
 }
 
 }  // namespace scenes::ludo

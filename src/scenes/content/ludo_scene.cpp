@@ -19,24 +19,24 @@ engine::Color Lighter(engine::Color c) {
 }
 }  // namespace ludo
 
-void AuthorLudoScene(engine::Scene& scene, ::ludo::online::OnlineClient* online, ::ads::AdService* ads,
-                     ::match::MatchJournal* journal) {
+void AuthorLudoScene(engine::Scene& scene, const SceneServices& services) {
     MakePanel(scene, "Background", {palette::kCanvasWidth / 2, palette::kCanvasHeight / 2, palette::kCanvasWidth,
                                     palette::kCanvasHeight},
               palette::kBackground)
         .appearance.cornerRadius = 0;
     auto& gm = scene.CreateObject("GameManager").AddComponent<match::GameManager>();
     scene.SetController(&gm);
-    gm.onlineClient = online;
-    gm.ads = ads;
-    gm.journal = journal;
-    gm.myPlacementId = scene.engine().settings().adPlacement;
+    gm.onlineClient = services.onlineClient;
+    gm.ads = services.ads;
+    gm.journal = services.journal;
+    gm.gameId = services.adGameId;
+    if (!services.adPlacement.empty()) gm.myPlacementId = services.adPlacement;
     MakeSoundHolder(scene);
     ludo::AuthorBoard(scene, gm);
     ludo::AuthorDice(scene, gm);
     ludo::AuthorTokens(scene, gm);
     ludo::AuthorScreens(scene, gm);
-    ludo::AuthorPlayerTags(scene, gm, online);
+    ludo::AuthorPlayerTags(scene, gm, services.onlineClient);
     ludo::AuthorTurnBanner(scene, gm);
     ludo::AuthorMoveTrail(scene, gm);
     ludo::AuthorWinPlaces(scene, gm);

@@ -1,24 +1,14 @@
 #pragma once
 
 #include "platform/engine/scene.h"
-
-namespace ludo::online {
-class OnlineClient;
-}
-namespace ads {
-class AdService;
-}
-namespace match {
-class MatchJournal;
-}
+#include "scene_registry.h"
 
 namespace scenes {
 
 // Authors the match scene "Ludo": the board, the tokens, the die, the screens and the
 // match controller that drives them.
-// `online` may be null: the match then knows nobody signed in; `ads` may be null: no videos;
-// `journal` may be null: the match keeps no journal and cannot be continued.
-void AuthorLudoScene(engine::Scene& scene, ::ludo::online::OnlineClient* online = nullptr,
-                     ::ads::AdService* ads = nullptr, ::match::MatchJournal* journal = nullptr);
+// Any service may be left out: without an online client nobody is signed in, without ads
+// there are no videos, without a journal the match cannot be continued.
+void AuthorLudoScene(engine::Scene& scene, const SceneServices& services = {});
 
 }  // namespace scenes

@@ -1,21 +1,23 @@
 #include "scene_registry.h"
 
 #include "ludo_scene.h"
+#include "scenes/clips.h"
 
 namespace scenes {
 
 void RegisterScenes(engine::Engine& engine, const SceneServices& services) {
+    RegisterClips(engine.clips());
     const std::pair<const char*, void (*)(engine::Scene&, const SceneServices&)> scenes[] = {
         {kStartScene, AuthorStartScene},
         {"MainScene", AuthorMainScene},
         {"LoginScene", AuthorLoginScene},
-        {"Ludo", [](engine::Scene& scene, const SceneServices& s) { AuthorLudoScene(scene, s.onlineClient, s.ads, s.journal); }},
+        {"Ludo", [](engine::Scene& scene, const SceneServices& s) { AuthorLudoScene(scene, s); }},
         {"Withdraw", AuthorWithdrawScene},
         {"SettingsScene", AuthorSettingsScene},
         {"RulesScene", AuthorRulesScene},
     };
     for (const auto& [name, author] : scenes)
-        engine.RegisterScene(name, [author, &services](engine::Scene& scene) { author(scene, services); });
+        engine.RegisterScene(name, [author = author, &services](engine::Scene& scene) { author(scene, services); });
 }
 
 }  // namespace scenes

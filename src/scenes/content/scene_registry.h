@@ -25,8 +25,10 @@ struct SceneServices {
     std::function<std::optional<std::string>()> currentUserId = [] { return std::nullopt; };
     // The account and database client: embedded or over HTTP, as the settings say.
     ludo::online::OnlineClient* onlineClient = nullptr;
-    // The rewarded-video service the match shows its videos through.
+    // The rewarded-video service the match shows its videos through, and its settings.
     ads::AdService* ads = nullptr;
+    std::string adGameId;
+    std::string adPlacement;
     // The live match's journal, which the main menu offers to continue; null: none is kept.
     match::MatchJournal* journal = nullptr;
 };

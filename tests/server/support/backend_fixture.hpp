@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/skip_unless_ci.h"
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,7 +13,7 @@ namespace ludo::testing {
 class BackendTest : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
-    if (auto why = TestStorage::unavailableReason(GetParam()); !why.empty()) GTEST_SKIP() << why;
+    if (auto why = TestStorage::unavailableReason(GetParam()); !why.empty()) LUDO_SKIP_UNLESS_CI(why);
     database_ = std::make_unique<TestStorage>(GetParam());
   }
 

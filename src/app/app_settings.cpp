@@ -1,13 +1,13 @@
-#include "settings.h"
+#include "app_settings.h"
 
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-namespace engine {
+namespace app {
 
 std::filesystem::path DefaultDataDir() {
     if (const char* dir = std::getenv("LUDO_DATA_DIR"); dir && *dir) return dir;
@@ -15,12 +15,6 @@ std::filesystem::path DefaultDataDir() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".local" / "share" / "ludo";
     return std::filesystem::current_path() / "ludo-data";
-}
-
-const char* SettingsUsage() {
-    return "usage: ludo [--headless] [--script FILE|-] [--data-dir DIR] [--settings FILE]\n"
-           "            [--database-url embedded|http://HOST:PORT] [--ad-game-id ID]\n"
-           "            [--ad-placement ID] [--ad-seconds N] [--network on|off|auto]\n";
 }
 
 namespace {
@@ -43,31 +37,26 @@ bool ParseSeconds(const std::string& value, int& out) {
 }
 
 // Applies one named setting; the same names serve the file and the flags.
-std::string Apply(Settings& s, const std::string& name, const std::string& value) {
+std::string Apply(AppSettings& s, const std::string& name, const std::string& value) {
     if (name == "databaseUrl") s.databaseUrl = value;
     else if (name == "adGameId") s.adGameId = value;
     else if (name == "adPlacement") s.adPlacement = value;
     else if (name == "adSeconds") {
         if (!ParseSeconds(value, s.adSeconds)) return "adSeconds must be a whole number from 1 to 3600, not \"" + value + "\"";
-    }
-    else if (name == "network") {
-        if (!ParseNetwork(value, s.network)) return "network must be on, off or auto, not \"" + value + "\"";
+    } else if (name == "network") {
+        if (!ParseNetwork(value, s.engine.network)) return "network must be on, off or auto, not \"" + value + "\"";
     } else return "unknown setting \"" + name + "\"";
     if (name == "adPlacement" && value.empty()) return "adPlacement must not be empty";
     return {};
 }
 
-std::string ReadFile(const std::filesystem::path& file, Settings& s) {
+std::string ReadFile(const std::filesystem::path& file, AppSettings& s) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return "cannot read the settings file " + file.string();
     std::stringstream buffer;
     buffer << in.rdbuf();
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(buffer.str());
-    } catch (const std::exception& e) {
-        return "the settings file " + file.string() + " is not valid JSON: " + e.what();
-    }
+    const auto doc = nlohmann::json::parse(buffer.str(), nullptr, false);
+    if (doc.is_discarded()) return "the settings file " + file.string() + " is not valid JSON";
     if (!doc.is_object()) return "the settings file " + file.string() + " must hold a JSON object";
     for (const auto& [name, value] : doc.items()) {
         // A length may be written as a number too; every other setting is a text.
@@ -83,45 +72,49 @@ std::string ReadFile(const std::filesystem::path& file, Settings& s) {
 }  // namespace
 
 SettingsResult ParseSettings(const std::vector<std::string>& args) {
-    static const std::map<std::string, std::string> kValueFlags = {
-        {"--database-url", "databaseUrl"}, {"--ad-game-id", "adGameId"},
-        {"--ad-placement", "adPlacement"}, {"--ad-seconds", "adSeconds"}, {"--network", "network"}};
-
     SettingsResult result;
-    Settings& s = result.settings;
-    std::optional<std::filesystem::path> settingsFile;
+    AppSettings& s = result.settings;
+    CLI::App cli("Ludo: two to four players on one device, or one against the computer.", "ludo");
+    cli.set_help_flag();  // answered below, so that main decides how to print it
+    bool help = false;
+    std::string script, dataDir, settingsFile;
+    // Flags that name a setting of the file: applied after it, in the order given.
+    const std::pair<const char*, const char*> kSettingFlags[] = {{"--database-url", "databaseUrl"},
+                                                                 {"--ad-game-id", "adGameId"},
+                                                                 {"--ad-placement", "adPlacement"},
+                                                                 {"--ad-seconds", "adSeconds"},
+                                                                 {"--network", "network"}};
     std::vector<std::pair<std::string, std::string>> flagged;
-
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= args.size()) return std::nullopt;
-            return args[++i];
-        };
-        if (arg == "--help" || arg == "-h") {
-            result.helpRequested = true;
-        } else if (arg == "--headless") {
-            s.headless = true;
-        } else if (arg == "--script" || arg == "--data-dir" || arg == "--settings" || kValueFlags.contains(arg)) {
-            auto v = value();
-            if (!v) {
-                result.error = arg + " needs a value";
-                return result;
-            }
-            if (arg == "--script") s.script = *v;
-            else if (arg == "--data-dir") s.dataDir = *v;
-            else if (arg == "--settings") settingsFile = *v;
-            else flagged.emplace_back(kValueFlags.at(arg), *v);
-        } else {
-            result.error = "unknown argument \"" + arg + "\"";
-            return result;
-        }
+    cli.add_flag("-h,--help", help, "Print this help and exit");
+    cli.add_flag("--headless", s.headless, "Run without a window (needs --script)");
+    cli.add_option("--script", script, "Run the script FILE (- for standard input) on the virtual clock")
+        ->type_name("FILE|-");
+    cli.add_option("--data-dir", dataDir, "The user's data directory")->type_name("DIR");
+    cli.add_option("--settings", settingsFile, "A settings file (default DIR/settings.json)")->type_name("FILE");
+    const char* kTypes[] = {"embedded|http://HOST:PORT", "ID", "ID", "SECONDS", "on|off|auto"};
+    for (std::size_t i = 0; i < std::size(kSettingFlags); ++i) {
+        const auto [flag, name] = kSettingFlags[i];
+        cli.add_option_function<std::string>(
+               flag, [&flagged, name = std::string(name)](const std::string& v) { flagged.emplace_back(name, v); },
+               std::string("Setting ") + name)
+            ->type_name(kTypes[i]);
     }
+    result.help = cli.help();
 
-    if (s.dataDir.empty()) s.dataDir = DefaultDataDir();
-    const auto file = settingsFile.value_or(s.dataDir / "settings.json");
+    std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
+    try {
+        cli.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        result.error = e.what();
+        return result;
+    }
+    result.helpRequested = help;
+    if (!script.empty()) s.script = script;
+    s.engine.dataDir = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);
+    const std::filesystem::path file =
+        settingsFile.empty() ? s.engine.dataDir / "settings.json" : std::filesystem::path(settingsFile);
     std::error_code ec;
-    if (settingsFile || std::filesystem::exists(file, ec)) {
+    if (!settingsFile.empty() || std::filesystem::exists(file, ec)) {
         if (auto error = ReadFile(file, s); !error.empty()) {
             result.error = error;
             return result;
@@ -136,4 +129,4 @@ SettingsResult ParseSettings(const std::vector<std::string>& args) {
     return result;
 }
 
-}  // namespace engine
+}  // namespace app

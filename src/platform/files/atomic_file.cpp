@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstring>
 
-namespace engine {
+namespace files {
 
 namespace {
 bool WriteAll(int fd, const std::string& content) {
@@ -30,10 +30,8 @@ bool WriteAll(int fd, const std::string& content) {
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& content,
                          std::string& error, unsigned mode) {
     const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
     std::string tmpl = (dir / (path.filename().string() + ".tmp-XXXXXX")).string();
-    const int fd = ::mkstemp(tmpl.data());
+    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) {
         error = "cannot create a temporary file in " + dir.string() + ": " + std::strerror(errno);
         return false;
@@ -47,7 +45,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& c
         ::unlink(tmpl.c_str());
         return false;
     }
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
@@ -65,4 +63,4 @@ std::filesystem::path MoveAside(const std::filesystem::path& path, std::error_co
     return aside;
 }
 
-}  // namespace engine
+}  // namespace files

@@ -3,10 +3,11 @@
 #include <filesystem>
 #include <string>
 
-namespace engine {
+namespace files {
 
 // Replaces `path` with `content` so that a crash at any moment leaves either the old or
 // the new file: a temporary file beside it, fsync, rename over, fsync of the directory.
+// The temporary file has a unique name, so two programs writing one file never share it.
 // Returns false and fills `error` when any step fails; the old file is then untouched.
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& content,
                          std::string& error, unsigned mode = 0644);
@@ -16,4 +17,4 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& c
 // `ec` tells whether the rename failed.
 std::filesystem::path MoveAside(const std::filesystem::path& path, std::error_code& ec);
 
-}  // namespace engine
+}  // namespace files

@@ -2,12 +2,12 @@
 
 #include <fstream>
 
-#include "platform/engine/settings.h"
+#include "app/app_settings.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using engine::ParseSettings;
+using app::ParseSettings;
 
 TEST(SettingsTest, DefaultsThenTheFileThenTheFlags) {
     testing_support::TempDir dir;
@@ -15,7 +15,7 @@ TEST(SettingsTest, DefaultsThenTheFileThenTheFlags) {
     ASSERT_EQ(defaults.error, "");
     EXPECT_EQ(defaults.settings.databaseUrl, "embedded");
     EXPECT_EQ(defaults.settings.adPlacement, "rewardedVideo");
-    EXPECT_FALSE(defaults.settings.network.has_value());
+    EXPECT_FALSE(defaults.settings.engine.network.has_value());
     EXPECT_EQ(defaults.settings.adSeconds, 15);
 
     std::ofstream(dir.path() / "settings.json")
@@ -24,14 +24,14 @@ TEST(SettingsTest, DefaultsThenTheFileThenTheFlags) {
     ASSERT_EQ(fromFile.error, "");
     EXPECT_EQ(fromFile.settings.databaseUrl, "http://127.0.0.1:8080");
     EXPECT_EQ(fromFile.settings.adGameId, "g1");
-    EXPECT_EQ(fromFile.settings.network, false);
+    EXPECT_EQ(fromFile.settings.engine.network, false);
     EXPECT_EQ(fromFile.settings.adSeconds, 5);
 
     auto flags = ParseSettings({"--data-dir", dir.path().string(), "--database-url", "embedded", "--network", "on",
                                 "--ad-placement", "bonus", "--ad-seconds", "30", "--headless", "--script", "-"});
     ASSERT_EQ(flags.error, "");
     EXPECT_EQ(flags.settings.databaseUrl, "embedded");
-    EXPECT_EQ(flags.settings.network, true);
+    EXPECT_EQ(flags.settings.engine.network, true);
     EXPECT_EQ(flags.settings.adPlacement, "bonus");
     EXPECT_EQ(flags.settings.adSeconds, 30);
     EXPECT_TRUE(flags.settings.headless);
@@ -46,8 +46,9 @@ TEST(SettingsTest, BadInputIsRefusedWithAMessageThatSaysWhat) {
         std::vector<std::string> args;
         const char* says;
     } cases[] = {
-        {nullptr, {"--bogus"}, "unknown argument"},
-        {nullptr, {"--database-url"}, "needs a value"},
+        {nullptr, {"--bogus"}, "--bogus"},
+        {nullptr, {"--database-url"}, "--database-url"},
+        {nullptr, {"--script"}, "--script"},
         {nullptr, {"--network", "maybe"}, "on, off or auto"},
         {nullptr, {"--settings", file}, "cannot read"},
         {"{not json", {"--settings", file}, "not valid JSON"},
@@ -68,6 +69,14 @@ TEST(SettingsTest, BadInputIsRefusedWithAMessageThatSaysWhat) {
         const auto result = ParseSettings(args);
         EXPECT_NE(result.error.find(c.says), std::string::npos) << result.error;
     }
+}
+
+TEST(SettingsTest, HelpListsEveryFlag) {
+    const auto result = ParseSettings({"--help"});
+    EXPECT_TRUE(result.helpRequested);
+    for (const char* flag : {"--headless", "--script", "--data-dir", "--settings", "--database-url", "--ad-game-id",
+                             "--ad-placement", "--network"})
+        EXPECT_NE(result.help.find(flag), std::string::npos) << flag;
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <thread>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/files/atomic_file.h"
+#include "support/engine_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+unsigned ModeOf(const std::filesystem::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+std::string ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(DataDirectory, OnlyTheDirectoriesTheGameCreatesAreMadePrivate) {
+    testing_support::TempDir dir;
+    const auto home = dir.path() / "home";
+    std::filesystem::create_directory(home);
+    ::chmod(home.c_str(), 0755);
+    for (const auto& dataDir : {home, home / "games" / "ludo"}) {
+        engine::Engine engine(testing_support::TestSettings(dataDir));
+        engine.store().SetInt("coin", 1);
+        EXPECT_TRUE(engine.store().Save());
+    }
+    EXPECT_EQ(ModeOf(home), 0755u) << "a directory that was there keeps its rights";
+    EXPECT_EQ(ModeOf(home / "games"), 0700u);
+    EXPECT_EQ(ModeOf(home / "games" / "ludo"), 0700u);
+}
+
+TEST(LogFile, AFileThatCannotBeOpenedIsReportedWithItsReason) {
+    testing_support::TempDir dir;
+    engine::Log log;
+    log.SetEcho(false);
+    log.OpenFile(dir.path());  // a directory
+    EXPECT_TRUE(log.Contains("Cannot open the log file " + dir.path().string() + ": Is a directory"));
+}
+
+TEST(LogFile, TheFileIsRotatedOnceItReachesItsSizeSoTheLogStaysBounded) {
+    testing_support::TempDir dir;
+    const auto file = dir.path() / "ludo.log";
+    engine::Log log;
+    log.SetEcho(false);
+    log.OpenFile(file, 1000);
+    for (int i = 0; i < 500; ++i) log.Info("line " + std::to_string(i) + " of a long session");
+    const auto current = std::filesystem::file_size(file);
+    const auto rotated = std::filesystem::file_size(dir.path() / "ludo.log.1");
+    EXPECT_LT(current, 1000u);
+    EXPECT_GE(rotated, 1000u);
+    EXPECT_LT(rotated, 1100u);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "ludo.log.2")) << "one rotated file only";
+    EXPECT_NE(ReadAll(file).find("line 499 of a long session"), std::string::npos) << "the newest lines are kept";
+}
+
+TEST(AtomicFile, TwoWritersOfOneFileNeverShareATemporaryFile) {
+    testing_support::TempDir dir;
+    const auto file = dir.path() / "session.json";
+    auto writer = [&](char letter, int& failures) {
+        for (int i = 0; i < 200; ++i) {
+            std::string error;
+            if (!files::WriteFileAtomically(file, std::string(4096, letter), error, 0600)) ++failures;
+        }
+    };
+    int failuresA = 0, failuresB = 0;
+    std::thread a(writer, 'a', std::ref(failuresA));
+    std::thread b(writer, 'b', std::ref(failuresB));
+    a.join();
+    b.join();
+    EXPECT_EQ(failuresA + failuresB, 0);
+    const auto content = ReadAll(file);
+    EXPECT_TRUE(content == std::string(4096, 'a') || content == std::string(4096, 'b'));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file is left";
+}
+
+}  // namespace
