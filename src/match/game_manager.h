@@ -66,6 +66,7 @@ public:
 
     void Start() override;
     void Update() override { BackMethod(); }
+    bool IdleWithoutInput() const override { return true; }  // Update answers the Back key only
     void WriteState(nlohmann::json& out) const override;
 
     // The die's button.

@@ -3,14 +3,14 @@
 namespace match {
 
 void MoveWithChildren(engine::GameObject& object, const engine::Vec3& position) {
-    const float dx = position.x - object.position.x;
-    const float dy = position.y - object.position.y;
+    const float dx = position.x - object.position().x;
+    const float dy = position.y - object.position().y;
     for (const auto& o : object.scene().objects())
         if (o->parent() == &object) {
-            o->position.x += dx;
-            o->position.y += dy;
+            const engine::Vec3& at = o->position();
+            o->SetPosition({at.x + dx, at.y + dy, at.z});
         }
-    object.position = position;
+    object.SetPosition(position);
 }
 
 }  // namespace match

@@ -42,7 +42,7 @@ TEST_F(InputTest, APersonsTapNeedsAnEnabledInteractableVisibleButtonWhileInvokeI
     };
     for (const auto& c : cases) {
         clicks_ = 0;
-        button_->enabled = c.enabled;
+        button_->SetEnabled(c.enabled);
         button_->interactable = c.interactable;
         panel_->SetActive(c.parentActive);
         TapButton();

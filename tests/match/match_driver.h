@@ -28,18 +28,25 @@ public:
 
     // Plays until the end-of-match screen shows; `onTurn` runs at every turn start. False
     // when the match did not end within `maxFrames`.
+    // Frames in which nothing can change are passed over (unless the engine's skipping is
+    // off): what the players look at stays as it was through them.
     bool PlayToEnd(const std::function<void()>& onTurn, long maxFrames = 200000) {
         auto& h = harness_;
         bool wasReady = false;
-        for (long frame = 0; frame < maxFrames; ++frame) {
+        for (long frame = 0; frame < maxFrames;) {
             if (h.gm().MatchCompletedScreen->activeInHierarchy()) return true;
             const bool ready = h.DieReady();
             if (ready && !wasReady && onTurn) onTurn();
             wasReady = ready;
             if (auto* choice = RandomOffer()) h.engine().Tap(*choice);
             else if (h.gm().diceRollButton->AcceptsTap()) h.engine().Tap(h.gm().diceRollButton->gameObject());
-            h.engine().RunFrame(frameSeconds_);
-            ++frames_;
+            long ran = h.engine().SkipIdleFrames(frameSeconds_, maxFrames - frame - 1);
+            if (ran == 0) {
+                h.engine().RunFrame(frameSeconds_);
+                ran = 1;
+            }
+            frame += ran;
+            frames_ += ran;
         }
         return false;
     }

@@ -31,7 +31,7 @@ TEST_P(SetupTest, PreparesTheModeAsItsTableSays) {
             EXPECT_FALSE(h.Visible(h.TokenName(c, k) + "Border"));
             EXPECT_FALSE(h.ButtonOf(h.TokenButton(c, k)).interactable);
             // Recorded before the setup hides anything.
-            EXPECT_EQ(MatchHarness::Access::YardPos(h.gm(), c, k), h.Find(h.TokenName(c, k)).position);
+            EXPECT_EQ(MatchHarness::Access::YardPos(h.gm(), c, k), h.Find(h.TokenName(c, k)).position());
         }
     for (const char* place : {"redPlace", "greenPlace", "yellowPlace", "bluePlace"})
         EXPECT_EQ(h.Visible(place), !want.hiddenPlaces.contains(place)) << place;
@@ -42,8 +42,8 @@ TEST_P(SetupTest, PreparesTheModeAsItsTableSays) {
         EXPECT_FALSE(h.Visible(screen)) << screen;
     for (int v = 1; v <= 6; ++v) EXPECT_FALSE(h.Visible("dice" + std::to_string(v) + "rollAnimation"));
     EXPECT_FALSE(h.Visible("diceAnimation"));
-    EXPECT_EQ(h.Find("diceRoll").position, h.Find(want.dieAt).position);
-    EXPECT_EQ(h.Find("diceRollButton").position, h.Find(want.dieAt).position);
+    EXPECT_EQ(h.Find("diceRoll").position(), h.Find(want.dieAt).position());
+    EXPECT_EQ(h.Find("diceRollButton").position(), h.Find(want.dieAt).position());
     EXPECT_TRUE(h.ButtonOf("diceRollButton").AcceptsTap());
     const bool computer = want.mode == kComputerMode;
     EXPECT_EQ(h.Visible("computerplace"), computer);

@@ -23,11 +23,11 @@ void ExpectBoardConsistent(MatchHarness& h, std::int32_t mode, unsigned seed) {
                 ASSERT_EQ(s, 0);
             }
             if (s == 0) {
-                ASSERT_EQ(token.position, Access::YardPos(g, c, k)) << Label(c, k) << " seed " << seed;
+                ASSERT_EQ(token.position(), Access::YardPos(g, c, k)) << Label(c, k) << " seed " << seed;
                 ASSERT_EQ(ContactName(c, k), "none") << Label(c, k) << " seed " << seed;
             } else {
                 const auto& square = *track[static_cast<std::size_t>(s - 1)];
-                ASSERT_EQ(token.position, square.position) << Label(c, k) << " at " << s << " seed " << seed;
+                ASSERT_EQ(token.position(), square.position()) << Label(c, k) << " at " << s << " seed " << seed;
                 ASSERT_EQ(ContactName(c, k), square.name) << Label(c, k) << " at " << s << " seed " << seed;
             }
             finished += s == n ? 1 : 0;

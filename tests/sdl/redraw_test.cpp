@@ -72,7 +72,7 @@ TEST_F(RedrawTest, DrawingOnlyTheChangedRegionsGivesTheSamePictureAsDrawingEvery
     auto shown = Footprints(incremental, before);
 
     frame.rotation = 37;
-    token.position = {300, 648, 0};
+    token.SetPosition({300, 648, 0});
     text.text = "GREEN PLAYER 3";
     Shape("appeared", 600, 300, 80, 80, kGreen, engine::Shape::Circle, 4);
     const auto after = sdl::BuildDrawList(scene(), nullptr, 0.4);

@@ -4,7 +4,8 @@
 
 namespace engine {
 
-Engine::Engine(Settings settings) : settings_(std::move(settings)), network_(settings_.network) {
+Engine::Engine(Settings settings)
+    : settings_(std::move(settings)), network_(settings_.network), frameSkipping_(settings_.frameSkipping) {
     std::error_code ec;
     std::filesystem::create_directories(settings_.dataDir, ec);
     if (ec) log_.Warning("Cannot create the data directory " + settings_.dataDir.string() + ": " + ec.message());
@@ -35,6 +36,7 @@ void Engine::LoadSceneNow(const std::string& name) {
 void Engine::SwapScene(const std::string& name) {
     UnloadActiveScene();  // cancels the old scene's routines before its objects go
     scene_ = std::make_unique<Scene>(*this, name);
+    ++sceneLoads_;
     authors_.at(name)(*scene_);
     scene_->FinishAuthoring();
 }
@@ -109,6 +111,26 @@ void Engine::RunFrame(double dt) {
         SwapScene(name);
     }
     if (onFrameEnd) onFrameEnd();
+}
+
+bool Engine::NextFrameIdle() {
+    return frameSkipping_ && !onFrameEnd && scene_ && !quit_ && !pendingLoad_ && !pendingBack_ && !backThisFrame_ &&
+           input_.empty() && mainThread_.empty() && scene_->Idle();
+}
+
+long Engine::SkipIdleFrames(double dt, long limit) {
+    if (limit <= 0 || !NextFrameIdle()) return 0;
+    const std::optional<double> deadline = scene_->NextRoutineDeadline();
+    if (!deadline) return 0;
+    long skipped = 0;
+    while (skipped < limit) {
+        const double next = time_ + dt;
+        if (RoutineRunner::DeadlineReached(*deadline, next)) break;
+        time_ = next;
+        ++frames_;
+        ++skipped;
+    }
+    return skipped;
 }
 
 void Engine::Quit() {

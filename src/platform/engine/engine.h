@@ -44,6 +44,9 @@ public:
     // Loads a scene at once, for the first scene before the loop runs.
     void LoadSceneNow(const std::string& name);
     Scene* activeScene() const { return scene_.get(); }
+    // Counts scene loads: a new scene may take the freed place of the old one, so its
+    // address cannot tell that a load happened.
+    long sceneLoads() const { return sceneLoads_; }
     // Ends the active scene, routines and components, leaving none; for shutting down.
     void UnloadActiveScene();
     GameObject* Find(const std::string& name) const { return scene_ ? scene_->Find(name) : nullptr; }
@@ -54,6 +57,17 @@ public:
     long frameCount() const { return frames_; }
     // Called after each frame's scene changes; the front end redraws then.
     std::function<void()> onFrameEnd;
+
+    // Headless drivers pass over the frames in which nothing can change: no input or queued
+    // work, no contact to retest, no component to start, every updating component idle
+    // without input, no routine going on. Each such frame only advances the clock and the
+    // frame count, exactly as running it would. Passes over at most `limit` frames of `dt`
+    // and returns how many; none while a front end draws every frame or skipping is off.
+    // The frame before anything is observed must be a real one (RunFrame), so that what
+    // an Update derives from the clock is up to date.
+    long SkipIdleFrames(double dt, long limit);
+    void SetFrameSkipping(bool on) { frameSkipping_ = on; }
+    bool frameSkipping() const { return frameSkipping_; }
 
     // Input, applied in the next frame as a person's would be.
     void PressBack() { pendingBack_ = true; }
@@ -102,6 +116,7 @@ private:
     };
     void ApplyInput();
     void SwapScene(const std::string& name);
+    bool NextFrameIdle();
 
     Settings settings_;
     Log log_;
@@ -118,11 +133,13 @@ private:
 
     double time_ = 0;
     long frames_ = 0;
+    long sceneLoads_ = 0;
     bool pendingBack_ = false;
     bool backThisFrame_ = false;
     std::vector<PendingInput> input_;
     InputField* focus_ = nullptr;
     bool quit_ = false;
+    bool frameSkipping_;
 
     int targetFrameRate_ = 30;
     int vSyncCount_ = 1;

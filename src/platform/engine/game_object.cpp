@@ -13,6 +13,23 @@ bool GameObject::activeInHierarchy() const {
     return true;
 }
 
+void GameObject::SetActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    scene_->NoteActivityChanged();
+}
+
+void GameObject::SetPosition(const Vec3& position) {
+    if (position == position_) return;
+    position_ = position;
+    if (!std::exchange(moveNoted_, true)) scene_->NoteMoved(*this);
+}
+
+void GameObject::SetContact(std::optional<ContactArea> contact) {
+    contact_ = contact;
+    scene_->NoteActivityChanged();
+}
+
 void GameObject::Attach(std::unique_ptr<Component> component) {
     component->object_ = this;
     Component& ref = *component;

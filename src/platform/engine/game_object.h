@@ -35,7 +35,7 @@ public:
     GameObject* parent() const { return parent_; }
 
     bool activeSelf() const { return active_; }
-    void SetActive(bool active) { active_ = active; }
+    void SetActive(bool active);
     // Itself and every parent active: what a person can see.
     bool activeInHierarchy() const;
 
@@ -56,21 +56,30 @@ public:
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
+    // Moves and contact areas go through setters so that the scene knows what changed
+    // since the last frame: contacts retest only that, and idle frames can be passed over.
+    const Vec3& position() const { return position_; }
+    void SetPosition(const Vec3& position);
+    const std::optional<ContactArea>& contact() const { return contact_; }
+    void SetContact(std::optional<ContactArea> contact);
+
     std::string name;
     std::string tag = "Untagged";
-    Vec3 position;
     float rotation = 0;  // degrees about z
     Size size;
     Appearance appearance;
-    std::optional<ContactArea> contact;
 
 private:
+    friend class Scene;
     void Attach(std::unique_ptr<Component> component);
 
     Scene* scene_;
     int id_;
     GameObject* parent_;
     bool active_ = true;
+    bool moveNoted_ = false;  // already in the scene's list of moved objects
+    Vec3 position_;
+    std::optional<ContactArea> contact_;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -19,7 +19,8 @@ std::filesystem::path DefaultDataDir() {
 const char* SettingsUsage() {
     return "usage: ludo [--headless] [--script FILE|-] [--data-dir DIR] [--settings FILE]\n"
            "            [--database-url embedded|http://HOST:PORT] [--ad-game-id ID]\n"
-           "            [--ad-placement ID] [--network on|off|auto]\n";
+           "            [--ad-placement ID] [--network on|off|auto]\n"
+           "            [--every-frame]\n";
 }
 
 namespace {
@@ -87,6 +88,8 @@ SettingsResult ParseSettings(const std::vector<std::string>& args) {
             result.helpRequested = true;
         } else if (arg == "--headless") {
             s.headless = true;
+        } else if (arg == "--every-frame") {
+            s.frameSkipping = false;
         } else if (arg == "--script" || arg == "--data-dir" || arg == "--settings" || kValueFlags.contains(arg)) {
             auto v = value();
             if (!v) {

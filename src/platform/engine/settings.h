@@ -17,6 +17,9 @@ struct Settings {
     std::optional<bool> network;  // overrides the device's own reachability answer
 
     bool headless = false;
+    // Scripts pass over frames in which nothing can change; off runs every frame (the two
+    // give the same output, which the tests check).
+    bool frameSkipping = true;
     std::optional<std::filesystem::path> script;  // "-" for standard input
 };
 

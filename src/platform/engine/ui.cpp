@@ -10,7 +10,7 @@ void Button::Invoke() {
     for (auto& h : handlers) h();
 }
 
-bool Button::AcceptsTap() const { return enabled && interactable && gameObject().activeInHierarchy(); }
+bool Button::AcceptsTap() const { return enabled() && interactable && gameObject().activeInHierarchy(); }
 
 std::string InputField::DisplayText() const {
     if (kind != KeyboardKind::Password) return text;

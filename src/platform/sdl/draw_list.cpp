@@ -66,7 +66,7 @@ std::map<const engine::GameObject*, Fan> FanTokens(const std::vector<DrawItem>& 
     for (const auto& item : items) {
         const auto& o = *item.object;
         if (o.appearance.shape != engine::Shape::Token) continue;
-        spots[{std::lround(o.position.x), std::lround(o.position.y)}].push_back(&o);
+        spots[{std::lround(o.position().x), std::lround(o.position().y)}].push_back(&o);
     }
     std::map<const engine::GameObject*, Fan> fans;
     for (const auto& [spot, tokens] : spots) {
@@ -118,7 +118,7 @@ std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::In
         if (!o->activeInHierarchy()) continue;
         DrawItem item;
         item.object = o.get();
-        item.centre = {o->position.x, o->position.y};
+        item.centre = {o->position().x, o->position().y};
         ResolveText(item, focus, time);
         // The tumbling die and the markers (rings) move by themselves while shown.
         const auto shape = o->appearance.shape;
