@@ -54,6 +54,8 @@ bool Overlaps(const GameObject& a, const GameObject& b) {
 
 void ContactTracker::Reset() {
     touching_.clear();
+    movedBody_.clear();
+    marked_.clear();
     bodies_.clear();
     areas_.clear();
     built_ = false;
@@ -133,20 +135,29 @@ void ContactTracker::Step(Scene& scene) {
     bool stale = false;
     const auto& moved = scene.TakeMoved(stale);
     // An area that moves leaves its cells: rebuild, as for any change of activity.
+    bool bodyMoved = false;
     if (!stale && built_)
         for (const GameObject* o : moved)
-            if (InContacts(*o) && !o->contact()->body) stale = true;
-    if (!stale && built_ && moved.empty()) return;
+            if (InContacts(*o)) (o->contact()->body ? bodyMoved : stale) = true;
+    if (!stale && built_ && !bodyMoved) return;
 
-    movedBody_.assign(scene.objects().size(), 0);
+    // Marks of the previous step are cleared as they were set: a steady step touches only
+    // what moved.
+    for (int id : marked_) movedBody_[static_cast<std::size_t>(id)] = 0;
+    marked_.clear();
+    movedBody_.resize(scene.objects().size(), 0);
+    auto mark = [&](const GameObject& o) {
+        movedBody_[static_cast<std::size_t>(o.id())] = 1;
+        marked_.push_back(o.id());
+    };
     next_.clear();
     if (stale || !built_) {
         Rebuild(scene);
         built_ = true;
-        for (GameObject* b : bodies_) movedBody_[static_cast<std::size_t>(b->id())] = 1;
+        for (GameObject* b : bodies_) mark(*b);
     } else {
         for (const GameObject* o : moved)
-            if (InContacts(*o)) movedBody_[static_cast<std::size_t>(o->id())] = 1;
+            if (InContacts(*o)) mark(*o);
         // Overlaps of bodies that stood still stay as they were.
         for (const Pair& p : touching_)
             if (!movedBody_[static_cast<std::size_t>(p.body)] &&

@@ -44,6 +44,7 @@ private:
     std::vector<Pair> next_;
     std::vector<Pair> begun_;
     std::vector<char> movedBody_;  // by object id
+    std::vector<int> marked_;      // the ids set in movedBody_
     bool built_ = false;
 };
 

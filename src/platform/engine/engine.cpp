@@ -10,6 +10,7 @@ Engine::Engine(Settings settings)
     std::filesystem::create_directories(settings_.dataDir, ec);
     if (ec) log_.Warning("Cannot create the data directory " + settings_.dataDir.string() + ": " + ec.message());
     else log_.OpenFile(settings_.dataDir / "ludo.log");
+    log_.SetFlushEachLine(!settings_.headless);
     store_ = std::make_unique<KeyValueStore>(settings_.dataDir / "preferences.json", log_);
 }
 

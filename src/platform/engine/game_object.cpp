@@ -5,7 +5,9 @@
 namespace engine {
 
 GameObject::GameObject(Scene& scene, int id, std::string objectName, GameObject* parent)
-    : name(std::move(objectName)), scene_(&scene), id_(id), parent_(parent) {}
+    : name(std::move(objectName)), scene_(&scene), id_(id), parent_(parent) {
+    if (parent_) parent_->children_.push_back(this);
+}
 
 bool GameObject::activeInHierarchy() const {
     for (const GameObject* o = this; o; o = o->parent_)
@@ -16,7 +18,7 @@ bool GameObject::activeInHierarchy() const {
 void GameObject::SetActive(bool active) {
     if (active == active_) return;
     active_ = active;
-    scene_->NoteActivityChanged();
+    scene_->NoteActivityChanged(contactsBelow_ > 0);
 }
 
 void GameObject::SetPosition(const Vec3& position) {
@@ -26,8 +28,10 @@ void GameObject::SetPosition(const Vec3& position) {
 }
 
 void GameObject::SetContact(std::optional<ContactArea> contact) {
+    const int change = (contact ? 1 : 0) - (contact_ ? 1 : 0);
+    for (GameObject* o = this; o; o = o->parent_) o->contactsBelow_ += change;
     contact_ = contact;
-    scene_->NoteActivityChanged();
+    scene_->NoteActivityChanged(true);
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component) {

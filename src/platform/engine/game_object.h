@@ -33,6 +33,8 @@ public:
     int id() const { return id_; }
     Scene& scene() const { return *scene_; }
     GameObject* parent() const { return parent_; }
+    // In creation order.
+    const std::vector<GameObject*>& children() const { return children_; }
 
     bool activeSelf() const { return active_; }
     void SetActive(bool active);
@@ -76,8 +78,10 @@ private:
     Scene* scene_;
     int id_;
     GameObject* parent_;
+    std::vector<GameObject*> children_;
     bool active_ = true;
     bool moveNoted_ = false;  // already in the scene's list of moved objects
+    int contactsBelow_ = 0;   // contact areas on this object and its descendants
     Vec3 position_;
     std::optional<ContactArea> contact_;
     std::vector<std::unique_ptr<Component>> components_;

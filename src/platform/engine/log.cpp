@@ -32,7 +32,7 @@ void Log::Write(Level level, const std::string& text) {
     if (echo_) std::fprintf(stderr, "[%s] %s\n", LevelName(level), text.c_str());
     if (file_) {
         std::fprintf(file_, "[%s] %s\n", LevelName(level), text.c_str());
-        std::fflush(file_);
+        if (flushEachLine_) std::fflush(file_);
     }
     lines_.push_back({level, text});
     // A long session must not grow without bound; drop the oldest half at once.

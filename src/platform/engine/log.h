@@ -26,6 +26,9 @@ public:
     // Opens (appends to) a log file beside the printing to stderr.
     void OpenFile(const std::filesystem::path& path);
     void SetEcho(bool toStderr) { echo_ = toStderr; }
+    // A window flushes each line, so that a crash loses none; headless drivers write many
+    // lines a second and leave it to the stream's buffer and the close.
+    void SetFlushEachLine(bool flush) { flushEachLine_ = flush; }
 
     void Info(const std::string& text) { Write(Level::Info, text); }
     void Warning(const std::string& text) { Write(Level::Warning, text); }
@@ -45,6 +48,7 @@ private:
     std::size_t taken_ = 0;
     std::FILE* file_ = nullptr;
     bool echo_ = true;
+    bool flushEachLine_ = true;
 };
 
 }  // namespace engine

@@ -12,7 +12,7 @@ void Component::Update() { hasUpdate_ = false; }
 void Component::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
-    if (object_) object_->scene().NoteActivityChanged();
+    if (object_) object_->scene().NoteActivityChanged(false);
 }
 void Component::StartRoutine(std::string name, Routine routine) {
     scene().StartRoutine(std::move(name), std::move(routine));
@@ -51,8 +51,8 @@ bool Scene::Live(const Component& c) const { return c.enabled_ && c.gameObject()
 
 void Scene::NoteMoved(GameObject& object) { moved_.push_back(&object); }
 
-void Scene::NoteActivityChanged() {
-    contactsStale_ = true;
+void Scene::NoteActivityChanged(bool contacts) {
+    contactsStale_ |= contacts;
     startsMayBePending_ = true;
 }
 
@@ -84,7 +84,8 @@ void Scene::FinishAuthoring() {
 }
 
 void Scene::StartPending() {
-    startsMayBePending_ = false;
+    // Without a change of activity or a new component, what did not start stays unlive.
+    if (!std::exchange(startsMayBePending_, false)) return;
     // Components added during the pass wait for the next frame; so does one that an earlier
     // Start made live, as in a walk over every component in creation order.
     const std::size_t count = unstarted_.size();

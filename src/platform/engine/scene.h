@@ -47,7 +47,8 @@ public:
 
     // What changed since the contact pass last looked, for it to retest.
     void NoteMoved(GameObject& object);
-    void NoteActivityChanged();
+    // `contacts`: whether the change can reach a contact area.
+    void NoteActivityChanged(bool contacts);
     bool contactsStale() const { return contactsStale_; }
     // The objects moved since the last call (each once), and whether activity or contact
     // areas changed, which asks for a full retest.
