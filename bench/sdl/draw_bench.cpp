@@ -42,7 +42,7 @@ void DrawBusyMatchFrame(benchmark::State& state) {
     sdl::UniqueSurface surface(SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGBA32));
     SDL_Renderer* software = SDL_CreateSoftwareRenderer(surface.get());
     {
-        sdl::Renderer renderer(software, &match.engine().log());
+        sdl::Renderer renderer(software, &match.engine().log(), surface->format->format);
         const engine::Scene& scene = *match.engine().activeScene();
         for (auto _ : state) {
             renderer.Draw(sdl::BuildDrawList(scene, nullptr, 0), 720, 1280);
@@ -54,7 +54,8 @@ void DrawBusyMatchFrame(benchmark::State& state) {
 }
 BENCHMARK(DrawBusyMatchFrame)->Unit(benchmark::kMillisecond);
 
-// The game's own match scene, four players, as it stands when the match starts.
+// The game's own match scene, four players, as it stands when the match starts, drawn after
+// each real engine frame (the turn frame spins), so that nothing is drawn from a stale list.
 void DrawGameMatchFrame(benchmark::State& state) {
     engine::Settings settings;
     settings.dataDir = std::filesystem::temp_directory_path() / "ludo-bench-sdl-game";
@@ -72,9 +73,12 @@ void DrawGameMatchFrame(benchmark::State& state) {
         sdl::UniqueSurface surface(SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGBA32));
         SDL_Renderer* software = SDL_CreateSoftwareRenderer(surface.get());
         {
-            sdl::Renderer renderer(software, &engine.log());
+            sdl::Renderer renderer(software, &engine.log(), surface->format->format);
             const engine::Scene& scene = *engine.activeScene();
             for (auto _ : state) {
+                state.PauseTiming();
+                engine.RunFrame(1.0 / 30);
+                state.ResumeTiming();
                 renderer.Draw(sdl::BuildDrawList(scene, nullptr, engine.time()), 720, 1280);
                 benchmark::DoNotOptimize(surface->pixels);
             }

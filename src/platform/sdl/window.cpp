@@ -56,7 +56,8 @@ Window::Window(engine::Engine& engine, SDL_Window* window, SDL_Renderer* rendere
     : engine_(engine),
       window_(window),
       sdlRenderer_(renderer),
-      renderer_(std::make_unique<Renderer>(renderer, &engine.log())),
+      // The software renderer draws straight into the window's surface, of the window's format.
+      renderer_(std::make_unique<Renderer>(renderer, &engine.log(), SDL_GetWindowPixelFormat(window))),
       keepsPicture_(KeepsItsPicture(renderer)) {
     vSync_ = engine.vSyncCount();
 }
