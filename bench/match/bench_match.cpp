@@ -29,6 +29,16 @@ void BM_WholeMatch(benchmark::State& state) {
     state.counters["frames_run_per_match"] = perMatch(run);
 }
 
+// The floor: an engine frame of a scene that holds nothing, run in full.
+void BM_EmptyFrame(benchmark::State& state) {
+    match::testing::MatchHarness harness(4);
+    harness.engine().RegisterScene("Empty", [](engine::Scene&) {});
+    harness.engine().LoadSceneNow("Empty");
+    for (auto _ : state) harness.engine().RunFrame(match::testing::kFrame);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EmptyFrame);
+
 BENCHMARK(BM_WholeMatch)->ArgName("mode")->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

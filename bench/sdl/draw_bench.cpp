@@ -35,8 +35,22 @@ private:
     engine::Engine engine_;
 };
 
-// One frame of the busy match drawn at the canvas size with the software renderer; the text
-// cache is warm, as it is from the second frame of play on.
+// The floor: clearing the same output with the same renderer.
+void ClearFrame(benchmark::State& state) {
+    sdl::UniqueSurface surface(SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGBA32));
+    SDL_Renderer* software = SDL_CreateSoftwareRenderer(surface.get());
+    for (auto _ : state) {
+        SDL_SetRenderDrawColor(software, 24, 32, 56, 255);
+        SDL_RenderClear(software);
+        SDL_RenderFlush(software);
+        benchmark::DoNotOptimize(surface->pixels);
+    }
+    SDL_DestroyRenderer(software);
+}
+BENCHMARK(ClearFrame)->Unit(benchmark::kMillisecond);
+
+// One frame of the busy match drawn at the canvas size with the software renderer, after a
+// real engine frame; the text cache is warm, as it is from the second frame of play on.
 void DrawBusyMatchFrame(benchmark::State& state) {
     BusyMatch match;
     sdl::UniqueSurface surface(SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGBA32));
@@ -45,7 +59,10 @@ void DrawBusyMatchFrame(benchmark::State& state) {
         sdl::Renderer renderer(software, &match.engine().log(), surface->format->format);
         const engine::Scene& scene = *match.engine().activeScene();
         for (auto _ : state) {
-            renderer.Draw(sdl::BuildDrawList(scene, nullptr, 0), 720, 1280);
+            state.PauseTiming();
+            match.engine().RunFrame(1.0 / 30);
+            state.ResumeTiming();
+            renderer.Draw(sdl::BuildDrawList(scene, nullptr, match.engine().time()), 720, 1280);
             benchmark::DoNotOptimize(surface->pixels);
         }
         state.counters["objects"] = static_cast<double>(scene.objects().size());
