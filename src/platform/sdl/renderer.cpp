@@ -430,11 +430,13 @@ void Renderer::DrawText(const DrawItem& item, const Letterbox& box, const SDL_Re
 SDL_Rect Renderer::Bounds(const DrawItem& item, const Letterbox& box) {
     const auto& o = *item.object;
     const float w = o.size.width * item.scale, h = o.size.height * item.scale;
-    // Room for any turn, the pulse, the tumble, shadows, glows and feathers.
-    const float reach = 0.55f * std::hypot(w, h) + 14 + 0.15f * std::min(w, h);
     const Point centre = box.ToPixels(item.centre);
-    SDL_FRect r{centre.x - reach * box.scale, centre.y - reach * box.scale, 2 * reach * box.scale,
-                2 * reach * box.scale};
+    // Room for any turn, the pulse, the tumble, shadows, glows and feathers. A star (the
+    // spinning turn frame) keeps within its radius at any angle, and its feather is a pixel.
+    const float reach = o.appearance.shape == Shape::Star
+                            ? Radius(item) * box.scale + 3
+                            : (0.55f * std::hypot(w, h) + 14 + 0.15f * std::min(w, h)) * box.scale;
+    SDL_FRect r{centre.x - reach, centre.y - reach, 2 * reach, 2 * reach};
     if (!item.text.empty() || item.caretVisible) {
         const TextLayout t = LayOutText(item, box);
         SDL_FRect text = t.dst;
