@@ -41,14 +41,13 @@ public:
             wasReady = ready;
             if (auto* choice = RandomOffer(g)) h.engine().Tap(*choice);
             else if (g.diceRollButton->AcceptsTap()) h.engine().Tap(g.diceRollButton->gameObject());
-            long ran = h.engine().SkipIdleFrames(frameSeconds_, maxFrames - frame - 1);
-            if (ran == 0) {
-                h.engine().RunFrame(frameSeconds_);
-                ran = 1;
-                ++framesRun_;
-            }
-            frame += ran;
-            frames_ += ran;
+            // Nothing that they look at changes in the frames passed over: the next frame
+            // they would act after is the real one that follows.
+            const long skipped = h.engine().SkipIdleFrames(frameSeconds_, maxFrames - frame - 1);
+            h.engine().RunFrame(frameSeconds_);
+            frame += skipped + 1;
+            frames_ += skipped + 1;
+            ++framesRun_;
         }
         return false;
     }

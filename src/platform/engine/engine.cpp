@@ -62,9 +62,12 @@ void Engine::Backspace() { input_.push_back({PendingInput::Kind::Backspace, -1, 
 
 void Engine::ApplyInput() {
     backThisFrame_ = std::exchange(pendingBack_, false);
-    auto events = std::move(input_);
+    if (input_.empty()) return;
+    // Input that arrives while this frame's is handled waits for the next frame; the two
+    // buffers keep their room, so a tap allocates nothing.
+    applying_.swap(input_);
     input_.clear();
-    for (auto& e : events) {
+    for (auto& e : applying_) {
         if (!scene_) break;
         switch (e.kind) {
             case PendingInput::Kind::Tap: {
@@ -94,6 +97,7 @@ void Engine::ApplyInput() {
         }
         if (pendingLoad_) break;  // a tap that leaves the scene ends its input
     }
+    applying_.clear();
 }
 
 void Engine::RunFrame(double dt) {

@@ -137,6 +137,7 @@ private:
     bool pendingBack_ = false;
     bool backThisFrame_ = false;
     std::vector<PendingInput> input_;
+    std::vector<PendingInput> applying_;
     InputField* focus_ = nullptr;
     bool quit_ = false;
     bool frameSkipping_;

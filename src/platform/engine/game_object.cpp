@@ -6,18 +6,23 @@ namespace engine {
 
 GameObject::GameObject(Scene& scene, int id, std::string objectName, GameObject* parent)
     : name(std::move(objectName)), scene_(&scene), id_(id), parent_(parent) {
-    if (parent_) parent_->children_.push_back(this);
+    if (parent_) {
+        parent_->children_.push_back(this);
+        activeInHierarchy_ = parent_->activeInHierarchy_;
+    }
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return true;
+void GameObject::UpdateActiveInHierarchy() {
+    const bool now = active_ && (!parent_ || parent_->activeInHierarchy_);
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    for (GameObject* child : children_) child->UpdateActiveInHierarchy();
 }
 
 void GameObject::SetActive(bool active) {
     if (active == active_) return;
     active_ = active;
+    UpdateActiveInHierarchy();
     scene_->NoteActivityChanged(contactsBelow_ > 0);
 }
 

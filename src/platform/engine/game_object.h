@@ -38,8 +38,9 @@ public:
 
     bool activeSelf() const { return active_; }
     void SetActive(bool active);
-    // Itself and every parent active: what a person can see.
-    bool activeInHierarchy() const;
+    // Itself and every parent active: what a person can see. Kept up to date by SetActive,
+    // which is rarer than this question by far.
+    bool activeInHierarchy() const { return activeInHierarchy_; }
 
     template <class T, class... Args>
     T& AddComponent(Args&&... args) {
@@ -79,7 +80,10 @@ private:
     int id_;
     GameObject* parent_;
     std::vector<GameObject*> children_;
+    void UpdateActiveInHierarchy();
+
     bool active_ = true;
+    bool activeInHierarchy_ = true;
     bool moveNoted_ = false;  // already in the scene's list of moved objects
     int contactsBelow_ = 0;   // contact areas on this object and its descendants
     Vec3 position_;

@@ -60,6 +60,7 @@ void RoutineRunner::Resume(double now) {
     const std::size_t count = entries_.size();
     std::vector<bool>& ended = ended_;
     ended.assign(count, false);
+    bool anyEnded = false;
     for (std::size_t i = 0; i < count && i < entries_.size(); ++i) {
         if (!entries_[i].routine.valid()) continue;
         if (!Ready(entries_[i].routine.handle().promise().wake, now)) continue;
@@ -67,8 +68,10 @@ void RoutineRunner::Resume(double now) {
         Entry entry = std::move(entries_[i]);
         const bool alive = Step(entry, now);
         if (alive) entries_[i] = std::move(entry);
-        else ended[i] = true;
+        else ended[i] = anyEnded = true;
     }
+    if (!anyEnded && std::none_of(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.routine.valid(); }))
+        return;
     std::size_t index = 0;
     std::erase_if(entries_, [&](const Entry& e) {
         const bool drop = (index < count && ended[index]) || !e.routine.valid();
