@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sdl/draw_list.h"
+#include "platform/sdl/frame_diff.h"
 #include "platform/sdl/renderer.h"
 #include "scenes/content/ludo_scene.h"
 #include "scenes/main_menu_manager.h"
@@ -62,6 +63,31 @@ TEST_F(BackdropTest, WholeFramesOverTheBackdropHaveThePixelsOfFramesDrawnFromNot
         ASSERT_EQ(kept.Pixels(), DrawnFromNothing()) << step.what;
     }
     EXPECT_GT(fromBackdrop, 0u);  // the backdrop was used, not only kept
+}
+
+TEST_F(BackdropTest, ChangedRegionsOverTheBackdropHaveThePixelsOfAWholeFrame) {
+    Target kept;
+    sdl::Renderer renderer(kept.renderer, &engine_.log(), kept.surface->format->format);
+    const auto box = sdl::Letterbox::Fit(360, 640);
+    auto footprints = [&](const std::vector<sdl::DrawItem>& items) {
+        std::vector<sdl::Footprint> out;
+        for (const auto& item : items) out.push_back({item.object->id(), sdl::HashItem(item), renderer.Bounds(item, box)});
+        return out;
+    };
+    auto items = Items();
+    renderer.Draw(items, 360, 640);
+    auto shown = footprints(items);
+    for (int frame = 0; frame < 6; ++frame) {
+        Frames(1);
+        // A token moves, and then the turn frame of the top-left corner spins by the edge.
+        if (frame == 2) engine_.Find("greenPlayer2")->SetPosition(engine_.Find("Block30")->position());
+        if (frame == 3) engine_.Find("frameRed")->SetPosition({30, 170, 0});
+        items = Items();
+        const auto now = footprints(items);
+        renderer.Redraw(items, 360, 640, sdl::ChangedRegions(shown, now));
+        shown = now;
+        ASSERT_EQ(kept.Pixels(), DrawnFromNothing()) << "frame " << frame;
+    }
 }
 
 }  // namespace

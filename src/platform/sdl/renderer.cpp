@@ -141,8 +141,13 @@ void Renderer::Redraw(const std::vector<DrawItem>& items, int outputWidth, int o
 }
 
 void Renderer::DrawFrame(const std::vector<DrawItem>& items, int outputWidth, int outputHeight,
-                         const std::vector<SDL_Rect>& regions, bool onlyWhatReaches) {
+                         const std::vector<SDL_Rect>& wanted, bool onlyWhatReaches) {
     const Letterbox box = Letterbox::Fit(outputWidth, outputHeight);
+    // A region reaching past the output's edge drew what a whole frame does not: keep to it.
+    std::vector<SDL_Rect> regions;
+    for (const auto& r : wanted)
+        if (const SDL_Rect inside = Intersect(r, {0, 0, outputWidth, outputHeight}); inside.w > 0 && inside.h > 0)
+            regions.push_back(inside);
     fromBackdrop_ = 0;
     if (outputFormat_ == 0) {
         for (const auto& region : regions) DrawRegion(items, box, region, onlyWhatReaches, 0, std::nullopt);
