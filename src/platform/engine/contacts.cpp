@@ -164,9 +164,14 @@ void ContactTracker::Step(Scene& scene) {
                 !(p.otherIsBody && movedBody_[static_cast<std::size_t>(p.other)]))
                 next_.push_back(p);
     }
+    // The pairs kept are in order already; only the retested ones need sorting in.
+    const auto kept = static_cast<std::ptrdiff_t>(next_.size());
     for (GameObject* b : bodies_)
         if (movedBody_[static_cast<std::size_t>(b->id())]) Retest(*b, movedBody_);
-    std::sort(next_.begin(), next_.end());
+    std::sort(next_.begin() + kept, next_.end());
+    merged_.clear();
+    std::merge(next_.begin(), next_.begin() + kept, next_.begin() + kept, next_.end(), std::back_inserter(merged_));
+    next_.swap(merged_);
 
     begun_.clear();
     std::set_difference(next_.begin(), next_.end(), touching_.begin(), touching_.end(), std::back_inserter(begun_));

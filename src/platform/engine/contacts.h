@@ -42,6 +42,7 @@ private:
 
     std::vector<Pair> touching_;  // sorted
     std::vector<Pair> next_;
+    std::vector<Pair> merged_;
     std::vector<Pair> begun_;
     std::vector<char> movedBody_;  // by object id
     std::vector<int> marked_;      // the ids set in movedBody_
