@@ -105,11 +105,8 @@ void Scene::StartPending() {
 }
 
 void Scene::UpdateAll() {
-    // Components started during the pass wait for the next frame.
-    const std::size_t count = updating_.size();
     bool dropped = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = updating_[i];
+    for (Component* c : updating_) {
         if (!Live(*c)) continue;
         c->Update();
         dropped |= !c->hasUpdate_;
