@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds optimised and runs the benchmarks:
-#   scripts/bench.sh          whole matches per second and the cost of drawing a frame
-#   scripts/bench.sh idle     the game's CPU use over a minute of an idle match under Xvfb
+#   scripts/bench.sh          every figure of the game's speed beside its floor, in one run
+#   scripts/bench.sh detail   the benchmarks' own full output
 #   scripts/bench.sh server   ludo-server under wrk on loopback, SQLite and PostgreSQL
 #   scripts/bench.sh all      all of them
+# IDLE_SECONDS (default 20) is how long each idle window runs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -13,12 +14,39 @@ what=${1:-default}
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUDO_TESTS=OFF >/dev/null
 cmake --build "$build" --target bench_match bench_sdl bench_sdl_idle_window ludo ludo-server
 
+# One benchmark's value from Google Benchmark's CSV, run alone (the CSV holds one set of
+# counters): column 4 is CPU time, 7 items per second.
+value() {  # binary, name, column
+  "$1" --benchmark_format=csv --benchmark_filter="^$2\$" 2>/dev/null | awk -F, -v c="$3" 'NR == 2 { print $c }'
+}
+row() {  # figure, value, floor, unit, goal
+  awk -v f="$1" -v v="$2" -v fl="$3" -v u="$4" -v g="$5" \
+    'BEGIN { printf "%-58s %10.3f %-6s floor %10.3f   ratio %8.2f   goal %s\n", f, v, u, fl, v / fl, g }'
+}
+
 if [ "$what" = default ] || [ "$what" = all ]; then
+  matchBench="$build/bench/match/bench_match"
+  drawBench="$build/bench/sdl/bench_sdl"
+  matches=$(value "$matchBench" "BM_WholeMatch/mode:4" 7)
+  emptyFrames=$(value "$matchBench" "BM_EmptyFrame" 7)
+  clear=$(value "$drawBench" ClearFrame 4)
+  echo "figure                                                          value        floor                  ratio"
+  # A match's cost in empty engine frames: the fewer, the better.
+  row "headless 4-player match, in empty engine frames" "$(awk -v m="$matches" -v e="$emptyFrames" 'BEGIN { print e / m }')" 1 frames "(matches per CPU-second $(awk -v m="$matches" 'BEGIN { printf "%.0f", m }'), >= 1000)"
+  row "busy game match frame, software 720x1280, after an engine frame" "$(value "$drawBench" DrawGameMatchFrame 4)" "$clear" ms "<= 1.5 ms"
+  row "busy bench match frame, software 720x1280, after an engine frame" "$(value "$drawBench" DrawBusyMatchFrame 4)" "$clear" ms "<= 1.5 ms"
+  idle=$("$top/bench/sdl/idle_cpu.sh" "$build" "${IDLE_SECONDS:-20}")
+  cpu() { awk -v l="$1" 'index($0, l) == 1 { for (i = 1; i <= NF; ++i) if ($i == "CPU") print $(i - 2) }' <<<"$idle"; }
+  row "idle 4-player match in a window, CPU seconds" "$(cpu "the game")" "$(cpu "bare window")" s "<= 1.5 x the bare window"
+  read -r startup startupFloor rss rssFloor < <("$top/bench/sdl/startup.sh" "$build" | tr '=' ' ' | awk '{ print $2, $4, $6, $8 }')
+  row "exec to quitting after the first presented frame, no GPU" "$startup" "$startupFloor" ms "<= 50 ms"
+  row "peak RSS of a windowed match, no GPU" "$rss" "$rssFloor" MB "<= 32 MB"
+fi
+if [ "$what" = detail ] || [ "$what" = all ]; then
   "$build/bench/match/bench_match"
   "$build/bench/sdl/bench_sdl"
-fi
-if [ "$what" = idle ] || [ "$what" = all ]; then
-  "$top/bench/sdl/idle_cpu.sh" "$build"
+  "$top/bench/sdl/idle_cpu.sh" "$build" "${IDLE_SECONDS:-60}"
+  "$top/bench/sdl/startup.sh" "$build"
 fi
 if [ "$what" = server ] || [ "$what" = all ]; then
   "$top/bench/server/load.sh"

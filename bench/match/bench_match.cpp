@@ -13,17 +13,33 @@ void BM_WholeMatch(benchmark::State& state) {
     match::testing::MatchDriver driver(mode);
     unsigned seed = 1;
     long frames = 0;
+    long run = 0;
     for (auto _ : state) {
         driver.NewMatch(seed++);
         const long before = driver.frames();
+        const long runBefore = driver.framesRun();
         if (!driver.PlayToEnd({})) state.SkipWithError("a match did not end");
         frames += driver.frames() - before;
+        run += driver.framesRun() - runBefore;
         driver.harness().Forget();
     }
+    const auto perMatch = [&](long n) {
+        return benchmark::Counter(static_cast<double>(n) / static_cast<double>(state.iterations()));
+    };
     state.SetItemsProcessed(state.iterations());
-    state.counters["frames_per_match"] =
-        benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
+    state.counters["frames_per_match"] = perMatch(frames);
+    state.counters["frames_run_per_match"] = perMatch(run);
 }
+
+// The floor: an engine frame of a scene that holds nothing, run in full.
+void BM_EmptyFrame(benchmark::State& state) {
+    match::testing::MatchHarness harness(4);
+    harness.engine().RegisterScene("Empty", [](engine::Scene&) {});
+    harness.engine().LoadSceneNow("Empty");
+    for (auto _ : state) harness.engine().RunFrame(match::testing::kFrame);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EmptyFrame);
 
 BENCHMARK(BM_WholeMatch)->ArgName("mode")->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
 

@@ -17,7 +17,7 @@ constexpr engine::Color kColours[] = {scenes::palette::kRed, scenes::palette::kG
 engine::GameObject& Put(engine::Scene& s, const std::string& name, float x, float y, float w, float h,
                         engine::Shape shape, engine::Color fill, int layer) {
     auto& o = s.CreateObject(name);
-    o.position = {x, y, 0};
+    o.SetPosition({x, y, 0});
     o.size = {w, h};
     o.appearance.shape = shape;
     o.appearance.fill = fill;
@@ -81,8 +81,8 @@ void AuthorBusyMatch(engine::Scene& s) {
         auto& tri = Put(s, "centre" + std::to_string(c), 360 + (c == 1 || c == 2 ? 1.f : -1.f) * 0,
                         620, 3 * kCell, 1.5f * kCell, engine::Shape::Triangle, kColours[c], 2);
         tri.appearance.variant = (c + 1) % 4;
-        tri.position = {360 + (c == 0 ? -0.75f : c == 2 ? 0.75f : 0) * kCell,
-                        620 + (c == 1 ? -0.75f : c == 3 ? 0.75f : 0) * kCell, 0};
+        tri.SetPosition({360 + (c == 0 ? -0.75f : c == 2 ? 0.75f : 0) * kCell,
+                        620 + (c == 1 ? -0.75f : c == 3 ? 0.75f : 0) * kCell, 0});
         if (c == 0 || c == 2) tri.size = {1.5f * kCell, 3 * kCell};
     }
     // Tokens: some at home, a stack of three on one square, a pair on a star.

@@ -34,17 +34,34 @@ private:
     engine::Engine engine_;
 };
 
-// One frame of the busy match drawn at the canvas size with the software renderer; the text
-// cache is warm, as it is from the second frame of play on.
+// The floor: clearing the same output with the same renderer.
+void ClearFrame(benchmark::State& state) {
+    sdl::UniqueSurface surface(SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGBA32));
+    SDL_Renderer* software = SDL_CreateSoftwareRenderer(surface.get());
+    for (auto _ : state) {
+        SDL_SetRenderDrawColor(software, 24, 32, 56, 255);
+        SDL_RenderClear(software);
+        SDL_RenderFlush(software);
+        benchmark::DoNotOptimize(surface->pixels);
+    }
+    SDL_DestroyRenderer(software);
+}
+BENCHMARK(ClearFrame)->Unit(benchmark::kMillisecond);
+
+// One frame of the busy match drawn at the canvas size with the software renderer, after a
+// real engine frame; the text cache is warm, as it is from the second frame of play on.
 void DrawBusyMatchFrame(benchmark::State& state) {
     BusyMatch match;
     sdl::UniqueSurface surface(SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGBA32));
     SDL_Renderer* software = SDL_CreateSoftwareRenderer(surface.get());
     {
-        sdl::Renderer renderer(software, &match.engine().log());
+        sdl::Renderer renderer(software, &match.engine().log(), surface->format->format);
         const engine::Scene& scene = *match.engine().activeScene();
         for (auto _ : state) {
-            renderer.Draw(sdl::BuildDrawList(scene, nullptr, 0), 720, 1280);
+            state.PauseTiming();
+            match.engine().RunFrame(1.0 / 30);
+            state.ResumeTiming();
+            renderer.Draw(sdl::BuildDrawList(scene, nullptr, match.engine().time()), 720, 1280);
             benchmark::DoNotOptimize(surface->pixels);
         }
         state.counters["objects"] = static_cast<double>(scene.objects().size());
@@ -53,7 +70,8 @@ void DrawBusyMatchFrame(benchmark::State& state) {
 }
 BENCHMARK(DrawBusyMatchFrame)->Unit(benchmark::kMillisecond);
 
-// The game's own match scene, four players, as it stands when the match starts.
+// The game's own match scene, four players, as it stands when the match starts, drawn after
+// each real engine frame (the turn frame spins), so that nothing is drawn from a stale list.
 void DrawGameMatchFrame(benchmark::State& state) {
     app::AppSettings settings;
     settings.engine.dataDir = std::filesystem::temp_directory_path() / "ludo-bench-sdl-game";
@@ -70,9 +88,12 @@ void DrawGameMatchFrame(benchmark::State& state) {
         sdl::UniqueSurface surface(SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGBA32));
         SDL_Renderer* software = SDL_CreateSoftwareRenderer(surface.get());
         {
-            sdl::Renderer renderer(software, &engine.log());
+            sdl::Renderer renderer(software, &engine.log(), surface->format->format);
             const engine::Scene& scene = *engine.activeScene();
             for (auto _ : state) {
+                state.PauseTiming();
+                engine.RunFrame(1.0 / 30);
+                state.ResumeTiming();
                 renderer.Draw(sdl::BuildDrawList(scene, nullptr, engine.time()), 720, 1280);
                 benchmark::DoNotOptimize(surface->pixels);
             }

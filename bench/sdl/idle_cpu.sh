@@ -9,12 +9,8 @@ if [ ! -x "$build/bench/sdl/bench_sdl_idle_window" ]; then
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUDO_TESTS=OFF >/dev/null
   cmake --build "$build" --target bench_sdl_idle_window >/dev/null
 fi
-fbdir=$(mktemp -d)
-exec 3< <(Xvfb -displayfd 1 -screen 0 720x1280x24 -nolisten tcp -fbdir "$fbdir" 2>/dev/null)
-xvfb=$!
-read -r display <&3
-trap 'kill $xvfb 2>/dev/null; rm -rf "$fbdir"' EXIT
-export DISPLAY=":$display" SDL_AUDIODRIVER=dummy
+# shellcheck source=xvfb.sh
+source "$top/bench/sdl/xvfb.sh"
 
 measure() {  # label, command...
   local label=$1

@@ -87,6 +87,8 @@ SettingsResult ParseSettings(const std::vector<std::string>& args) {
     std::vector<std::pair<std::string, std::string>> flagged;
     cli.add_flag("-h,--help", help, "Print this help and exit");
     cli.add_flag("--headless", s.headless, "Run without a window (needs --script)");
+    bool everyFrame = false;
+    cli.add_flag("--every-frame", everyFrame, "Run every frame of a script, none passed over (the output is the same)");
     cli.add_option("--script", script, "Run the script FILE (- for standard input) on the virtual clock")
         ->type_name("FILE|-");
     cli.add_option("--data-dir", dataDir, "The user's data directory")->type_name("DIR");
@@ -109,6 +111,8 @@ SettingsResult ParseSettings(const std::vector<std::string>& args) {
         return result;
     }
     result.helpRequested = help;
+    s.engine.frameSkipping = !everyFrame;
+    s.engine.flushLogEachLine = !s.headless;
     if (!script.empty()) s.script = script;
     s.engine.dataDir = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);
     const std::filesystem::path file =

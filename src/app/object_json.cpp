@@ -7,14 +7,14 @@ nlohmann::json ObjectJson(const engine::GameObject& object) {
     j["name"] = object.name;
     j["active"] = object.activeSelf();
     j["visible"] = object.activeInHierarchy();
-    j["position"] = {{"x", object.position.x}, {"y", object.position.y}, {"z", object.position.z}};
+    j["position"] = {{"x", object.position().x}, {"y", object.position().y}, {"z", object.position().z}};
     j["rotation"] = object.rotation;
     if (const auto* label = object.GetComponent<engine::Label>()) j["text"] = label->text;
     else if (const auto* field = object.GetComponent<engine::InputField>()) j["text"] = field->text;
     else if (!object.appearance.text.empty()) j["text"] = object.appearance.text;
     if (const auto* button = object.GetComponent<engine::Button>()) {
         j["interactable"] = button->interactable;
-        j["enabled"] = button->enabled;
+        j["enabled"] = button->enabled();
     }
     return j;
 }

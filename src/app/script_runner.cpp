@@ -48,9 +48,17 @@ ScriptRunner::ScriptRunner(engine::Engine& engine, std::ostream& out) : engine_(
 void ScriptRunner::AddCommand(const std::string& name, Command command) { commands_[name] = std::move(command); }
 
 void ScriptRunner::RunFrames(int count) {
-    for (int i = 0; i < count && !engine_.quitRequested(); ++i) {
+    int left = count;
+    while (left > 0 && !engine_.quitRequested()) {
         if (beforeFrame_) beforeFrame_();
+        // The last frame is always run: the next command may observe it.
+        const long skipped = engine_.SkipIdleFrames(kFrameSeconds, left - 1);
+        if (skipped > 0) {
+            left -= static_cast<int>(skipped);
+            continue;
+        }
         engine_.RunFrame(kFrameSeconds);
+        --left;
     }
 }
 

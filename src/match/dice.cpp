@@ -31,6 +31,6 @@ engine::Routine GameManager::diceButton() {
     diceRollButton->Invoke();
 }
 
-void GameManager::MoveDieTo(const engine::GameObject& place) { MoveWithChildren(*diceRoll, place.position); }
+void GameManager::MoveDieTo(const engine::GameObject& place) { MoveWithChildren(*diceRoll, place.position()); }
 
 }  // namespace match

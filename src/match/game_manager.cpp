@@ -20,7 +20,7 @@ void GameManager::Start() {
     randomNum = engine().MakeRandom();
     for (auto* face : diceFaces) face->SetActive(false);
     for (Colour c : kColours)
-        for (int k = 1; k <= kTokensPerColour; ++k) token(c, k).yardPos = of(c).tokens[k - 1].object->position;
+        for (int k = 1; k <= kTokensPerColour; ++k) token(c, k).yardPos = of(c).tokens[k - 1].object->position();
     for (Colour c : kColours)
         for (auto& t : of(c).tokens) t.border->SetActive(false);
     for (Colour c : kColours) of(c).winScreen->SetActive(false);

@@ -74,6 +74,7 @@ public:
     void Update() override { BackMethod(); }
     void OnApplicationQuit() override;
     void OnDestroy() override;
+    bool IdleWithoutInput() const override { return true; }  // Update answers the Back key only
     void WriteState(nlohmann::json& out) const override;
 
     // The die's button.

@@ -35,7 +35,7 @@ engine::Routine GameManager::MoveSteps(Colour c, int k) {
             token(c, k).steps = 1;
             playerTurn = c;
             currentPlayerName = Label(c, k);
-            PlaceToken(c, k, track.front()->position);
+            PlaceToken(c, k, track.front()->position());
             scenes::SoundManager::Play(scenes::SoundManager::pieceAudioSource);
             co_await engine::Wait(kSecondsPerSquare);
         }
@@ -43,7 +43,7 @@ engine::Routine GameManager::MoveSteps(Colour c, int k) {
     } else {
         const bool intoHouse = d == n - s;
         for (std::int32_t i = 0; i < d; ++i) {
-            PlaceToken(c, k, track[static_cast<std::size_t>(s + i)]->position);
+            PlaceToken(c, k, track[static_cast<std::size_t>(s + i)]->position());
             scenes::SoundManager::Play(scenes::SoundManager::pieceAudioSource);
             co_await engine::Wait(kSecondsPerSquare);
             // The house walk keeps the label of the token that moved before.
@@ -53,7 +53,7 @@ engine::Routine GameManager::MoveSteps(Colour c, int k) {
         if (intoHouse) {
             ++totalInHouse(c);
             playerTurn = c;
-            of(c).tokens[static_cast<std::size_t>(k - 1)].button->enabled = false;
+            of(c).tokens[static_cast<std::size_t>(k - 1)].button->SetEnabled(false);
         } else if (d == 6) {
             playerTurn = c;
         } else if (auto successor = next(c)) {

@@ -8,7 +8,7 @@ namespace scenes {
 engine::GameObject& MakeObject(engine::Scene& scene, const std::string& name, Rect rect,
                                engine::GameObject* parent) {
     auto& o = scene.CreateObject(name, parent);
-    o.position = {rect.x, rect.y, 0};
+    o.SetPosition({rect.x, rect.y, 0});
     o.size = {rect.width, rect.height};
     return o;
 }

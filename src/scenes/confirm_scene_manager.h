@@ -17,6 +17,7 @@ public:
 
     void Start() override;
     void Update() override;
+    bool IdleWithoutInput() const override { return true; }  // Update answers the Back key only
     void WriteState(nlohmann::json& out) const override;
 
     void offlineMode();

@@ -11,7 +11,9 @@ void currentPlayerScript::Start() {
 
 void currentPlayerScript::Update() {
     const double cycle = kTurnsPerCycle * 360.0;
-    const double turned = std::fmod(kDegreesPerSecond * (engine().time() - startTime_), cycle);
+    const double angle = kDegreesPerSecond * (engine().time() - startTime_);
+    // fmod of a smaller angle is that angle, exactly; it is dear enough to spare.
+    const double turned = angle < cycle ? angle : std::fmod(angle, cycle);
     gameObject().rotation = startAngle_ + static_cast<float>(turned);
 }
 

@@ -13,6 +13,8 @@ public:
 
     void Start() override;
     void Update() override;
+    // The angle is a function of the clock alone.
+    bool IdleWithoutInput() const override { return true; }
 
 private:
     double startTime_ = 0;

@@ -91,8 +91,8 @@ ads::ClipAnimator AuthorHouseAdClip(engine::Scene& scene, engine::GameObject& st
     return [loop, &red, &yellow, &die](double elapsed) {
         const auto step = static_cast<std::size_t>(elapsed / kStepSeconds);
         const auto at = [&loop](std::size_t i) { return loop[i % loop.size()]; };
-        red.position = {at(step).x, at(step).y, 0};
-        yellow.position = {at(step + loop.size() / 2).x, at(step + loop.size() / 2).y, 0};
+        red.SetPosition({at(step).x, at(step).y, 0});
+        yellow.SetPosition({at(step + loop.size() / 2).x, at(step + loop.size() / 2).y, 0});
         die.appearance.variant = std::fmod(elapsed, kRollPeriod) < kRollSeconds ? 0 : 6;
     };
 }

@@ -17,8 +17,8 @@ protected:
         for (int k = 1; k <= 4; ++k) {
             const auto steps = static_cast<std::int32_t>(k < 4 ? track.size() : track.size() - 1);
             GameManagerTestAccess::Steps(gm, Colour::Red, k) = steps;
-            GameManagerTestAccess::Place(gm, Colour::Red, k, track[static_cast<std::size_t>(steps - 1)]->position);
-            if (k < 4) gm.of(Colour::Red).tokens[static_cast<std::size_t>(k - 1)].button->enabled = false;
+            GameManagerTestAccess::Place(gm, Colour::Red, k, track[static_cast<std::size_t>(steps - 1)]->position());
+            if (k < 4) gm.of(Colour::Red).tokens[static_cast<std::size_t>(k - 1)].button->SetEnabled(false);
         }
         GameManagerTestAccess::InHouse(gm, Colour::Red) = 3;
         Script("wait 0.1\n");
@@ -94,7 +94,7 @@ TEST_F(CoinsInTheMatchTest, APersonsTapsReachOnlyTheVideoWhileItPlays) {
     StartMatch();
     auto reached = [this](const char* name) {
         const auto& o = *engine().Find(name);
-        const auto* hit = engine::HitTest(engine::LayOut(*engine().activeScene()), {o.position.x, o.position.y});
+        const auto* hit = engine::HitTest(engine::LayOut(*engine().activeScene()), {o.position().x, o.position().y});
         return hit ? hit->name : std::string("nothing");
     };
     EXPECT_EQ(reached("diceRollButton"), "diceRollButton");

@@ -17,19 +17,19 @@ protected:
     void SetUp() override {
         engine_.RegisterScene("A", [this](engine::Scene& s) {
             token_ = &s.CreateObject("token");
-            token_->contact = engine::ContactArea{engine::ContactArea::Kind::Circle, 0, 0, 10, true};
-            token_->position = {500, 500, 0};
+            token_->SetContact(engine::ContactArea{engine::ContactArea::Kind::Circle, 0, 0, 10, true});
+            token_->SetPosition({500, 500, 0});
             recorder_ = &token_->AddComponent<Recorder>();
             for (int i = 0; i < 3; ++i) {
                 auto& square = s.CreateObject("square" + std::to_string(i));
-                square.position = {100.0f + 44 * i, 100, 0};
-                square.contact = engine::ContactArea{engine::ContactArea::Kind::Box, 44, 44, 0, false};
+                square.SetPosition({100.0f + 44 * i, 100, 0});
+                square.SetContact(engine::ContactArea{engine::ContactArea::Kind::Box, 44, 44, 0, false});
             }
         });
         engine_.LoadSceneNow("A");
         Frames(1);
     }
-    void PlaceOn(int square) { token_->position = engine_.Find("square" + std::to_string(square))->position; }
+    void PlaceOn(int square) { token_->SetPosition(engine_.Find("square" + std::to_string(square))->position()); }
 
     engine::GameObject* token_ = nullptr;
     Recorder* recorder_ = nullptr;

@@ -42,7 +42,7 @@ TEST_F(InputTest, APersonsTapNeedsAnEnabledInteractableVisibleButtonWhileInvokeI
     };
     for (const auto& c : cases) {
         clicks_ = 0;
-        button_->enabled = c.enabled;
+        button_->SetEnabled(c.enabled);
         button_->interactable = c.interactable;
         panel_->SetActive(c.parentActive);
         TapButton();
@@ -184,9 +184,9 @@ TEST_F(InputTest, TheConfirmKeyTapsItsBoundButtonAsAPersonCouldUnlessAFieldIsBei
     engine_.PressConfirm();
     Frames(1);
     EXPECT_EQ(clicks_, 0) << "nothing bound yet";
-    button_->gameObject().position = {100, 100, 0};
+    button_->gameObject().SetPosition({100, 100, 0});
     button_->gameObject().size = {80, 80};
-    field_->gameObject().position = {400, 100, 0};
+    field_->gameObject().SetPosition({400, 100, 0});
     engine_.activeScene()->BindConfirmKey(button_->gameObject());
     const struct {
         const char* what;

@@ -17,7 +17,7 @@ protected:
     engine::GameObject& Box(const std::string& name, float x, float y, float w, float h, int layer,
                             engine::Shape shape = engine::Shape::Rect, std::uint8_t alpha = 255) {
         auto& o = engine_.activeScene()->CreateObject(name);
-        o.position = {x, y, 0};
+        o.SetPosition({x, y, 0});
         o.size = {w, h};
         o.appearance.shape = shape;
         o.appearance.fill = {10, 10, 10, alpha};

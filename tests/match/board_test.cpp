@@ -27,8 +27,8 @@ TEST_F(BoardTest, EveryColourWalksFiftySevenSquaresEachWithItsOwnContactArea) {
         ASSERT_EQ(Track(c).size(), 57u) << Id(c);
         for (auto* square : Track(c)) {
             EXPECT_EQ(square->tag, "Blocks");
-            ASSERT_TRUE(square->contact.has_value());
-            EXPECT_FALSE(square->contact->body);
+            ASSERT_TRUE(square->contact().has_value());
+            EXPECT_FALSE(square->contact()->body);
         }
         std::set<engine::GameObject*> distinct(Track(c).begin(), Track(c).end());
         EXPECT_EQ(distinct.size(), 57u);
@@ -89,15 +89,15 @@ TEST_F(BoardTest, NamesAreUniqueButForTheStarsAtEveryStartAndEightSquaresOn) {
 
 TEST_F(BoardTest, SquaresFitTheCanvasAndNeighboursAreOneSquareApart) {
     for (auto* square : Squares()) {
-        EXPECT_GE(square->position.x - 22, 0);
-        EXPECT_LE(square->position.x + 22, 720);
-        EXPECT_GE(square->position.y - 22, 240);
-        EXPECT_LE(square->position.y + 22, 920);
+        EXPECT_GE(square->position().x - 22, 0);
+        EXPECT_LE(square->position().x + 22, 720);
+        EXPECT_GE(square->position().y - 22, 240);
+        EXPECT_LE(square->position().y + 22, 920);
     }
     for (Colour c : kColours)
         for (std::size_t i = 1; i < 56; ++i) {
-            const auto a = Track(c)[i - 1]->position;
-            const auto b = Track(c)[i]->position;
+            const auto a = Track(c)[i - 1]->position();
+            const auto b = Track(c)[i]->position();
             // The ring turns its corners diagonally only where an arm meets the next one.
             EXPECT_LE(std::abs(a.x - b.x) + std::abs(a.y - b.y), 2 * 44 + 0.01f) << Id(c) << " " << i;
         }
@@ -107,8 +107,8 @@ TEST_F(BoardTest, TokensAreBodiesClearOfEverySquareInTheirYards) {
     for (Colour c : kColours)
         for (int k = 1; k <= 4; ++k) {
             auto& token = h.Find(h.TokenName(c, k));
-            ASSERT_TRUE(token.contact.has_value());
-            EXPECT_TRUE(token.contact->body);
+            ASSERT_TRUE(token.contact().has_value());
+            EXPECT_TRUE(token.contact()->body);
             ASSERT_NE(token.GetComponent<ContactTracker>(), nullptr);
             for (auto* square : Squares()) EXPECT_FALSE(engine::Overlaps(token, *square)) << square->name;
         }
@@ -117,7 +117,7 @@ TEST_F(BoardTest, TokensAreBodiesClearOfEverySquareInTheirYards) {
 TEST_F(BoardTest, ATokenOnAnySquareOverlapsThatSquareAlone) {
     auto& token = h.Find("redPlayer1");
     for (auto* target : Squares()) {
-        token.position = target->position;
+        token.SetPosition(target->position());
         int overlaps = 0;
         for (auto* square : Squares()) overlaps += engine::Overlaps(token, *square) ? 1 : 0;
         EXPECT_EQ(overlaps, 1) << target->name;

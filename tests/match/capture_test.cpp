@@ -22,7 +22,7 @@ protected:
     }
     bool InYard(MatchHarness& h, Colour c, int k) {
         return h.Steps(c, k) == 0 && ContactName(c, k) == "none" &&
-               h.Find(h.TokenName(c, k)).position == Access::YardPos(h.gm(), c, k);
+               h.Find(h.TokenName(c, k)).position() == Access::YardPos(h.gm(), c, k);
     }
 };
 
@@ -37,7 +37,7 @@ TEST_F(CaptureTest, SendsEveryOpponentOnTheSquareHomeAndKeepsTheTurn) {
     EXPECT_EQ(h.Steps(kYellow, 2), SameSquareAs(kYellow, 12));
     EXPECT_EQ(h.Count(h.Plays(), "dismissalAudioSource"), 2u);
     EXPECT_EQ(h.Turn(), "RED");
-    EXPECT_EQ(h.Find("diceRoll").position, h.Find("redDiceRoll").position);
+    EXPECT_EQ(h.Find("diceRoll").position(), h.Find("redDiceRoll").position());
     EXPECT_TRUE(h.Visible("frameRed"));
     EXPECT_TRUE(h.engine().log().Contains("Current Player = Block11"));
 

@@ -39,7 +39,7 @@ TEST_P(ComputerTest, RollsByItselfAndPicksByItsPreferences) {
     EXPECT_FALSE(h.Visible("cyellowPlace"));
     EXPECT_TRUE(h.Visible("frameRed"));
     EXPECT_FALSE(h.Visible("frameYellow"));
-    EXPECT_EQ(h.Find("diceRoll").position, h.Find("cRedDicePlace").position);
+    EXPECT_EQ(h.Find("diceRoll").position(), h.Find("cRedDicePlace").position());
     EXPECT_FALSE(h.ButtonOf("diceRollButton").AcceptsTap());
 
     h.Frames(kRollFrame - 1);
@@ -49,7 +49,7 @@ TEST_P(ComputerTest, RollsByItselfAndPicksByItsPreferences) {
     h.Frames(kPickFrame - kRollFrame);
     if (c.chosen == 0) {
         EXPECT_EQ(h.Turn(), "YELLOW");
-        EXPECT_EQ(h.Find("diceRoll").position, h.Find("cYellowDicePlace").position);
+        EXPECT_EQ(h.Find("diceRoll").position(), h.Find("cYellowDicePlace").position());
         EXPECT_TRUE(h.ButtonOf("diceRollButton").AcceptsTap());
         for (int k = 1; k <= 4; ++k) EXPECT_EQ(h.Steps(kRed, k), c.steps[static_cast<std::size_t>(k - 1)]);
         return;

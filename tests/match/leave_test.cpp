@@ -86,8 +86,8 @@ TEST_F(LeaveTest, PlayingAgainStartsAFreshMatchInTheSameModeAndKeepsTheCoins) {
     EXPECT_FALSE(h.Visible("redWinScreen"));
     EXPECT_FALSE(h.Visible("MatchCompletedScreen"));
     for (int k = 1; k <= 4; ++k) EXPECT_EQ(h.Steps(kRed, k), 0);
-    EXPECT_EQ(h.Find("redPlayer1").position, Access::YardPos(h.gm(), kRed, 1));
-    EXPECT_TRUE(h.gm().of(kRed).tokens[1].button->enabled);
+    EXPECT_EQ(h.Find("redPlayer1").position(), Access::YardPos(h.gm(), kRed, 1));
+    EXPECT_TRUE(h.gm().of(kRed).tokens[1].button->enabled());
     EXPECT_EQ(Access::Coin(h.gm()), 260);
     EXPECT_EQ(h.Find("coinText").GetComponent<engine::Label>()->text, "260");
     EXPECT_NE(FileText(h.engine().store().file()).find("260"), std::string::npos);

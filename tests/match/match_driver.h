@@ -28,38 +28,50 @@ public:
 
     // Plays until the end-of-match screen shows; `onTurn` runs at every turn start. False
     // when the match did not end within `maxFrames`.
+    // Frames in which nothing can change are passed over (unless the engine's skipping is
+    // off): what the players look at stays as it was through them.
     bool PlayToEnd(const std::function<void()>& onTurn, long maxFrames = 200000) {
         auto& h = harness_;
+        GameManager& g = h.gm();  // the match scene stays for the whole match
         bool wasReady = false;
-        for (long frame = 0; frame < maxFrames; ++frame) {
-            if (h.gm().MatchCompletedScreen->activeInHierarchy()) return true;
+        for (long frame = 0; frame < maxFrames;) {
+            if (g.MatchCompletedScreen->activeInHierarchy()) return true;
             const bool ready = h.DieReady();
             if (ready && !wasReady && onTurn) onTurn();
             wasReady = ready;
-            if (auto* choice = RandomOffer()) h.engine().Tap(*choice);
-            else if (h.gm().diceRollButton->AcceptsTap()) h.engine().Tap(h.gm().diceRollButton->gameObject());
+            if (auto* choice = RandomOffer(g)) h.engine().Tap(*choice);
+            else if (g.diceRollButton->AcceptsTap()) h.engine().Tap(g.diceRollButton->gameObject());
+            // Nothing that they look at changes in the frames passed over: the next frame
+            // they would act after is the real one that follows.
+            const long skipped = h.engine().SkipIdleFrames(frameSeconds_, maxFrames - frame - 1);
             h.engine().RunFrame(frameSeconds_);
-            ++frames_;
+            frame += skipped + 1;
+            frames_ += skipped + 1;
+            ++framesRun_;
         }
         return false;
     }
 
     long frames() const { return frames_; }
+    // The frames actually run, the rest having been passed over.
+    long framesRun() const { return framesRun_; }
 
 private:
-    engine::GameObject* RandomOffer() {
-        std::vector<engine::GameObject*> offered;
+    engine::GameObject* RandomOffer(GameManager& g) {
+        offered_.clear();
         for (Colour c : kColours)
-            for (const auto& t : harness_.gm().of(c).tokens)
-                if (t.border->activeInHierarchy() && t.button->AcceptsTap()) offered.push_back(&t.button->gameObject());
-        if (offered.empty()) return nullptr;
-        return offered[std::uniform_int_distribution<std::size_t>(0, offered.size() - 1)(picks_)];
+            for (const auto& t : g.of(c).tokens)
+                if (t.border->activeInHierarchy() && t.button->AcceptsTap()) offered_.push_back(&t.button->gameObject());
+        if (offered_.empty()) return nullptr;
+        return offered_[std::uniform_int_distribution<std::size_t>(0, offered_.size() - 1)(picks_)];
     }
 
     MatchHarness harness_;
     double frameSeconds_;
     std::mt19937 picks_;
+    std::vector<engine::GameObject*> offered_;
     long frames_ = 0;
+    long framesRun_ = 0;
 };
 
 }  // namespace match::testing

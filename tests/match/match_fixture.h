@@ -101,12 +101,12 @@ public:
         const engine::Vec3 p = steps == 0 ? Access::YardPos(g, c, k)
                                           : track[static_cast<std::size_t>(std::min<std::size_t>(
                                                 static_cast<std::size_t>(steps), track.size()) - 1)]
-                                                ->position;
+                                                ->position();
         Access::Place(g, c, k, p);
         if (steps == 0) ContactName(c, k) = "none";
         if (steps >= static_cast<std::int32_t>(track.size())) {
             ++Access::InHouse(g, c);
-            g.of(c).tokens[static_cast<std::size_t>(k - 1)].button->enabled = false;
+            g.of(c).tokens[static_cast<std::size_t>(k - 1)].button->SetEnabled(false);
         }
         Frames(1);
         Forget();
@@ -159,7 +159,7 @@ public:
         engine_.log().TakeNew();
     }
     engine::Vec3 SquareOf(Colour c, std::int32_t steps) {
-        return gm().of(c).movementBlock[static_cast<std::size_t>(steps - 1)]->position;
+        return gm().of(c).movementBlock[static_cast<std::size_t>(steps - 1)]->position();
     }
 
 private:

@@ -144,7 +144,7 @@ TEST(TurnBannerTest, AgainstTheComputerTheBannerSpeaksToThePerson) {
 std::vector<engine::Vec3> TrailDots(MatchHarness& h) {
     std::vector<engine::Vec3> shown;
     for (int i = 1; i <= 6; ++i)
-        if (auto& dot = h.Find("trailDot" + std::to_string(i)); dot.activeInHierarchy()) shown.push_back(dot.position);
+        if (auto& dot = h.Find("trailDot" + std::to_string(i)); dot.activeInHierarchy()) shown.push_back(dot.position());
     return shown;
 }
 

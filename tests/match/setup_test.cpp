@@ -31,7 +31,7 @@ TEST_P(SetupTest, PreparesTheModeAsItsTableSays) {
             EXPECT_FALSE(h.Visible(h.TokenName(c, k) + "Border"));
             EXPECT_FALSE(h.ButtonOf(h.TokenButton(c, k)).interactable);
             // Recorded before the setup hides anything.
-            EXPECT_EQ(MatchHarness::Access::YardPos(h.gm(), c, k), h.Find(h.TokenName(c, k)).position);
+            EXPECT_EQ(MatchHarness::Access::YardPos(h.gm(), c, k), h.Find(h.TokenName(c, k)).position());
         }
     for (const char* place : {"redPlace", "greenPlace", "yellowPlace", "bluePlace"})
         EXPECT_EQ(h.Visible(place), !want.hiddenPlaces.contains(place)) << place;
@@ -42,8 +42,8 @@ TEST_P(SetupTest, PreparesTheModeAsItsTableSays) {
         EXPECT_FALSE(h.Visible(screen)) << screen;
     for (int v = 1; v <= 6; ++v) EXPECT_FALSE(h.Visible("dice" + std::to_string(v) + "rollAnimation"));
     EXPECT_FALSE(h.Visible("diceAnimation"));
-    EXPECT_EQ(h.Find("diceRoll").position, h.Find(want.dieAt).position);
-    EXPECT_EQ(h.Find("diceRollButton").position, h.Find(want.dieAt).position);
+    EXPECT_EQ(h.Find("diceRoll").position(), h.Find(want.dieAt).position());
+    EXPECT_EQ(h.Find("diceRollButton").position(), h.Find(want.dieAt).position());
     EXPECT_TRUE(h.ButtonOf("diceRollButton").AcceptsTap());
     const bool computer = want.mode == kComputerMode;
     EXPECT_EQ(h.Visible("computerplace"), computer);
@@ -111,7 +111,7 @@ TEST(SetupTest, StateNamesEveryFieldAsTheGameDoes) {
     EXPECT_EQ(state["redMovementBlock"].front(), "Star") << "red's start square is safe";
     EXPECT_EQ(state["redMovementBlock"].back(), "RedHouse6");
     const auto& yard = state["bluePlayer4Pos"];
-    const auto& token = h.Find("bluePlayer4").position;
+    const auto& token = h.Find("bluePlayer4").position();
     EXPECT_EQ(yard, (nlohmann::json{{"x", token.x}, {"y", token.y}, {"z", token.z}}))
         << "a hidden colour's yard positions are recorded too";
     EXPECT_EQ(state["myPlacementId"], "rewardedVideo");

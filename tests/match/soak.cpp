@@ -23,11 +23,11 @@ void ExpectBoardConsistent(MatchHarness& h, std::int32_t mode, unsigned seed) {
                 ASSERT_EQ(s, 0);
             }
             if (s == 0) {
-                ASSERT_EQ(token.position, Access::YardPos(g, c, k)) << Label(c, k) << " seed " << seed;
+                ASSERT_EQ(token.position(), Access::YardPos(g, c, k)) << Label(c, k) << " seed " << seed;
                 ASSERT_EQ(ContactName(c, k), "none") << Label(c, k) << " seed " << seed;
             } else {
                 const auto& square = *track[static_cast<std::size_t>(s - 1)];
-                ASSERT_EQ(token.position, square.position) << Label(c, k) << " at " << s << " seed " << seed;
+                ASSERT_EQ(token.position(), square.position()) << Label(c, k) << " at " << s << " seed " << seed;
                 ASSERT_EQ(ContactName(c, k), square.name) << Label(c, k) << " at " << s << " seed " << seed;
             }
             finished += s == n ? 1 : 0;
@@ -66,19 +66,20 @@ TEST_P(SoakTest, EveryMatchEndsWithTheBoardConsistentAtEveryTurn) {
     }
 }
 
-// Some fifteen hundred matches in all. Most run at 4 frames a second, which keeps the order
-// of every wait; some at the game's own 30 frames a second.
+// Over ten thousand matches in all, at the game's own 30 frames a second (the frames in
+// which nothing can change are passed over), and some at 4 frames a second, whose coarse
+// frames still keep the order of every wait.
 std::vector<SoakShard> Shards() {
     struct Plan {
         std::int32_t mode;
-        unsigned shards, perShard, atGameRate;
+        unsigned shards, perShard, coarse;
     };
-    constexpr Plan kPlans[] = {{2, 4, 150, 12}, {3, 4, 45, 6}, {4, 5, 24, 3}, {5, 4, 150, 12}};
+    constexpr Plan kPlans[] = {{2, 6, 500, 150}, {3, 6, 400, 45}, {4, 8, 250, 24}, {5, 6, 500, 150}};
     std::vector<SoakShard> out;
     for (const Plan& p : kPlans) {
         const unsigned base = static_cast<unsigned>(p.mode) * 100000u;
-        for (unsigned i = 0; i < p.shards; ++i) out.push_back({p.mode, base + i * p.perShard, p.perShard, 4});
-        out.push_back({p.mode, base + 90000u, p.atGameRate, 30});
+        for (unsigned i = 0; i < p.shards; ++i) out.push_back({p.mode, base + i * p.perShard, p.perShard, 30});
+        out.push_back({p.mode, base + 90000u, p.coarse, 4});
     }
     return out;
 }

@@ -82,7 +82,7 @@ TEST_P(OfferTest, OffersTheTokensTheValueCanMove) {
         any = any || c.offered[static_cast<std::size_t>(k - 1)];
     }
     EXPECT_EQ(h.Turn(), any ? "RED" : "YELLOW");
-    EXPECT_EQ(h.Find("diceRoll").position, h.Find(any ? "redDiceRoll" : "yellowDiceroll").position);
+    EXPECT_EQ(h.Find("diceRoll").position(), h.Find(any ? "redDiceRoll" : "yellowDiceroll").position());
     EXPECT_EQ(h.gm().diceRollButton->interactable, !any);
 }
 
@@ -102,8 +102,8 @@ TEST(WalkTest, ASixBringsATokenOutOfItsYardOntoItsStartSquare) {
     h.RollAndOffer(6);
     h.Forget();
     h.Tap("redPlayer1Button");
-    EXPECT_EQ(h.Find("redPlayer1").position, h.SquareOf(kRed, 1));
-    EXPECT_EQ(h.Find("redPlayer1Button").position, h.SquareOf(kRed, 1));
+    EXPECT_EQ(h.Find("redPlayer1").position(), h.SquareOf(kRed, 1));
+    EXPECT_EQ(h.Find("redPlayer1Button").position(), h.SquareOf(kRed, 1));
     EXPECT_EQ(h.Steps(kRed, 1), 1);
     EXPECT_EQ(h.Turn(), "RED");
     EXPECT_EQ(Access::CurrentPlayerName(h.gm()), "RED PLAYER 1");
@@ -114,7 +114,7 @@ TEST(WalkTest, ASixBringsATokenOutOfItsYardOntoItsStartSquare) {
     h.Frames(1);
     EXPECT_TRUE(h.DieReady());
     EXPECT_EQ(redPlayerI_ColName, "Star");
-    EXPECT_EQ(h.Find("diceRoll").position, h.Find("redDiceRoll").position);
+    EXPECT_EQ(h.Find("diceRoll").position(), h.Find("redDiceRoll").position());
 }
 
 TEST(WalkTest, ATokenWalksOneSquareAQuarterSecondApartAndHandsTheTurnOn) {
@@ -124,8 +124,8 @@ TEST(WalkTest, ATokenWalksOneSquareAQuarterSecondApartAndHandsTheTurnOn) {
     h.Forget();
     h.Tap("redPlayer1Button");
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(h.Find("redPlayer1").position, h.SquareOf(kRed, 11 + i)) << i;
-        EXPECT_EQ(h.Find("redPlayer1Border").position, h.SquareOf(kRed, 11 + i));
+        EXPECT_EQ(h.Find("redPlayer1").position(), h.SquareOf(kRed, 11 + i)) << i;
+        EXPECT_EQ(h.Find("redPlayer1Border").position(), h.SquareOf(kRed, 11 + i));
         h.Frames(1);
         EXPECT_EQ(ContactName(kRed, 1), h.gm().of(kRed).movementBlock[static_cast<std::size_t>(10 + i)]->name);
         h.Frames(7);
@@ -133,7 +133,7 @@ TEST(WalkTest, ATokenWalksOneSquareAQuarterSecondApartAndHandsTheTurnOn) {
     EXPECT_EQ(h.Count(h.Plays(), "pieceAudioSource"), 4u);
     EXPECT_EQ(h.Steps(kRed, 1), 14);
     EXPECT_EQ(h.Turn(), "GREEN");
-    EXPECT_EQ(h.Find("diceRoll").position, h.Find("greenDiceRoll").position);
+    EXPECT_EQ(h.Find("diceRoll").position(), h.Find("greenDiceRoll").position());
     EXPECT_TRUE(h.Visible("frameGreen"));
     EXPECT_FALSE(h.Visible("frameRed"));
     EXPECT_EQ(Access::CurrentPlayerName(h.gm()), "RED PLAYER 1");
@@ -172,7 +172,7 @@ TEST_P(WalkRuleTest, MovesAndHandsTheTurnAsTheRuleSays) {
     EXPECT_EQ(h.Turn(), c.turnAfter);
     const bool finishes = c.stepsAfter == 57 && c.steps[0] != 57;
     EXPECT_EQ(Access::InHouse(h.gm(), c.colour), inHouse + (finishes ? 1 : 0));
-    EXPECT_EQ(h.gm().of(c.colour).tokens[0].button->enabled, c.stepsAfter != 57);
+    EXPECT_EQ(h.gm().of(c.colour).tokens[0].button->enabled(), c.stepsAfter != 57);
     EXPECT_EQ(h.Count(h.Plays(), "pieceAudioSource"), static_cast<std::size_t>(c.squares));
     if (finishes || c.squares == 0) {
         EXPECT_EQ(Access::CurrentPlayerName(h.gm()), "BLUE PLAYER 3");
@@ -256,7 +256,7 @@ TEST(ContactTest, RecordsOnlyBoardSquaresAndSoundsOnlyItsOwnHouse) {
     EXPECT_TRUE(h.Plays().empty());
     // Another token is no square.
     Access::Place(g, kRed, 2, h.SquareOf(Colour::Green, 53));
-    Access::Place(g, kRed, 1, h.Find("yellowPlayer1").position);
+    Access::Place(g, kRed, 1, h.Find("yellowPlayer1").position());
     h.Frames(1);
     EXPECT_EQ(redPlayerI_ColName, "GreenHouse2");
     // Placed again where it already stands: no new notice.

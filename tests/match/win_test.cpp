@@ -47,7 +47,7 @@ TEST_F(WinTest, TwoPlayersEndOnTheFirstWinner) {
     EXPECT_TRUE(h.Visible(WinScreen(kRed)));
     EXPECT_FALSE(h.Visible(WinScreen(kYellow)));
     EXPECT_EQ(h.Turn(), "RED");
-    EXPECT_EQ(h.Find("diceRoll").position, h.Find("redDiceRoll").position);
+    EXPECT_EQ(h.Find("diceRoll").position(), h.Find("redDiceRoll").position());
     ExpectMatchEndsOneSecondLater(h);
 }
 
@@ -80,7 +80,7 @@ TEST_F(WinTest, ThreePlayersPassOverTheFirstWinnerAndEndOnTheSecond) {
     WalksItsLastTokenHome(h, kRed);
     EXPECT_EQ(h.Count(h.Plays(), "winAudioSource"), 1u);
     EXPECT_EQ(h.Turn(), "GREEN");
-    EXPECT_EQ(h.Find("diceRoll").position, h.Find("greenDiceRoll").position);
+    EXPECT_EQ(h.Find("diceRoll").position(), h.Find("greenDiceRoll").position());
     EXPECT_TRUE(h.gm().diceRollButton->interactable);
     Passes(h, kGreen);
     Passes(h, kYellow);
@@ -138,7 +138,7 @@ TEST_F(WinTest, FourPlayersPassOverBothWinnersAndEndOnTheThird) {
     Passes(h, kBlue);
     // Red, then green, passed over at once.
     EXPECT_EQ(h.Turn(), "YELLOW");
-    EXPECT_EQ(h.Find("diceRoll").position, h.Find("yellowDiceroll").position);
+    EXPECT_EQ(h.Find("diceRoll").position(), h.Find("yellowDiceroll").position());
     EXPECT_EQ(h.Count(h.Plays(), "winAudioSource"), 0u);
 
     WalksItsLastTokenHome(h, kYellow);

@@ -61,7 +61,7 @@ TEST_F(DrawTest, HiddenObjectsAndTheChildrenOfHiddenParentsAreNotDrawn) {
     hidden.SetActive(false);
     auto& parent = Shape("parent", 500, 300, 100, 100, kGreen);
     auto& child = scene().CreateObject("child", &parent);
-    child.position = {500, 600, 0};
+    child.SetPosition({500, 600, 0});
     child.size = {100, 100};
     child.appearance.shape = engine::Shape::Rect;
     child.appearance.fill = kBlue;
@@ -140,7 +140,7 @@ TEST_F(DrawTest, APasswordFieldShowsOneDotPerCharacter) {
 TEST_F(DrawTest, TextIsDrawnInsideItsObject) {
     Shape("background", 360, 640, 720, 1280, {255, 255, 255, 255});
     auto& label = scene().CreateObject("label");
-    label.position = {360, 400, 0};
+    label.SetPosition({360, 400, 0});
     label.size = {600, 100};
     label.appearance.textColor = {0, 0, 0, 255};
     label.appearance.textSize = 60;
@@ -177,7 +177,7 @@ TEST_F(DrawTest, TheLookChangesOnlyWithWhatIsDrawnOrATumblingDie) {
     auto look = [this](double time) { return sdl::HashDrawList(sdl::BuildDrawList(scene(), nullptr, time)); };
     EXPECT_EQ(look(0), look(5));
     const auto before = look(0);
-    die.position.x += 1;
+    die.SetPosition({die.position().x + 1, die.position().y, die.position().z});
     EXPECT_NE(look(0), before);
     die.appearance.variant = 0;
     EXPECT_NE(look(0), look(0.1));

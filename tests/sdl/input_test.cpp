@@ -108,7 +108,7 @@ TEST_F(InputTest, TheSelectButtonsThatFannedTokensCarryAreTappedOnTheirOwnToken)
     for (int i = 1; i <= 4; ++i) {
         auto& token = Shape("token" + std::to_string(i), 360, 640, 36, 36, kRed, engine::Shape::Token, 3);
         auto& select = scene().CreateObject("select" + std::to_string(i), &token);
-        select.position = token.position;
+        select.SetPosition(token.position());
         select.size = {48, 48};  // the whole square, wider than the token
         select.appearance.layer = 5;
         TapTarget(select);
@@ -186,7 +186,7 @@ TEST_F(InputTest, SpaceAndEnterTapWhatTheGameBoundToThemOnlyWhenAPersonCouldTapI
 TEST_F(InputTest, SpaceReachesADieButtonThatTheDieCarries) {
     auto& die = Shape("diceRoll", 360, 640, 100, 100, {255, 255, 255, 255}, engine::Shape::RoundedRect);
     auto& press = scene().CreateObject("diceRollButton", &die);
-    press.position = die.position;
+    press.SetPosition(die.position());
     press.size = die.size;
     auto& button = TapTarget(press);
     scene().BindConfirmKey(press);

@@ -54,7 +54,10 @@ protected:
     }
 };
 
-TEST_F(RedrawTest, DrawingOnlyTheChangedRegionsGivesTheSamePictureAsDrawingEverything) {
+class RedrawOverBackdropTest : public RedrawTest, public ::testing::WithParamInterface<bool> {};
+
+// With and without the kept backdrop of the leading items that did not change.
+TEST_P(RedrawOverBackdropTest, DrawingOnlyTheChangedRegionsGivesTheSamePictureAsDrawingEverything) {
     Shape("background", 360, 640, 720, 1280, kNight);
     Shape("board", 360, 640, 600, 600, {250, 248, 240, 255}, engine::Shape::RoundedRect).appearance.cornerRadius = 20;
     auto& frame = Shape("frame", 150, 200, 150, 150, kRed, engine::Shape::Star, 1);
@@ -65,14 +68,16 @@ TEST_F(RedrawTest, DrawingOnlyTheChangedRegionsGivesTheSamePictureAsDrawingEvery
     Shape("die", 500, 1000, 100, 100, {255, 255, 255, 255}, engine::Shape::DieFace, 3).appearance.variant = 0;
 
     Target partial, full;
-    sdl::Renderer incremental(partial.renderer, &engine_.log());
+    sdl::Renderer incremental(partial.renderer, &engine_.log(), GetParam() ? partial.surface->format->format : 0);
     sdl::Renderer whole(full.renderer, &engine_.log());
     auto before = sdl::BuildDrawList(scene(), nullptr, 0);
     incremental.Draw(before, 360, 640);
+    incremental.Draw(before, 360, 640);  // the second frame is drawn over the backdrop
+    EXPECT_EQ(incremental.itemsFromBackdrop() > 0, GetParam());
     auto shown = Footprints(incremental, before);
 
     frame.rotation = 37;
-    token.position = {300, 648, 0};
+    token.SetPosition({300, 648, 0});
     text.text = "GREEN PLAYER 3";
     Shape("appeared", 600, 300, 80, 80, kGreen, engine::Shape::Circle, 4);
     const auto after = sdl::BuildDrawList(scene(), nullptr, 0.4);
@@ -82,6 +87,19 @@ TEST_F(RedrawTest, DrawingOnlyTheChangedRegionsGivesTheSamePictureAsDrawingEvery
     incremental.Redraw(after, 360, 640, regions);
     whole.Draw(after, 360, 640);
     EXPECT_EQ(partial.Pixels(), full.Pixels());
+
+    // Again, now that the backdrop holds what stood still.
+    shown = now;
+    frame.rotation = 80;
+    token.SetPosition({310, 560, 0});
+    const auto later = sdl::BuildDrawList(scene(), nullptr, 0.8);
+    const auto latest = Footprints(incremental, later);
+    incremental.Redraw(later, 360, 640, sdl::ChangedRegions(shown, latest));
+    EXPECT_EQ(incremental.itemsFromBackdrop() > 0, GetParam());
+    whole.Draw(later, 360, 640);
+    EXPECT_EQ(partial.Pixels(), full.Pixels());
 }
+
+INSTANTIATE_TEST_SUITE_P(Backdrop, RedrawOverBackdropTest, ::testing::Bool());
 
 }  // namespace

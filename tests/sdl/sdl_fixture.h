@@ -40,7 +40,7 @@ protected:
     engine::GameObject& Shape(const std::string& name, float x, float y, float w, float h, engine::Color fill,
                               engine::Shape shape = engine::Shape::Rect, int layer = 0) {
         auto& o = scene().CreateObject(name);
-        o.position = {x, y, 0};
+        o.SetPosition({x, y, 0});
         o.size = {w, h};
         o.appearance.shape = shape;
         o.appearance.fill = fill;

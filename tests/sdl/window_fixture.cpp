@@ -22,7 +22,7 @@ constexpr engine::Color kYards[] = {{220, 50, 47, 255}, {46, 160, 67, 255}, {240
 engine::GameObject& Box(engine::Scene& s, const std::string& name, float x, float y, float w, float h,
                         engine::Color fill, engine::Shape shape = engine::Shape::Rect) {
     auto& o = s.CreateObject(name);
-    o.position = {x, y, 0};
+    o.SetPosition({x, y, 0});
     o.size = {w, h};
     o.appearance.shape = shape;
     o.appearance.fill = fill;
@@ -55,7 +55,7 @@ void PushClick(sdl::Window& window, engine::Engine& engine, const std::string& n
     if (!o) return;
     const auto g = window.geometry();
     const auto box = sdl::Letterbox::Fit(g.pixelWidth, g.pixelHeight);
-    const auto px = box.ToPixels({o->position.x, o->position.y});
+    const auto px = box.ToPixels({o->position().x, o->position().y});
     SDL_Event e{};
     e.type = SDL_MOUSEBUTTONDOWN;
     e.button.button = SDL_BUTTON_LEFT;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "platform/engine/engine.h"
@@ -10,6 +12,10 @@ namespace testing_support {
 inline engine::Settings TestSettings(const std::filesystem::path& dataDir) {
     engine::Settings s;
     s.dataDir = dataDir;
+    s.flushLogEachLine = false;
+    // The same tests run again with every frame run: passing over idle frames must not
+    // change what they see.
+    s.frameSkipping = std::getenv("LUDO_EVERY_FRAME") == nullptr;
     return s;
 }
 

@@ -25,7 +25,7 @@ constexpr engine::Color kDark{20, 20, 20, 255};
 engine::GameObject& Box(engine::Scene& scene, const char* name, engine::GameObject& parent, float x, float y, float w,
                         float h, engine::Shape shape, engine::Color fill, int layer) {
     auto& o = scene.CreateObject(name, &parent);
-    o.position = {x, y, 0};
+    o.SetPosition({x, y, 0});
     o.size = {w, h};
     o.appearance.shape = shape;
     o.appearance.fill = fill;
@@ -45,7 +45,7 @@ HouseAdPlayer& HouseAdPlayer::In(engine::Scene& scene, const ClipAuthor& clip) {
 
 void HouseAdPlayer::Author(engine::Scene& scene, const ClipAuthor& clip) {
     auto& screen = scene.CreateObject("adOverlay");
-    screen.position = {kWidth / 2, kHeight / 2, 0};
+    screen.SetPosition({kWidth / 2, kHeight / 2, 0});
     screen.size = {kWidth, kHeight};
     screen.appearance.shape = engine::Shape::Rect;
     screen.appearance.fill = kScreen;
@@ -69,7 +69,7 @@ void HouseAdPlayer::Author(engine::Scene& scene, const ClipAuthor& clip) {
     close.AddComponent<engine::Button>().AddListener([this] { Close(); });
 
     auto& countdown = scene.CreateObject("adCountdown", &screen);
-    countdown.position = {kWidth / 2, 60, 0};
+    countdown.SetPosition({kWidth / 2, 60, 0});
     countdown.size = {360, 50};
     countdown.appearance.textSize = 28;
     countdown.appearance.textColor = kChrome;
@@ -84,7 +84,7 @@ void HouseAdPlayer::Author(engine::Scene& scene, const ClipAuthor& clip) {
     progressFill_->appearance.cornerRadius = 8;
 
     auto& stage = scene.CreateObject("adClip", &screen);
-    stage.position = {kWidth / 2, kHeight / 2, 0};
+    stage.SetPosition({kWidth / 2, kHeight / 2, 0});
     stage.size = {kWidth, kHeight};
     animate_ = clip ? clip(scene, stage, kLayer + 10) : ClipAnimator();
     screen.SetActive(false);
@@ -114,7 +114,7 @@ void HouseAdPlayer::ShowProgress(double elapsed) {
     const double fraction = std::clamp(elapsed / seconds_, 0.0, 1.0);
     const float width = std::max(16.0f, static_cast<float>(fraction) * kTrackWidth);
     progressFill_->size.width = width;
-    progressFill_->position.x = kWidth / 2 - kTrackWidth / 2 + width / 2;
+    progressFill_->SetPosition({kWidth / 2 - kTrackWidth / 2 + width / 2, kTrackY, 0});
     const int left = static_cast<int>(std::ceil(seconds_ - elapsed - kTimeTolerance));
     countdown_->text = "Reward in " + std::to_string(std::max(left, 1)) + " s";
     if (animate_) animate_(elapsed);

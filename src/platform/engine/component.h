@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
@@ -24,10 +25,16 @@ public:
 
     virtual void Awake() {}
     virtual void Start() {}
-    virtual void Update() {}
+    // Overrides never call this one: it tells the scene that the component has no Update.
+    virtual void Update();
     virtual void OnContactBegin(GameObject& /*other*/) {}
     virtual void OnApplicationQuit() {}
     virtual void OnDestroy() {}
+
+    // True when Update, in a frame without input, changes nothing, or only what follows
+    // from the clock alone. Headless drivers pass over frames in which nothing can change;
+    // a component that may change something in any frame keeps the default.
+    virtual bool IdleWithoutInput() const { return false; }
 
     // The scripted mode's `state` prints the fields a controller writes here.
     virtual void WriteState(nlohmann::json& /*out*/) const {}
@@ -40,7 +47,8 @@ public:
     // scene unloads.
     void StartRoutine(std::string name, Routine routine);
 
-    bool enabled = true;
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
 
 protected:
     Component() = default;
@@ -49,7 +57,10 @@ private:
     friend class GameObject;
     friend class Scene;
     GameObject* object_ = nullptr;
+    bool enabled_ = true;
     bool started_ = false;
+    bool hasUpdate_ = true;  // until the base Update runs
+    std::size_t order_ = 0;  // creation order within the scene
 };
 
 }  // namespace engine

@@ -9,10 +9,12 @@
 
 namespace engine {
 
-Engine::Engine(Settings settings) : settings_(std::move(settings)), network_(settings_.network) {
+Engine::Engine(Settings settings)
+    : settings_(std::move(settings)), network_(settings_.network), frameSkipping_(settings_.frameSkipping) {
     std::string problem;
     if (!files::CreatePrivateDirectory(settings_.dataDir, problem)) log_.Warning(problem);
     else log_.OpenFile(settings_.dataDir / "ludo.log");
+    log_.SetFlushEachLine(settings_.flushLogEachLine);
     store_ = std::make_unique<KeyValueStore>(settings_.dataDir / "preferences.json", log_);
 }
 
@@ -67,9 +69,12 @@ void Engine::PressConfirm() { input_.push_back({PendingInput::Kind::Confirm, -1,
 
 void Engine::ApplyInput() {
     backThisFrame_ = std::exchange(pendingBack_, false);
-    auto events = std::move(input_);
+    if (input_.empty()) return;
+    // Input that arrives while this frame's is handled waits for the next frame; the two
+    // buffers keep their room, so a tap allocates nothing.
+    applying_.swap(input_);
     input_.clear();
-    for (auto& e : events) {
+    for (auto& e : applying_) {
         if (!scene_) break;
         switch (e.kind) {
             case PendingInput::Kind::Tap: {
@@ -113,6 +118,7 @@ void Engine::ApplyInput() {
         }
         if (pendingLoad_) break;  // a tap that leaves the scene ends its input
     }
+    applying_.clear();
 }
 
 void Engine::SetFieldText(InputField& field, std::string text) {
@@ -159,6 +165,27 @@ void Engine::StepFrame(double dt) {
         const std::string name = *std::exchange(pendingLoad_, std::nullopt);
         SwapScene(name);
     }
+}
+
+bool Engine::NextFrameIdle() {
+    return frameSkipping_ && !onFrameEnd && !catchUp_ && scene_ && !quit_ && !pendingLoad_ && !pendingBack_ &&
+           !backThisFrame_ &&
+           input_.empty() && mainThread_.empty() && scene_->Idle();
+}
+
+long Engine::SkipIdleFrames(double dt, long limit) {
+    if (limit <= 0 || !NextFrameIdle()) return 0;
+    const std::optional<double> deadline = scene_->NextRoutineDeadline();
+    if (!deadline) return 0;
+    long skipped = 0;
+    while (skipped < limit) {
+        const double next = time_ + dt;
+        if (RoutineRunner::DeadlineReached(*deadline, next)) break;
+        time_ = next;
+        ++frames_;
+        ++skipped;
+    }
+    return skipped;
 }
 
 void Engine::Quit() {

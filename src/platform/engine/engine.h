@@ -68,6 +68,17 @@ public:
     // Called after each frame's scene changes; the front end redraws then.
     std::function<void()> onFrameEnd;
 
+    // Headless drivers pass over the frames in which nothing can change: no input or queued
+    // work, no contact to retest, no component to start, every updating component idle
+    // without input, no routine going on. Each such frame only advances the clock and the
+    // frame count, exactly as running it would. Passes over at most `limit` frames of `dt`
+    // and returns how many; none while a front end draws every frame or skipping is off.
+    // The frame before anything is observed must be a real one (RunFrame), so that what
+    // an Update derives from the clock is up to date.
+    long SkipIdleFrames(double dt, long limit);
+    void SetFrameSkipping(bool on) { frameSkipping_ = on; }
+    bool frameSkipping() const { return frameSkipping_; }
+
     // Input, applied in the next frame as a person's would be.
     void PressBack() { pendingBack_ = true; }
     bool BackPressed() const { return backThisFrame_; }
@@ -130,6 +141,7 @@ private:
     // The input boundary: valid UTF-8, capped by characters, the player told of a cut.
     void SetFieldText(InputField& field, std::string text);
     void SwapScene(const std::string& name);
+    bool NextFrameIdle();
 
     Settings settings_;
     Log log_;
@@ -152,12 +164,14 @@ private:
     bool pendingBack_ = false;
     bool backThisFrame_ = false;
     std::vector<PendingInput> input_;
+    std::vector<PendingInput> applying_;
     InputField* focus_ = nullptr;
     bool quit_ = false;
     const GameObject* tapTarget_ = nullptr;
     std::function<bool()> catchUp_;
     long catchUpLoads_ = 0;  // the scene that asked; a catch-up ends with it
     bool catchingUp_ = false;
+    bool frameSkipping_;
 
     int targetFrameRate_ = 30;
     int vSyncCount_ = 1;

@@ -5,12 +5,38 @@
 namespace engine {
 
 GameObject::GameObject(Scene& scene, int id, std::string objectName, GameObject* parent)
-    : name(std::move(objectName)), scene_(&scene), id_(id), parent_(parent) {}
+    : name(std::move(objectName)), scene_(&scene), id_(id), parent_(parent) {
+    if (parent_) {
+        parent_->children_.push_back(this);
+        activeInHierarchy_ = parent_->activeInHierarchy_;
+    }
+}
 
-bool GameObject::activeInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return true;
+void GameObject::UpdateActiveInHierarchy() {
+    const bool now = active_ && (!parent_ || parent_->activeInHierarchy_);
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    for (GameObject* child : children_) child->UpdateActiveInHierarchy();
+}
+
+void GameObject::SetActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    UpdateActiveInHierarchy();
+    scene_->NoteActivityChanged(contactsBelow_ > 0);
+}
+
+void GameObject::SetPosition(const Vec3& position) {
+    if (position == position_) return;
+    position_ = position;
+    if (!std::exchange(moveNoted_, true)) scene_->NoteMoved(*this);
+}
+
+void GameObject::SetContact(std::optional<ContactArea> contact) {
+    const int change = (contact ? 1 : 0) - (contact_ ? 1 : 0);
+    for (GameObject* o = this; o; o = o->parent_) o->contactsBelow_ += change;
+    contact_ = contact;
+    scene_->NoteActivityChanged(true);
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component) {

@@ -33,11 +33,14 @@ public:
     int id() const { return id_; }
     Scene& scene() const { return *scene_; }
     GameObject* parent() const { return parent_; }
+    // In creation order.
+    const std::vector<GameObject*>& children() const { return children_; }
 
     bool activeSelf() const { return active_; }
-    void SetActive(bool active) { active_ = active; }
-    // Itself and every parent active: what a person can see.
-    bool activeInHierarchy() const;
+    void SetActive(bool active);
+    // Itself and every parent active: what a person can see. Kept up to date by SetActive,
+    // which is rarer than this question by far.
+    bool activeInHierarchy() const { return activeInHierarchy_; }
 
     template <class T, class... Args>
     T& AddComponent(Args&&... args) {
@@ -56,21 +59,35 @@ public:
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
+    // Moves and contact areas go through setters so that the scene knows what changed
+    // since the last frame: contacts retest only that, and idle frames can be passed over.
+    const Vec3& position() const { return position_; }
+    void SetPosition(const Vec3& position);
+    const std::optional<ContactArea>& contact() const { return contact_; }
+    void SetContact(std::optional<ContactArea> contact);
+
     std::string name;
     std::string tag = "Untagged";
-    Vec3 position;
     float rotation = 0;  // degrees about z
     Size size;
     Appearance appearance;
-    std::optional<ContactArea> contact;
 
 private:
+    friend class Scene;
     void Attach(std::unique_ptr<Component> component);
 
     Scene* scene_;
     int id_;
     GameObject* parent_;
+    std::vector<GameObject*> children_;
+    void UpdateActiveInHierarchy();
+
     bool active_ = true;
+    bool activeInHierarchy_ = true;
+    bool moveNoted_ = false;  // already in the scene's list of moved objects
+    int contactsBelow_ = 0;   // contact areas on this object and its descendants
+    Vec3 position_;
+    std::optional<ContactArea> contact_;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

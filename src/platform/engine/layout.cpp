@@ -43,7 +43,7 @@ std::map<const GameObject*, Fan> FanTokens(const std::vector<Placement>& layout)
     for (const auto& p : layout) {
         const auto& o = *p.object;
         if (o.appearance.shape != Shape::Token) continue;
-        spots[{std::lround(o.position.x), std::lround(o.position.y)}].push_back(&o);
+        spots[{std::lround(o.position().x), std::lround(o.position().y)}].push_back(&o);
     }
     std::map<const GameObject*, Fan> fans;
     for (const auto& [spot, tokens] : spots) {
@@ -75,7 +75,7 @@ std::vector<Placement> LayOut(const Scene& scene) {
     std::vector<Placement> layout;
     for (const auto& o : scene.objects()) {
         if (!o->activeInHierarchy()) continue;
-        layout.push_back({o.get(), {o->position.x, o->position.y}});
+        layout.push_back({o.get(), {o->position().x, o->position().y}});
     }
     std::stable_sort(layout.begin(), layout.end(), [](const Placement& a, const Placement& b) {
         return a.object->appearance.layer < b.object->appearance.layer;

@@ -62,7 +62,7 @@ void Log::WriteLocked(Level level, const std::string& text) {
     if (echo_) std::fprintf(stderr, "[%s] %s\n", LevelName(level), text.c_str());
     if (file_) {
         const int written = std::fprintf(file_, "[%s] %s\n", LevelName(level), text.c_str());
-        std::fflush(file_);
+        if (flushEachLine_) std::fflush(file_);
         if (written > 0) fileBytes_ += static_cast<std::uintmax_t>(written);
     }
     lines_.push_back({level, text});

@@ -32,6 +32,9 @@ public:
     // opened is reported as a warning line, with the reason.
     void OpenFile(const std::filesystem::path& path, std::uintmax_t maxFileBytes = kDefaultMaxFileBytes);
     void SetEcho(bool toStderr) { echo_ = toStderr; }
+    // A window flushes each line, so that a crash loses none; headless drivers write many
+    // lines a second and leave it to the stream's buffer and the close.
+    void SetFlushEachLine(bool flush) { flushEachLine_ = flush; }
 
     void Info(const std::string& text) { Write(Level::Info, text); }
     void Warning(const std::string& text) { Write(Level::Warning, text); }
@@ -58,6 +61,7 @@ private:
     std::uintmax_t maxFileBytes_ = kDefaultMaxFileBytes;
     std::uintmax_t fileBytes_ = 0;
     bool echo_ = true;
+    bool flushEachLine_ = true;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "routine.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace engine {
@@ -13,13 +14,15 @@ constexpr double kTimeEpsilon = 1e-6;
 bool Ready(const Routine::Wake& wake, double now) {
     switch (wake.kind) {
         case Routine::Wake::Kind::NextFrame: return true;
-        case Routine::Wake::Kind::Deadline: return now + kTimeEpsilon >= wake.deadline;
+        case Routine::Wake::Kind::Deadline: return RoutineRunner::DeadlineReached(wake.deadline, now);
         case Routine::Wake::Kind::Until: return !wake.until || wake.until();
         case Routine::Wake::Kind::Seconds: return true;  // not reached: converted on suspension
     }
     return true;
 }
 }  // namespace
+
+bool RoutineRunner::DeadlineReached(double deadline, double now) { return now + kTimeEpsilon >= deadline; }
 
 bool RoutineRunner::Step(Entry& entry, double now) {
     auto handle = entry.routine.handle();
@@ -55,7 +58,9 @@ void RoutineRunner::Resume(double now) {
     // Routines started during this pass have run their first segment already and wait
     // for the next frame; entries_ may grow while we walk it, so index, never iterate.
     const std::size_t count = entries_.size();
-    std::vector<bool> ended(count, false);
+    std::vector<bool>& ended = ended_;
+    ended.assign(count, false);
+    bool anyEnded = false;
     for (std::size_t i = 0; i < count && i < entries_.size(); ++i) {
         if (!entries_[i].routine.valid()) continue;
         if (!Ready(entries_[i].routine.handle().promise().wake, now)) continue;
@@ -63,14 +68,27 @@ void RoutineRunner::Resume(double now) {
         Entry entry = std::move(entries_[i]);
         const bool alive = Step(entry, now);
         if (alive) entries_[i] = std::move(entry);
-        else ended[i] = true;
+        else ended[i] = anyEnded = true;
     }
+    if (!anyEnded && std::none_of(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.routine.valid(); }))
+        return;
     std::size_t index = 0;
     std::erase_if(entries_, [&](const Entry& e) {
         const bool drop = (index < count && ended[index]) || !e.routine.valid();
         ++index;
         return drop;
     });
+}
+
+std::optional<double> RoutineRunner::NextDeadline() const {
+    double earliest = std::numeric_limits<double>::infinity();
+    for (const Entry& e : entries_) {
+        if (!e.routine.valid()) continue;
+        const Routine::Wake& wake = e.routine.handle().promise().wake;
+        if (wake.kind != Routine::Wake::Kind::Deadline) return std::nullopt;
+        earliest = std::min(earliest, wake.deadline);
+    }
+    return earliest;
 }
 
 bool RoutineRunner::IsRunning(const std::string& name) const {

@@ -3,6 +3,7 @@
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -119,6 +120,11 @@ public:
     void CancelAll() { entries_.clear(); }
     std::size_t running() const { return entries_.size(); }
     bool IsRunning(const std::string& name) const;
+    // The earliest deadline that a routine waits for, +infinity when none runs; nullopt when
+    // one waits for the next frame or a condition, which any frame may fulfil.
+    std::optional<double> NextDeadline() const;
+    // Whether a routine waiting for `deadline` goes on in a frame at `now`.
+    static bool DeadlineReached(double deadline, double now);
 
 private:
     struct Entry {
@@ -129,6 +135,7 @@ private:
     bool Step(Entry& entry, double now);
 
     std::vector<Entry> entries_;
+    std::vector<bool> ended_;  // kept between frames: a steady frame allocates nothing
     ErrorSink onError_;
 };
 

@@ -1,11 +1,19 @@
 #include "scene.h"
 
+#include <algorithm>
+
 #include "engine.h"
 
 namespace engine {
 
 Scene& Component::scene() const { return object_->scene(); }
 Engine& Component::engine() const { return object_->scene().engine(); }
+void Component::Update() { hasUpdate_ = false; }
+void Component::SetEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    if (object_) object_->scene().NoteActivityChanged(false);
+}
 void Component::StartRoutine(std::string name, Routine routine) {
     scene().StartRoutine(std::move(name), std::move(routine));
 }
@@ -32,8 +40,40 @@ GameObject* Scene::Find(std::string_view name) const {
 }
 
 void Scene::Register(Component& component) {
+    component.order_ = components_.size();
     components_.push_back(&component);
+    unstarted_.push_back(&component);
+    startsMayBePending_ = true;
     if (!authoring_) component.Awake();
+}
+
+bool Scene::Live(const Component& c) const { return c.enabled_ && c.gameObject().activeInHierarchy(); }
+
+void Scene::NoteMoved(GameObject& object) { moved_.push_back(&object); }
+
+void Scene::NoteActivityChanged(bool contacts) {
+    contactsStale_ |= contacts;
+    startsMayBePending_ = true;
+}
+
+const std::vector<GameObject*>& Scene::TakeMoved(bool& stale) {
+    stale = std::exchange(contactsStale_, false);
+    movedTaken_.swap(moved_);
+    moved_.clear();
+    for (GameObject* o : movedTaken_) o->moveNoted_ = false;
+    return movedTaken_;
+}
+
+bool Scene::Idle() {
+    if (contactsStale_ || !moved_.empty()) return false;
+    if (startsMayBePending_) {
+        for (const Component* c : unstarted_)
+            if (Live(*c)) return false;
+        startsMayBePending_ = false;
+    }
+    for (const Component* c : updating_)
+        if (!c->IdleWithoutInput() && Live(*c)) return false;
+    return true;
 }
 
 void Scene::FinishAuthoring() {
@@ -43,29 +83,35 @@ void Scene::FinishAuthoring() {
     for (std::size_t i = 0; i < count; ++i) components_[i]->Awake();
 }
 
-template <class F>
-void Scene::ForEachLive(F&& f) {
-    // Components added during the pass wait for the next frame.
-    const std::size_t count = components_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = components_[i];
-        if (c->enabled && c->gameObject().activeInHierarchy()) f(*c);
-    }
-}
-
 void Scene::StartPending() {
-    ForEachLive([](Component& c) {
-        if (!c.started_) {
-            c.started_ = true;
-            c.Start();
-        }
-    });
+    // Without a change of activity or a new component, what did not start stays unlive.
+    if (!std::exchange(startsMayBePending_, false)) return;
+    // Components added during the pass wait for the next frame; so does one that an earlier
+    // Start made live, as in a walk over every component in creation order.
+    const std::size_t count = unstarted_.size();
+    bool started = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* c = unstarted_[i];
+        if (!Live(*c)) continue;
+        c->started_ = true;
+        started = true;
+        // Updated from this frame on, in creation order.
+        updating_.insert(std::upper_bound(updating_.begin(), updating_.end(), c,
+                                          [](const Component* a, const Component* b) { return a->order_ < b->order_; }),
+                         c);
+        c->Start();
+    }
+    if (started) std::erase_if(unstarted_, [](const Component* c) { return c->started_; });
 }
 
 void Scene::UpdateAll() {
-    ForEachLive([](Component& c) {
-        if (c.started_) c.Update();
-    });
+    bool dropped = false;
+    for (Component* c : updating_) {
+        if (!Live(*c)) continue;
+        c->Update();
+        dropped |= !c->hasUpdate_;
+    }
+    if (dropped) std::erase_if(updating_, [](const Component* c) { return !c->hasUpdate_; });
 }
 
 void Scene::StartRoutine(std::string name, Routine routine) {
@@ -94,6 +140,10 @@ void Scene::Unload() {
     awaits_.clear();
     for (Component* c : components_) c->OnDestroy();
     components_.clear();
+    unstarted_.clear();
+    updating_.clear();
+    moved_.clear();
+    movedTaken_.clear();
     controller_ = nullptr;
     objects_.clear();
 }

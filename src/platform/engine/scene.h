@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -67,16 +68,39 @@ public:
     void QuitAll();
     void Unload();
 
+    // What changed since the contact pass last looked, for it to retest.
+    void NoteMoved(GameObject& object);
+    // `contacts`: whether the change can reach a contact area.
+    void NoteActivityChanged(bool contacts);
+    bool contactsStale() const { return contactsStale_; }
+    // The objects moved since the last call (each once), and whether activity or contact
+    // areas changed, which asks for a full retest.
+    const std::vector<GameObject*>& TakeMoved(bool& stale);
+
+    // True when the next frame can change nothing but what follows from the clock: no
+    // component to start, no contact to retest, every updating component idle without
+    // input. Routines are the engine's to ask about.
+    bool Idle();
+    // The earliest deadline of the routines, +infinity when none runs; nullopt when one
+    // waits for the next frame or for a condition.
+    std::optional<double> NextRoutineDeadline() const { return routines_.NextDeadline(); }
+
 private:
     friend class GameObject;
+    friend class Component;
     void Register(Component& component);
-    template <class F>
-    void ForEachLive(F&& f);
+    bool Live(const Component& c) const;
 
     Engine* engine_;
     std::string name_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;  // in creation order
+    std::vector<Component*> unstarted_;   // in creation order
+    std::vector<Component*> updating_;    // started, with an Update of their own, in creation order
+    std::vector<GameObject*> moved_;
+    std::vector<GameObject*> movedTaken_;
+    bool contactsStale_ = true;
+    bool startsMayBePending_ = true;
     RoutineRunner routines_;
     std::vector<std::function<bool()>> awaits_;  // each true once its handler has run
     Component* controller_ = nullptr;

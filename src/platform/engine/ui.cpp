@@ -13,7 +13,7 @@ void Button::Invoke() {
     for (auto& h : handlers) h();
 }
 
-bool Button::AcceptsTap() const { return enabled && interactable && gameObject().activeInHierarchy(); }
+bool Button::AcceptsTap() const { return enabled() && interactable && gameObject().activeInHierarchy(); }
 
 namespace {
 

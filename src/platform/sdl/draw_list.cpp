@@ -34,7 +34,7 @@ void ResolveText(DrawItem& item, const engine::InputField* focus, double time) {
     }
     if (const auto* button = o.GetComponent<engine::Button>(); button && !item.text.empty()) {
         // Only captioned buttons show it: the board's select buttons are invisible by design.
-        item.dimmed = !button->interactable || !button->enabled;
+        item.dimmed = !button->interactable || !button->enabled();
         if (item.dimmed) item.textColor = kDimmedTextColor;
     }
 }

@@ -17,7 +17,7 @@ void Focus(engine::Engine& engine, engine::InputField* field, const WindowGeomet
     }
     const engine::GameObject& o = field->gameObject();
     const Letterbox box = Letterbox::Fit(geometry.pixelWidth, geometry.pixelHeight);
-    const Point topLeft = box.ToPixels({o.position.x - o.size.width / 2, o.position.y - o.size.height / 2});
+    const Point topLeft = box.ToPixels({o.position().x - o.size.width / 2, o.position().y - o.size.height / 2});
     const float toPoints = static_cast<float>(geometry.width) / static_cast<float>(std::max(geometry.pixelWidth, 1));
     SDL_Rect rect{static_cast<int>(topLeft.x * toPoints), static_cast<int>(topLeft.y * toPoints),
                   static_cast<int>(o.size.width * box.scale * toPoints),

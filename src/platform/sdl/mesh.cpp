@@ -130,9 +130,27 @@ void Mesh::Flush(SDL_Renderer* renderer) {
             v.position.x = std::floor(v.position.x + 0.5f);
             v.position.y = std::floor(v.position.y + 0.5f);
         }
-    if (!indices_.empty())
-        SDL_RenderGeometry(renderer, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                           static_cast<int>(indices_.size()));
+    const auto count = static_cast<int>(vertices_.size());
+    auto draw = [&](std::size_t from, std::size_t to, SDL_BlendMode mode) {
+        SDL_SetRenderDrawBlendMode(renderer, mode);
+        SDL_RenderGeometry(renderer, nullptr, vertices_.data(), count, indices_.data() + from, static_cast<int>(to - from));
+    };
+    if (!opaqueWithoutBlending_) {
+        if (!indices_.empty()) draw(0, indices_.size(), SDL_BLENDMODE_BLEND);
+    } else {
+        auto opaque = [&](std::size_t t) {
+            return vertices_[static_cast<std::size_t>(indices_[t])].color.a == 255 &&
+                   vertices_[static_cast<std::size_t>(indices_[t + 1])].color.a == 255 &&
+                   vertices_[static_cast<std::size_t>(indices_[t + 2])].color.a == 255;
+        };
+        std::size_t start = 0;
+        for (std::size_t t = 3; t <= indices_.size(); t += 3) {
+            if (t < indices_.size() && opaque(t) == opaque(start)) continue;
+            draw(start, t, opaque(start) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            start = t;
+        }
+    }
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     vertices_.clear();
     indices_.clear();
 }

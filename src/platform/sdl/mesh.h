@@ -24,7 +24,13 @@ public:
     // turns an upright quad into a rectangle; vertices on whole pixels keep every row.
     void SetRoundToPixels(bool round) { roundToPixels_ = round; }
 
+    // Opaque triangles (every corner of alpha 255) replace what they cover, which blending
+    // them would do too, pixel for pixel; the software renderer blends a triangle through a
+    // surface of its own. Runs of them are drawn without blending, in their order.
+    void SetOpaqueWithoutBlending(bool on) { opaqueWithoutBlending_ = on; }
+
     bool empty() const { return indices_.empty(); }
+    // Draws what was collected; leaves the renderer blending.
     void Flush(SDL_Renderer* renderer);
 
 private:
@@ -36,6 +42,7 @@ private:
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     bool roundToPixels_ = false;
+    bool opaqueWithoutBlending_ = true;
 };
 
 }  // namespace sdl

@@ -71,9 +71,59 @@ std::vector<Point> PipPositions(int value, float spread) {
 
 }  // namespace
 
-Renderer::Renderer(SDL_Renderer* renderer, engine::Log* log) : renderer_(renderer), text_(renderer, log) {
+Renderer::Renderer(SDL_Renderer* renderer, engine::Log* log, Uint32 outputFormat)
+    : renderer_(renderer), text_(renderer, log) {
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) == 0 && info.name) mesh_.SetRoundToPixels(SDL_strcmp(info.name, "software") == 0);
+    const bool software = SDL_GetRendererInfo(renderer, &info) == 0 && info.name && SDL_strcmp(info.name, "software") == 0;
+    mesh_.SetRoundToPixels(software);
+    // Reading the output back is a copy only on the software renderer.
+    if (software) outputFormat_ = outputFormat;
+}
+
+Renderer::~Renderer() {
+    if (backdrop_.texture) SDL_DestroyTexture(backdrop_.texture);
+}
+
+void Renderer::ForgetTextures() {
+    text_.Clear();
+    if (backdrop_.texture) SDL_DestroyTexture(backdrop_.texture);
+    backdrop_ = {};
+}
+
+std::size_t Renderer::BackdropMatch(const std::vector<DrawItem>& items, int width, int height) {
+    looks_.clear();
+    for (const auto& item : items) looks_.push_back(HashItem(item));
+    if (!backdrop_.valid || backdrop_.width != width || backdrop_.height != height) return 0;
+    std::size_t n = 0;
+    while (n < backdrop_.looks.size() && n < looks_.size() && backdrop_.looks[n] == looks_[n]) ++n;
+    return n;
+}
+
+void Renderer::KeepBackdrop(std::size_t count, int width, int height) {
+    backdrop_.valid = false;
+    if (!backdrop_.texture || backdrop_.width != width || backdrop_.height != height) {
+        if (backdrop_.texture) SDL_DestroyTexture(backdrop_.texture);
+        backdrop_.texture = SDL_CreateTexture(renderer_, outputFormat_, SDL_TEXTUREACCESS_STREAMING, width, height);
+        backdrop_.width = width;
+        backdrop_.height = height;
+        if (!backdrop_.texture) return;
+        SDL_SetTextureBlendMode(backdrop_.texture, SDL_BLENDMODE_NONE);
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(backdrop_.texture, nullptr, &pixels, &pitch) != 0) return;
+    const bool read = SDL_RenderReadPixels(renderer_, nullptr, outputFormat_, pixels, pitch) == 0;
+    SDL_UnlockTexture(backdrop_.texture);
+    if (!read) return;
+    backdrop_.looks.assign(looks_.begin(), looks_.begin() + static_cast<std::ptrdiff_t>(count));
+    backdrop_.valid = count > 0;
+}
+
+void Renderer::DrawBackdrop(const SDL_Rect& region) {
+    // A part beyond the output would make SDL scale the rest of the copy to fit.
+    const SDL_Rect inside = Intersect(region, {0, 0, backdrop_.width, backdrop_.height});
+    SDL_RenderSetClipRect(renderer_, &region);
+    if (inside.w > 0 && inside.h > 0) SDL_RenderCopy(renderer_, backdrop_.texture, &inside, &inside);
 }
 
 SDL_Rect Renderer::CanvasRect(const Letterbox& box) {
@@ -83,32 +133,64 @@ SDL_Rect Renderer::CanvasRect(const Letterbox& box) {
 }
 
 void Renderer::Draw(const std::vector<DrawItem>& items, int outputWidth, int outputHeight) {
-    const Letterbox box = Letterbox::Fit(outputWidth, outputHeight);
-    DrawRegion(items, box, {0, 0, outputWidth, outputHeight}, false);
-    text_.EndFrame();
+    DrawFrame(items, outputWidth, outputHeight, {{0, 0, outputWidth, outputHeight}}, false);
 }
 
 void Renderer::Redraw(const std::vector<DrawItem>& items, int outputWidth, int outputHeight,
                       const std::vector<SDL_Rect>& regions) {
+    DrawFrame(items, outputWidth, outputHeight, regions, true);
+}
+
+void Renderer::DrawFrame(const std::vector<DrawItem>& items, int outputWidth, int outputHeight,
+                         const std::vector<SDL_Rect>& wanted, bool onlyWhatReaches) {
     const Letterbox box = Letterbox::Fit(outputWidth, outputHeight);
-    for (const auto& region : regions) DrawRegion(items, box, region, true);
+    // A region reaching past the output's edge drew what a whole frame does not: keep to it.
+    std::vector<SDL_Rect> regions;
+    for (const auto& r : wanted)
+        if (const SDL_Rect inside = Intersect(r, {0, 0, outputWidth, outputHeight}); inside.w > 0 && inside.h > 0)
+            regions.push_back(inside);
+    fromBackdrop_ = 0;
+    if (outputFormat_ == 0) {
+        for (const auto& region : regions) DrawRegion(items, box, region, onlyWhatReaches, 0, std::nullopt);
+    } else if (const std::size_t held = BackdropMatch(items, outputWidth, outputHeight);
+               held > 0 && held == backdrop_.looks.size()) {
+        fromBackdrop_ = held;
+        for (const auto& region : regions) DrawRegion(items, box, region, onlyWhatReaches, held, std::nullopt);
+    } else {
+        // The whole output once, keeping what stayed as it was: the first frame keeps all of
+        // it, the next what still stands.
+        DrawRegion(items, box, {0, 0, outputWidth, outputHeight}, false, 0, backdrop_.valid ? held : items.size());
+    }
     text_.EndFrame();
 }
 
 void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& box, const SDL_Rect& region,
-                          bool onlyWhatReaches) {
-    SDL_RenderSetClipRect(renderer_, &region);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, kBars.a);
-    SDL_RenderFillRect(renderer_, &region);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+                          bool onlyWhatReaches, std::size_t from, std::optional<std::size_t> keepAt) {
     const SDL_Rect clip = Intersect(CanvasRect(box), region);
+    if (from > 0) {
+        DrawBackdrop(region);
+    } else {
+        SDL_RenderSetClipRect(renderer_, &region);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, kBars.a);
+        SDL_RenderFillRect(renderer_, &region);
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     if (clip.w <= 0 || clip.h <= 0) {
+        if (keepAt) KeepBackdrop(0, region.w, region.h);
         SDL_RenderSetClipRect(renderer_, nullptr);
         return;
     }
     SDL_RenderSetClipRect(renderer_, &clip);
-    for (const auto& item : items) {
+    for (std::size_t i = from; i <= items.size(); ++i) {
+        if (keepAt && *keepAt == i) {
+            mesh_.Flush(renderer_);
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            KeepBackdrop(i, region.w, region.h);
+            SDL_RenderSetClipRect(renderer_, &clip);
+        }
+        if (i == items.size()) break;
+        const DrawItem& item = items[i];
         if (onlyWhatReaches) {
             const SDL_Rect bounds = Bounds(item, box);
             if (!SDL_HasIntersection(&bounds, &clip)) continue;
@@ -365,11 +447,13 @@ void Renderer::DrawText(const DrawItem& item, const Letterbox& box, const SDL_Re
 SDL_Rect Renderer::Bounds(const DrawItem& item, const Letterbox& box) {
     const auto& o = *item.object;
     const float w = o.size.width * item.scale, h = o.size.height * item.scale;
-    // Room for any turn, the pulse, the tumble, shadows, glows and feathers.
-    const float reach = 0.55f * std::hypot(w, h) + 14 + 0.15f * std::min(w, h);
     const Point centre = box.ToPixels(item.centre);
-    SDL_FRect r{centre.x - reach * box.scale, centre.y - reach * box.scale, 2 * reach * box.scale,
-                2 * reach * box.scale};
+    // Room for any turn, the pulse, the tumble, shadows, glows and feathers. A star (the
+    // spinning turn frame) keeps within its radius at any angle, and its feather is a pixel.
+    const float reach = o.appearance.shape == Shape::Star
+                            ? Radius(item) * box.scale + 3
+                            : (0.55f * std::hypot(w, h) + 14 + 0.15f * std::min(w, h)) * box.scale;
+    SDL_FRect r{centre.x - reach, centre.y - reach, 2 * reach, 2 * reach};
     if (!item.text.empty() || item.caretVisible) {
         const TextLayout t = LayOutText(item, box);
         SDL_FRect text = t.dst;

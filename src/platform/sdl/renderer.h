@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -14,9 +15,18 @@ namespace sdl {
 
 // Draws a draw list onto any SDL renderer (a window's, or a software one on a surface),
 // fitting the canvas into the output with letterboxing; nothing lands outside the canvas.
+//
+// On the software renderer, given the output's pixel format, it keeps a backdrop: the output
+// as it stands after the bars and the longest run of leading items that have not changed
+// (the board, the yards, the stars), in a texture of that format. A frame whose leading
+// items are those starts from a copy of it, which gives the very pixels of drawing them.
 class Renderer {
 public:
-    Renderer(SDL_Renderer* renderer, engine::Log* log);
+    // `outputFormat`: the pixel format of what it draws into; 0 keeps no backdrop.
+    Renderer(SDL_Renderer* renderer, engine::Log* log, Uint32 outputFormat = 0);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
 
     void Draw(const std::vector<DrawItem>& items, int outputWidth, int outputHeight);
     // Draws only these parts of the output again, over what the target already shows.
@@ -25,7 +35,9 @@ public:
     // The part of the output an item's drawing may touch.
     SDL_Rect Bounds(const DrawItem& item, const Letterbox& box);
     // After the device lost its textures.
-    void ForgetTextures() { text_.Clear(); }
+    void ForgetTextures();
+    // How many leading items the last frame took from the backdrop.
+    std::size_t itemsFromBackdrop() const { return fromBackdrop_; }
 
 private:
     struct TextLayout {
@@ -35,9 +47,23 @@ private:
         std::optional<SDL_FRect> caret;
         std::optional<SDL_Rect> fieldClip;
     };
+    struct Backdrop {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+        std::vector<std::uint64_t> looks;  // of the items it holds, in order
+        bool valid = false;
+    };
     static SDL_Rect CanvasRect(const Letterbox& box);
+    // Draws items from `from` on, over the bars or over the backdrop; when `keepAt` is
+    // given, the output is kept as the backdrop once the items before it are drawn.
     void DrawRegion(const std::vector<DrawItem>& items, const Letterbox& box, const SDL_Rect& region,
-                    bool onlyWhatReaches);
+                    bool onlyWhatReaches, std::size_t from, std::optional<std::size_t> keepAt);
+    // The looks of the items, and how many leading ones the backdrop holds as they are now.
+    std::size_t BackdropMatch(const std::vector<DrawItem>& items, int width, int height);
+    void KeepBackdrop(std::size_t count, int width, int height);
+    void DrawFrame(const std::vector<DrawItem>& items, int outputWidth, int outputHeight,
+                   const std::vector<SDL_Rect>& regions, bool onlyWhatReaches);
+    void DrawBackdrop(const SDL_Rect& region);
     TextLayout LayOutText(const DrawItem& item, const Letterbox& box);
     void DrawShape(const DrawItem& item, const Letterbox& box);
     void FillRects(std::initializer_list<SDL_FRect> rects, engine::Color color);
@@ -54,6 +80,10 @@ private:
     SDL_Renderer* renderer_;
     Mesh mesh_;
     TextCache text_;
+    Uint32 outputFormat_ = 0;  // 0: no backdrop
+    Backdrop backdrop_;
+    std::vector<std::uint64_t> looks_;
+    std::size_t fromBackdrop_ = 0;
 };
 
 }  // namespace sdl

@@ -56,7 +56,8 @@ Window::Window(engine::Engine& engine, SDL_Window* window, SDL_Renderer* rendere
     : engine_(engine),
       window_(window),
       sdlRenderer_(renderer),
-      renderer_(std::make_unique<Renderer>(renderer, &engine.log())),
+      // The software renderer draws straight into the window's surface, of the window's format.
+      renderer_(std::make_unique<Renderer>(renderer, &engine.log(), SDL_GetWindowPixelFormat(window))),
       keepsPicture_(KeepsItsPicture(renderer)) {
     vSync_ = engine.vSyncCount();
 }
@@ -136,10 +137,27 @@ void Window::Render() {
         SDL_SetRenderTarget(sdlRenderer_, nullptr);
         SDL_RenderCopy(sdlRenderer_, canvas_, nullptr, nullptr);
     }
-    SDL_RenderPresent(sdlRenderer_);
+    Present(regions, g);
     stale_ = false;
     ++framesDrawn_;
     for (const auto& r : regions) pixelsDrawn_ += static_cast<long long>(r.w) * r.h;
+}
+
+void Window::Present(const std::vector<SDL_Rect>& regions, const WindowGeometry& g) {
+    // The software renderer draws into the window's own surface: only what changed goes out.
+    if (!keepsPicture_) {
+        SDL_RenderPresent(sdlRenderer_);
+        return;
+    }
+    std::vector<SDL_Rect> shown;
+    const SDL_Rect window{0, 0, g.pixelWidth, g.pixelHeight};
+    for (const auto& r : regions) {
+        SDL_Rect inside;
+        if (SDL_IntersectRect(&r, &window, &inside)) shown.push_back(inside);
+    }
+    SDL_RenderFlush(sdlRenderer_);
+    if (shown.empty() || SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size())) != 0)
+        SDL_RenderPresent(sdlRenderer_);
 }
 
 void Window::Pace() {

@@ -38,6 +38,7 @@ public:
 private:
     Window(engine::Engine& engine, SDL_Window* window, SDL_Renderer* renderer);
     void ApplyVSync();
+    void Present(const std::vector<SDL_Rect>& regions, const WindowGeometry& g);
 
     // The frame as last drawn, kept so that a change redraws only where it happened.
     bool EnsureCanvas(int width, int height);

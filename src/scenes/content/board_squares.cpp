@@ -21,12 +21,12 @@ engine::GameObject& MakeSquare(engine::Scene& scene, const std::string& name, bo
     square.appearance.stroke = kGridLine;
     square.appearance.strokeWidth = 1;
     square.appearance.layer = kSquareLayer;
-    square.contact = engine::ContactArea{engine::ContactArea::Kind::Box, board::kSquare, board::kSquare, 0, false};
+    square.SetContact(engine::ContactArea{engine::ContactArea::Kind::Box, board::kSquare, board::kSquare, 0, false});
     return square;
 }
 
 void MarkSafe(engine::Scene& scene, engine::GameObject& square) {
-    auto& mark = MakeObject(scene, "SafeMark", {square.position.x, square.position.y, 30, 30}, &square);
+    auto& mark = MakeObject(scene, "SafeMark", {square.position().x, square.position().y, 30, 30}, &square);
     mark.appearance.shape = engine::Shape::Star;
     mark.appearance.fill = kStarMark;
     mark.appearance.layer = kMarkLayer;

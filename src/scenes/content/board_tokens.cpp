@@ -50,8 +50,7 @@ void AuthorTokens(engine::Scene& scene, GameManager& gm) {
             token.appearance.bold = true;
             token.appearance.textColor = palette::kLightText;
             token.appearance.layer = kTokenLayer;
-            token.contact =
-                engine::ContactArea{engine::ContactArea::Kind::Circle, 0, 0, board::kTokenRadius, true};
+            token.SetContact(engine::ContactArea{engine::ContactArea::Kind::Circle, 0, 0, board::kTokenRadius, true});
             match::AddContactTracker(token, c, k);
 
             auto& border = MakeObject(scene, base + "Border", {p.x, p.y, kMarkerSize, kMarkerSize}, &token);

@@ -66,7 +66,7 @@ void AuthorDice(engine::Scene& scene, match::GameManager& gm) {
     for (auto* hidden : {gm.credPlace, gm.cyellowPlace, gm.computerplace}) hidden->SetActive(false);
 
     // The die stands ready at red's place; its faces, rolling die and button travel with it.
-    const engine::Vec3 start = gm.of(Colour::Red).dicePlace->position;
+    const engine::Vec3 start = gm.of(Colour::Red).dicePlace->position();
     auto& die = MakeObject(scene, "diceRoll", {start.x, start.y, kDieSize, kDieSize});
     die.appearance.shape = engine::Shape::RoundedRect;
     die.appearance.cornerRadius = 12;

@@ -21,29 +21,39 @@ public:
     void Start() override { Remember(); }
 
     void Update() override {
-        for (Colour c : match::ColoursInPlay(MainMenuManager::howManyPlayers))
+        for (Colour c : match::kColours)
             for (int k = 1; k <= match::kTokensPerColour; ++k) {
                 const std::int32_t now = gm->stepsOf(c, k);
-                std::int32_t& before =
-                    steps_[static_cast<std::size_t>(match::Index(c))][static_cast<std::size_t>(k - 1)];
-                if (now > before) Draw(c, k, before, now);
+                std::int32_t& before = Seen(c, k);
+                if (now > before && match::HasTurns(c, MainMenuManager::howManyPlayers)) Draw(c, k, before, now);
                 before = now;
             }
     }
-
-private:
-    void Remember() {
+    // Idle while every count is the one last seen: a frame may then be passed over.
+    bool IdleWithoutInput() const override {
         for (Colour c : match::kColours)
             for (int k = 1; k <= match::kTokensPerColour; ++k)
-                steps_[static_cast<std::size_t>(match::Index(c))][static_cast<std::size_t>(k - 1)] = gm->stepsOf(c, k);
+                if (gm->stepsOf(c, k) != steps_[static_cast<std::size_t>(match::Index(c))][static_cast<std::size_t>(k - 1)])
+                    return false;
+        return true;
+    }
+
+private:
+    std::int32_t& Seen(Colour c, int k) {
+        return steps_[static_cast<std::size_t>(match::Index(c))][static_cast<std::size_t>(k - 1)];
+    }
+
+    void Remember() {
+        for (Colour c : match::kColours)
+            for (int k = 1; k <= match::kTokensPerColour; ++k) Seen(c, k) = gm->stepsOf(c, k);
     }
 
     void Draw(Colour c, int k, std::int32_t from, std::int32_t to) {
         const auto& track = gm->of(c).movementBlock;
         std::vector<engine::Vec3> points;
-        points.push_back(from == 0 ? gm->yardPositionOf(c, k) : track[static_cast<std::size_t>(from - 1)]->position);
+        points.push_back(from == 0 ? gm->yardPositionOf(c, k) : track[static_cast<std::size_t>(from - 1)]->position());
         for (std::int32_t s = from + 1; s < to && s <= static_cast<std::int32_t>(track.size()); ++s)
-            points.push_back(track[static_cast<std::size_t>(s - 1)]->position);
+            points.push_back(track[static_cast<std::size_t>(s - 1)]->position());
         // Nearest the token when a count jumped further than one walk goes.
         const std::size_t skip = points.size() > kDots ? points.size() - kDots : 0;
         // Light on the colour's own squares, its rim in the colour on every other square.
@@ -55,7 +65,7 @@ private:
             const bool used = skip + i < points.size();
             dots[i]->SetActive(used);
             if (!used) continue;
-            dots[i]->position = points[skip + i];
+            dots[i]->SetPosition(points[skip + i]);
             dots[i]->appearance.fill = fill;
             dots[i]->appearance.stroke = rim;
         }

@@ -29,6 +29,9 @@ public:
         banner->gameObject().SetActive(now + kSlack < bannerUntil_);
         note->SetActive(now + kSlack < noteUntil_);
     }
+    // Idle while the turn and the die stand as last seen; the banner's and the note's end
+    // follow from the clock alone.
+    bool IdleWithoutInput() const override { return gm->turn() == shownTurn_ && FaceShown() == faceShown_; }
 
 private:
     std::int32_t StepsOf(Colour c) const {

@@ -23,6 +23,13 @@ public:
         }
     }
 
+    // Idle while no colour has finished since the last look.
+    bool IdleWithoutInput() const override {
+        for (Colour c : match::kColours)
+            if (finishOrder_[static_cast<std::size_t>(match::Index(c))] == 0 && gm->hasFinished(c)) return false;
+        return true;
+    }
+
 private:
     std::array<int, 4> finishOrder_{};
     int finished_ = 0;
@@ -34,7 +41,7 @@ void AuthorWinPlaces(engine::Scene& scene, match::GameManager& gm) {
     places.gm = &gm;
     for (Colour c : match::kColours) {
         auto* screen = gm.of(c).winScreen;
-        const engine::Vec3 p = screen->position;
+        const engine::Vec3 p = screen->position();
         // Astride the screen's top edge, so the "WINNER!" text stays clear.
         auto& badge = MakePanel(scene, std::string(match::LowerName(c)) + "WinPlace", {p.x, p.y - 60, 110, 52},
                                 palette::kPanelEdge, screen, kWinLayer + 1);

@@ -4,7 +4,7 @@
 file(REMOVE_RECURSE ${DATA_DIR})
 file(MAKE_DIRECTORY ${DATA_DIR})
 file(WRITE ${DATA_DIR}/preferences.json "{\"coin\": 9990}")
-execute_process(COMMAND ${CMAKE_COMMAND} -DLUDO=${LUDO} -DSCRIPT=${SCRIPT} -DDATA_DIR=${DATA_DIR} -DKEEP_DATA=ON
+execute_process(COMMAND ${CMAKE_COMMAND} -DLUDO=${LUDO} -DSCRIPT=${SCRIPT} -DDATA_DIR=${DATA_DIR} -DKEEP_DATA=ON -DONCE=ON
                         -P ${MATCH_SCRIPTS}/run_script.cmake
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)

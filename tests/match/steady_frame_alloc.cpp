@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "match_fixture.h"
+
+// Counts every allocation of the program, to show that a steady frame makes none.
+namespace {
+std::atomic<long> allocations{0};
+}
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace match::testing {
+namespace {
+
+TEST(SteadyFrameTest, AFrameInWhichOnlyTheClockMovesAllocatesNothing) {
+    for (std::int32_t mode : {2, 4, 5}) {
+        MatchHarness h(mode);
+        h.Frames(30);  // the match has started, the die waits for a tap (or the computer)
+        const long before = allocations.load();
+        for (int i = 0; i < 10; ++i) h.engine().RunFrame(kFrame);
+        EXPECT_EQ(allocations.load() - before, 0) << "mode " << mode;
+    }
+}
+
+TEST(SteadyFrameTest, TheCounterSeesAllocations) {
+    const long before = allocations.load();
+    auto* p = new std::string(100, 'x');
+    delete p;
+    EXPECT_GE(allocations.load() - before, 1);
+}
+
+}  // namespace
+}  // namespace match::testing

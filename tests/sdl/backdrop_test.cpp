@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "platform/sdl/draw_list.h"
+#include "platform/sdl/frame_diff.h"
+#include "platform/sdl/renderer.h"
+#include "scenes/content/ludo_scene.h"
+#include "scenes/main_menu_manager.h"
+#include "sdl_fixture.h"
+
+// A frame drawn over the kept backdrop, whole or in changed regions, has the pixels of the
+// same frame drawn from nothing, through every kind of change a match makes.
+namespace {
+
+struct Target {
+    sdl::UniqueSurface surface{SDL_CreateRGBSurfaceWithFormat(0, 360, 640, 32, SDL_PIXELFORMAT_RGBA32)};
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface.get());
+    ~Target() { SDL_DestroyRenderer(renderer); }
+    std::vector<Uint8> Pixels() const {
+        auto* p = static_cast<Uint8*>(surface->pixels);
+        return {p, p + surface->h * surface->pitch};
+    }
+};
+
+class BackdropTest : public testing_support::EngineTest {
+protected:
+    BackdropTest() {
+        scenes::MainMenuManager::howManyPlayers = 4;
+        engine_.RegisterScene("Ludo", [](engine::Scene& s) { scenes::AuthorLudoScene(s); });
+        engine_.LoadSceneNow("Ludo");
+        Frames(2);
+    }
+    std::vector<sdl::DrawItem> Items() { return sdl::BuildDrawList(*engine_.activeScene(), nullptr, engine_.time()); }
+    std::vector<Uint8> DrawnFromNothing() {
+        Target fresh;
+        sdl::Renderer plain(fresh.renderer, &engine_.log());
+        plain.Draw(Items(), 360, 640);
+        return fresh.Pixels();
+    }
+};
+
+TEST_F(BackdropTest, WholeFramesOverTheBackdropHaveThePixelsOfFramesDrawnFromNothing) {
+    Target kept;
+    sdl::Renderer renderer(kept.renderer, &engine_.log(), kept.surface->format->format);
+    std::size_t fromBackdrop = 0;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"first frame", [] {}},
+        {"the turn frame spins", [this] { Frames(1); }},
+        {"and spins on", [this] { Frames(3); }},
+        {"a token moves onto the board",
+         [this] { engine_.Find("redPlayer1")->SetPosition(engine_.Find("Block2")->position()); }},
+        {"a square of the board changes", [this] { engine_.Find("Block5")->appearance.fill = {10, 200, 10, 255}; }},
+        {"after that change", [this] { Frames(1); }},
+        {"a square goes", [this] { engine_.Find("Block7")->SetActive(false); }},
+        {"and spins again", [this] { Frames(2); }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        renderer.Draw(Items(), 360, 640);
+        fromBackdrop += renderer.itemsFromBackdrop();
+        ASSERT_EQ(kept.Pixels(), DrawnFromNothing()) << step.what;
+    }
+    EXPECT_GT(fromBackdrop, 0u);  // the backdrop was used, not only kept
+}
+
+TEST_F(BackdropTest, ChangedRegionsOverTheBackdropHaveThePixelsOfAWholeFrame) {
+    Target kept;
+    sdl::Renderer renderer(kept.renderer, &engine_.log(), kept.surface->format->format);
+    const auto box = sdl::Letterbox::Fit(360, 640);
+    auto footprints = [&](const std::vector<sdl::DrawItem>& items) {
+        std::vector<sdl::Footprint> out;
+        for (const auto& item : items) out.push_back({item.object->id(), sdl::HashItem(item), renderer.Bounds(item, box)});
+        return out;
+    };
+    auto items = Items();
+    renderer.Draw(items, 360, 640);
+    auto shown = footprints(items);
+    for (int frame = 0; frame < 6; ++frame) {
+        Frames(1);
+        // A token moves, and then the turn frame of the top-left corner spins by the edge.
+        if (frame == 2) engine_.Find("greenPlayer2")->SetPosition(engine_.Find("Block30")->position());
+        if (frame == 3) engine_.Find("frameRed")->SetPosition({30, 170, 0});
+        items = Items();
+        const auto now = footprints(items);
+        renderer.Redraw(items, 360, 640, sdl::ChangedRegions(shown, now));
+        shown = now;
+        ASSERT_EQ(kept.Pixels(), DrawnFromNothing()) << "frame " << frame;
+    }
+}
+
+}  // namespace
