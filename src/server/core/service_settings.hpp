@@ -15,6 +15,7 @@ struct ServiceSettings {
   std::int64_t idTokenSeconds = 60 * 60;
   std::int64_t refreshTokenSeconds = 30 * 24 * 60 * 60;
   std::size_t maxValueBytes = 256 * 1024;
+  std::size_t quotaBytes = 1024 * 1024;  // stored under "Users/<id>" per user, keys and values counted
   std::size_t maxDisplayNameBytes = 256;
   std::size_t maxPasswordBytes = 4096;
   PasswordCost passwordCost;

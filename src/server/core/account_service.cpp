@@ -4,6 +4,7 @@
 
 #include "crypto.hpp"
 #include "email_rules.hpp"
+#include "utf8.hpp"
 
 namespace ludo::service {
 namespace {
@@ -23,15 +24,6 @@ Status checkCredentialsShape(std::string_view email, std::string_view password, 
     return makeError(ErrorCode::InvalidArgument, "the password is longer than " + std::to_string(maxPasswordBytes) + " bytes");
   }
   return Ok{};
-}
-
-bool isValidUtf8(std::string_view text) {
-  try {
-    (void)nlohmann::json(std::string(text)).dump();
-    return true;
-  } catch (const nlohmann::json::exception&) {
-    return false;
-  }
 }
 
 std::string accountBucket(const std::string& email) { return "signin-account:" + email; }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "error.hpp"
-#include "http_api.hpp"
+#include "http_settings.hpp"
 #include "service_settings.hpp"
 
 namespace ludo::server {

@@ -27,6 +27,10 @@ enum class ErrorCode : int {
   StorageFailure = 108,
   Unavailable = 109,
   NotSignedIn = 110,
+  BadPathEncoding = 111,
+  QuotaExceeded = 112,
+  UnsupportedEncoding = 113,
+  HeadersTooLarge = 114,
 };
 
 std::string_view errorName(ErrorCode code);
@@ -53,6 +57,8 @@ class [[nodiscard]] Result {
   const T& value() const& { return std::get<0>(state_); }
   T&& value() && { return std::get<0>(std::move(state_)); }
   const Error& error() const { return std::get<1>(state_); }
+  T& operator*() { return value(); }
+  const T& operator*() const { return value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 

@@ -1,5 +1,7 @@
 #include "tree_path.hpp"
 
+#include "utf8.hpp"
+
 namespace ludo::service {
 
 std::string segmentProblem(std::string_view segment) {
@@ -25,6 +27,8 @@ Status validatePath(const TreePath& path) {
                          std::to_string(kMaxNodeDepth));
   }
   for (const auto& segment : path) {
+    // Storages compare keys as bytes or as text; only well-formed text means the same to both.
+    if (!isValidUtf8(segment)) return makeError(ErrorCode::BadPathEncoding, "a path segment must be valid UTF-8");
     if (auto problem = segmentProblem(segment); !problem.empty()) {
       return makeError(ErrorCode::BadPath, problem);
     }

@@ -22,6 +22,10 @@ std::string_view errorName(ErrorCode code) {
     case ErrorCode::StorageFailure: return "StorageFailure";
     case ErrorCode::Unavailable: return "Unavailable";
     case ErrorCode::NotSignedIn: return "NotSignedIn";
+    case ErrorCode::BadPathEncoding: return "BadPathEncoding";
+    case ErrorCode::QuotaExceeded: return "QuotaExceeded";
+    case ErrorCode::UnsupportedEncoding: return "UnsupportedEncoding";
+    case ErrorCode::HeadersTooLarge: return "HeadersTooLarge";
   }
   return "Unknown";
 }

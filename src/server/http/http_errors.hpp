@@ -1,15 +1,18 @@
 #pragma once
 
-#include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include "error.hpp"
+#include "http_message.hpp"
 
 namespace ludo::server {
 
 // The one place where service errors become HTTP statuses.
-int httpStatusFor(service::ErrorCode code);
+http::status httpStatusFor(service::ErrorCode code);
 
 // {"error":{"code":N,"name":"...","message":"..."}} with the status for the code.
-void sendError(httplib::Response& res, const service::Error& error);
+HttpResponse errorResponse(const service::Error& error);
+
+HttpResponse jsonResponse(const nlohmann::json& body);
 
 }  // namespace ludo::server
