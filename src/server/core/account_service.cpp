@@ -26,9 +26,16 @@ Status checkCredentialsShape(std::string_view email, std::string_view password, 
   return Ok{};
 }
 
+std::string pairBucket(const std::string& email, const std::string& address) {
+  return "signin-pair:" + address + " " + email;
+}
 std::string accountBucket(const std::string& email) { return "signin-account:" + email; }
 std::string addressBucket(const std::string& address) { return "signin-address:" + address; }
 std::string signUpBucket(const std::string& address) { return "signup-address:" + address; }
+
+Error tooManyAttempts(std::int64_t seconds) {
+  return makeError(ErrorCode::TooManyAttempts, "too many attempts; try again in " + std::to_string(seconds) + " s");
+}
 
 }  // namespace
 
@@ -36,8 +43,7 @@ AccountService::AccountService(Storage& storage, const Clock& clock, ServiceSett
     : storage_(storage),
       clock_(clock),
       settings_(std::move(settings)),
-      signer_(settings_.tokenSigningKey),
-      limiter_(storage, clock) {}
+      signer_(settings_.tokenSigningKey) {}
 
 Result<SignedIn> AccountService::signUp(std::string_view email, std::string_view password,
                                         std::string_view displayName, const std::string& clientAddress) {
@@ -49,9 +55,10 @@ Result<SignedIn> AccountService::signUp(std::string_view email, std::string_view
     return makeError(ErrorCode::InvalidArgument, "the display name must be UTF-8 of at most " +
                                                      std::to_string(settings_.maxDisplayNameBytes) + " bytes");
   }
-  const auto bucket = signUpBucket(clientAddress);
-  if (auto open = limiter_.checkOpen(bucket); !open) return open.error();
-  if (auto counted = limiter_.count(bucket, settings_.limits.signUpsPerAddress); !counted) return counted.error();
+  const auto now = clock_.nowSeconds();
+  auto lockedUntil = storage_.reserveAttempt({{signUpBucket(clientAddress), settings_.limits.signUpsPerAddress}}, now);
+  if (!lockedUntil) return lockedUntil.error();
+  if (*lockedUntil > 0) return tooManyAttempts(*lockedUntil - now);
 
   const auto normalised = normaliseEmail(email);
   auto existing = storage_.findAccountByEmail(normalised);
@@ -70,46 +77,55 @@ Result<SignedIn> AccountService::signIn(std::string_view email, std::string_view
                                         const std::string& clientAddress) {
   if (auto shape = checkCredentialsShape(email, password, settings_.maxPasswordBytes); !shape) return shape.error();
   const auto normalised = normaliseEmail(email);
+  const auto& limits = settings_.limits;
+  const auto pair = pairBucket(normalised, clientAddress);
   const auto perAccount = accountBucket(normalised);
   const auto perAddress = addressBucket(clientAddress);
-  if (auto open = limiter_.checkOpen(perAccount); !open) return open.error();
-  if (auto open = limiter_.checkOpen(perAddress); !open) return open.error();
+  // Counted before the hash, so a burst of parallel guesses cannot check more than the limit.
+  const auto now = clock_.nowSeconds();
+  auto lockedUntil = storage_.reserveAttempt({{pair, limits.signInFailuresPerAccountAndAddress},
+                                              {perAccount, limits.signInFailuresPerAccount},
+                                              {perAddress, limits.signInFailuresPerAddress}},
+                                             now);
+  if (!lockedUntil) return lockedUntil.error();
+  if (*lockedUntil > 0) return tooManyAttempts(*lockedUntil - now);
 
   auto account = storage_.findAccountByEmail(normalised);
   if (!account) return account.error();
-  if (!account.value()) {
-    if (auto counted = limiter_.count(perAddress, settings_.limits.signInFailuresPerAddress); !counted) {
-      return counted.error();
-    }
+  // An unknown address costs the same hash as a wrong password, and unless the settings reveal
+  // unknown accounts it gets the same answer, so neither tells which addresses have accounts.
+  const bool matches = verifyPassword(account.value() ? account.value()->passwordHash : unknownAccountHash(), password);
+  if (!account.value() && settings_.revealUnknownAccounts) {
     return makeError(ErrorCode::UserNotFound, "no account has this e-mail address");
   }
-  if (!verifyPassword(account.value()->passwordHash, password)) {
-    for (const auto& [bucket, rule] : {std::pair{perAccount, settings_.limits.signInFailuresPerAccount},
-                                       std::pair{perAddress, settings_.limits.signInFailuresPerAddress}}) {
-      if (auto counted = limiter_.count(bucket, rule); !counted) return counted.error();
-    }
-    return makeError(ErrorCode::WrongPassword, "the password does not match the account");
+  if (!account.value() || !matches) {
+    return makeError(ErrorCode::WrongPassword, "the e-mail address or the password is wrong");
   }
-  if (auto cleared = limiter_.clear(perAccount); !cleared) return cleared.error();
-  return issueSession(*account.value());
+  return issueSession(*account.value(), {pair, perAccount}, {perAddress});
 }
 
 Result<SignedIn> AccountService::refresh(std::string_view refreshToken) {
-  auto record = storage_.takeRefreshToken(secretHash(refreshToken));
+  const auto now = clock_.nowSeconds();
+  auto record = storage_.useRefreshToken(secretHash(refreshToken), now, settings_.refreshGraceSeconds);
   if (!record) return record.error();
-  if (!record.value() || record.value()->expiresAt <= clock_.nowSeconds()) {
+  if (!record.value() || record.value()->expiresAt <= now) {
     return makeError(ErrorCode::InvalidToken, "the refresh token is unknown, used, revoked or expired");
   }
   auto account = storage_.findAccountById(record.value()->userId);
   if (!account) return account.error();
   if (!account.value()) return makeError(ErrorCode::InvalidToken, "the refresh token's account no longer exists");
-  return issueSession(*account.value());
+  // The successor is derived from the token and its first use, so a retry within the grace gets
+  // exactly the pair whose answer was lost.
+  const bool firstUse = record.value()->usedAt == 0;
+  const auto usedAt = firstUse ? now : record.value()->usedAt;
+  auto session = successorOf(*account.value(), refreshToken, usedAt);
+  if (!firstUse) return session;
+  if (auto stored = storeSession(session, usedAt, {}, {}); !stored) return stored.error();
+  return session;
 }
 
 Status AccountService::signOut(std::string_view refreshToken) {
-  auto record = storage_.takeRefreshToken(secretHash(refreshToken));
-  if (!record) return record.error();
-  return Ok{};
+  return storage_.revokeRefreshToken(secretHash(refreshToken));
 }
 
 Result<Principal> AccountService::authenticate(std::string_view idToken) const {
@@ -142,19 +158,46 @@ Result<UserInfo> AccountService::updateDisplayName(const Principal& who, std::st
   return infoOf(account.value());
 }
 
-Result<SignedIn> AccountService::issueSession(const AccountRecord& account) {
+const std::string& AccountService::unknownAccountHash() {
+  std::call_once(unknownAccountHashOnce_, [this] {
+    auto hash = hashPassword(randomHex(16), settings_.passwordCost);
+    if (hash) unknownAccountHash_ = std::move(hash.value());
+  });
+  return unknownAccountHash_;
+}
+
+SignedIn AccountService::successorOf(const AccountRecord& account, std::string_view refreshToken,
+                                     std::int64_t issuedAt) const {
+  SignedIn out;
+  out.user = infoOf(account);
+  out.idTokenExpiresAt = issuedAt + settings_.idTokenSeconds;
+  out.idToken = signer_.issue(account.id, out.idTokenExpiresAt,
+                              keyedHash(settings_.tokenSigningKey, "ludo id token nonce", refreshToken, 16));
+  out.refreshToken = keyedHash(settings_.tokenSigningKey, "ludo refresh successor", refreshToken, kRefreshTokenBytes);
+  return out;
+}
+
+Status AccountService::storeSession(const SignedIn& session, std::int64_t now, std::vector<std::string> clear,
+                                    std::vector<std::string> release) {
+  NewSession record;
+  record.token = {secretHash(session.refreshToken), session.user.id, now + settings_.refreshTokenSeconds, 0};
+  record.now = now;
+  record.graceSeconds = settings_.refreshGraceSeconds;
+  record.maxTokens = settings_.maxRefreshTokensPerUser;
+  record.clearBuckets = std::move(clear);
+  record.releaseBuckets = std::move(release);
+  return storage_.storeSession(record);
+}
+
+Result<SignedIn> AccountService::issueSession(const AccountRecord& account, std::vector<std::string> clear,
+                                              std::vector<std::string> release) {
   const auto now = clock_.nowSeconds();
-  if (auto purged = storage_.purgeRefreshTokens(account.id, now); !purged) return purged.error();
   SignedIn out;
   out.user = infoOf(account);
   out.idTokenExpiresAt = now + settings_.idTokenSeconds;
   out.idToken = signer_.issue(account.id, out.idTokenExpiresAt);
   out.refreshToken = randomHex(kRefreshTokenBytes);
-  if (auto stored = storage_.insertRefreshToken({secretHash(out.refreshToken), account.id,
-                                                 now + settings_.refreshTokenSeconds});
-      !stored) {
-    return stored.error();
-  }
+  if (auto stored = storeSession(out, now, std::move(clear), std::move(release)); !stored) return stored.error();
   return out;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -8,7 +10,7 @@
 #include "error.hpp"
 #include "id_token.hpp"
 #include "principal.hpp"
-#include "rate_limiter.hpp"
+#include "rate_limits.hpp"
 #include "service_settings.hpp"
 #include "storage.hpp"
 
@@ -35,7 +37,8 @@ class AccountService {
   Result<SignedIn> signUp(std::string_view email, std::string_view password, std::string_view displayName,
                           const std::string& clientAddress);
   Result<SignedIn> signIn(std::string_view email, std::string_view password, const std::string& clientAddress);
-  // Exchanges a refresh token for a new pair; the old refresh token stops working.
+  // Exchanges a refresh token for a new pair; the old refresh token stops working, except that
+  // within the grace it answers the same new pair again.
   Result<SignedIn> refresh(std::string_view refreshToken);
   Status signOut(std::string_view refreshToken);
 
@@ -48,14 +51,21 @@ class AccountService {
   const ServiceSettings& settings() const { return settings_; }
 
  private:
-  Result<SignedIn> issueSession(const AccountRecord& account);
+  Result<SignedIn> issueSession(const AccountRecord& account, std::vector<std::string> clear = {},
+                                std::vector<std::string> release = {});
+  SignedIn successorOf(const AccountRecord& account, std::string_view refreshToken, std::int64_t issuedAt) const;
+  Status storeSession(const SignedIn& session, std::int64_t now, std::vector<std::string> clear,
+                      std::vector<std::string> release);
+  // A hash no password matches, checked for unknown addresses so they cost what a wrong password costs.
+  const std::string& unknownAccountHash();
   Result<AccountRecord> accountOf(const Principal& who);
 
   Storage& storage_;
   const Clock& clock_;
   ServiceSettings settings_;
   IdTokenSigner signer_;
-  RateLimiter limiter_;
+  std::once_flag unknownAccountHashOnce_;
+  std::string unknownAccountHash_;
 };
 
 }  // namespace ludo::service

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -44,6 +45,22 @@ std::string secretHash(std::string_view secret) {
                      nullptr, 0);
   char hex[sizeof digest * 2 + 1];
   sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+  return hex;
+}
+
+std::string keyedHash(std::string_view key, std::string_view context, std::string_view input, std::size_t bytes) {
+  ensureSodium();
+  unsigned char derivedKey[crypto_generichash_KEYBYTES];
+  crypto_generichash(derivedKey, sizeof derivedKey, reinterpret_cast<const unsigned char*>(context.data()),
+                     context.size(), reinterpret_cast<const unsigned char*>(key.data()),
+                     std::min<std::size_t>(key.size(), crypto_generichash_KEYBYTES_MAX));
+  std::vector<unsigned char> digest(bytes);
+  crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(input.data()), input.size(),
+                     derivedKey, sizeof derivedKey);
+  sodium_memzero(derivedKey, sizeof derivedKey);
+  std::string hex(bytes * 2 + 1, '\0');
+  sodium_bin2hex(hex.data(), hex.size(), digest.data(), digest.size());
+  hex.pop_back();
   return hex;
 }
 

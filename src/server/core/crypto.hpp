@@ -27,6 +27,10 @@ std::string randomHex(std::size_t bytes);
 // Hash under which a bearer secret (a refresh token) is stored.
 std::string secretHash(std::string_view secret);
 
+// `bytes` bytes (hex) that only a holder of `key` can compute from `input`; `context` keeps
+// derivations for different purposes apart.
+std::string keyedHash(std::string_view key, std::string_view context, std::string_view input, std::size_t bytes);
+
 // Compares secrets in time that does not depend on where they differ.
 bool secretsEqual(std::string_view a, std::string_view b);
 

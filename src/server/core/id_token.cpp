@@ -61,7 +61,11 @@ std::string IdTokenSigner::mac(std::string_view body) const {
 }
 
 std::string IdTokenSigner::issue(const std::string& userId, std::int64_t expiresAt) const {
-  std::string body = userId + "." + std::to_string(expiresAt) + "." + randomHex(kNonceBytes);
+  return issue(userId, expiresAt, randomHex(kNonceBytes));
+}
+
+std::string IdTokenSigner::issue(const std::string& userId, std::int64_t expiresAt, const std::string& nonceHex) const {
+  std::string body = userId + "." + std::to_string(expiresAt) + "." + nonceHex;
   return body + "." + mac(body);
 }
 

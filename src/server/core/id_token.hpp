@@ -26,6 +26,8 @@ class IdTokenSigner {
   IdTokenSigner& operator=(const IdTokenSigner&) = delete;
 
   std::string issue(const std::string& userId, std::int64_t expiresAt) const;
+  // With a given nonce (32 lower-case hex digits), so the same token can be issued again.
+  std::string issue(const std::string& userId, std::int64_t expiresAt, const std::string& nonceHex) const;
   // InvalidToken when the token is malformed, forged or expired at `now`.
   Result<IdClaims> verify(std::string_view token, std::int64_t now) const;
 

@@ -16,7 +16,7 @@ class Service {
   Service(std::unique_ptr<Storage> storage, const Clock& clock, ServiceSettings settings)
       : storage_(std::move(storage)),
         accounts_(*storage_, clock, settings),
-        tree_(*storage_, settings.maxValueBytes) {}
+        tree_(*storage_, settings.maxValueBytes, settings.quotaBytes) {}
 
   AccountService& accounts() { return accounts_; }
   TreeService& tree() { return tree_; }

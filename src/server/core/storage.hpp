@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "error.hpp"
+#include "limit_rule.hpp"
 #include "tree_path.hpp"
 #include "tree_rows.hpp"
 
@@ -24,12 +25,30 @@ struct RefreshRecord {
   std::string tokenHash;  // the token itself is never stored
   std::string userId;
   std::int64_t expiresAt = 0;
+  std::int64_t usedAt = 0;  // 0 while unused
 };
 
-struct AttemptWindow {
-  std::int64_t count = 0;
-  std::int64_t lockedUntil = 0;
+// What a successful sign-in or refresh leaves behind, written as one transaction.
+struct NewSession {
+  RefreshRecord token;
+  std::int64_t now = 0;
+  std::int64_t graceSeconds = 0;  // used tokens are kept this long, so a retried refresh still finds them
+  std::int64_t maxTokens = 0;     // the user's newest tokens kept, the new one included
+  std::vector<std::string> clearBuckets;    // attempt counters restarted
+  std::vector<std::string> releaseBuckets;  // attempt counters that give back the one attempt reserved
 };
+
+// Who a tree write belongs to: the account must still exist, and its area stays within its quota.
+struct TreeOwner {
+  std::string userId;
+  std::string areaKey;  // pathKey of "Users/<id>"
+  std::int64_t quotaBytes = 0;
+};
+
+inline Error quotaExceeded(std::int64_t quotaBytes) {
+  return makeError(ErrorCode::QuotaExceeded,
+                   "the user's stored data would exceed the quota of " + std::to_string(quotaBytes) + " bytes");
+}
 
 // Everything the service keeps lives behind this interface, so several servers can share one
 // database. Implementations are safe to call from any number of threads; each thread works
@@ -45,24 +64,32 @@ class Storage {
   virtual Result<std::optional<AccountRecord>> findAccountByEmail(const std::string& email) = 0;
   virtual Result<std::optional<AccountRecord>> findAccountById(const std::string& id) = 0;
   virtual Status updateDisplayName(const std::string& id, const std::string& displayName) = 0;
+  // Removes the account and its refresh tokens; its ID tokens can then write nothing more.
+  virtual Status deleteAccount(const std::string& id) = 0;
 
-  virtual Status insertRefreshToken(const RefreshRecord& record) = 0;
-  // Marks the token used and returns it, atomically, so a token is honoured once at most.
-  virtual Result<std::optional<RefreshRecord>> takeRefreshToken(const std::string& tokenHash) = 0;
-  // Drops the user's refresh tokens that are used or expired at `now`, so they do not pile up.
-  virtual Status purgeRefreshTokens(const std::string& userId, std::int64_t now) = 0;
+  // Stores the session's refresh token and settles its attempt counters; drops the user's tokens that
+  // are expired, used longer ago than the grace, or beyond the newest `maxTokens`.
+  virtual Status storeSession(const NewSession& session) = 0;
+  // Marks the token used at `now` and returns it, atomically. A token already used is returned
+  // (with its first use time) only within `graceSeconds` of that use, else not at all.
+  virtual Result<std::optional<RefreshRecord>> useRefreshToken(const std::string& tokenHash, std::int64_t now,
+                                                               std::int64_t graceSeconds) = 0;
+  virtual Status revokeRefreshToken(const std::string& tokenHash) = 0;
 
-  // Counts one event in the bucket's window, starting a new window when the old one is over.
-  virtual Result<AttemptWindow> countAttempt(const std::string& bucket, std::int64_t now,
-                                             std::int64_t windowSeconds) = 0;
-  virtual Result<AttemptWindow> readAttempts(const std::string& bucket) = 0;
-  // Locks the bucket and restarts its count.
-  virtual Status lockBucket(const std::string& bucket, std::int64_t until, std::int64_t now) = 0;
-  virtual Status clearBucket(const std::string& bucket) = 0;
+  // Attempt counters live in storage, not in the process, so every server behind a balancer sees
+  // the same counts and a restart does not lift a lock.
+  // Reserves one attempt in every bucket, or in none when one of them is locked: answers 0, or
+  // the time the lock that refused ends. The attempt that fills a bucket locks it.
+  virtual Result<std::int64_t> reserveAttempt(const std::vector<BucketRule>& rules, std::int64_t now) = 0;
 
   // Replaces the subtree at `path` by `rows` in one transaction. Ancestors that are not objects
-  // stop being what they were, since the path now runs through them.
-  virtual Status replaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows) = 0;
+  // stop being what they were, since the path now runs through them. With an owner: InvalidToken
+  // when its account is gone, QuotaExceeded when the write would grow its area past the quota.
+  virtual Status replaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows,
+                                const std::optional<TreeOwner>& owner) = 0;
+  Status replaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows) {
+    return replaceSubtree(path, rows, std::nullopt);
+  }
   virtual Result<std::vector<NodeRow>> readSubtree(const TreePath& path) = 0;
 };
 

@@ -30,7 +30,9 @@ Status TreeService::set(const Principal& who, const TreePath& path, std::string_
   }
   auto value = parseTreeValue(jsonText, path.size());
   if (!value) return value.error();
-  return storage_.replaceSubtree(path, flattenValue(pathKey(path), value.value()));
+  // checkAccess let only a user through, into "Users/<own id>"; the account must still exist.
+  const TreeOwner owner{who.userId, pathKey({path[0], path[1]}), static_cast<std::int64_t>(quotaBytes_)};
+  return storage_.replaceSubtree(path, flattenValue(pathKey(path), value.value()), owner);
 }
 
 }  // namespace ludo::service

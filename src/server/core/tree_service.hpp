@@ -16,7 +16,8 @@ Status checkAccess(const Principal& who, const TreePath& path, bool writing);
 
 class TreeService {
  public:
-  TreeService(Storage& storage, std::size_t maxValueBytes) : storage_(storage), maxValueBytes_(maxValueBytes) {}
+  TreeService(Storage& storage, std::size_t maxValueBytes, std::size_t quotaBytes)
+      : storage_(storage), maxValueBytes_(maxValueBytes), quotaBytes_(quotaBytes) {}
 
   // The value at `path` with everything below it; null when nothing is stored there.
   Result<nlohmann::json> get(const Principal& who, const TreePath& path);
@@ -26,6 +27,7 @@ class TreeService {
  private:
   Storage& storage_;
   std::size_t maxValueBytes_;
+  std::size_t quotaBytes_;
 };
 
 }  // namespace ludo::service

@@ -164,6 +164,7 @@ Result<ServerConfig> loadServerConfig(int argc, const char* const* argv, const E
   }
   config.http.hashQueue = 4 * config.http.hashThreads;
   config.service.maxValueBytes = config.http.maxBodyBytes;
+  config.service.revealUnknownAccounts = false;  // a public server tells no one which addresses have accounts
 
   auto tokenKey = secret(env, "LUDO_TOKEN_KEY", tokenKeyFile);
   if (!tokenKey) return tokenKey.error();

@@ -3,7 +3,9 @@
 #include <libpq-fe.h>
 
 #include <cstring>
+#include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <stdexcept>
 #include <vector>
 
@@ -27,7 +29,7 @@ CREATE TABLE IF NOT EXISTS refresh_tokens(
   token_hash TEXT PRIMARY KEY,
   user_id TEXT NOT NULL,
   expires_at BIGINT NOT NULL,
-  used BOOLEAN NOT NULL DEFAULT FALSE);
+  used_at BIGINT NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS refresh_tokens_by_user ON refresh_tokens(user_id);
 CREATE TABLE IF NOT EXISTS attempts(
   bucket TEXT PRIMARY KEY,
@@ -38,10 +40,64 @@ CREATE TABLE IF NOT EXISTS nodes(
   path TEXT COLLATE "C" PRIMARY KEY,
   kind INTEGER NOT NULL,
   leaf TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS area_usage(
+  area TEXT COLLATE "C" PRIMARY KEY,
+  bytes BIGINT NOT NULL);
+-- Databases made before tokens had a use time marked them used with a flag.
+DO $$ BEGIN
+  IF NOT EXISTS (SELECT 1 FROM information_schema.columns
+                 WHERE table_schema = current_schema() AND table_name = 'refresh_tokens' AND column_name = 'used_at') THEN
+    ALTER TABLE refresh_tokens ADD COLUMN used_at BIGINT NOT NULL DEFAULT 0;
+    UPDATE refresh_tokens SET used_at = 1 WHERE used;
+  END IF;
+END $$;
+-- A whole tree write in one statement, so its locks are held for one round trip, not seven.
+-- Answers 0, or 1 when the owner's account is gone; raises LQ001 past the quota.
+CREATE OR REPLACE FUNCTION ludo_replace_subtree(p_key text, p_from text, p_to text, p_ancestors json, p_rows json,
+                                                p_owner text, p_area text, p_area_from text, p_area_to text,
+                                                p_quota bigint) RETURNS integer LANGUAGE plpgsql AS $fn$
+DECLARE
+  removed bigint := 0;
+  added bigint := 0;
+  after bigint := 0;
+BEGIN
+  IF p_owner IS NOT NULL AND NOT EXISTS (SELECT 1 FROM accounts WHERE id = p_owner) THEN
+    RETURN 1;
+  END IF;
+  -- Hierarchical locks: shared on every ancestor, exclusive on the target, so writes to
+  -- overlapping subtrees take turns while writes to separate subtrees run side by side.
+  PERFORM pg_advisory_xact_lock_shared(hashtextextended(a, 0)) FROM json_array_elements_text(p_ancestors) AS a;
+  PERFORM pg_advisory_xact_lock(hashtextextended(p_key, 0));
+  IF p_owner IS NOT NULL AND NOT EXISTS (SELECT 1 FROM area_usage WHERE area = p_area) THEN
+    INSERT INTO area_usage(area, bytes)
+      SELECT p_area, COALESCE(SUM(octet_length(path) + octet_length(leaf)), 0) FROM nodes
+      WHERE path = p_area OR (path >= p_area_from AND path < p_area_to)
+      ON CONFLICT DO NOTHING;
+  END IF;
+  WITH gone AS (DELETE FROM nodes WHERE path = p_key OR (path >= p_from AND path < p_to)
+                RETURNING octet_length(path) + octet_length(leaf) AS n)
+    SELECT COALESCE(SUM(n), 0) INTO removed FROM gone;
+  WITH gone AS (DELETE FROM nodes WHERE kind <> 1 AND path IN (SELECT json_array_elements_text(p_ancestors))
+                RETURNING path, octet_length(path) + octet_length(leaf) AS n)
+    SELECT removed + COALESCE(SUM(n) FILTER (WHERE octet_length(path) >= octet_length(p_area)), 0) INTO removed FROM gone;
+  WITH put AS (INSERT INTO nodes(path, kind, leaf)
+                 SELECT r.p, r.k, r.l FROM json_to_recordset(p_rows) AS r(p text, k int, l text)
+               RETURNING octet_length(path) + octet_length(leaf) AS n)
+    SELECT COALESCE(SUM(n), 0) INTO added FROM put;
+  IF p_owner IS NOT NULL THEN
+    UPDATE area_usage SET bytes = bytes - removed + added WHERE area = p_area RETURNING bytes INTO after;
+    IF added > removed AND after > p_quota THEN
+      RAISE EXCEPTION 'quota exceeded' USING ERRCODE = 'LQ001';
+    END IF;
+  END IF;
+  RETURN 0;
+END
+$fn$;
 SELECT pg_advisory_unlock(7243001);
 )sql";
 
 constexpr const char* kUniqueViolation = "23505";
+constexpr const char* kQuotaExceeded = "LQ001";
 
 struct StorageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -96,8 +152,8 @@ class Connection {
       values.push_back(p.c_str());
       lengths.push_back(static_cast<int>(p.size()));
     }
-    PgResult result(PQexecParams(conn_, sql, static_cast<int>(params.size()), nullptr, values.data(),
-                                 lengths.data(), nullptr, 0));
+    PgResult result(PQexecPrepared(conn_, prepared(sql, static_cast<int>(params.size())).c_str(),
+                                   static_cast<int>(params.size()), values.data(), lengths.data(), nullptr, 0));
     if (!result.ok() && !allowFailure) throw StorageError(std::string("postgres: ") + PQerrorMessage(conn_));
     return result;
   }
@@ -108,7 +164,20 @@ class Connection {
   }
 
  private:
+  // Each statement is parsed and planned once per connection, keyed by its (static) text.
+  const std::string& prepared(const char* sql, int parameters) {
+    auto& name = statements_[sql];
+    if (name.empty()) {
+      const std::string fresh = "s" + std::to_string(statements_.size());
+      PgResult result(PQprepare(conn_, fresh.c_str(), sql, parameters, nullptr));
+      if (!result.ok()) throw StorageError(std::string("postgres: ") + PQerrorMessage(conn_));
+      name = fresh;
+    }
+    return name;
+  }
+
   PGconn* conn_;
+  std::unordered_map<const char*, std::string> statements_;
 };
 
 class Transaction {
@@ -139,10 +208,6 @@ std::optional<AccountRecord> accountFrom(const PgResult& r) {
   return AccountRecord{r.text(0, 0), r.text(0, 1), r.text(0, 2), r.text(0, 3), r.integer(0, 4)};
 }
 
-AttemptWindow windowFrom(const PgResult& r) {
-  if (r.rows() == 0) return {};
-  return {r.integer(0, 0), r.integer(0, 1)};
-}
 
 class PostgresStorage final : public Storage {
  public:
@@ -191,70 +256,103 @@ class PostgresStorage final : public Storage {
     });
   }
 
-  Status insertRefreshToken(const RefreshRecord& r) override {
+  Status deleteAccount(const std::string& id) override {
     return guarded([&](Connection& c) {
-      c.query("INSERT INTO refresh_tokens(token_hash, user_id, expires_at) VALUES($1, $2, $3::bigint)",
-              {r.tokenHash, r.userId, std::to_string(r.expiresAt)});
+      Transaction tx(c);
+      c.query("DELETE FROM refresh_tokens WHERE user_id = $1", {id});
+      c.query("DELETE FROM accounts WHERE id = $1", {id});
+      tx.commit();
       return Ok{};
     });
   }
 
-  Result<std::optional<RefreshRecord>> takeRefreshToken(const std::string& hash) override {
+  Status storeSession(const NewSession& s) override {
+    return guarded([&](Connection& c) {
+      const auto& t = s.token;
+      Transaction tx(c);
+      if (!s.clearBuckets.empty()) {
+        c.query("DELETE FROM attempts WHERE bucket IN (SELECT json_array_elements_text($1::json))",
+                {jsonArray(s.clearBuckets)});
+      }
+      if (!s.releaseBuckets.empty()) {
+        c.query("UPDATE attempts SET failures = GREATEST(failures - 1, 0) WHERE bucket IN (SELECT json_array_elements_text($1::json))",
+                {jsonArray(s.releaseBuckets)});
+      }
+      c.query("DELETE FROM refresh_tokens WHERE user_id = $1 AND (expires_at <= $2::bigint OR (used_at > 0 AND used_at + $3::bigint < $2::bigint))",
+              {t.userId, std::to_string(s.now), std::to_string(s.graceSeconds)});
+      c.query("INSERT INTO refresh_tokens(token_hash, user_id, expires_at, used_at) VALUES($1, $2, $3::bigint, 0)",
+              {t.tokenHash, t.userId, std::to_string(t.expiresAt)});
+      c.query(R"sql(DELETE FROM refresh_tokens WHERE user_id = $1 AND used_at = 0 AND token_hash NOT IN (
+                      SELECT token_hash FROM refresh_tokens WHERE user_id = $1 AND used_at = 0
+                      ORDER BY expires_at DESC LIMIT $2::bigint))sql",
+              {t.userId, std::to_string(s.maxTokens)});
+      tx.commit();
+      return Ok{};
+    });
+  }
+
+  Result<std::optional<RefreshRecord>> useRefreshToken(const std::string& hash, std::int64_t now,
+                                                       std::int64_t grace) override {
     return guarded([&](Connection& c) -> std::optional<RefreshRecord> {
-      auto r = c.query(
-          "UPDATE refresh_tokens SET used = TRUE WHERE token_hash = $1 AND NOT used RETURNING user_id, expires_at",
-          {hash});
+      auto r = c.query(R"sql(
+        WITH old AS (SELECT token_hash, user_id, expires_at, used_at FROM refresh_tokens WHERE token_hash = $1 FOR UPDATE),
+             mark AS (UPDATE refresh_tokens t SET used_at = $2::bigint FROM old
+                      WHERE t.token_hash = old.token_hash AND old.used_at = 0)
+        SELECT user_id, expires_at, used_at FROM old WHERE used_at = 0 OR used_at + $3::bigint >= $2::bigint)sql",
+                       {hash, std::to_string(now), std::to_string(grace)});
       if (r.rows() == 0) return std::nullopt;
-      return RefreshRecord{hash, r.text(0, 0), r.integer(0, 1)};
+      return RefreshRecord{hash, r.text(0, 0), r.integer(0, 1), r.integer(0, 2)};
     });
   }
 
-  Status purgeRefreshTokens(const std::string& userId, std::int64_t now) override {
+  Status revokeRefreshToken(const std::string& hash) override {
     return guarded([&](Connection& c) {
-      c.query("DELETE FROM refresh_tokens WHERE user_id = $1 AND (used OR expires_at <= $2::bigint)",
-              {userId, std::to_string(now)});
+      c.query("DELETE FROM refresh_tokens WHERE token_hash = $1", {hash});
       return Ok{};
     });
   }
 
-  Result<AttemptWindow> countAttempt(const std::string& bucket, std::int64_t now, std::int64_t window) override {
-    return guarded([&](Connection& c) {
-      return windowFrom(c.query(R"sql(
-        INSERT INTO attempts(bucket, failures, window_start, locked_until) VALUES($1, 1, $2::bigint, 0)
-        ON CONFLICT(bucket) DO UPDATE SET
-          failures = CASE WHEN attempts.window_start + $3::bigint <= $2::bigint THEN 1 ELSE attempts.failures + 1 END,
-          window_start = CASE WHEN attempts.window_start + $3::bigint <= $2::bigint THEN $2::bigint
-                              ELSE attempts.window_start END
-        RETURNING failures, locked_until)sql",
-                                {bucket, std::to_string(now), std::to_string(window)}));
+  Result<std::int64_t> reserveAttempt(const std::vector<BucketRule>& rules, std::int64_t now) override {
+    return guarded([&](Connection& c) -> std::int64_t {
+      // Rows are locked in one order by everyone, so two reservations never deadlock.
+      std::vector<const BucketRule*> ordered;
+      for (const auto& r : rules) ordered.push_back(&r);
+      std::sort(ordered.begin(), ordered.end(), [](auto* a, auto* b) { return a->bucket < b->bucket; });
+      const auto nowText = std::to_string(now);
+      Transaction tx(c);
+      std::int64_t lockedUntil = 0;
+      std::vector<std::pair<std::int64_t, std::int64_t>> windows;  // failures, start
+      for (const auto* r : ordered) {
+        c.query("INSERT INTO attempts(bucket, failures, window_start, locked_until) VALUES($1, 0, $2::bigint, 0) ON CONFLICT DO NOTHING",
+                {r->bucket, nowText});
+        auto row = c.query("SELECT failures, window_start, locked_until FROM attempts WHERE bucket = $1 FOR UPDATE", {r->bucket});
+        const auto failures = row.integer(0, 0), start = row.integer(0, 1), locked = row.integer(0, 2);
+        if (locked > now) lockedUntil = std::max(lockedUntil, locked);
+        windows.push_back(start + r->rule.windowSeconds > now ? std::pair{failures, start} : std::pair{std::int64_t{0}, now});
+      }
+      if (lockedUntil > 0) {
+        tx.commit();
+        return lockedUntil;
+      }
+      for (std::size_t i = 0; i < ordered.size(); ++i) {
+        const auto& rule = ordered[i]->rule;
+        const auto count = windows[i].first + 1;
+        const bool fills = count >= rule.maxEvents;
+        c.query("UPDATE attempts SET failures = $2::bigint, window_start = $3::bigint, locked_until = $4::bigint WHERE bucket = $1",
+                {ordered[i]->bucket, std::to_string(fills ? 0 : count), std::to_string(fills ? now : windows[i].second),
+                 std::to_string(fills ? now + rule.lockSeconds : 0)});
+      }
+      tx.commit();
+      return 0;
     });
   }
 
-  Result<AttemptWindow> readAttempts(const std::string& bucket) override {
-    return guarded([&](Connection& c) {
-      return windowFrom(c.query("SELECT failures, locked_until FROM attempts WHERE bucket = $1", {bucket}));
-    });
-  }
-
-  Status lockBucket(const std::string& bucket, std::int64_t until, std::int64_t now) override {
-    return guarded([&](Connection& c) {
-      c.query("UPDATE attempts SET locked_until = $2::bigint, failures = 0, window_start = $3::bigint WHERE bucket = $1",
-              {bucket, std::to_string(until), std::to_string(now)});
-      return Ok{};
-    });
-  }
-
-  Status clearBucket(const std::string& bucket) override {
-    return guarded([&](Connection& c) {
-      c.query("DELETE FROM attempts WHERE bucket = $1", {bucket});
-      return Ok{};
-    });
-  }
-
-  Status replaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows) override {
-    return guarded([&](Connection& c) {
+  Status replaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows,
+                        const std::optional<TreeOwner>& owner) override {
+    return guarded([&](Connection& c) -> Status {
       const std::string key = pathKey(path);
-      std::vector<std::string> ancestors{""};
+      std::vector<std::string> ancestors;
+      if (!path.empty()) ancestors.push_back("");
       TreePath prefix;
       for (std::size_t i = 0; i + 1 < path.size(); ++i) {
         prefix.push_back(path[i]);
@@ -264,26 +362,15 @@ class PostgresStorage final : public Storage {
       for (const auto& row : rows) {
         rowsJson.push_back({{"p", row.key}, {"k", static_cast<int>(row.kind)}, {"l", row.leafJson}});
       }
-
-      Transaction tx(c);
-      // Hierarchical locks: shared on every ancestor, exclusive on the target, so writes to
-      // overlapping subtrees take turns while writes to separate subtrees run side by side.
-      if (!path.empty()) {
-        c.query("SELECT pg_advisory_xact_lock_shared(hashtextextended(a.k, 0)) FROM json_array_elements_text($1::json) AS a(k)",
-                {jsonArray(ancestors)});
-      }
-      c.query("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {key});
-      c.query("DELETE FROM nodes WHERE path = $1 OR (path >= $2 AND path < $3)", {key, key + "/", subtreeEnd(key)});
-      if (!path.empty()) {
-        c.query("DELETE FROM nodes WHERE kind <> 1 AND path IN (SELECT json_array_elements_text($1::json))",
-                {jsonArray(ancestors)});
-      }
-      if (!rows.empty()) {
-        c.query(
-            "INSERT INTO nodes(path, kind, leaf) SELECT r.p, r.k, r.l FROM json_to_recordset($1::json) AS r(p text, k int, l text)",
-            {rowsJson.dump()});
-      }
-      tx.commit();
+      const std::string area = owner ? owner->areaKey : std::string();
+      auto r = c.query(
+          "SELECT ludo_replace_subtree($1, $2, $3, $4::json, $5::json, NULLIF($6, ''), $7, $8, $9, $10::bigint)",
+          {key, key + "/", subtreeEnd(key), jsonArray(ancestors), rowsJson.dump(), owner ? owner->userId : "",
+           area, area + "/", subtreeEnd(area), std::to_string(owner ? owner->quotaBytes : 0)},
+          true);
+      if (!r.ok() && r.sqlState() == kQuotaExceeded) return quotaExceeded(owner->quotaBytes);
+      if (!r.ok()) throw StorageError("postgres: the tree write failed (SQLSTATE " + r.sqlState() + ")");
+      if (r.integer(0, 0) == 1) return makeError(ErrorCode::InvalidToken, "the token's account no longer exists");
       return Ok{};
     });
   }

@@ -1,16 +1,19 @@
 #include "sqlite_storage.hpp"
 
-#include <sqlite3.h>
-
-#include <stdexcept>
+#include <algorithm>
 #include <string>
-#include <unordered_map>
 
+#include "group_commit.hpp"
 #include "result_of.hpp"
+#include "sqlite_connection.hpp"
 #include "thread_connections.hpp"
 
 namespace ludo::service {
 namespace {
+
+using sqlite::Connection;
+using sqlite::GroupCommit;
+using sqlite::Statement;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS accounts(
@@ -23,7 +26,7 @@ CREATE TABLE IF NOT EXISTS refresh_tokens(
   token_hash TEXT PRIMARY KEY,
   user_id TEXT NOT NULL,
   expires_at INTEGER NOT NULL,
-  used INTEGER NOT NULL DEFAULT 0);
+  used_at INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS refresh_tokens_by_user ON refresh_tokens(user_id);
 CREATE TABLE IF NOT EXISTS attempts(
   bucket TEXT PRIMARY KEY,
@@ -34,151 +37,49 @@ CREATE TABLE IF NOT EXISTS nodes(
   path TEXT PRIMARY KEY,
   kind INTEGER NOT NULL,
   leaf TEXT NOT NULL) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS area_usage(
+  area TEXT PRIMARY KEY,
+  bytes INTEGER NOT NULL) WITHOUT ROWID;
 )sql";
 
-struct StorageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-class Connection;
-
-// A prepared statement, reset and cleared whenever it is handed out again.
-class Statement {
- public:
-  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
-  ~Statement() {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
+// Databases made before tokens had a use time marked them used with a flag.
+void migrate(Connection& c) {
+  bool hasUsedAt = false;
+  auto columns = c.prepare("SELECT name FROM pragma_table_info('refresh_tokens')");
+  while (columns.step()) hasUsedAt = hasUsedAt || columns.text(0) == "used_at";
+  if (!hasUsedAt) {
+    c.exec("ALTER TABLE refresh_tokens ADD COLUMN used_at INTEGER NOT NULL DEFAULT 0");
+    c.exec("UPDATE refresh_tokens SET used_at = 1 WHERE used <> 0");  // long past any grace
   }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  Statement& bind(int index, const std::string& text) {
-    check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
-    return *this;
-  }
-  Statement& bind(int index, std::int64_t value) {
-    check(sqlite3_bind_int64(stmt_, index, value));
-    return *this;
-  }
-  // True while a row is available.
-  bool step() {
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    throw StorageError(std::string("sqlite: ") + sqlite3_errmsg(db_));
-  }
-  // Runs to completion; the extended result code of a constraint failure is returned, not thrown.
-  int run() {
-    int rc;
-    while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
-    }
-    if (rc == SQLITE_DONE) return rc;
-    if ((rc & 0xff) == SQLITE_CONSTRAINT) return sqlite3_extended_errcode(db_);
-    throw StorageError(std::string("sqlite: ") + sqlite3_errmsg(db_));
-  }
-  std::string text(int column) const {
-    auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    return data ? std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
-  }
-  std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
-
- private:
-  void check(int rc) {
-    if (rc != SQLITE_OK) throw StorageError(std::string("sqlite: ") + sqlite3_errmsg(db_));
-  }
-  sqlite3* db_;
-  sqlite3_stmt* stmt_;
-};
-
-class Connection {
- public:
-  explicit Connection(const std::filesystem::path& file) {
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-      std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-      sqlite3_close(db_);
-      throw StorageError("cannot open " + file.string() + ": " + message);
-    }
-    sqlite3_busy_timeout(db_, 5000);
-    // WAL with synchronous=FULL syncs the log on every commit: a write we acknowledged
-    // survives not just the process being killed but the machine losing power.
-    exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=FULL");
-  }
-  ~Connection() {
-    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
-    sqlite3_close(db_);
-  }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-
-  void exec(const char* sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-      std::string text = message ? message : "unknown error";
-      sqlite3_free(message);
-      throw StorageError("sqlite: " + text);
-    }
-  }
-
-  // Statements are prepared once per connection, keyed by their (static) text.
-  Statement prepare(const char* sql) {
-    auto& stmt = statements_[sql];
-    if (!stmt && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
-      throw StorageError(std::string("sqlite: ") + sqlite3_errmsg(db_));
-    }
-    return Statement(db_, stmt);
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-  std::unordered_map<const char*, sqlite3_stmt*> statements_;
-};
-
-// Rolls back unless committed, so an exception never leaves a transaction open.
-class Transaction {
- public:
-  explicit Transaction(Connection& c) : c_(c) { c_.exec("BEGIN IMMEDIATE"); }
-  ~Transaction() {
-    if (!done_) {
-      try {
-        c_.exec("ROLLBACK");
-      } catch (...) {
-      }
-    }
-  }
-  void commit() {
-    c_.exec("COMMIT");
-    done_ = true;
-  }
-
- private:
-  Connection& c_;
-  bool done_ = false;
-};
+}
 
 AccountRecord readAccount(const Statement& s) {
   return AccountRecord{s.text(0), s.text(1), s.text(2), s.text(3), s.integer(4)};
 }
 
+void releaseAttempt(Connection& c, const std::string& bucket) {
+  c.prepare("UPDATE attempts SET failures = MAX(failures - 1, 0) WHERE bucket = ?1").bind(1, bucket).run();
+}
+
 class SqliteStorage final : public Storage {
  public:
-  explicit SqliteStorage(std::filesystem::path file)
-      : connections_([file] { return std::make_unique<Connection>(file); }) {
-    connections_.current().exec(kSchema);
+  explicit SqliteStorage(const std::filesystem::path& file)
+      : readers_([file] { return std::make_unique<Connection>(file); }) {
+    auto writer = std::make_unique<Connection>(file);
+    writer->exec(kSchema);
+    migrate(*writer);
+    writer_ = std::make_unique<GroupCommit>(std::move(writer));
   }
 
   Status ping() override {
-    return guarded([&](Connection& c) {
-      auto s = c.prepare("SELECT 1");
-      s.step();
+    return reading([&](Connection& c) {
+      c.prepare("SELECT 1").step();
       return Ok{};
     });
   }
 
   Status insertAccount(const AccountRecord& a) override {
-    return guarded([&](Connection& c) -> Status {
+    return writing([&](Connection& c) -> Status {
       auto s = c.prepare(
           "INSERT INTO accounts(id, email, display_name, password_hash, created_at) VALUES(?1, ?2, ?3, ?4, ?5)");
       s.bind(1, a.id).bind(2, a.email).bind(3, a.displayName).bind(4, a.passwordHash).bind(5, a.createdAt);
@@ -199,110 +100,154 @@ class SqliteStorage final : public Storage {
   }
 
   Status updateDisplayName(const std::string& id, const std::string& name) override {
-    return guarded([&](Connection& c) {
-      auto s = c.prepare("UPDATE accounts SET display_name = ?2 WHERE id = ?1");
-      s.bind(1, id).bind(2, name).run();
+    return writing([&](Connection& c) -> Status {
+      c.prepare("UPDATE accounts SET display_name = ?2 WHERE id = ?1").bind(1, id).bind(2, name).run();
       return Ok{};
     });
   }
 
-  Status insertRefreshToken(const RefreshRecord& r) override {
-    return guarded([&](Connection& c) {
-      auto s = c.prepare("INSERT INTO refresh_tokens(token_hash, user_id, expires_at) VALUES(?1, ?2, ?3)");
-      s.bind(1, r.tokenHash).bind(2, r.userId).bind(3, r.expiresAt).run();
+  Status deleteAccount(const std::string& id) override {
+    return writing([&](Connection& c) -> Status {
+      c.prepare("DELETE FROM refresh_tokens WHERE user_id = ?1").bind(1, id).run();
+      c.prepare("DELETE FROM accounts WHERE id = ?1").bind(1, id).run();
       return Ok{};
     });
   }
 
-  Result<std::optional<RefreshRecord>> takeRefreshToken(const std::string& hash) override {
-    return guarded([&](Connection& c) -> std::optional<RefreshRecord> {
-      auto s = c.prepare(
-          "UPDATE refresh_tokens SET used = 1 WHERE token_hash = ?1 AND used = 0 RETURNING user_id, expires_at");
+  Status storeSession(const NewSession& s) override {
+    return writing([&](Connection& c) -> Status {
+      for (const auto& bucket : s.clearBuckets) c.prepare("DELETE FROM attempts WHERE bucket = ?1").bind(1, bucket).run();
+      for (const auto& bucket : s.releaseBuckets) releaseAttempt(c, bucket);
+      const auto& t = s.token;
+      c.prepare("DELETE FROM refresh_tokens WHERE user_id = ?1 AND (expires_at <= ?2 OR (used_at > 0 AND used_at + ?3 < ?2))")
+          .bind(1, t.userId)
+          .bind(2, s.now)
+          .bind(3, s.graceSeconds)
+          .run();
+      c.prepare("INSERT INTO refresh_tokens(token_hash, user_id, expires_at, used_at) VALUES(?1, ?2, ?3, 0)")
+          .bind(1, t.tokenHash)
+          .bind(2, t.userId)
+          .bind(3, t.expiresAt)
+          .run();
+      c.prepare(R"sql(DELETE FROM refresh_tokens WHERE user_id = ?1 AND used_at = 0 AND token_hash NOT IN (
+                        SELECT token_hash FROM refresh_tokens WHERE user_id = ?1 AND used_at = 0
+                        ORDER BY expires_at DESC LIMIT ?2))sql")
+          .bind(1, t.userId)
+          .bind(2, s.maxTokens)
+          .run();
+      return Ok{};
+    });
+  }
+
+  Result<std::optional<RefreshRecord>> useRefreshToken(const std::string& hash, std::int64_t now,
+                                                       std::int64_t grace) override {
+    std::optional<RefreshRecord> out;
+    auto done = writing([&](Connection& c) -> Status {
+      auto s = c.prepare("SELECT user_id, expires_at, used_at FROM refresh_tokens WHERE token_hash = ?1");
       s.bind(1, hash);
-      if (!s.step()) return std::nullopt;
-      RefreshRecord r{hash, s.text(0), s.integer(1)};
-      while (s.step()) {
+      if (!s.step()) return Ok{};
+      RefreshRecord r{hash, s.text(0), s.integer(1), s.integer(2)};
+      if (r.usedAt != 0 && r.usedAt + grace < now) return Ok{};
+      if (r.usedAt == 0) c.prepare("UPDATE refresh_tokens SET used_at = ?2 WHERE token_hash = ?1").bind(1, hash).bind(2, now).run();
+      out = std::move(r);
+      return Ok{};
+    });
+    if (!done) return done.error();
+    return out;
+  }
+
+  Status revokeRefreshToken(const std::string& hash) override {
+    return writing([&](Connection& c) -> Status {
+      c.prepare("DELETE FROM refresh_tokens WHERE token_hash = ?1").bind(1, hash).run();
+      return Ok{};
+    });
+  }
+
+  Result<std::int64_t> reserveAttempt(const std::vector<BucketRule>& rules, std::int64_t now) override {
+    std::int64_t lockedUntil = 0;
+    auto done = writing([&](Connection& c) -> Status {
+      struct Window {
+        std::int64_t failures = 0, start = 0;
+      };
+      std::vector<Window> windows;
+      for (const auto& r : rules) {
+        auto s = c.prepare("SELECT failures, window_start, locked_until FROM attempts WHERE bucket = ?1");
+        s.bind(1, r.bucket);
+        Window w{0, now};
+        if (s.step()) {
+          if (s.integer(2) > now) lockedUntil = std::max(lockedUntil, s.integer(2));
+          if (s.integer(1) + r.rule.windowSeconds > now) w = {s.integer(0), s.integer(1)};
+        }
+        windows.push_back(w);
       }
-      return r;
-    });
-  }
-
-  Status purgeRefreshTokens(const std::string& userId, std::int64_t now) override {
-    return guarded([&](Connection& c) {
-      auto s = c.prepare("DELETE FROM refresh_tokens WHERE user_id = ?1 AND (used = 1 OR expires_at <= ?2)");
-      s.bind(1, userId).bind(2, now).run();
-      return Ok{};
-    });
-  }
-
-  Result<AttemptWindow> countAttempt(const std::string& bucket, std::int64_t now, std::int64_t window) override {
-    return guarded([&](Connection& c) {
-      auto s = c.prepare(R"sql(
-        INSERT INTO attempts(bucket, failures, window_start, locked_until) VALUES(?1, 1, ?2, 0)
-        ON CONFLICT(bucket) DO UPDATE SET
-          failures = CASE WHEN attempts.window_start + ?3 <= ?2 THEN 1 ELSE attempts.failures + 1 END,
-          window_start = CASE WHEN attempts.window_start + ?3 <= ?2 THEN ?2 ELSE attempts.window_start END
-        RETURNING failures, locked_until)sql");
-      s.bind(1, bucket).bind(2, now).bind(3, window);
-      AttemptWindow w;
-      if (s.step()) w = {s.integer(0), s.integer(1)};
-      while (s.step()) {
+      if (lockedUntil > 0) return Ok{};
+      for (std::size_t i = 0; i < rules.size(); ++i) {
+        const auto& rule = rules[i].rule;
+        const auto count = windows[i].failures + 1;
+        const bool fills = count >= rule.maxEvents;
+        c.prepare("INSERT OR REPLACE INTO attempts(bucket, failures, window_start, locked_until) VALUES(?1, ?2, ?3, ?4)")
+            .bind(1, rules[i].bucket)
+            .bind(2, fills ? std::int64_t{0} : count)
+            .bind(3, fills ? now : windows[i].start)
+            .bind(4, fills ? now + rule.lockSeconds : std::int64_t{0})
+            .run();
       }
-      return w;
-    });
-  }
-
-  Result<AttemptWindow> readAttempts(const std::string& bucket) override {
-    return guarded([&](Connection& c) {
-      auto s = c.prepare("SELECT failures, locked_until FROM attempts WHERE bucket = ?1");
-      s.bind(1, bucket);
-      AttemptWindow w;
-      if (s.step()) w = {s.integer(0), s.integer(1)};
-      return w;
-    });
-  }
-
-  Status lockBucket(const std::string& bucket, std::int64_t until, std::int64_t now) override {
-    return guarded([&](Connection& c) {
-      auto s = c.prepare("UPDATE attempts SET locked_until = ?2, failures = 0, window_start = ?3 WHERE bucket = ?1");
-      s.bind(1, bucket).bind(2, until).bind(3, now).run();
       return Ok{};
     });
+    if (!done) return done.error();
+    return lockedUntil;
   }
 
-  Status clearBucket(const std::string& bucket) override {
-    return guarded([&](Connection& c) {
-      auto s = c.prepare("DELETE FROM attempts WHERE bucket = ?1");
-      s.bind(1, bucket).run();
-      return Ok{};
-    });
-  }
-
-  Status replaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows) override {
-    return guarded([&](Connection& c) {
+  Status replaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows,
+                        const std::optional<TreeOwner>& owner) override {
+    return writing([&](Connection& c) -> Status {
       const std::string key = pathKey(path);
-      Transaction tx(c);
+      std::int64_t used = 0;
+      if (owner) {
+        auto account = c.prepare("SELECT 1 FROM accounts WHERE id = ?1");
+        if (!account.bind(1, owner->userId).step()) {
+          return makeError(ErrorCode::InvalidToken, "the token's account no longer exists");
+        }
+        used = areaUsage(c, owner->areaKey);
+      }
+      std::int64_t removed = 0;
       {
-        auto del = c.prepare("DELETE FROM nodes WHERE path = ?1 OR (path >= ?2 AND path < ?3)");
-        del.bind(1, key).bind(2, key + "/").bind(3, subtreeEnd(key)).run();
+        auto del = c.prepare(R"sql(DELETE FROM nodes WHERE path = ?1 OR (path >= ?2 AND path < ?3)
+                                   RETURNING length(CAST(path AS BLOB)) + length(CAST(leaf AS BLOB)))sql");
+        del.bind(1, key).bind(2, key + "/").bind(3, subtreeEnd(key));
+        while (del.step()) removed += del.integer(0);
       }
       TreePath ancestor;
       for (std::size_t i = 0; i + 1 < path.size(); ++i) {
         ancestor.push_back(path[i]);
-        auto s = c.prepare("DELETE FROM nodes WHERE path = ?1 AND kind <> 1");
-        s.bind(1, pathKey(ancestor)).run();
+        const auto ancestorKey = pathKey(ancestor);
+        auto s = c.prepare(R"sql(DELETE FROM nodes WHERE path = ?1 AND kind <> 1
+                                 RETURNING length(CAST(path AS BLOB)) + length(CAST(leaf AS BLOB)))sql");
+        s.bind(1, ancestorKey);
+        while (s.step()) {
+          if (owner && ancestorKey.size() >= owner->areaKey.size()) removed += s.integer(0);
+        }
       }
+      std::int64_t added = 0;
       for (const auto& row : rows) {
-        auto ins = c.prepare("INSERT INTO nodes(path, kind, leaf) VALUES(?1, ?2, ?3)");
-        ins.bind(1, row.key).bind(2, static_cast<std::int64_t>(row.kind)).bind(3, row.leafJson).run();
+        c.prepare("INSERT INTO nodes(path, kind, leaf) VALUES(?1, ?2, ?3)")
+            .bind(1, row.key)
+            .bind(2, static_cast<std::int64_t>(row.kind))
+            .bind(3, row.leafJson)
+            .run();
+        added += static_cast<std::int64_t>(row.key.size() + row.leafJson.size());
       }
-      tx.commit();
+      if (owner) {
+        const auto after = used - removed + added;
+        if (added > removed && after > owner->quotaBytes) return quotaExceeded(owner->quotaBytes);
+        c.prepare("INSERT OR REPLACE INTO area_usage(area, bytes) VALUES(?1, ?2)").bind(1, owner->areaKey).bind(2, after).run();
+      }
       return Ok{};
     });
   }
 
   Result<std::vector<NodeRow>> readSubtree(const TreePath& path) override {
-    return guarded([&](Connection& c) {
+    return reading([&](Connection& c) {
       const std::string key = pathKey(path);
       auto s = c.prepare("SELECT path, kind, leaf FROM nodes WHERE path = ?1 OR (path >= ?2 AND path < ?3)");
       s.bind(1, key).bind(2, key + "/").bind(3, subtreeEnd(key));
@@ -313,8 +258,18 @@ class SqliteStorage final : public Storage {
   }
 
  private:
+  // The bytes stored in the area; counted once from its rows for data written before usage was kept.
+  static std::int64_t areaUsage(Connection& c, const std::string& area) {
+    auto known = c.prepare("SELECT bytes FROM area_usage WHERE area = ?1");
+    if (known.bind(1, area).step()) return known.integer(0);
+    auto counted = c.prepare(R"sql(SELECT COALESCE(SUM(length(CAST(path AS BLOB)) + length(CAST(leaf AS BLOB))), 0)
+                                   FROM nodes WHERE path = ?1 OR (path >= ?2 AND path < ?3))sql");
+    counted.bind(1, area).bind(2, area + "/").bind(3, subtreeEnd(area)).step();
+    return counted.integer(0);
+  }
+
   Result<std::optional<AccountRecord>> findAccount(const char* sql, const std::string& value) {
-    return guarded([&](Connection& c) -> std::optional<AccountRecord> {
+    return reading([&](Connection& c) -> std::optional<AccountRecord> {
       auto s = c.prepare(sql);
       s.bind(1, value);
       if (!s.step()) return std::nullopt;
@@ -322,16 +277,26 @@ class SqliteStorage final : public Storage {
     });
   }
 
+  // Reads run on the calling thread's own connection, beside the writer (WAL lets them).
   template <class Fn>
-  auto guarded(Fn&& fn) -> ResultOf<std::invoke_result_t<Fn, Connection&>> {
+  auto reading(Fn&& fn) -> ResultOf<std::invoke_result_t<Fn, Connection&>> {
     try {
-      return fn(connections_.current());
+      return fn(readers_.current());
     } catch (const std::exception& ex) {
       return makeError(ErrorCode::StorageFailure, ex.what());
     }
   }
 
-  ThreadConnections<Connection> connections_;
+  Status writing(const GroupCommit::Work& work) {
+    try {
+      return writer_->run(work);
+    } catch (const std::exception& ex) {
+      return makeError(ErrorCode::StorageFailure, ex.what());
+    }
+  }
+
+  ThreadConnections<Connection> readers_;
+  std::unique_ptr<GroupCommit> writer_;
 };
 
 }  // namespace
