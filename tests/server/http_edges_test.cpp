@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "raw_http.hpp"
 #include "test_server.hpp"
@@ -174,6 +175,32 @@ TEST_F(HttpEdgesTest, AFullHashingQueueAnswersBusyAtOnce) {
   EXPECT_GT(busy, 0);
   EXPECT_GT(created, 0);
   EXPECT_EQ(busy + created, 12);
+}
+
+TEST_F(HttpEdgesTest, AStoragesOwnWordsReachOnlyTheLogUnderTheRequestsId) {
+  const auto [user, token] = signUp("broken@example.com");
+  // Break the storage under the server's feet: its error names the table.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(storage_.location().substr(7).c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DROP TABLE nodes", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+
+  auto reply = server_->client().Get(("/v1/data/Users/" + user).c_str(), {{"Authorization", "Bearer " + token}});
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 500);
+  EXPECT_EQ(reply->body.find("nodes"), std::string::npos) << reply->body;
+  EXPECT_EQ(reply->body.find("sqlite"), std::string::npos) << reply->body;
+  const auto requestId = reply->get_header_value("X-Request-Id");
+  ASSERT_FALSE(requestId.empty());
+  EXPECT_NE(reply->body.find(requestId), std::string::npos) << "the client can quote the id";
+  bool logged = false;
+  for (const auto& line : server_->logLines()) {
+    const auto entry = json::parse(line);
+    if (entry.value("request_id", "") == requestId && entry.value("message", "").find("nodes") != std::string::npos) {
+      logged = true;
+    }
+  }
+  EXPECT_TRUE(logged) << "the storage's words are in the log, under the request's id";
 }
 
 }  // namespace
