@@ -1,6 +1,10 @@
 #include <sys/resource.h>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <filesystem>
+#include <string_view>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -8,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hash_workers.hpp"
 #include "http_server.hpp"
 #include "log_writer.hpp"
 #include "request_log.hpp"
@@ -29,6 +34,8 @@ void raiseDescriptorLimit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--hash-worker") return ludo::server::runHashWorker(STDIN_FILENO, STDOUT_FILENO);
+
   // Signals are taken by one thread with sigwait, so every other thread must have them blocked.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
@@ -57,9 +64,10 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<ludo::service::Service> service;
   ludo::service::SystemClock clock;
+  ludo::server::WorkerProcessHasher hasher(std::filesystem::read_symlink("/proc/self/exe"));
   try {
     service = std::make_unique<ludo::service::Service>(ludo::service::openStorage(config->storage), clock,
-                                                       config->service);
+                                                       config->service, hasher);
   } catch (const std::exception& ex) {
     logMessage("error", std::string("cannot start: ") + ex.what());
     return 1;

@@ -39,10 +39,12 @@ Error tooManyAttempts(std::int64_t seconds) {
 
 }  // namespace
 
-AccountService::AccountService(Storage& storage, const Clock& clock, ServiceSettings settings)
+AccountService::AccountService(Storage& storage, const Clock& clock, ServiceSettings settings,
+                               PasswordHasher& hasher)
     : storage_(storage),
       clock_(clock),
       settings_(std::move(settings)),
+      hasher_(hasher),
       signer_(settings_.tokenSigningKey) {}
 
 Result<SignedIn> AccountService::signUp(std::string_view email, std::string_view password,
@@ -65,7 +67,7 @@ Result<SignedIn> AccountService::signUp(std::string_view email, std::string_view
   if (!existing) return existing.error();
   if (existing.value()) return makeError(ErrorCode::EmailAlreadyInUse, "an account with this e-mail address exists");
 
-  auto hash = hashPassword(password, settings_.passwordCost);
+  auto hash = hasher_.hash(password, settings_.passwordCost);
   if (!hash) return hash.error();
   AccountRecord account{randomHex(kUserIdBytes), normalised, std::string(displayName), std::move(hash.value()),
                         clock_.nowSeconds()};
@@ -94,7 +96,7 @@ Result<SignedIn> AccountService::signIn(std::string_view email, std::string_view
   if (!account) return account.error();
   // An unknown address costs the same hash as a wrong password, and unless the settings reveal
   // unknown accounts it gets the same answer, so neither tells which addresses have accounts.
-  const bool matches = verifyPassword(account.value() ? account.value()->passwordHash : unknownAccountHash(), password);
+  const bool matches = hasher_.verify(account.value() ? account.value()->passwordHash : unknownAccountHash(), password);
   if (!account.value() && settings_.revealUnknownAccounts) {
     return makeError(ErrorCode::UserNotFound, "no account has this e-mail address");
   }
@@ -160,7 +162,7 @@ Result<UserInfo> AccountService::updateDisplayName(const Principal& who, std::st
 
 const std::string& AccountService::unknownAccountHash() {
   std::call_once(unknownAccountHashOnce_, [this] {
-    auto hash = hashPassword(randomHex(16), settings_.passwordCost);
+    auto hash = hasher_.hash(randomHex(16), settings_.passwordCost);
     if (hash) unknownAccountHash_ = std::move(hash.value());
   });
   return unknownAccountHash_;

@@ -9,6 +9,7 @@
 #include "clock.hpp"
 #include "error.hpp"
 #include "id_token.hpp"
+#include "password_hasher.hpp"
 #include "principal.hpp"
 #include "rate_limits.hpp"
 #include "service_settings.hpp"
@@ -32,7 +33,8 @@ struct SignedIn {
 class AccountService {
  public:
   // Throws std::invalid_argument when the signing key is missing or too short.
-  AccountService(Storage& storage, const Clock& clock, ServiceSettings settings);
+  AccountService(Storage& storage, const Clock& clock, ServiceSettings settings,
+                 PasswordHasher& hasher = inProcessHasher());
 
   Result<SignedIn> signUp(std::string_view email, std::string_view password, std::string_view displayName,
                           const std::string& clientAddress);
@@ -63,6 +65,7 @@ class AccountService {
   Storage& storage_;
   const Clock& clock_;
   ServiceSettings settings_;
+  PasswordHasher& hasher_;
   IdTokenSigner signer_;
   std::once_flag unknownAccountHashOnce_;
   std::string unknownAccountHash_;

@@ -4,6 +4,7 @@
 
 #include "account_service.hpp"
 #include "clock.hpp"
+#include "password_hasher.hpp"
 #include "service_settings.hpp"
 #include "storage.hpp"
 #include "tree_service.hpp"
@@ -13,9 +14,10 @@ namespace ludo::service {
 // The whole service core over one storage: what the HTTP server and the in-app embedded mode share.
 class Service {
  public:
-  Service(std::unique_ptr<Storage> storage, const Clock& clock, ServiceSettings settings)
+  Service(std::unique_ptr<Storage> storage, const Clock& clock, ServiceSettings settings,
+          PasswordHasher& hasher = inProcessHasher())
       : storage_(std::move(storage)),
-        accounts_(*storage_, clock, settings),
+        accounts_(*storage_, clock, settings, hasher),
         tree_(*storage_, settings.maxValueBytes, settings.quotaBytes) {}
 
   AccountService& accounts() { return accounts_; }
