@@ -1,5 +1,12 @@
--- POST a sign-in for the account the load script created.
+-- POST sign-ins, spread over the accounts the load script created (BENCH_ACCOUNTS of them).
+local accounts = tonumber(os.getenv("BENCH_ACCOUNTS"))
+local n = 0
 wrk.method = "POST"
 wrk.path = "/v1/accounts/signin"
 wrk.headers["Content-Type"] = "application/json"
-wrk.body = string.format('{"email":"%s","password":"%s"}', os.getenv("BENCH_EMAIL"), os.getenv("BENCH_PASSWORD"))
+request = function()
+  n = n + 1
+  local body = string.format('{"email":"bench%d-%s","password":"%s"}', n % accounts, os.getenv("BENCH_EMAIL"),
+    os.getenv("BENCH_PASSWORD"))
+  return wrk.format(nil, nil, nil, body)
+end

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -24,7 +25,7 @@ struct HttpSettings {
   std::size_t maxConnections = 20'000;
   std::size_t maxConnectionsPerAddress = 256;
   int listenBacklog = 4096;
-  std::size_t ioThreads = 2;
+  std::size_t ioThreads = std::max<std::size_t>(2, hardwareThreads() / 4);
   std::size_t storageThreads = 16;
   std::size_t storageQueue = 4096;
   std::size_t hashThreads = hardwareThreads();

@@ -18,15 +18,17 @@ LogWriter::~LogWriter() {
 }
 
 void LogWriter::write(std::string line) {
+  bool wasEmpty = false;
   {
     std::lock_guard lock(mutex_);
     if (queue_.size() >= maxQueued_) {
       ++dropped_;
       return;
     }
+    wasEmpty = queue_.empty();
     queue_.push_back(std::move(line));
   }
-  wake_.notify_one();
+  if (wasEmpty) wake_.notify_one();  // otherwise the writer is busy and will find the line
 }
 
 void LogWriter::drain() {

@@ -168,7 +168,8 @@ class Connection {
   const std::string& prepared(const char* sql, int parameters) {
     auto& name = statements_[sql];
     if (name.empty()) {
-      const std::string fresh = "s" + std::to_string(statements_.size());
+      std::string fresh = std::to_string(statements_.size());
+      fresh.insert(fresh.begin(), 's');
       PgResult result(PQprepare(conn_, fresh.c_str(), sql, parameters, nullptr));
       if (!result.ok()) throw StorageError(std::string("postgres: ") + PQerrorMessage(conn_));
       name = fresh;
