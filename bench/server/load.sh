@@ -45,7 +45,6 @@ LUDO_TOKEN_KEY=$(head -c 48 /dev/urandom | base64 | tr -d '\n')
 export LUDO_TOKEN_KEY
 export BENCH_EMAIL="load@example.com" BENCH_PASSWORD="bench-password-1" BENCH_ACCOUNTS=64
 
-json_field() { python3 -c 'import json,sys; d=json.load(sys.stdin); print(eval("d"+sys.argv[1]))' "$1"; }
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 ratio() { python3 -c "import sys; print('%.2f' % (float(sys.argv[1]) / float(sys.argv[2])))" "$1" "$2"; }
 # Requests per second of one wrk run; the full output goes to $work/wrk.log.
@@ -72,18 +71,19 @@ start_server() {
   url="http://127.0.0.1:$port"
 }
 
-# Accounts to sign in to, each as if from its own client (the bench is a trusted proxy).
+# Accounts to sign in to and write as, each as if from its own client (the bench is a trusted
+# proxy); "<user id> <ID token>" a line in $BENCH_SESSIONS.
 sign_up_accounts() {
+  export BENCH_SESSIONS="$work/sessions.txt"
+  : >"$BENCH_SESSIONS"
   for i in $(seq 0 $((BENCH_ACCOUNTS - 1))); do
-    curl -sf -o /dev/null -X POST "$url/v1/accounts/signup" -H 'Content-Type: application/json' \
+    curl -sf -X POST "$url/v1/accounts/signup" -H 'Content-Type: application/json' \
       -H "X-Forwarded-For: 10.0.$((i / 200)).$((i % 200 + 1))" \
-      -d "{\"email\":\"bench$i-$BENCH_EMAIL\",\"password\":\"$BENCH_PASSWORD\"}"
+      -d "{\"email\":\"bench$i-$BENCH_EMAIL\",\"password\":\"$BENCH_PASSWORD\"}" |
+      python3 -c 'import json,sys; d=json.load(sys.stdin); print(d["user"]["id"], d["idToken"])' >>"$BENCH_SESSIONS"
   done
   local session
-  session=$(curl -sf -X POST "$url/v1/accounts/signup" -H 'Content-Type: application/json' -H 'X-Forwarded-For: 10.1.0.1' \
-    -d "{\"email\":\"$BENCH_EMAIL\",\"password\":\"$BENCH_PASSWORD\",\"displayName\":\"Bench\"}")
-  BENCH_TOKEN=$(echo "$session" | json_field '["idToken"]')
-  BENCH_USER=$(echo "$session" | json_field '["user"]["id"]')
+  read -r BENCH_USER BENCH_TOKEN <"$BENCH_SESSIONS"
   export BENCH_TOKEN BENCH_USER
 }
 

@@ -14,6 +14,7 @@
 
 #include "hash_workers.hpp"
 #include "http_server.hpp"
+#include "http_settings.hpp"
 #include "log_writer.hpp"
 #include "request_log.hpp"
 #include "server_config.hpp"
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<ludo::service::Service> service;
   ludo::service::SystemClock clock;
-  ludo::server::WorkerProcessHasher hasher(std::filesystem::read_symlink("/proc/self/exe"));
+  ludo::server::WorkerProcessHasher hasher(std::filesystem::read_symlink("/proc/self/exe"), ludo::server::hardwareThreads());
   try {
     service = std::make_unique<ludo::service::Service>(ludo::service::openStorage(config->storage), clock,
                                                        config->service, hasher);

@@ -10,7 +10,7 @@ namespace ludo::server {
 namespace {
 
 TEST(WorkerProcessHasher, HashesAndChecksLikeTheInProcessHasherFromEveryThread) {
-  WorkerProcessHasher workers(LUDO_SERVER_EXE);
+  WorkerProcessHasher workers(LUDO_SERVER_EXE, 2);  // fewer than the threads asking
   auto& local = service::inProcessHasher();
   const service::PasswordCost cost;
   const auto existing = local.hash("password1", cost).value();  // as stored before workers existed

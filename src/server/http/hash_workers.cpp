@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
+#include <algorithm>
 
 #include <sodium.h>
 
@@ -56,8 +56,10 @@ bool getText(int fd, std::string& text) {
   return readAll(fd, text.data(), size);
 }
 
+}  // namespace
+
 // One worker process, spoken to over two pipes.
-class Worker {
+class WorkerProcessHasher::Worker {
  public:
   explicit Worker(const std::string& executable) {
     int toChild[2], fromChild[2];
@@ -113,17 +115,43 @@ class Worker {
   int from_ = -1;
 };
 
-// Each hashing thread talks to its own worker, so requests never wait on one another.
-thread_local std::unordered_map<const WorkerProcessHasher*, std::unique_ptr<Worker>> workers;
+WorkerProcessHasher::WorkerProcessHasher(std::string executable, std::size_t workers)
+    : executable_(std::move(executable)), maxWorkers_(std::max<std::size_t>(1, workers)) {}
 
-}  // namespace
+WorkerProcessHasher::~WorkerProcessHasher() = default;
+
+std::unique_ptr<WorkerProcessHasher::Worker> WorkerProcessHasher::checkOut() {
+  std::unique_lock lock(mutex_);
+  freed_.wait(lock, [&] { return !idle_.empty() || started_ < maxWorkers_; });
+  if (!idle_.empty()) {
+    auto worker = std::move(idle_.back());
+    idle_.pop_back();
+    return worker;
+  }
+  ++started_;
+  lock.unlock();
+  return std::make_unique<Worker>(executable_);
+}
+
+void WorkerProcessHasher::giveBack(std::unique_ptr<Worker> worker) {
+  {
+    std::lock_guard lock(mutex_);
+    if (worker) {
+      idle_.push_back(std::move(worker));
+    } else {
+      --started_;  // it died; the next asker starts a fresh one
+    }
+  }
+  freed_.notify_one();
+}
 
 bool WorkerProcessHasher::ask(const std::string& request, Answer& answer) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    auto& worker = workers[this];
-    if (!worker) worker = std::make_unique<Worker>(executable_);
-    if (worker->ask(request, answer.ok, answer.text)) return true;
-    worker.reset();  // it died: start a fresh one
+    auto worker = checkOut();
+    const bool answered = worker->ask(request, answer.ok, answer.text);
+    if (!answered) worker.reset();
+    giveBack(std::move(worker));
+    if (answered) return true;
   }
   return false;
 }
@@ -154,6 +182,7 @@ bool WorkerProcessHasher::verify(const std::string& encodedHash, std::string_vie
   sodium_memzero(request.data(), request.size());
   return answer.ok;
 }
+
 
 int runHashWorker(int in, int out) {
   signal(SIGINT, SIG_IGN);  // the server stops its workers by closing their input

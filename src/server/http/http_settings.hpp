@@ -28,7 +28,9 @@ struct HttpSettings {
   std::size_t ioThreads = std::max<std::size_t>(2, hardwareThreads() / 4);
   std::size_t storageThreads = 16;
   std::size_t storageQueue = 4096;
-  std::size_t hashThreads = hardwareThreads();
+  // Sign-ins also wait on storage, so twice as many threads as cores keep every core hashing;
+  // the hashes themselves run in one worker process per core.
+  std::size_t hashThreads = 2 * hardwareThreads();
   std::size_t hashQueue = 4 * hardwareThreads();
   int busyRetryAfterSeconds = 1;
   // Peers whose X-Forwarded-For is believed (exact addresses); everyone else is taken as the client.

@@ -71,7 +71,7 @@ std::string serverUsage() {
   --storage LOCATION      SQLite file path, sqlite:PATH or postgres://... URL
                           (LUDO_STORAGE, default ludo-server.db)
   --threads N             storage worker threads (LUDO_THREADS, default 16)
-  --hash-threads N        password hashing threads (LUDO_HASH_THREADS, default: one per core)
+  --hash-threads N        sign-in and sign-up threads (LUDO_HASH_THREADS, default: two per core)
   --max-body BYTES        largest request body accepted (LUDO_MAX_BODY, default 262144)
   --max-connections N     open connections in total (LUDO_MAX_CONNECTIONS, default 20000)
   --max-connections-per-address N
@@ -162,7 +162,7 @@ Result<ServerConfig> loadServerConfig(int argc, const char* const* argv, const E
                       whole("--quota", 1024, 1ll << 40, config.service.quotaBytes)}) {
     if (!status) return status.error();
   }
-  config.http.hashQueue = 4 * config.http.hashThreads;
+  config.http.hashQueue = 2 * config.http.hashThreads;
   config.service.maxValueBytes = config.http.maxBodyBytes;
   config.service.revealUnknownAccounts = false;  // a public server tells no one which addresses have accounts
 
