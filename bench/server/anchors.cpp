@@ -1,12 +1,17 @@
 // What the hardware gives without the server, for the ratios load.sh prints:
 //   bench_server_anchors hash              milliseconds of one Argon2id hash (the server's parameters)
+//   bench_server_anchors hashes N SECONDS  hashes/s of N processes hashing side by side (what the
+//                                          cores give at the moment, on a shared machine)
 //   bench_server_anchors sqlite FILE N     writes/s of raw SQLite, one synced commit per write
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "crypto.hpp"
 
@@ -25,6 +30,37 @@ int hashAnchor() {
     if (!ludo::service::hashPassword("bench-password-1", cost)) return 1;
   }
   std::printf("%.3f\n", seconds(start) * 1000 / rounds);
+  return 0;
+}
+
+int parallelHashAnchor(int processes, double duration) {
+  const ludo::service::PasswordCost cost;
+  std::vector<int> reads;
+  for (int p = 0; p < processes; ++p) {
+    int fds[2];
+    if (pipe(fds) != 0) return 1;
+    if (fork() == 0) {
+      close(fds[0]);
+      long count = 0;
+      const auto start = std::chrono::steady_clock::now();
+      while (seconds(start) < duration) {
+        if (ludo::service::hashPassword("bench-password-1", cost)) ++count;
+      }
+      (void)!write(fds[1], &count, sizeof count);
+      _exit(0);
+    }
+    close(fds[1]);
+    reads.push_back(fds[0]);
+  }
+  long total = 0;
+  for (int fd : reads) {
+    long count = 0;
+    if (read(fd, &count, sizeof count) == sizeof count) total += count;
+    close(fd);
+  }
+  while (wait(nullptr) > 0) {
+  }
+  std::printf("%.1f\n", total / duration);
   return 0;
 }
 
@@ -57,7 +93,8 @@ int sqliteAnchor(const char* file, int writes) {
 int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
   if (what == "hash") return hashAnchor();
+  if (what == "hashes" && argc == 4) return parallelHashAnchor(std::atoi(argv[2]), std::atof(argv[3]));
   if (what == "sqlite" && argc == 4) return sqliteAnchor(argv[2], std::atoi(argv[3]));
-  std::fprintf(stderr, "usage: bench_server_anchors hash | sqlite FILE WRITES\n");
+  std::fprintf(stderr, "usage: bench_server_anchors hash | hashes PROCESSES SECONDS | sqlite FILE WRITES\n");
   return 2;
 }

@@ -50,7 +50,7 @@ ratio() { python3 -c "import sys; print('%.2f' % (float(sys.argv[1]) / float(sys
 # Requests per second of one wrk run; the full output goes to $work/wrk.log.
 wrk_rps() {
   wrk -t4 -c"$connections" -d"${duration}s" --latency "$@" >"$work/wrk.log"
-  grep -E 'Non-2xx|Socket errors' "$work/wrk.log" >&2 || true
+  grep -E 'Non-2xx|Socket errors' "$work/wrk.log" | sed "s|^|  ($*) |" >&2 || true
   awk '/Requests\/sec/ {print $2}' "$work/wrk.log"
 }
 p99() { awk '$1 == "99%" {print $2}' "$work/wrk.log"; }
@@ -104,6 +104,8 @@ cores=$(nproc)
 hash_ms=$("$anchors_exe" hash)
 signin_limit=$(python3 -c "import sys; print(round(int(sys.argv[1]) * 1000 / float(sys.argv[2]), 1))" "$cores" "$hash_ms")
 echo "one Argon2id hash: $hash_ms ms; $cores cores: a limit of $signin_limit sign-ins/s"
+parallel_hashes=$("$anchors_exe" hashes "$cores" 5)
+echo "$cores processes hashing side by side now: $parallel_hashes hashes/s (what a shared machine gives)"
 raw_sqlite=$("$anchors_exe" sqlite "$work/raw.db" 3000)
 echo "raw SQLite, one synced commit per write: $raw_sqlite writes/s"
 
@@ -149,7 +151,11 @@ echo "== ludo-server ($connections connections; requests/s, p99, ratio to the an
 for label in sqlite postgres; do
   write_anchor=$raw_sqlite
   [ "$label" = postgres ] && write_anchor=$pgbench_tps
-  echo "$label sign-in: ${result[$label-signin]}/s p99 ${latency[$label-signin]}, $(ratio "${result[$label-signin]}" "$signin_limit") of cores/hash time (goal 0.75)"
+  echo "$label sign-in: ${result[$label-signin]}/s p99 ${latency[$label-signin]}, $(ratio "${result[$label-signin]}" "$signin_limit") of cores/hash time (goal 0.75), $(ratio "${result[$label-signin]}" "$parallel_hashes") of the parallel hashes"
   echo "$label set:     ${result[$label-set]}/s p99 ${latency[$label-set]}, $(ratio "${result[$label-set]}" "$write_anchor") of the raw store's commit rate (goal 2)"
   echo "$label get:     ${result[$label-get]}/s p99 ${latency[$label-get]}, $(ratio "${result[$label-get]}" "$nginx_rps") of nginx (goal 0.5)"
 done
+
+echo
+echo "== exhaustion soak (SQLite)"
+python3 "$here/soak.py" "$server_exe" "$duration"

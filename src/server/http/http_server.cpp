@@ -72,11 +72,24 @@ struct HttpServer::Core {
   void beginStop();
   void finishWhenQuiet();
 
+  // One event loop per I/O thread, each connection on one of them: no loop's lock is shared.
+  struct Loop {
+    net::io_context io{1};
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> keepRunning{net::make_work_guard(io)};
+  };
+  static std::vector<std::unique_ptr<Loop>> makeLoops(std::size_t n) {
+    std::vector<std::unique_ptr<Loop>> loops;
+    for (std::size_t i = 0; i < std::max<std::size_t>(1, n); ++i) loops.push_back(std::make_unique<Loop>());
+    return loops;
+  }
+  net::io_context& nextLoop() { return loops[nextLoopIndex++ % loops.size()]->io; }
+
   HttpSettings settings;
   LogSink log;
   HttpApi api;
-  net::io_context io;
-  std::optional<net::executor_work_guard<net::io_context::executor_type>> keepRunning{net::make_work_guard(io)};
+  std::vector<std::unique_ptr<Loop>> loops = makeLoops(settings.ioThreads);
+  std::size_t nextLoopIndex = 0;  // only the accepting loop touches it
+  net::io_context& io = loops.front()->io;
   tcp::acceptor acceptor{io};
   net::steady_timer quietTimer{io};
   std::vector<std::thread> threads;
@@ -290,7 +303,7 @@ class Session : public std::enable_shared_from_this<Session> {
 }  // namespace
 
 void HttpServer::Core::accept() {
-  acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+  acceptor.async_accept(nextLoop(), [this](beast::error_code ec, tcp::socket socket) {
     if (!acceptor.is_open()) return;
     if (ec) {
       // Out of descriptors, most likely: wait a moment instead of spinning on the error.
@@ -337,7 +350,7 @@ void HttpServer::Core::finishWhenQuiet() {
     std::lock_guard lock(mutex);
     if (connections == 0) {
       quietTimer.cancel();
-      keepRunning.reset();
+      for (auto& loop : loops) loop->keepRunning.reset();
       return;
     }
   }
@@ -366,9 +379,7 @@ int HttpServer::listen(const std::string& host, int port) {
 }
 
 void HttpServer::start() {
-  for (std::size_t i = 0; i < std::max<std::size_t>(1, core_->settings.ioThreads); ++i) {
-    core_->threads.emplace_back([this] { core_->io.run(); });
-  }
+  for (auto& loop : core_->loops) core_->threads.emplace_back([io = &loop->io] { io->run(); });
 }
 
 void HttpServer::run() {

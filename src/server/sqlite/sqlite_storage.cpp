@@ -1,6 +1,7 @@
 #include "sqlite_storage.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 
 #include "group_commit.hpp"
@@ -302,6 +303,10 @@ class SqliteStorage final : public Storage {
 }  // namespace
 
 std::unique_ptr<Storage> openSqliteStorage(const std::filesystem::path& file) {
+  // Memory statistics take one global lock on every allocation, which every connection's thread
+  // then queues on. Only possible before SQLite starts; later calls change nothing.
+  static std::once_flag configured;
+  std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   return std::make_unique<SqliteStorage>(file);
 }
 
