@@ -2,7 +2,8 @@
 # Installs what is missing, builds optimised and runs the benchmarks:
 #   scripts/bench.sh          whole matches per second and the cost of drawing a frame
 #   scripts/bench.sh idle     the game's CPU use over a minute of an idle match under Xvfb
-#   scripts/bench.sh server   ludo-server under wrk on loopback, SQLite and PostgreSQL
+#   scripts/bench.sh server   ludo-server under wrk on loopback, SQLite and PostgreSQL, each speed as a
+#                             ratio to its anchor (one hash, raw SQLite, pgbench, nginx), then the exhaustion soak
 #   scripts/bench.sh all      all of them
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
