@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <thread>
 
 #include "backend_fixture.hpp"
+#include "sqlite_storage.hpp"
 #include "storage.hpp"
+#include "test_storage.hpp"
 
 namespace ludo::service {
 namespace {
@@ -238,6 +241,26 @@ TEST_P(StorageTest, ConcurrentWholeValueWritesAreNeverSeenHalfDone) {
 }
 
 LUDO_INSTANTIATE_FOR_BACKENDS(StorageTest);
+
+TEST(SqliteUpgrade, RefreshTokensOfAnOlderDatabaseKeepTheirState) {
+  testing::TempDir dir;
+  const auto file = dir.path() / "old.db";
+  {
+    // The tables as databases made before tokens had a use time hold them.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, R"sql(
+        CREATE TABLE refresh_tokens(token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL, expires_at INTEGER NOT NULL,
+                                    used INTEGER NOT NULL DEFAULT 0);
+        INSERT INTO refresh_tokens VALUES('unused', 'u1', 5000, 0), ('spent', 'u1', 5000, 1);)sql",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  auto storage = openSqliteStorage(file);
+  EXPECT_TRUE(storage->useRefreshToken("unused", 100, 60).value().has_value());
+  EXPECT_FALSE(storage->useRefreshToken("spent", 100, 60).value().has_value());
+}
 
 }  // namespace
 }  // namespace ludo::service
