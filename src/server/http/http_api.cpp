@@ -1,5 +1,6 @@
 #include "http_api.hpp"
 
+#include <array>
 #include <optional>
 
 #include "http_errors.hpp"
