@@ -81,7 +81,8 @@ bool isDataPath(std::string_view path) {
 
 Lane HttpApi::laneOf(const HttpRequest& req) {
   const auto target = req.target().substr(0, req.target().find('?'));
-  return target == "/v1/accounts/signin" || target == "/v1/accounts/signup" ? Lane::Hashing : Lane::Storage;
+  if (target == "/v1/accounts/signin" || target == "/v1/accounts/signup") return Lane::Hashing;
+  return req.method() == http::verb::get ? Lane::Reading : Lane::Writing;
 }
 
 Result<Principal> HttpApi::principalOf(const HttpRequest& req) {

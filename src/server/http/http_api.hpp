@@ -7,8 +7,9 @@
 namespace ludo::server {
 
 // Which pool a request runs on: password hashing is costly and has a pool of its own, so a
-// flood of sign-ins cannot starve reads and writes.
-enum class Lane { Hashing, Storage };
+// flood of sign-ins cannot starve reads and writes; reads are quick and run best on a few
+// threads, writes wait on commits and want many.
+enum class Lane { Hashing, Reading, Writing };
 
 // The API's routes as plain functions from request to response. `service` must outlive it.
 class HttpApi {

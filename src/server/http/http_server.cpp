@@ -43,6 +43,7 @@ struct HttpServer::Core {
         log(std::move(logSink)),
         api(service, log),
         hashPool("ludo-hash", s.hashThreads, s.hashQueue),
+        readPool("ludo-read", s.readThreads, s.readQueue),
         storagePool("ludo-storage", s.storageThreads, s.storageQueue),
         requestIdPrefix(service::randomHex(4)) {}
 
@@ -100,7 +101,17 @@ struct HttpServer::Core {
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
   // Declared after the io context, so they are joined while it still exists.
   WorkPool hashPool;
+  WorkPool readPool;
   WorkPool storagePool;
+
+  WorkPool& poolFor(Lane lane) {
+    switch (lane) {
+      case Lane::Hashing: return hashPool;
+      case Lane::Reading: return readPool;
+      case Lane::Writing: break;
+    }
+    return storagePool;
+  }
   std::string requestIdPrefix;
   std::atomic<std::uint64_t> requestCount{0};
 };
@@ -206,7 +217,7 @@ class Session : public std::enable_shared_from_this<Session> {
     RequestContext context{clientAddress(peer_, (*req)["X-Forwarded-For"], core_.settings.trustedProxies),
                            core_.newRequestId()};
     started_ = std::chrono::steady_clock::now();
-    auto& pool = HttpApi::laneOf(*req) == Lane::Hashing ? core_.hashPool : core_.storagePool;
+    auto& pool = core_.poolFor(HttpApi::laneOf(*req));
     const bool queued = pool.trySubmit([self = shared_from_this(), req, context] {
       auto res = std::make_shared<HttpResponse>(self->core_.api.handle(*req, context));
       net::post(self->stream_.get_executor(), [self, req, context, res] { self->respond(*req, context, std::move(*res)); });

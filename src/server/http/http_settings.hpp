@@ -26,7 +26,9 @@ struct HttpSettings {
   std::size_t maxConnectionsPerAddress = 256;
   int listenBacklog = 4096;
   std::size_t ioThreads = std::max<std::size_t>(2, hardwareThreads() / 4);
-  std::size_t storageThreads = 16;
+  std::size_t readThreads = std::max<std::size_t>(4, hardwareThreads() / 2);
+  std::size_t readQueue = 4096;
+  std::size_t storageThreads = 16;  // writes
   std::size_t storageQueue = 4096;
   // Sign-ins also wait on storage, so twice as many threads as cores keep every core hashing;
   // the hashes themselves run in one worker process per core.

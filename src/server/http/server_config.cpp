@@ -70,7 +70,8 @@ std::string serverUsage() {
   --port N                port, 0 for any free one (LUDO_PORT, default 8080)
   --storage LOCATION      SQLite file path, sqlite:PATH or postgres://... URL
                           (LUDO_STORAGE, default ludo-server.db)
-  --threads N             storage worker threads (LUDO_THREADS, default 16)
+  --threads N             storage threads for writes (LUDO_THREADS, default 16)
+  --read-threads N        storage threads for reads (LUDO_READ_THREADS, default: half the cores, at least 4)
   --hash-threads N        sign-in and sign-up threads (LUDO_HASH_THREADS, default: two per core)
   --max-body BYTES        largest request body accepted (LUDO_MAX_BODY, default 262144)
   --max-connections N     open connections in total (LUDO_MAX_CONNECTIONS, default 20000)
@@ -92,7 +93,8 @@ Result<ServerConfig> loadServerConfig(int argc, const char* const* argv, const E
       {"--listen", "LUDO_LISTEN", "address to listen on", {}},
       {"--port", "LUDO_PORT", "port", {}},
       {"--storage", "LUDO_STORAGE", "storage location", {}},
-      {"--threads", "LUDO_THREADS", "storage worker threads", {}},
+      {"--threads", "LUDO_THREADS", "storage threads for writes", {}},
+      {"--read-threads", "LUDO_READ_THREADS", "storage threads for reads", {}},
       {"--hash-threads", "LUDO_HASH_THREADS", "password hashing threads", {}},
       {"--max-body", "LUDO_MAX_BODY", "largest request body", {}},
       {"--max-connections", "LUDO_MAX_CONNECTIONS", "open connections in total", {}},
@@ -155,6 +157,7 @@ Result<ServerConfig> loadServerConfig(int argc, const char* const* argv, const E
   if (auto proxies = value("--trusted-proxies")) config.http.trustedProxies = commaList(*proxies);
   for (auto status : {whole("--port", 0, 65535, config.port),
                       whole("--threads", 1, 1024, config.http.storageThreads),
+                      whole("--read-threads", 1, 1024, config.http.readThreads),
                       whole("--hash-threads", 1, 1024, config.http.hashThreads),
                       whole("--max-body", 1024, 64ll * 1024 * 1024, config.http.maxBodyBytes),
                       whole("--max-connections", 1, 1'000'000, config.http.maxConnections),
