@@ -63,9 +63,9 @@ int main(int argc, char** argv) {
     log(ludo::server::messageLogLine(level, message));
   };
 
-  std::unique_ptr<ludo::service::Service> service;
   ludo::service::SystemClock clock;
   ludo::server::WorkerProcessHasher hasher(std::filesystem::read_symlink("/proc/self/exe"), ludo::server::hardwareThreads());
+  std::unique_ptr<ludo::service::Service> service;
   try {
     service = std::make_unique<ludo::service::Service>(ludo::service::openStorage(config->storage), clock,
                                                        config->service, hasher);
