@@ -49,7 +49,7 @@ free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",
 ratio() { python3 -c "import sys; print('%.2f' % (float(sys.argv[1]) / float(sys.argv[2])))" "$1" "$2"; }
 # Requests per second of one wrk run; the full output goes to $work/wrk.log.
 wrk_rps() {
-  wrk -t4 -c"$connections" -d"${duration}s" --latency "$@" >"$work/wrk.log"
+  wrk -t4 -c"$connections" -d"${duration}s" --latency "$@" >"$work/wrk.log"  # a later -c wins
   grep -E 'Non-2xx|Socket errors' "$work/wrk.log" | sed "s|^|  ($*) |" >&2 || true
   awk '/Requests\/sec/ {print $2}' "$work/wrk.log"
 }
@@ -92,7 +92,10 @@ run_storage() {
   start_server "$label" "$storage"
   sign_up_accounts
   for op in signin set get; do
-    result[$label-$op]=$(wrk_rps -s "$here/$op.lua" "$url")
+    # Sign-ins wait on storage as well as on a hash: twice the connections keep every core hashing.
+    local clients=$connections
+    [ "$op" = signin ] && clients=$((connections * 2))
+    result[$label-$op]=$(wrk_rps -c"$clients" -s "$here/$op.lua" "$url")
     latency[$label-$op]=$(p99)
   done
   curl -sf -o "$work/www/record.json" -H "Authorization: Bearer $BENCH_TOKEN" "$url/v1/data/Users/$BENCH_USER"
@@ -147,7 +150,7 @@ nginx_rps=$(wrk_rps "http://127.0.0.1:$nginx_port/record.json")
 echo "nginx, the same $(stat -c %s "$work/www/record.json") bytes as a static file: $nginx_rps requests/s"
 
 echo
-echo "== ludo-server ($connections connections; requests/s, p99, ratio to the anchor)"
+echo "== ludo-server ($connections connections, $((connections * 2)) for sign-in; requests/s, p99, ratio to the anchor)"
 for label in sqlite postgres; do
   write_anchor=$raw_sqlite
   [ "$label" = postgres ] && write_anchor=$pgbench_tps
