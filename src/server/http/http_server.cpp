@@ -175,6 +175,12 @@ class Session : public std::enable_shared_from_this<Session> {
                                                               std::to_string(core_.settings.maxHeaderFields) +
                                                               " header fields"));
     }
+    // The parser takes a repeated or listed Content-Length that agrees with itself; two agents
+    // may still read such a request differently, so it is refused like one that disagrees.
+    if (head.count(http::field::content_length) > 1 ||
+        head[http::field::content_length].find(',') != std::string_view::npos) {
+      return refuse(makeError(ErrorCode::InvalidArgument, "the request carries more than one Content-Length"));
+    }
     if (auto encoding = head.find(http::field::content_encoding);
         encoding != head.end() && !beast::iequals(encoding->value(), "identity")) {
       // Decoding would let a small body expand without bound; the API's bodies are small anyway.
