@@ -2,7 +2,8 @@
 # Installs what is missing, builds optimised and runs the benchmarks:
 #   scripts/bench.sh          every figure of the game's speed beside its floor, in one run
 #   scripts/bench.sh detail   the benchmarks' own full output
-#   scripts/bench.sh server   ludo-server under wrk on loopback, SQLite and PostgreSQL
+#   scripts/bench.sh server   ludo-server under wrk on loopback, SQLite and PostgreSQL, each speed as a
+#                             ratio to its anchor (one hash, raw SQLite, pgbench, nginx), then the exhaustion soak
 #   scripts/bench.sh all      all of them
 # IDLE_SECONDS (default 20) is how long each idle window runs.
 set -euo pipefail

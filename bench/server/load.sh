@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Load test of ludo-server on loopback with wrk: sign-in, set and get, against SQLite and
-# PostgreSQL. Prints requests/s and latency percentiles for each.
+# ludo-server under wrk on loopback, each speed beside its anchor measured in the same run:
+#   sign-in  ÷ (cores ÷ the time of one Argon2id hash with the server's parameters)
+#   set      ÷ raw SQLite making one synced commit per write (SQLite), ÷ pgbench of the same upsert (PostgreSQL)
+#   get      ÷ nginx serving the same bytes as a static file
 #   bench/server/load.sh [seconds per run, default 10]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 here="$top/bench/server"
 duration=${1:-10}
 build="$top/build-bench"
+connections=32
 
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUDO_TESTS=OFF -DLUDO_BENCH=OFF >/dev/null
-cmake --build "$build" --target ludo-server >/dev/null
+command -v nginx >/dev/null || RUNLEVEL=1 apt-get install -y --no-install-recommends nginx >/dev/null
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUDO_TESTS=OFF >/dev/null
+cmake --build "$build" --target ludo-server bench_server_anchors >/dev/null
 server_exe="$build/src/server/ludo-server"
+anchors_exe="$build/bench/server/bench_server_anchors"
 
 if [ -z "${LUDO_TEST_PG_URL:-}" ]; then
   # shellcheck source=/dev/null
@@ -18,7 +23,9 @@ if [ -z "${LUDO_TEST_PG_URL:-}" ]; then
 fi
 
 work=$(mktemp -d)
+chmod 755 "$work"
 server_pid=""
+nginx_pid=""
 stop_server() {
   if [ -n "$server_pid" ]; then
     kill -TERM "$server_pid" 2>/dev/null || true
@@ -26,43 +33,132 @@ stop_server() {
     server_pid=""
   fi
 }
-cleanup_bench() { stop_server; rm -rf "$work"; }
+cleanup_bench() {
+  stop_server
+  if [ -n "$nginx_pid" ]; then kill -TERM "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
 trap 'cleanup_bench; _ludo_on_exit 2>/dev/null || true' EXIT
 
 # A key for this run only; it is never printed.
 LUDO_TOKEN_KEY=$(head -c 48 /dev/urandom | base64 | tr -d '\n')
 export LUDO_TOKEN_KEY
+export BENCH_EMAIL="load@example.com" BENCH_PASSWORD="bench-password-1" BENCH_ACCOUNTS=64
 
-json_field() { python3 -c 'import json,sys; d=json.load(sys.stdin); print(eval("d"+sys.argv[1]))' "$1"; }
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+ratio() { python3 -c "import sys; print('%.2f' % (float(sys.argv[1]) / float(sys.argv[2])))" "$1" "$2"; }
+# Requests per second of one wrk run; the full output goes to $work/wrk.log.
+wrk_rps() {
+  wrk -t4 -c"$connections" -d"${duration}s" --latency "$@" >"$work/wrk.log"  # a later -c wins
+  grep -E 'Non-2xx|Socket errors' "$work/wrk.log" | sed "s|^|  ($*) |" >&2 || true
+  awk '/Requests\/sec/ {print $2}' "$work/wrk.log"
+}
+p99() { awk '$1 == "99%" {print $2}' "$work/wrk.log"; }
 
-run_storage() {
+declare -A result latency
+
+start_server() {
   local label=$1 storage=$2
-  "$server_exe" --listen 127.0.0.1 --port 0 --storage "$storage" --threads 16 >"$work/$label.log" 2>&1 &
+  "$server_exe" --listen 127.0.0.1 --port 0 --storage "$storage" --trusted-proxies 127.0.0.1 >"$work/$label.log" 2>&1 &
   server_pid=$!
-  local port=""
+  port=""
   for _ in $(seq 100); do
     port=$(head -1 "$work/$label.log" 2>/dev/null | python3 -c 'import json,sys; print(json.load(sys.stdin)["port"])' 2>/dev/null || true)
     [ -n "$port" ] && break
     sleep 0.1
   done
   [ -n "$port" ] || { echo "ludo-server did not start:"; cat "$work/$label.log"; exit 1; }
-  local url="http://127.0.0.1:$port"
+  url="http://127.0.0.1:$port"
+}
 
-  export BENCH_EMAIL="bench-$label@example.com" BENCH_PASSWORD="bench-password-1"
-  local session
-  session=$(curl -sf -X POST "$url/v1/accounts/signup" -H 'Content-Type: application/json' \
-    -d "{\"email\":\"$BENCH_EMAIL\",\"password\":\"$BENCH_PASSWORD\",\"displayName\":\"Bench\"}")
-  BENCH_TOKEN=$(echo "$session" | json_field '["idToken"]')
-  BENCH_USER=$(echo "$session" | json_field '["user"]["id"]')
-  export BENCH_TOKEN BENCH_USER
-
-  for op in signin set get; do
-    echo "== $label $op (${duration}s, 4 threads, 32 connections)"
-    wrk -t4 -c32 -d"${duration}s" --latency -s "$here/$op.lua" "$url" |
-      grep -E 'Requests/sec|Latency  |50%|75%|90%|99%|Non-2xx|Socket errors'
+# Accounts to sign in to and write as, each as if from its own client (the bench is a trusted
+# proxy); "<user id> <ID token>" a line in $BENCH_SESSIONS.
+sign_up_accounts() {
+  export BENCH_SESSIONS="$work/sessions.txt"
+  : >"$BENCH_SESSIONS"
+  for i in $(seq 0 $((BENCH_ACCOUNTS - 1))); do
+    curl -sf -X POST "$url/v1/accounts/signup" -H 'Content-Type: application/json' \
+      -H "X-Forwarded-For: 10.0.$((i / 200)).$((i % 200 + 1))" \
+      -d "{\"email\":\"bench$i-$BENCH_EMAIL\",\"password\":\"$BENCH_PASSWORD\"}" |
+      python3 -c 'import json,sys; d=json.load(sys.stdin); print(d["user"]["id"], d["idToken"])' >>"$BENCH_SESSIONS"
   done
+  local session
+  read -r BENCH_USER BENCH_TOKEN <"$BENCH_SESSIONS"
+  export BENCH_TOKEN BENCH_USER
+}
+
+run_storage() {
+  local label=$1 storage=$2
+  start_server "$label" "$storage"
+  sign_up_accounts
+  for op in signin set get; do
+    # Sign-ins wait on storage as well as on a hash: twice the connections keep every core hashing.
+    local clients=$connections
+    [ "$op" = signin ] && clients=$((connections * 2))
+    result[$label-$op]=$(wrk_rps -c"$clients" -s "$here/$op.lua" "$url")
+    latency[$label-$op]=$(p99)
+  done
+  curl -sf -o "$work/www/record.json" -H "Authorization: Bearer $BENCH_TOKEN" "$url/v1/data/Users/$BENCH_USER"
   stop_server
 }
 
+echo "== anchors"
+cores=$(nproc)
+hash_ms=$("$anchors_exe" hash)
+signin_limit=$(python3 -c "import sys; print(round(int(sys.argv[1]) * 1000 / float(sys.argv[2]), 1))" "$cores" "$hash_ms")
+echo "one Argon2id hash: $hash_ms ms; $cores cores: a limit of $signin_limit sign-ins/s"
+parallel_hashes=$("$anchors_exe" hashes "$cores" 5)
+echo "$cores processes hashing side by side now: $parallel_hashes hashes/s (what a shared machine gives)"
+raw_sqlite=$("$anchors_exe" sqlite "$work/raw.db" 3000)
+echo "raw SQLite, one synced commit per write: $raw_sqlite writes/s"
+
+psql "$LUDO_TEST_PG_URL" -q -c "CREATE TABLE IF NOT EXISTS bench_nodes(path TEXT COLLATE \"C\" PRIMARY KEY, kind INTEGER, leaf TEXT)"
+cat >"$work/upsert.sql" <<'SQL'
+\set k random(0, 63)
+INSERT INTO bench_nodes(path, kind, leaf) VALUES ('/Users/bench/k' || :k, 0, '{"name":"Bench","coin":"10000"}')
+  ON CONFLICT (path) DO UPDATE SET leaf = EXCLUDED.leaf;
+SQL
+pgbench_tps=$(pgbench -n -c"$connections" -j4 -T"$duration" -f "$work/upsert.sql" "$LUDO_TEST_PG_URL" 2>/dev/null |
+  awk '/^tps/ {print $3}')
+echo "pgbench, the same upsert at $connections clients: $pgbench_tps transactions/s"
+
+mkdir -p "$work/www"
 run_storage sqlite "sqlite:$work/bench.db"
 run_storage postgres "$LUDO_TEST_PG_URL"
+
+nginx_port=$(free_port)
+cat >"$work/nginx.conf" <<CONF
+worker_processes auto;
+daemon off;
+pid $work/nginx.pid;
+error_log $work/nginx-error.log;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  keepalive_requests 1000000;
+  types { application/json json; }
+  server {
+    listen 127.0.0.1:$nginx_port;
+    root $work/www;
+  }
+}
+CONF
+nginx -c "$work/nginx.conf" -p "$work" &
+nginx_pid=$!
+sleep 0.5
+nginx_rps=$(wrk_rps "http://127.0.0.1:$nginx_port/record.json")
+echo "nginx, the same $(stat -c %s "$work/www/record.json") bytes as a static file: $nginx_rps requests/s"
+
+echo
+echo "== ludo-server ($connections connections, $((connections * 2)) for sign-in; requests/s, p99, ratio to the anchor)"
+for label in sqlite postgres; do
+  write_anchor=$raw_sqlite
+  [ "$label" = postgres ] && write_anchor=$pgbench_tps
+  echo "$label sign-in: ${result[$label-signin]}/s p99 ${latency[$label-signin]}, $(ratio "${result[$label-signin]}" "$signin_limit") of cores/hash time (goal 0.75), $(ratio "${result[$label-signin]}" "$parallel_hashes") of the parallel hashes"
+  echo "$label set:     ${result[$label-set]}/s p99 ${latency[$label-set]}, $(ratio "${result[$label-set]}" "$write_anchor") of the raw store's commit rate (goal 2)"
+  echo "$label get:     ${result[$label-get]}/s p99 ${latency[$label-get]}, $(ratio "${result[$label-get]}" "$nginx_rps") of nginx (goal 0.5)"
+done
+
+echo
+echo "== exhaustion soak (SQLite)"
+python3 "$here/soak.py" "$server_exe" "$duration"

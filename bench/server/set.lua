@@ -1,7 +1,15 @@
--- PUT a user record at the signed-in user's own node.
-wrk.method = "PUT"
-wrk.headers["Content-Type"] = "application/json"
-wrk.headers["Authorization"] = "Bearer " .. os.getenv("BENCH_TOKEN")
-wrk.path = "/v1/data/Users/" .. os.getenv("BENCH_USER")
-wrk.body = string.format('{"name":"Bench \\"Player\\"","email":"%s","userid":"%s","withdraw":{"number":"01712345678","coin":"10000"}}',
-  os.getenv("BENCH_EMAIL"), os.getenv("BENCH_USER"))
+-- PUT a user record, each request as the next of the signed-up users at their own node, as
+-- many players saving at once do.
+local sessions = {}
+for line in io.lines(os.getenv("BENCH_SESSIONS")) do
+  local id, token = line:match("(%S+) (%S+)")
+  sessions[#sessions + 1] = { id = id, auth = "Bearer " .. token }
+end
+local n = 0
+request = function()
+  n = n + 1
+  local s = sessions[n % #sessions + 1]
+  local body = string.format('{"name":"Bench \\"Player\\"","email":"%s","userid":"%s","withdraw":{"number":"01712345678","coin":"10000"}}',
+    os.getenv("BENCH_EMAIL"), s.id)
+  return wrk.format("PUT", "/v1/data/Users/" .. s.id, { ["Content-Type"] = "application/json", ["Authorization"] = s.auth }, body)
+end

@@ -1,16 +1,21 @@
-#include <atomic>
-#include <chrono>
+#include <sys/resource.h>
+
+#include <unistd.h>
+
 #include <csignal>
+#include <filesystem>
+#include <string_view>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <mutex>
-#include <string_view>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
-#include "http_api.hpp"
+#include "hash_workers.hpp"
+#include "http_server.hpp"
+#include "http_settings.hpp"
+#include "log_writer.hpp"
 #include "payouts_command.hpp"
 #include "request_log.hpp"
 #include "server_config.hpp"
@@ -19,32 +24,32 @@
 
 namespace {
 
-std::mutex outputMutex;
-
-void writeLine(const std::string& line) {
-  std::lock_guard lock(outputMutex);
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
-void logMessage(const char* level, const std::string& message) {
-  writeLine(ludo::server::messageLogLine(level, message));
+// Every connection is a descriptor: take all the system allows this process.
+void raiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--hash-worker") return ludo::server::runHashWorker(STDIN_FILENO, STDOUT_FILENO);
   if (argc > 1 && std::string_view(argv[1]) == "payouts") {
     return ludo::server::runPayoutsCommand(argc, argv, ludo::service::SystemClock(), std::cout, std::cerr);
   }
+
   // Signals are taken by one thread with sigwait, so every other thread must have them blocked.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  raiseDescriptorLimit();
 
   auto config = ludo::server::loadServerConfig(argc, argv, [](const char* name) { return std::getenv(name); });
   if (!config) {
@@ -56,50 +61,48 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  std::unique_ptr<ludo::service::Service> service;
+  ludo::server::LogWriter logWriter(stdout);
+  auto log = [&logWriter](const std::string& line) { logWriter.write(line); };
+  auto logMessage = [&log](const char* level, const std::string& message) {
+    log(ludo::server::messageLogLine(level, message));
+  };
+
   ludo::service::SystemClock clock;
+  ludo::server::WorkerProcessHasher hasher(std::filesystem::read_symlink("/proc/self/exe"), ludo::server::hardwareThreads());
+  std::unique_ptr<ludo::service::Service> service;
   try {
     service = std::make_unique<ludo::service::Service>(ludo::service::openStorage(config->storage), clock,
-                                                       config->service);
+                                                       config->service, hasher);
   } catch (const std::exception& ex) {
     logMessage("error", std::string("cannot start: ") + ex.what());
     return 1;
   }
 
-  httplib::Server server;
-  ludo::server::configureServer(server, *service, config->http, writeLine);
-  int port = config->port;
-  if (port == 0) {
-    port = server.bind_to_any_port(config->host);
-  } else if (!server.bind_to_port(config->host, port)) {
-    port = -1;
-  }
-  if (port <= 0) {
-    logMessage("error", "cannot listen on " + config->host + ":" + std::to_string(config->port));
+  ludo::server::HttpServer server(*service, config->http, log);
+  int port = -1;
+  try {
+    port = server.listen(config->host, config->port);
+  } catch (const std::exception& ex) {
+    logMessage("error", "cannot listen on " + config->host + ":" + std::to_string(config->port) + ": " + ex.what());
     return 1;
   }
-  writeLine(nlohmann::json{{"time", ludo::server::utcTimestamp()},
-                           {"level", "info"},
-                           {"message", "listening"},
-                           {"host", config->host},
-                           {"port", port}}
-                .dump());
+  log(nlohmann::json{{"time", ludo::server::utcTimestamp()},
+                     {"level", "info"},
+                     {"message", "listening"},
+                     {"host", config->host},
+                     {"port", port}}
+          .dump());
 
-  std::atomic<bool> signalled{false};
-  std::atomic<bool> listenReturned{false};
   std::thread signalWatcher([&] {
     int received = 0;
     sigwait(&stopSignals, &received);
-    signalled = true;
-    // stop() is ignored until the server runs; a signal may come in before that.
-    while (!server.is_running() && !listenReturned) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (received == SIGUSR1) return;  // the server stopped on its own
     logMessage("info", received == SIGINT ? "SIGINT: finishing requests under way" : "SIGTERM: finishing requests under way");
     server.stop();
   });
 
-  server.listen_after_bind();
-  listenReturned = true;
-  if (!signalled) kill(getpid(), SIGTERM);  // the server stopped on its own: release the watcher
+  server.run();
+  pthread_kill(signalWatcher.native_handle(), SIGUSR1);  // release the watcher if no signal came
   signalWatcher.join();
   logMessage("info", "stopped");
   return 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 #include "backend_fixture.hpp"
 #include "service.hpp"
@@ -84,6 +86,19 @@ TEST_P(ServiceTest, SignInReportsEachProblemWithItsCode) {
   }
 }
 
+TEST_P(ServiceTest, APublicServerAnswersAnUnknownAddressAsAWrongPassword) {
+  auto settings = testing::testServiceSettings();
+  settings.revealUnknownAccounts = false;
+  Service hiding(openStorage(), clock_, settings);
+  ASSERT_TRUE(hiding.accounts().signUp("known@example.com", "password1", "", kAddress).ok());
+  const auto unknown = hiding.accounts().signIn("unknown@example.com", "password1", kAddress);
+  const auto wrong = hiding.accounts().signIn("known@example.com", "password2", kAddress);
+  ASSERT_FALSE(unknown.ok());
+  ASSERT_FALSE(wrong.ok());
+  EXPECT_EQ(unknown.error().code, ErrorCode::WrongPassword);
+  EXPECT_EQ(unknown.error().message, wrong.error().message);
+}
+
 TEST_P(ServiceTest, PasswordsAreStoredOnlyAsArgon2idHashes) {
   const auto created = signUp("hash@example.com");
   auto stored = service_->storage().findAccountById(created.user.id);
@@ -131,6 +146,7 @@ TEST_P(ServiceTest, RefreshTokensRotateAndSignOutRevokesThem) {
   auto second = accounts().refresh(first.refreshToken);
   ASSERT_TRUE(second.ok()) << second.error().message;
   EXPECT_TRUE(accounts().authenticate(second->idToken).ok());
+  clock_.advance(61);
   EXPECT_EQ(codeOf(accounts().refresh(first.refreshToken)), ErrorCode::InvalidToken) << "used once already";
 
   ASSERT_TRUE(accounts().signOut(second->refreshToken).ok());
@@ -157,14 +173,14 @@ TEST_P(ServiceTest, DisplayNamesAreStoredExactlyAndChecked) {
   EXPECT_EQ(codeOf(accounts().updateDisplayName(Principal::user("ghost"), "x")), ErrorCode::InvalidToken);
 }
 
-TEST_P(ServiceTest, RepeatedWrongPasswordsLockTheAccountForAWhile) {
+TEST_P(ServiceTest, RepeatedWrongPasswordsLockTheAccountFromThatAddressOnly) {
   signUp("locked@example.com");
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(codeOf(accounts().signIn("locked@example.com", "wrong-pass", kAddress)), ErrorCode::WrongPassword);
   }
-  // Even the right password is refused while locked, and from another address too.
+  // Even the right password is refused from there while locked, but the owner elsewhere gets in.
   EXPECT_EQ(codeOf(accounts().signIn("locked@example.com", "password1", kAddress)), ErrorCode::TooManyAttempts);
-  EXPECT_EQ(codeOf(accounts().signIn("locked@example.com", "password1", "198.51.100.1")), ErrorCode::TooManyAttempts);
+  EXPECT_TRUE(accounts().signIn("locked@example.com", "password1", "198.51.100.1").ok());
   clock_.advance(15 * 60);
   EXPECT_TRUE(accounts().signIn("locked@example.com", "password1", kAddress).ok());
 }
@@ -177,14 +193,89 @@ TEST_P(ServiceTest, ASuccessfulSignInRestartsTheAccountsCount) {
   }
 }
 
+TEST_P(ServiceTest, AHundredConsecutiveFailuresLockTheAccountEverywhere) {
+  signUp("popular@example.com");
+  for (int i = 0; i < 100; ++i) {
+    const auto from = "198.51.100." + std::to_string(i / 4);  // under every address's own limit
+    EXPECT_EQ(codeOf(accounts().signIn("popular@example.com", "wrong-pass", from)), ErrorCode::WrongPassword) << i;
+  }
+  EXPECT_EQ(codeOf(accounts().signIn("popular@example.com", "password1", "192.0.2.1")), ErrorCode::TooManyAttempts);
+  clock_.advance(15 * 60);
+  EXPECT_TRUE(accounts().signIn("popular@example.com", "password1", "192.0.2.1").ok());
+}
+
 TEST_P(ServiceTest, ManyFailuresFromOneAddressLockThatAddressOnly) {
   signUp("bystander@example.com", "198.51.100.7");
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 100; ++i) {
     EXPECT_EQ(codeOf(accounts().signIn("guess" + std::to_string(i) + "@example.com", "password1", kAddress)),
               ErrorCode::UserNotFound);
   }
   EXPECT_EQ(codeOf(accounts().signIn("bystander@example.com", "password1", kAddress)), ErrorCode::TooManyAttempts);
   EXPECT_TRUE(accounts().signIn("bystander@example.com", "password1", "198.51.100.7").ok());
+}
+
+TEST_P(ServiceTest, ParallelGuessesAreCountedBeforeTheyAreChecked) {
+  signUp("burst@example.com");
+  std::atomic<int> checked{0}, refused{0};
+  std::vector<std::thread> guesses;
+  for (int i = 0; i < 32; ++i) {
+    guesses.emplace_back([&] {
+      const auto code = codeOf(accounts().signIn("burst@example.com", "wrong-pass", kAddress));
+      (code == ErrorCode::WrongPassword ? checked : refused)++;
+    });
+  }
+  for (auto& g : guesses) g.join();
+  EXPECT_EQ(checked, 5) << "no more passwords are checked than the limit allows";
+  EXPECT_EQ(refused, 27);
+}
+
+TEST_P(ServiceTest, ARefreshRetriedWithinTheGraceGetsTheSamePair) {
+  const auto first = signUp("retry@example.com");
+  auto second = accounts().refresh(first.refreshToken);
+  ASSERT_TRUE(second.ok()) << second.error().message;
+  clock_.advance(60);
+  auto again = accounts().refresh(first.refreshToken);  // the first answer was lost
+  ASSERT_TRUE(again.ok()) << again.error().message;
+  EXPECT_EQ(again->refreshToken, second->refreshToken);
+  EXPECT_EQ(again->idToken, second->idToken);
+  EXPECT_TRUE(accounts().refresh(again->refreshToken).ok()) << "the repeated pair is a working one";
+  clock_.advance(1);
+  EXPECT_EQ(codeOf(accounts().refresh(first.refreshToken)), ErrorCode::InvalidToken) << "past the grace";
+}
+
+TEST_P(ServiceTest, OnlyTheNewestRefreshTokensOfAnAccountAreKept) {
+  const auto first = signUp("devices@example.com");
+  for (int i = 0; i < 10; ++i) {
+    clock_.advance(1);
+    ASSERT_TRUE(accounts().signIn("devices@example.com", "password1", kAddress).ok());
+  }
+  EXPECT_EQ(codeOf(accounts().refresh(first.refreshToken)), ErrorCode::InvalidToken) << "the eleventh oldest is gone";
+}
+
+TEST_P(ServiceTest, ADeletedAccountsIdTokensWriteNothing) {
+  const auto session = signUp("leaving@example.com");
+  const auto who = accounts().authenticate(session.idToken).value();
+  ASSERT_TRUE(service_->tree().set(who, {"Users", who.userId}, R"({"name":"x"})").ok());
+  ASSERT_TRUE(service_->storage().deleteAccount(who.userId).ok());
+  EXPECT_EQ(codeOf(service_->tree().set(who, {"Users", who.userId, "name"}, R"("y")")), ErrorCode::InvalidToken);
+  EXPECT_EQ(service_->tree().get(Principal::operatorAccess(), {"Users", who.userId, "name"}).value(), "x");
+}
+
+TEST_P(ServiceTest, EachUsersStoredDataIsBoundedByTheQuota) {
+  auto settings = testing::testServiceSettings();
+  settings.quotaBytes = 4200;  // four of the values below, with their keys
+  Service small(openStorage(), clock_, settings);
+  const auto session = small.accounts().signUp("quota@example.com", "password1", "", kAddress).value();
+  const auto who = Principal::user(session.user.id);
+  const std::string chunk = "\"" + std::string(1000, 'x') + "\"";
+  int stored = 0;
+  for (int i = 0; i < 10; ++i) {
+    const auto result = small.tree().set(who, {"Users", who.userId, "k" + std::to_string(i)}, chunk);
+    if (result.ok()) ++stored;
+    else EXPECT_EQ(result.error().code, ErrorCode::QuotaExceeded);
+  }
+  EXPECT_EQ(stored, 4);
+  EXPECT_EQ(small.tree().get(who, {"Users", who.userId}).value().size(), 4u);
 }
 
 TEST_P(ServiceTest, AccountCreationIsLimitedPerAddress) {

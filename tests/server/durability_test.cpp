@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server_process.hpp"
+#include "backend_fixture.hpp"
 #include "test_storage.hpp"
 
 namespace ludo::server {
@@ -31,15 +32,16 @@ std::string integrityCheck(const std::string& file) {
   return result;
 }
 
-TEST(Durability, EveryAcknowledgedWriteSurvivesSigkill) {
-  testing::TempDir dir;
-  const std::string database = (dir.path() / "ludo.db").string();
+class Durability : public testing::BackendTest {};
+
+TEST_P(Durability, EveryAcknowledgedWriteSurvivesSigkill) {
+  const std::string location = database().location();
   const std::string credentials = R"({"email":"durable@example.com","password":"password1"})";
 
   std::set<int> acknowledged;
   std::string userId;
   {
-    testing::ServerProcess server(LUDO_SERVER_EXE, database);
+    testing::ServerProcess server(LUDO_SERVER_EXE, location);
     auto signUp = server.client().Post("/v1/accounts/signup", credentials, "application/json");
     ASSERT_TRUE(signUp && signUp->status == 200);
     const auto session = json::parse(signUp->body);
@@ -79,7 +81,7 @@ TEST(Durability, EveryAcknowledgedWriteSurvivesSigkill) {
     EXPECT_TRUE(WIFSIGNALED(status));
   }
 
-  testing::ServerProcess restarted(LUDO_SERVER_EXE, database);
+  testing::ServerProcess restarted(LUDO_SERVER_EXE, location);
   auto signIn = restarted.client().Post("/v1/accounts/signin", credentials, "application/json");
   ASSERT_TRUE(signIn && signIn->status == 200);
   const std::string token = json::parse(signIn->body)["idToken"];
@@ -91,8 +93,12 @@ TEST(Durability, EveryAcknowledgedWriteSurvivesSigkill) {
     EXPECT_EQ(node.value(key, json()), json({{"n", n}})) << "acknowledged write " << n << " lost";
   }
   EXPECT_EQ(restarted.stop(SIGTERM), 0) << "a clean stop on SIGTERM";
-  EXPECT_EQ(integrityCheck(database), "ok");
+  if (GetParam() == testing::Backend::Sqlite) {
+    EXPECT_EQ(integrityCheck(location.substr(7)), "ok");  // after "sqlite:"
+  }
 }
+
+LUDO_INSTANTIATE_FOR_BACKENDS(Durability);
 
 }  // namespace
 }  // namespace ludo::server

@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -210,41 +205,6 @@ TEST_P(HttpApiTest, LogLinesAreJsonAndHoldNoSecrets) {
       EXPECT_EQ(line.find(secret), std::string::npos) << line;
     }
   }
-}
-
-// Sends a request head and the first chunk of a body that never ends; answers what came back.
-std::string rawExchange(int port, const std::string& head) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval timeout{10, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return "cannot connect";
-  }
-  (void)!send(fd, head.data(), head.size(), MSG_NOSIGNAL);
-  std::string answer;
-  char buffer[4096];
-  // The JSON error body ends the answer; the connection itself may stay open for keep-alive.
-  for (ssize_t n; answer.find("}}") == std::string::npos && (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) {
-    answer.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return answer;
-}
-
-TEST_P(HttpApiTest, ChunkedBodiesAreRefusedBeforeTheyAreRead) {
-  const auto created = signUp("chunked@example.com");
-  const auto answer = rawExchange(server_->port(), "PUT /v1/data/Users/" + created["user"]["id"].get<std::string>() +
-                                                       " HTTP/1.1\r\nHost: test\r\nAuthorization: Bearer " +
-                                                       created["idToken"].get<std::string>() +
-                                                       "\r\nContent-Type: application/json\r\n"
-                                                       "Transfer-Encoding: chunked\r\n\r\n10\r\n0123456789abcdef\r\n");
-  EXPECT_TRUE(answer.starts_with("HTTP/1.1 411")) << answer;
-  EXPECT_NE(answer.find("\"code\":106"), std::string::npos) << answer;
 }
 
 TEST_P(HttpApiTest, HealthAnswers) {

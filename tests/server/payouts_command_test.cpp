@@ -75,6 +75,7 @@ TEST_P(PayoutsCommandOnStorage, ListsPaysAndReportsMalformedRequests) {
     service::SystemClock clock;
     service::Service service(openStorage(), clock, testing::testServiceSettings());
     ASSERT_TRUE(service.storage().insertAccount({"u1", "rahim@example.com", "", "hash", 0}).ok());
+    ASSERT_TRUE(service.storage().insertAccount({"u2", "karim@example.com", "", "hash", 0}).ok());
     ASSERT_TRUE(service.tree().set(service::Principal::user("u1"), {"Users", "u1", "withdraw"},
                                    R"({"number":"01712345678","coin":"10000"})").ok());
     ASSERT_TRUE(service.tree().set(service::Principal::user("u2"), {"Users", "u2", "withdraw"},

@@ -54,8 +54,20 @@ class PayoutsTest : public testing::BackendTest {
   }
 
   // Written as the player, through the same tree code as the server's and the game's writes.
+  // A player without an account stands for one whose account went after the request was made:
+  // only the storage itself still holds such a request.
   void write(const std::string& userId, const std::string& path, const json& value) {
-    auto done = service_->tree().set(Principal::user(userId), service::splitPath(path), value.dump());
+    const auto account = storage().findAccountById(userId);
+    ASSERT_TRUE(account.ok());
+    if (account.value()) {
+      auto done = service_->tree().set(Principal::user(userId), service::splitPath(path), value.dump());
+      ASSERT_TRUE(done.ok()) << done.error().message;
+      return;
+    }
+    const auto target = service::splitPath(path);
+    auto rows = service::flattenValue(service::pathKey(target), value);
+    for (auto& row : rows) row.writtenAt = clock_.nowSeconds();
+    auto done = storage().replaceSubtree(target, rows, std::nullopt);
     ASSERT_TRUE(done.ok()) << done.error().message;
   }
 
@@ -270,6 +282,7 @@ TEST_P(PayoutsTest, ADatabaseFromBeforeWriteTimesOpensAndListsItsRequests) {
   EXPECT_NE(payoutsTable(listed.value(), false).find("unknown"), std::string::npos);
   EXPECT_TRUE(payoutJson(listed.value()[0])["writtenAt"].is_null());
 
+  ASSERT_TRUE(upgraded.storage().insertAccount({"new", "new@example.com", "", "hash", 0}).ok());
   ASSERT_TRUE(upgraded.tree().set(Principal::user("new"), {"Users", "new", "withdraw"},
                                   R"({"number":"01812345678","coin":"10000"})").ok());
   auto reopened = old.open();  // a second start finds the column in place

@@ -71,6 +71,7 @@ TEST(ServerConfig, FlagsOverrideTheEnvironmentAndKeysComeFromFiles) {
   EXPECT_EQ(config->service.tokenSigningKey, kKey) << "the file's trailing newline is not part of the key";
   EXPECT_EQ(config->http.maxBodyBytes, 4096u);
   EXPECT_EQ(config->service.maxValueBytes, 4096u);
+  EXPECT_FALSE(config->service.revealUnknownAccounts);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "support/skip_unless_ci.h"
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <map>
 #include <thread>
 
 #include "backend_fixture.hpp"
+#include "sqlite_storage.hpp"
 #include "storage.hpp"
+#include "test_storage.hpp"
 
 namespace ludo::service {
 namespace {
@@ -58,38 +61,89 @@ TEST_P(StorageTest, AccountsAreFoundByEmailAndIdAndEmailsAreUnique) {
   EXPECT_EQ(storage_->findAccountById("id1").value()->displayName, "new");
 }
 
-TEST_P(StorageTest, ARefreshTokenIsTakenOnlyOnce) {
-  ASSERT_TRUE(storage_->insertRefreshToken({"hash", "id1", 100}).ok());
-  auto first = storage_->takeRefreshToken("hash");
+NewSession sessionFor(const std::string& user, const std::string& hash, std::int64_t now, std::int64_t expiresAt) {
+  NewSession s;
+  s.token = {hash, user, expiresAt, 0};
+  s.now = now;
+  s.graceSeconds = 60;
+  s.maxTokens = 3;
+  return s;
+}
+
+TEST_P(StorageTest, ARefreshTokenIsUsedOnceSaveWithinTheGrace) {
+  ASSERT_TRUE(storage_->storeSession(sessionFor("id1", "hash", 0, 10'000)).ok());
+  auto first = storage_->useRefreshToken("hash", 1000, 60);
   ASSERT_TRUE(first.ok() && first.value());
   EXPECT_EQ(first.value()->userId, "id1");
-  EXPECT_EQ(first.value()->expiresAt, 100);
-  EXPECT_FALSE(storage_->takeRefreshToken("hash").value().has_value());
-  EXPECT_FALSE(storage_->takeRefreshToken("other").value().has_value());
+  EXPECT_EQ(first.value()->expiresAt, 10'000);
+  EXPECT_EQ(first.value()->usedAt, 0) << "unused until now";
+  auto retried = storage_->useRefreshToken("hash", 1060, 60);
+  ASSERT_TRUE(retried.ok() && retried.value());
+  EXPECT_EQ(retried.value()->usedAt, 1000) << "a retry within the grace learns the first use";
+  EXPECT_FALSE(storage_->useRefreshToken("hash", 1061, 60).value().has_value()) << "past the grace";
+  EXPECT_FALSE(storage_->useRefreshToken("other", 1000, 60).value().has_value());
+  ASSERT_TRUE(storage_->storeSession(sessionFor("id1", "second", 1000, 10'000)).ok());
+  ASSERT_TRUE(storage_->revokeRefreshToken("second").ok());
+  EXPECT_FALSE(storage_->useRefreshToken("second", 1000, 60).value().has_value()) << "revoked";
 }
 
-TEST_P(StorageTest, PurgingDropsOnlyTheUsersSpentRefreshTokens) {
-  for (const RefreshRecord& r : {RefreshRecord{"used", "id1", 500}, RefreshRecord{"expired", "id1", 100},
-                                 RefreshRecord{"live", "id1", 500}, RefreshRecord{"others", "id2", 100}}) {
-    ASSERT_TRUE(storage_->insertRefreshToken(r).ok());
+TEST_P(StorageTest, StoringASessionDropsTheUsersSpentAndSurplusTokens) {
+  ASSERT_TRUE(storage_->storeSession(sessionFor("id1", "expired", 0, 100)).ok());
+  ASSERT_TRUE(storage_->storeSession(sessionFor("id1", "spent", 0, 900)).ok());
+  ASSERT_TRUE(storage_->storeSession(sessionFor("id2", "others", 0, 100)).ok());
+  ASSERT_TRUE(storage_->useRefreshToken("spent", 50, 60).value().has_value());
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(storage_->storeSession(sessionFor("id1", "live" + std::to_string(i), 200, 1000 + i)).ok());
   }
-  ASSERT_TRUE(storage_->takeRefreshToken("used").value().has_value());
-  ASSERT_TRUE(storage_->purgeRefreshTokens("id1", 200).ok());
-  EXPECT_FALSE(storage_->takeRefreshToken("expired").value().has_value());
-  EXPECT_TRUE(storage_->takeRefreshToken("live").value().has_value());
-  EXPECT_TRUE(storage_->takeRefreshToken("others").value().has_value()) << "another user's tokens are left alone";
+  EXPECT_FALSE(storage_->useRefreshToken("expired", 200, 60).value().has_value());
+  EXPECT_FALSE(storage_->useRefreshToken("spent", 200, 60).value().has_value());
+  EXPECT_FALSE(storage_->useRefreshToken("live0", 200, 60).value().has_value()) << "only the newest 3 are kept";
+  for (const char* kept : {"live1", "live2", "live3"}) EXPECT_TRUE(storage_->useRefreshToken(kept, 200, 60).value().has_value()) << kept;
+  EXPECT_TRUE(storage_->useRefreshToken("others", 50, 60).value().has_value()) << "another user's tokens are left alone";
 }
 
-TEST_P(StorageTest, AttemptsCountWithinAWindowAndLockRestartsTheCount) {
-  EXPECT_EQ(storage_->countAttempt("b", 1000, 60).value().count, 1);
-  EXPECT_EQ(storage_->countAttempt("b", 1030, 60).value().count, 2);
-  EXPECT_EQ(storage_->countAttempt("b", 1060, 60).value().count, 1) << "a new window starts";
-  ASSERT_TRUE(storage_->lockBucket("b", 2000, 1061).ok());
-  EXPECT_EQ(storage_->readAttempts("b").value().lockedUntil, 2000);
-  EXPECT_EQ(storage_->countAttempt("b", 1062, 60).value().count, 1);
-  EXPECT_EQ(storage_->readAttempts("other").value().count, 0);
-  ASSERT_TRUE(storage_->clearBucket("b").ok());
-  EXPECT_EQ(storage_->readAttempts("b").value().lockedUntil, 0);
+TEST_P(StorageTest, AttemptsAreReservedInEveryBucketOrNoneAndTheOneThatFillsABucketLocksIt) {
+  const LimitRule three{3, 60, 600}, ten{10, 60, 600};
+  const std::vector<BucketRule> both{{"pair", three}, {"wide", ten}};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(storage_->reserveAttempt(both, 1000).value(), 0) << i;
+  EXPECT_EQ(storage_->reserveAttempt(both, 1001).value(), 1600) << "the third filled the pair's bucket";
+  EXPECT_EQ(storage_->reserveAttempt({{"wide", ten}}, 1001).value(), 0) << "the refused one reserved nothing";
+  EXPECT_EQ(storage_->reserveAttempt({{"pair", three}}, 1600).value(), 0) << "the lock ends";
+
+  EXPECT_EQ(storage_->reserveAttempt({{"window", three}}, 2000).value(), 0);
+  EXPECT_EQ(storage_->reserveAttempt({{"window", three}}, 2000).value(), 0);
+  EXPECT_EQ(storage_->reserveAttempt({{"window", three}}, 2060).value(), 0) << "a new window starts";
+  EXPECT_EQ(storage_->reserveAttempt({{"window", three}}, 2061).value(), 0);
+
+  // A session settles what its sign-in reserved: the cleared bucket restarts, the released one gives one back.
+  auto session = sessionFor("id1", "t", 3000, 9000);
+  session.clearBuckets = {"pair"};
+  session.releaseBuckets = {"wide"};
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(storage_->reserveAttempt(both, 3000).value(), 0);
+  ASSERT_TRUE(storage_->storeSession(session).ok());
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(storage_->reserveAttempt({{"pair", three}}, 3000).value(), 0) << i;
+}
+
+TEST_P(StorageTest, OwnedWritesNeedTheAccountAndStayWithinTheQuota) {
+  ASSERT_TRUE(storage_->insertAccount({"u1", "q@b.co", "", "h", 1}).ok());
+  const TreeOwner owner{"u1", "/Users/u1", 200};
+  const auto write = [&](const std::string& path, const json& value) {
+    const auto segments = splitPath(path);
+    return storage_->replaceSubtree(segments, flattenValue(pathKey(segments), value), owner);
+  };
+  ASSERT_TRUE(write("Users/u1", {{"a", std::string(60, 'x')}}).ok());
+  ASSERT_TRUE(write("Users/u1/b", std::string(60, 'y')).ok());
+  const auto over = write("Users/u1/c", std::string(60, 'z'));
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error().code, ErrorCode::QuotaExceeded);
+  EXPECT_EQ(get("Users/u1/c"), nullptr) << "the refused write left nothing";
+  EXPECT_TRUE(write("Users/u1/a", "short").ok()) << "a write that shrinks the area is fine";
+  EXPECT_TRUE(write("Users/u1/c", std::string(60, 'z')).ok()) << "the room it freed is usable";
+
+  ASSERT_TRUE(storage_->deleteAccount("u1").ok());
+  const auto gone = write("Users/u1/d", 1);
+  ASSERT_FALSE(gone.ok());
+  EXPECT_EQ(gone.error().code, ErrorCode::InvalidToken);
 }
 
 struct TreeCase {
@@ -214,6 +268,26 @@ TEST_P(StorageTest, ConcurrentWholeValueWritesAreNeverSeenHalfDone) {
 }
 
 LUDO_INSTANTIATE_FOR_BACKENDS(StorageTest);
+
+TEST(SqliteUpgrade, RefreshTokensOfAnOlderDatabaseKeepTheirState) {
+  testing::TempDir dir;
+  const auto file = dir.path() / "old.db";
+  {
+    // The tables as databases made before tokens had a use time hold them.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, R"sql(
+        CREATE TABLE refresh_tokens(token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL, expires_at INTEGER NOT NULL,
+                                    used INTEGER NOT NULL DEFAULT 0);
+        INSERT INTO refresh_tokens VALUES('unused', 'u1', 5000, 0), ('spent', 'u1', 5000, 1);)sql",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  auto storage = openSqliteStorage(file);
+  EXPECT_TRUE(storage->useRefreshToken("unused", 100, 60).value().has_value());
+  EXPECT_FALSE(storage->useRefreshToken("spent", 100, 60).value().has_value());
+}
 
 }  // namespace
 }  // namespace ludo::service

@@ -3,13 +3,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <httplib.h>
 
 #include "clock.hpp"
-#include "http_api.hpp"
+#include "http_server.hpp"
 #include "service.hpp"
 
 namespace ludo::testing {
@@ -18,12 +17,14 @@ inline const std::string kTestSigningKey = "test-signing-key-0123456789abcdef012
 inline const std::string kTestOperatorKey = "test-operator-key-0123456789abcdef0123456789";
 
 service::ServiceSettings testServiceSettings();
+server::HttpSettings testHttpSettings();
 
 // The HTTP API served in-process on a free loopback port.
 class TestServer {
  public:
   TestServer(std::unique_ptr<service::Storage> storage, const service::Clock& clock,
-             service::ServiceSettings settings = testServiceSettings(), server::HttpSettings http = {});
+             service::ServiceSettings settings = testServiceSettings(), server::HttpSettings http = testHttpSettings(),
+             const std::string& host = "127.0.0.1");
   ~TestServer();
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
@@ -36,11 +37,10 @@ class TestServer {
 
  private:
   std::unique_ptr<service::Service> service_;
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
   std::mutex logMutex_;
   std::vector<std::string> log_;
+  std::unique_ptr<server::HttpServer> server_;  // last: stopped before what it uses goes
+  int port_ = 0;
 };
 
 }  // namespace ludo::testing
