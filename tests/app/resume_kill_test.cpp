@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -59,6 +60,22 @@ int WaitFor(pid_t pid) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Waits, polling, until `file` exists or the process has ended; true when it exists. A process
+// that ended is reaped and its status kept in `exitStatus`.
+bool WaitForFile(const fs::path& file, pid_t pid, std::optional<int>& exitStatus) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!fs::exists(file)) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return fs::exists(file);
+        }
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
 }
 
 // The last line of an output: the script's final `state`.
@@ -123,11 +140,16 @@ TEST(ResumeKillTest, AMatchKilledAtRandomMomentsAndContinuedEndsAsTheMatchPlayed
 
     // The match played through; the script's end is a quit, which keeps the journal.
     const auto referenceDir = dir.path() / "reference";
-    const auto started = std::chrono::steady_clock::now();
     const pid_t reference = Spawn(referenceDir, scriptFile, dir.path() / "reference.out");
     ASSERT_GT(reference, 0);
-    ASSERT_EQ(WaitFor(reference), 0);
-    const auto runTime = std::chrono::steady_clock::now() - started;
+    std::optional<int> referenceStatus;
+    ASSERT_TRUE(WaitForFile(referenceDir / "match-journal.txt", reference, referenceStatus));
+    const auto matchStarted = std::chrono::steady_clock::now();
+    if (!referenceStatus) referenceStatus = WaitFor(reference);
+    ASSERT_EQ(referenceStatus, 0);
+    // From the match's first journal line to the game's end; a slow or busy machine only
+    // stretches it, so the kills still fall across the match.
+    const auto runTime = std::chrono::steady_clock::now() - matchStarted + std::chrono::milliseconds(1);
     const std::string expected = FinalState(ReadFile(dir.path() / "reference.out"));
     ASSERT_NE(expected.find("\"scene\":\"Ludo\""), std::string::npos) << expected;
     std::string error;
@@ -135,9 +157,10 @@ TEST(ResumeKillTest, AMatchKilledAtRandomMomentsAndContinuedEndsAsTheMatchPlayed
     ASSERT_TRUE(whole) << error;
     ASSERT_GT(whole->entries.size(), 30u);
 
-    // Kills at moments drawn over the length of a whole run, several games at a time. The
-    // moment is real time on purpose: the kill must fall anywhere in the process's own
-    // work, inside a journal write too; the match itself runs on the virtual clock.
+    // Kills at moments drawn over the length of the match, counted from its first journal
+    // line, several games at a time. The moment is real time on purpose: the kill must fall
+    // anywhere in the process's own work, inside a journal write too; the match itself runs
+    // on the virtual clock.
     const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(runTime).count();
     std::atomic<int> next{0}, resumed{0};
     std::vector<std::string> failures(kKills);
@@ -148,9 +171,13 @@ TEST(ResumeKillTest, AMatchKilledAtRandomMomentsAndContinuedEndsAsTheMatchPlayed
         std::mt19937 moments(static_cast<unsigned>(k));
         const pid_t game = Spawn(dataDir, scriptFile, trialDir / "killed.out");
         if (game <= 0) return failures[k] = "cannot start the game", void();
-        std::this_thread::sleep_for(std::chrono::microseconds(moments() % static_cast<unsigned>(longest)));
-        kill(game, SIGKILL);
-        WaitFor(game);
+        std::optional<int> ended;
+        WaitForFile(dataDir / "match-journal.txt", game, ended);
+        if (!ended) {
+            std::this_thread::sleep_for(std::chrono::microseconds(moments() % static_cast<unsigned>(longest)));
+            kill(game, SIGKILL);
+            WaitFor(game);
+        }
 
         std::string script = matchScript;  // no journal: the match starts again from nothing
         const auto journalFile = dataDir / "match-journal.txt";
