@@ -27,6 +27,8 @@ checkout SDL_image  https://github.com/libsdl-org/SDL_image.git  release-2.8.2
 checkout json       https://github.com/nlohmann/json.git         v3.11.3
 # The same version as Debian's libcpp-httplib-dev, which the desktop build compiles against.
 checkout cpp-httplib https://github.com/yhirose/cpp-httplib.git  v0.11.4
+# The command line's library, header-only, as Debian's libcli11-dev.
+checkout CLI11      https://github.com/CLIUtils/CLI11.git        v2.1.2
 
 if [ ! -f "$deps/sqlite/sqlite3.c" ]; then
   curl -fsSL -o "$deps/sqlite.zip" https://www.sqlite.org/2024/sqlite-amalgamation-3450100.zip

@@ -59,4 +59,8 @@ set_target_properties(PkgConfig::SODIUM PROPERTIES
 add_library(PkgConfig::HTTPLIB INTERFACE IMPORTED)
 set_target_properties(PkgConfig::HTTPLIB PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${deps}/cpp-httplib)
 
+# CLI11, header-only.
+add_library(CLI11::CLI11 INTERFACE IMPORTED)
+set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${deps}/CLI11/include)
+
 set_directory_properties(PROPERTIES COMPILE_OPTIONS "${ludo_compile_options}")

@@ -8,13 +8,19 @@ namespace {
 // The fonts travel with the program, as a phone's package holds them: in assets/fonts
 // beside the executable.
 std::string FontPath(bool bold) {
+    const char* face = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+#ifdef __ANDROID__
+    // SDL opens a relative path from the package's assets.
+    return std::string("fonts/") + face;
+#else
     static const std::string base = [] {
         char* found = SDL_GetBasePath();
         std::string dir = found ? found : "./";
         SDL_free(found);
         return dir;
     }();
-    return base + "assets/fonts/" + (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
+    return base + "assets/fonts/" + face;
+#endif
 }
 
 }  // namespace
