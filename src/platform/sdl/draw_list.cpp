@@ -68,7 +68,6 @@ std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::In
         item.object = &o;
         item.centre = placed.centre;
         item.scale = placed.scale;
-        item.tapRadius = placed.tapRadius;
         ResolveText(item, focus, time);
         const bool tappable = o.GetComponent<engine::Button>() || o.GetComponent<engine::InputField>();
         if (o.appearance.shape == engine::Shape::None && item.text.empty() && !tappable) continue;

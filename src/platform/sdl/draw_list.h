@@ -16,7 +16,6 @@ struct DrawItem {
     const engine::GameObject* object = nullptr;
     Point centre;
     float scale = 1;          // fanned tokens shrink to fit their square
-    float tapRadius = 0;      // a fanned token and what it carries take taps on its disc only
     std::string text;         // label, field or fixed text
     engine::Color textColor;
     bool editable = false;    // an input field: one line, clipped to its box
