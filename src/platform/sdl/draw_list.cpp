@@ -60,7 +60,8 @@ void Mix(std::uint64_t& h, const engine::Color& c) {
 
 }  // namespace
 
-std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::InputField* focus, double time) {
+std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::InputField* focus, double time,
+                                    const engine::GameObject* pressed) {
     std::vector<DrawItem> items;
     for (const auto& placed : engine::LayOut(scene)) {
         const engine::GameObject& o = *placed.object;
@@ -69,6 +70,7 @@ std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::In
         item.centre = placed.centre;
         item.scale = placed.scale;
         ResolveText(item, focus, time);
+        item.pressed = &o == pressed && !item.dimmed && o.GetComponent<engine::Button>() && !item.text.empty();
         const bool tappable = o.GetComponent<engine::Button>() || o.GetComponent<engine::InputField>();
         if (o.appearance.shape == engine::Shape::None && item.text.empty() && !tappable) continue;
         // The tumbling die and the markers (rings) move by themselves while shown.
@@ -111,6 +113,7 @@ std::uint64_t HashItem(const DrawItem& item) {
         Mix(h, item.textColor);
         Mix(h, item.caretVisible);
         Mix(h, item.dimmed);
+        Mix(h, item.pressed);
         Mix(h, item.animationTime);
         Mix(h, a.layer);
     }

@@ -22,11 +22,13 @@ struct DrawItem {
     bool showsPlaceholder = false;
     bool caretVisible = false;
     bool dimmed = false;      // a button that takes no taps: veiled, its text greyed
+    bool pressed = false;     // a button held down under the pointer: shaded
     double animationTime = 0; // advances only for objects that animate by themselves
 };
 
 // Visible objects in drawing order: by layer, then creation order.
-std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::InputField* focus, double time);
+std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::InputField* focus, double time,
+                                    const engine::GameObject* pressed = nullptr);
 
 // Changes whenever the item would look different.
 std::uint64_t HashItem(const DrawItem& item);

@@ -16,6 +16,7 @@ using Outline = std::function<std::vector<Point>(float inset)>;
 constexpr SDL_Color kBars{0, 0, 0, 255};
 constexpr SDL_Color kShadow{0, 0, 0, 70};
 constexpr SDL_Color kVeil{70, 72, 80, 165};
+constexpr SDL_Color kPressShade{0, 0, 0, 56};
 constexpr SDL_Color kDarkEdge{30, 28, 26, 255};
 constexpr float kFieldPadding = 14;
 
@@ -197,7 +198,8 @@ void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& b
         }
         if (CastsShadow(item)) DrawShadow(item, box);
         DrawShape(item, box);
-        if (item.dimmed) DrawVeil(item, box);
+        if (item.dimmed) DrawVeil(item, box, kVeil);
+        if (item.pressed) DrawVeil(item, box, kPressShade);
         if (!item.text.empty() || item.caretVisible) {
             mesh_.Flush(renderer_);
             DrawText(item, box, clip);
@@ -264,14 +266,14 @@ void Renderer::DrawShape(const DrawItem& item, const Letterbox& box) {
     }
 }
 
-void Renderer::DrawVeil(const DrawItem& item, const Letterbox& box) {
+void Renderer::DrawVeil(const DrawItem& item, const Letterbox& box, SDL_Color veil) {
     const auto& o = *item.object;
     const Placement at{item.centre, o.rotation, box};
     const float hw = HalfWidth(item), hh = HalfHeight(item), r = Radius(item);
     const auto outline = o.appearance.shape == Shape::Circle
                              ? CircleOutline(r, 0, SegmentsFor(r * box.scale))
                              : RoundedRectOutline(hw, hh, std::clamp(o.appearance.cornerRadius * item.scale, 0.f, r));
-    mesh_.Fill(at.Centre(), at.Apply(outline), kVeil, 1);
+    mesh_.Fill(at.Centre(), at.Apply(outline), veil, 1);
 }
 
 void Renderer::FillRects(std::initializer_list<SDL_FRect> rects, engine::Color c) {

@@ -74,7 +74,7 @@ private:
     void DrawDie(const DrawItem& item, const Letterbox& box);
     void DrawShadow(const DrawItem& item, const Letterbox& box);
     // Greys out a button that takes no taps.
-    void DrawVeil(const DrawItem& item, const Letterbox& box);
+    void DrawVeil(const DrawItem& item, const Letterbox& box, SDL_Color veil);
     void DrawText(const DrawItem& item, const Letterbox& box, const SDL_Rect& clip);
 
     SDL_Renderer* renderer_;

@@ -119,7 +119,7 @@ void Window::Render() {
     const Letterbox box = Letterbox::Fit(g.pixelWidth, g.pixelHeight);
     std::vector<DrawItem> items;
     if (const engine::Scene* scene = engine_.activeScene())
-        items = BuildDrawList(*scene, engine_.focus(), engine_.time());
+        items = BuildDrawList(*scene, engine_.focus(), engine_.time(), engine_.pressed());
     std::vector<Footprint> look;
     look.reserve(items.size());
     for (const auto& item : items) look.push_back({item.object->id(), HashItem(item), renderer_->Bounds(item, box)});
