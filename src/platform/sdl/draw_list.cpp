@@ -1,5 +1,6 @@
 #include "draw_list.h"
 
+#include "platform/engine/contrast.h"
 #include "platform/engine/layout.h"
 
 #include <algorithm>
@@ -10,8 +11,7 @@
 namespace sdl {
 namespace {
 
-constexpr engine::Color kPlaceholderColor{150, 150, 150, 255};
-constexpr engine::Color kDimmedTextColor{120, 120, 120, 255};
+constexpr engine::Color kPlaceholderColor{112, 112, 112, 255};
 constexpr double kCaretBlinkSeconds = 0.5;
 constexpr double kAnimationStep = 1.0 / 30;
 
@@ -35,7 +35,10 @@ void ResolveText(DrawItem& item, const engine::InputField* focus, double time) {
     if (const auto* button = o.GetComponent<engine::Button>(); button && !item.text.empty()) {
         // Only captioned buttons show it: the board's select buttons are invisible by design.
         item.dimmed = !button->interactable || !button->enabled();
-        if (item.dimmed) item.textColor = kDimmedTextColor;
+        // Greyed by the veil, still readable on it.
+        if (item.dimmed)
+            item.textColor = engine::MoreContrasting(engine::Blend(o.appearance.fill, kDisabledVeil),
+                                                     {0, 0, 0, 255}, {255, 255, 255, 255});
     }
 }
 

@@ -9,6 +9,9 @@
 
 namespace sdl {
 
+// The veil over a button that takes no taps.
+inline constexpr engine::Color kDisabledVeil{70, 72, 80, 165};
+
 // One visible object as it is drawn this frame: where the engine's layout places it (tokens
 // sharing a square are fanned out), how large, and the text it shows. Taps are resolved on the
 // same layout, so a person taps exactly what they see.

@@ -23,7 +23,7 @@ void MakeWinScreens(engine::Scene& scene, GameManager& gm) {
         screen.appearance.text = "WINNER!";
         screen.appearance.textSize = 44;
         screen.appearance.bold = true;
-        screen.appearance.textColor = ColourOf(c);
+        screen.appearance.textColor = engine::DarkenedToContrast(ColourOf(c), palette::kPanel, 4.6);
         gm.of(c).winScreen = &screen;
     }
 }
