@@ -85,6 +85,20 @@ std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::In
     return items;
 }
 
+engine::Color BarsColour(const std::vector<DrawItem>& items) {
+    constexpr engine::Color kBlack{0, 0, 0, 255};
+    if (items.empty()) return kBlack;
+    const DrawItem& first = items.front();
+    const auto& o = *first.object;
+    const auto shape = o.appearance.shape;
+    const bool square = shape == engine::Shape::Rect || (shape == engine::Shape::RoundedRect && o.appearance.cornerRadius == 0);
+    const bool covers = std::abs(first.centre.x - kCanvasWidth / 2) < 0.5f &&
+                        std::abs(first.centre.y - kCanvasHeight / 2) < 0.5f && o.size.width >= kCanvasWidth &&
+                        o.size.height >= kCanvasHeight;
+    if (!square || !covers || o.appearance.fill.a != 255 || o.rotation != 0 || first.scale != 1) return kBlack;
+    return o.appearance.fill;
+}
+
 std::uint64_t HashDrawList(const std::vector<DrawItem>& items) {
     std::uint64_t h = 14695981039346656037ull;
     for (const auto& item : items) Mix(h, HashItem(item));

@@ -33,6 +33,10 @@ struct DrawItem {
 std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::InputField* focus, double time,
                                     const engine::GameObject* pressed = nullptr);
 
+// What the bars beside or above a letterboxed canvas show: the colour of the scene's
+// backdrop (a first item that covers the whole canvas, opaque), else black.
+engine::Color BarsColour(const std::vector<DrawItem>& items);
+
 // Changes whenever the item would look different.
 std::uint64_t HashItem(const DrawItem& item);
 // Changes whenever anything drawn would look different.

@@ -13,7 +13,6 @@ namespace {
 using engine::Shape;
 using Outline = std::function<std::vector<Point>(float inset)>;
 
-constexpr SDL_Color kBars{0, 0, 0, 255};
 constexpr SDL_Color kShadow{0, 0, 0, 70};
 constexpr SDL_Color kVeil{kDisabledVeil.r, kDisabledVeil.g, kDisabledVeil.b, kDisabledVeil.a};
 constexpr SDL_Color kPressShade{0, 0, 0, 56};
@@ -151,6 +150,7 @@ void Renderer::DrawFrame(const std::vector<DrawItem>& items, int outputWidth, in
         if (const SDL_Rect inside = Intersect(r, {0, 0, outputWidth, outputHeight}); inside.w > 0 && inside.h > 0)
             regions.push_back(inside);
     fromBackdrop_ = 0;
+    bars_ = ToSdl(BarsColour(items));
     if (outputFormat_ == 0) {
         for (const auto& region : regions) DrawRegion(items, box, region, onlyWhatReaches, 0, std::nullopt);
     } else if (const std::size_t held = BackdropMatch(items, outputWidth, outputHeight);
@@ -173,7 +173,7 @@ void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& b
     } else {
         SDL_RenderSetClipRect(renderer_, &region);
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, kBars.a);
+        SDL_SetRenderDrawColor(renderer_, bars_.r, bars_.g, bars_.b, 255);
         SDL_RenderFillRect(renderer_, &region);
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);

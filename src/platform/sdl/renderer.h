@@ -84,6 +84,7 @@ private:
     Backdrop backdrop_;
     std::vector<std::uint64_t> looks_;
     std::size_t fromBackdrop_ = 0;
+    SDL_Color bars_{0, 0, 0, 255};
 };
 
 }  // namespace sdl
