@@ -51,7 +51,8 @@ TEST_F(ThumbTapTest, ALoneTokenIsReachedFromAroundItsSquareAndOnlyAnOfferedOneMo
         bool reaches;
     } cases[] = {{0, 0, true}, {40, 0, true}, {-40, 40, true}, {0, -43, true}, {0, -47, false}};
     for (const auto& c : cases)
-        EXPECT_EQ(NameReached(seat.x + c.dx, seat.y + c.dy) == h.TokenButton(kRed, 1), c.reaches) << c.dx << "," << c.dy;
+        EXPECT_EQ(NameReached(seat.x + c.dx, seat.y + c.dy) == h.TokenButton(kRed, 1), c.reaches)
+            << c.dx << "," << c.dy;
     TapAt(seat.x - 38, seat.y + 38);
     h.Walk(1);
     EXPECT_EQ(h.Steps(kRed, 1), 1);

@@ -72,7 +72,8 @@ protected:
         const auto at = std::find_if(layout.begin(), layout.end(), [&](const auto& p) { return p.object == &o; });
         return std::any_of(at, layout.end(), [&](const engine::Placement& p) {
             const auto& a = p.object->appearance;
-            return (a.shape == engine::Shape::Rect || a.shape == engine::Shape::RoundedRect) && a.fill.a > 0 && a.fill.a < 255 &&
+            const bool flat = a.shape == engine::Shape::Rect || a.shape == engine::Shape::RoundedRect;
+            return flat && a.fill.a > 0 && a.fill.a < 255 &&
                    engine::Contains(p, {o.position().x, o.position().y});
         });
     }
@@ -142,7 +143,8 @@ TEST_F(ContrastTest, EveryTextOnEveryScreenStandsOutFromWhatIsBehindIt) {
         engine().Find(std::string(colour) + "WinPlace")->GetComponent<engine::Label>()->text = "2nd";
     }
     ExpectReadableText("won screens");
-    for (const char* colour : {"red", "green", "yellow", "blue"}) engine().Find(std::string(colour) + "WinScreen")->SetActive(false);
+    for (const char* colour : {"red", "green", "yellow", "blue"})
+        engine().Find(std::string(colour) + "WinScreen")->SetActive(false);
     Script("back\nwait 0.2\n");
     ExpectReadableText("leave question");
     engine().LoadSceneNow("Withdraw");
@@ -206,7 +208,8 @@ TEST_F(MarkerContrastTest, EveryOfferMarkerStandsOutFromEveryTokenAndSquare) {
     std::map<std::tuple<int, int, int, bool>, std::vector<engine::GameObject*>> kinds;
     for (const auto& o : scene.objects())
         if (o->tag == "Blocks")
-            kinds[{o->appearance.fill.r, o->appearance.fill.g, o->appearance.fill.b, o->name == "Star"}].push_back(o.get());
+            kinds[{o->appearance.fill.r, o->appearance.fill.g, o->appearance.fill.b, o->name == "Star"}].push_back(
+                o.get());
     ASSERT_GE(kinds.size(), 5u);
     std::vector<std::vector<engine::GameObject*>> rounds{{}};  // the first round: every token in its yard
     for (const auto& [kind, squares] : kinds) rounds.push_back(squares);
@@ -232,7 +235,8 @@ TEST_F(MarkerContrastTest, EveryOfferMarkerStandsOutFromEveryTokenAndSquare) {
         for (auto* t : tokens) engine().Find(t->name + "Border")->SetActive(false);
         const auto hidden = Render();
         for (auto* t : tokens)
-            EXPECT_GE(MarkerContrast(shown.get(), hidden.get(), t->position()), 3.0) << t->name << " on " << standsOn[t];
+            EXPECT_GE(MarkerContrast(shown.get(), hidden.get(), t->position()), 3.0)
+                << t->name << " on " << standsOn[t];
     }
 }
 

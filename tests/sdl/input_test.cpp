@@ -147,7 +147,10 @@ TEST_F(InputTest, AButtonActsOnReleaseInsideItAndSlidingOffCancels) {
          {"ok"}, false},
         {"released on another button",
          {{SDL_MOUSEBUTTONDOWN, 200, 300}, {SDL_MOUSEMOTION, 500, 300}, {SDL_MOUSEBUTTONUP, 500, 300}}, {}, false},
-        {"pressed outside, released inside", {{SDL_MOUSEBUTTONDOWN, 200, 600}, {SDL_MOUSEBUTTONUP, 200, 300}}, {}, false},
+        {"pressed outside, released inside",
+         {{SDL_MOUSEBUTTONDOWN, 200, 600}, {SDL_MOUSEBUTTONUP, 200, 300}},
+         {},
+         false},
     };
     for (const auto& c : cases) {
         tapped.clear();

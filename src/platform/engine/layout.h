@@ -14,9 +14,9 @@ namespace engine {
 struct Placement {
     const GameObject* object = nullptr;
     Point centre;
-    float scale = 1;                  // fanned tokens shrink to fit their square
+    float scale = 1;                    // fanned tokens shrink to fit their square
     const GameObject* token = nullptr;  // the token this is or is carried by
-    bool lone = true;                 // no other token stands at the token's spot
+    bool lone = true;                   // no other token stands at the token's spot
 };
 
 // Visible objects in drawing order (by layer, then creation order); tokens standing at one

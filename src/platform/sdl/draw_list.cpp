@@ -91,7 +91,8 @@ engine::Color BarsColour(const std::vector<DrawItem>& items) {
     const DrawItem& first = items.front();
     const auto& o = *first.object;
     const auto shape = o.appearance.shape;
-    const bool square = shape == engine::Shape::Rect || (shape == engine::Shape::RoundedRect && o.appearance.cornerRadius == 0);
+    const bool square =
+        shape == engine::Shape::Rect || (shape == engine::Shape::RoundedRect && o.appearance.cornerRadius == 0);
     const bool covers = std::abs(first.centre.x - kCanvasWidth / 2) < 0.5f &&
                         std::abs(first.centre.y - kCanvasHeight / 2) < 0.5f && o.size.width >= kCanvasWidth &&
                         o.size.height >= kCanvasHeight;
