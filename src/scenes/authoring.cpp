@@ -32,7 +32,7 @@ engine::Button& MakeButton(engine::Scene& scene, const std::string& name, Rect r
     o.appearance.text = caption;
     o.appearance.textSize = 34;
     o.appearance.bold = true;
-    o.appearance.textColor = palette::kText;
+    o.appearance.textColor = palette::TextOn(fill);
     return o.AddComponent<engine::Button>();
 }
 

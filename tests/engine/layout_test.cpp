@@ -60,23 +60,86 @@ TEST_F(LayoutTest, AButtonIsReachableUnlessHiddenOrCoveredEverywhereByASolidPane
     EXPECT_GT(point->x, 110) << "right of the strip that covers its left part";
 }
 
-TEST_F(LayoutTest, TokensOnOneSpotAreFannedAndEachIsReachableWhereItIsDrawn) {
-    std::vector<engine::GameObject*> tokens;
-    for (int i = 0; i < 4; ++i) tokens.push_back(&Button("token" + std::to_string(i), 360, 640, 60, 60, 3, engine::Shape::Token));
+TEST_F(LayoutTest, TokensOnOneSpotAreFannedSoEachIsDrawnApart) {
+    for (int i = 0; i < 4; ++i) Button("token" + std::to_string(i), 360, 640, 60, 60, 3, engine::Shape::Token);
     const auto layout = engine::LayOut(*engine_.activeScene());
     std::vector<std::pair<float, float>> centres;
     for (const auto& p : layout) {
         EXPECT_LT(p.scale, 1) << p.object->name;
-        EXPECT_GT(p.tapRadius, 0) << p.object->name;
+        EXPECT_FALSE(p.lone) << p.object->name;
         centres.emplace_back(p.centre.x, p.centre.y);
     }
     std::sort(centres.begin(), centres.end());
     EXPECT_EQ(std::unique(centres.begin(), centres.end()), centres.end()) << "no two drawn at one point";
-    for (const auto* token : tokens) {
-        const auto point = engine::ReachablePoint(layout, *token);
-        ASSERT_TRUE(point) << token->name;
-        EXPECT_EQ(engine::HitTest(layout, *point), token);
+}
+
+// A board as the game authors it: squares beneath, tokens above, each token carrying a
+// square-sized select button that takes taps only while its token is offered.
+class TokenTapTest : public LayoutTest {
+protected:
+    static constexpr float kSquare = 44;
+    engine::GameObject& Token(const std::string& name, float x, float y, bool offered) {
+        auto& token = Box(name, x, y, 36, 36, 3, engine::Shape::Token);
+        auto& select = engine_.activeScene()->CreateObject(name + "Button", &token);
+        select.SetPosition({x, y, 0});
+        select.size = {kSquare, kSquare};
+        select.appearance.layer = 4;
+        select.AddComponent<engine::Button>().interactable = offered;
+        return select;
     }
+    std::string Reached(float x, float y) {
+        const auto* o = engine::HitTest(engine::LayOut(*engine_.activeScene()), {x, y});
+        return o ? o->name : "nothing";
+    }
+};
+
+TEST_F(TokenTapTest, ATapAnywhereOnASquareReachesTheFirstOfferedTokenStandingThere) {
+    for (float x = 22; x < 720; x += kSquare) Box("square" + std::to_string(x), x, 638, kSquare, kSquare, 0);
+    Token("stackA1", 198, 638, false);  // fanned three: the first is not offered
+    Token("stackA2", 198, 638, true);
+    Token("stackA3", 198, 638, true);
+    Token("stackB1", 374, 638, false);  // nobody offered: the first
+    Token("stackB2", 374, 638, false);
+    Token("lone", 550, 638, true);
+    Token("loneLeft", 154, 638, false);  // next to the first stack's square
+    const struct {
+        float x, y;
+        const char* reaches;
+    } cases[] = {
+        {198, 638, "stackA2Button"},   {177, 617, "stackA2Button"},  {219, 659, "stackA2Button"},
+        {205, 645, "stackA2Button"},   {374, 638, "stackB1Button"},  {395, 659, "stackB1Button"},
+        {550, 638, "loneButton"},      {550 + 40, 638, "loneButton"}, {550 - 40, 638 + 40, "loneButton"},
+        {550 + 47, 638, "nothing"},    {550, 638 - 47, "nothing"},    {154 - 40, 638, "loneLeftButton"},
+        {176 - 1, 638, "loneLeftButton"}, {177, 638, "stackA2Button"},  // the square beats a margin
+        {240, 638, "nothing"} /* no margin round a stack */,
+    };
+    for (const auto& c : cases) EXPECT_EQ(Reached(c.x, c.y), c.reaches) << c.x << "," << c.y;
+    
+    const auto layout = engine::LayOut(*engine_.activeScene());
+    EXPECT_FALSE(engine::ReachablePoint(layout, *engine_.Find("stackA3Button"))) << "its square chooses stackA2";
+    EXPECT_TRUE(engine::ReachablePoint(layout, *engine_.Find("stackA2Button")));
+}
+
+TEST_F(TokenTapTest, WhereLoneTokensMarginsMeetAnOfferedOneWinsThenTheNearest) {
+    Token("left", 300, 300, false);
+    Token("right", 370, 300, true);
+    Token("upper", 300, 500, false);
+    Token("lower", 300, 588, false);
+    const struct {
+        float x, y;
+        const char* reaches;
+    } cases[] = {{332, 300, "rightButton"}, {300, 535, "upperButton"}, {300, 553, "lowerButton"}};
+    for (const auto& c : cases) EXPECT_EQ(Reached(c.x, c.y), c.reaches) << c.x << "," << c.y;
+}
+
+TEST_F(TokenTapTest, APanelAboveTheBoardKeepsTheTokensSquaresAndMarginsFromTaps) {
+    Token("covered", 300, 300, true);
+    Box("shade", 300, 300, 60, 60, 9, engine::Shape::Rect, 150);
+    const struct {
+        float x, y;
+        const char* reaches;
+    } cases[] = {{300, 300, "nothing"}, {300 + 28, 300, "nothing"}, {300 + 40, 300, "coveredButton"}};
+    for (const auto& c : cases) EXPECT_EQ(Reached(c.x, c.y), c.reaches) << c.x << "," << c.y;
 }
 
 }  // namespace

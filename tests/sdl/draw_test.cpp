@@ -74,19 +74,30 @@ TEST_F(DrawTest, HiddenObjectsAndTheChildrenOfHiddenParentsAreNotDrawn) {
     EXPECT_TRUE(Near(PixelAt(Render().get(), 500, 600), kBlue));
 }
 
-TEST_F(DrawTest, NothingIsDrawnOutsideTheCanvasWhenTheOutputIsWider) {
-    Shape("wide", 360, 640, 1400, 1400, kRed);
-    sdl::UniqueSurface surface(SDL_CreateRGBSurfaceWithFormat(0, 1000, 1280, 32, SDL_PIXELFORMAT_RGBA32));
-    SDL_Renderer* software = SDL_CreateSoftwareRenderer(surface.get());
-    {
-        sdl::Renderer renderer(software, &engine_.log());
-        renderer.Draw(sdl::BuildDrawList(scene(), nullptr, 0), 1000, 1280);
+// The bars beside the canvas take the colour of the scene's backdrop (black without one);
+// nothing else is drawn on them, however far it reaches.
+TEST_F(DrawTest, NothingIsDrawnOutsideTheCanvasWhenTheOutputIsWiderAndTheBarsTakeTheBackdropsColour) {
+    auto& backdrop = Shape("backdrop", 360, 640, 720, 1280, kNight);
+    Shape("wide", 360, 640, 1400, 1400, kRed, engine::Shape::Circle, 1);
+    const struct {
+        const char* what;
+        bool backdrop;
+        engine::Color bars;
+    } cases[] = {{"with a backdrop", true, kNight}, {"without", false, {0, 0, 0, 255}}};
+    for (const auto& c : cases) {
+        backdrop.SetActive(c.backdrop);
+        sdl::UniqueSurface surface(SDL_CreateRGBSurfaceWithFormat(0, 1000, 1280, 32, SDL_PIXELFORMAT_RGBA32));
+        SDL_Renderer* software = SDL_CreateSoftwareRenderer(surface.get());
+        {
+            sdl::Renderer renderer(software, &engine_.log());
+            renderer.Draw(sdl::BuildDrawList(scene(), nullptr, 0), 1000, 1280);
+        }
+        SDL_DestroyRenderer(software);
+        // The canvas sits in the middle, 140 pixels from either side.
+        EXPECT_TRUE(Near(PixelAt(surface.get(), 500, 640), kRed)) << c.what;
+        EXPECT_TRUE(Near(PixelAt(surface.get(), 130, 640), c.bars)) << c.what;
+        EXPECT_TRUE(Near(PixelAt(surface.get(), 870, 640), c.bars)) << c.what;
     }
-    SDL_DestroyRenderer(software);
-    // The canvas sits in the middle, 140 pixels from either side.
-    EXPECT_TRUE(Near(PixelAt(surface.get(), 500, 640), kRed));
-    EXPECT_TRUE(Near(PixelAt(surface.get(), 130, 640), {0, 0, 0, 255}));
-    EXPECT_TRUE(Near(PixelAt(surface.get(), 870, 640), {0, 0, 0, 255}));
 }
 
 TEST_F(DrawTest, TokensOnOneSquareAreFannedOutSoEachStaysVisible) {

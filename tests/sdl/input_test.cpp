@@ -10,9 +10,15 @@ using sdl_testing::kBlue;
 using sdl_testing::kGreen;
 using sdl_testing::kRed;
 
-SDL_Event MouseDown(int x, int y, Uint32 which = 0) {
+SDL_Event Mouse(Uint32 type, int x, int y, Uint32 which = 0) {
     SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.which = which;
+        e.motion.x = x;
+        e.motion.y = y;
+        return e;
+    }
     e.button.button = SDL_BUTTON_LEFT;
     e.button.which = which;
     e.button.x = x;
@@ -32,6 +38,11 @@ protected:
     void Send(const SDL_Event& e, sdl::WindowGeometry g = {720, 1280, 720, 1280}) {
         sdl::ApplyEvent(engine_, e, g);
         Frames(1);
+    }
+    // Down and up at one point, as a click or a finger's tap is.
+    void Click(int x, int y, sdl::WindowGeometry g = {720, 1280, 720, 1280}, Uint32 which = 0) {
+        sdl::ApplyEvent(engine_, Mouse(SDL_MOUSEBUTTONDOWN, x, y, which), g);
+        Send(Mouse(SDL_MOUSEBUTTONUP, x, y, which), g);
     }
 };
 
@@ -63,9 +74,9 @@ TEST(LetterboxTest, WindowPointsMapOntoTheCanvasAcrossShapesAndDensities) {
 TEST_F(InputTest, AClickTapsTheButtonUnderItOnlyInsideTheCanvas) {
     TapTarget(Shape("button", 360, 640, 200, 100, kRed, engine::Shape::RoundedRect));
     const sdl::WindowGeometry landscape{1280, 720, 1280, 720};
-    Send(MouseDown(640, 360), landscape);  // the canvas centre
-    Send(MouseDown(100, 360), landscape);  // in the bar beside the canvas
-    Send(MouseDown(640, 100), landscape);  // on the canvas, off the button
+    Click(640, 360, landscape);  // the canvas centre
+    Click(100, 360, landscape);  // in the bar beside the canvas
+    Click(640, 100, landscape);  // on the canvas, off the button
     EXPECT_EQ(tapped, std::vector<std::string>{"button"});
 }
 
@@ -76,50 +87,101 @@ TEST_F(InputTest, OnlyTheTopmostButtonIsTappedAndSolidPanelsAboveShieldWhatIsBel
     Shape("dialogShade", 500, 300, 200, 200, {0, 0, 0, 150}, engine::Shape::Rect, 3);
     Shape("frameOutline", 200, 300, 300, 300, {0, 0, 0, 0}, engine::Shape::Rect, 4);  // see-through
     Shape("caption", 230, 300, 40, 40, kRed, engine::Shape::Star, 4);                    // decoration
-    Send(MouseDown(200, 300));
-    Send(MouseDown(130, 230));
-    Send(MouseDown(230, 300));
-    Send(MouseDown(500, 300));
+    Click(200, 300);
+    Click(130, 230);
+    Click(230, 300);
+    Click(500, 300);
     EXPECT_EQ(tapped, (std::vector<std::string>{"above", "below", "above"}));
 }
 
 TEST_F(InputTest, HiddenOrNonInteractableButtonsTakeNoTap) {
     TapTarget(Shape("hidden", 200, 300, 100, 100, kRed)).gameObject().SetActive(false);
     TapTarget(Shape("disabled", 500, 300, 100, 100, kRed)).interactable = false;
-    Send(MouseDown(200, 300));
-    Send(MouseDown(500, 300));
+    Click(200, 300);
+    Click(500, 300);
     EXPECT_TRUE(tapped.empty());
 }
 
-TEST_F(InputTest, EachFannedTokenIsTappedWhereItIsDrawn) {
-    for (int i = 1; i <= 4; ++i) TapTarget(Shape("token" + std::to_string(i), 360, 640, 60, 60, kRed,
-                                                 engine::Shape::Token, 3));
-    const auto items = sdl::BuildDrawList(scene(), nullptr, 0);
-    std::vector<std::string> expected;
-    for (const auto& item : items) {
-        Send(MouseDown(static_cast<int>(item.centre.x), static_cast<int>(item.centre.y)));
-        expected.push_back(item.object->name);
-    }
-    EXPECT_EQ(expected.size(), 4u);
-    EXPECT_EQ(tapped, expected);
-}
-
-TEST_F(InputTest, TheSelectButtonsThatFannedTokensCarryAreTappedOnTheirOwnToken) {
+TEST_F(InputTest, AClickAnywhereOnAStacksSquareTapsItsFirstTokenThatTakesTaps) {
     for (int i = 1; i <= 4; ++i) {
         auto& token = Shape("token" + std::to_string(i), 360, 640, 36, 36, kRed, engine::Shape::Token, 3);
         auto& select = scene().CreateObject("select" + std::to_string(i), &token);
         select.SetPosition(token.position());
         select.size = {48, 48};  // the whole square, wider than the token
         select.appearance.layer = 5;
-        TapTarget(select);
+        TapTarget(select).interactable = i >= 3;  // only the last two are offered
     }
     std::vector<std::string> expected;
     for (const auto& item : sdl::BuildDrawList(scene(), nullptr, 0)) {
         if (item.object->name.rfind("token", 0) != 0) continue;
-        Send(MouseDown(static_cast<int>(std::lround(item.centre.x)), static_cast<int>(std::lround(item.centre.y))));
-        expected.push_back("select" + item.object->name.substr(5));
+        Click(static_cast<int>(std::lround(item.centre.x)), static_cast<int>(std::lround(item.centre.y)));
+        expected.push_back("select3");
     }
+    Click(360 - 23, 640 + 23);  // the square's corner, off every token
+    expected.push_back("select3");
     EXPECT_EQ(tapped, expected);
+}
+
+// What a pointer does between going down and coming up, and what is tapped and shown pressed.
+TEST_F(InputTest, AButtonActsOnReleaseInsideItAndSlidingOffCancels) {
+    TapTarget(Shape("ok", 200, 300, 200, 100, kRed, engine::Shape::RoundedRect)).gameObject().appearance.text = "OK";
+    TapTarget(Shape("other", 500, 300, 200, 100, kBlue, engine::Shape::RoundedRect));
+    struct Step {
+        Uint32 type;
+        int x, y;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::string> tapped;
+        bool pressedAfter;  // "ok" drawn pressed once the steps are done
+    } cases[] = {
+        {"held down", {{SDL_MOUSEBUTTONDOWN, 200, 300}}, {}, true},
+        {"released inside", {{SDL_MOUSEBUTTONDOWN, 200, 300}, {SDL_MOUSEBUTTONUP, 250, 320}}, {"ok"}, false},
+        {"slid off", {{SDL_MOUSEBUTTONDOWN, 200, 300}, {SDL_MOUSEMOTION, 200, 400}}, {}, false},
+        {"slid off and released",
+         {{SDL_MOUSEBUTTONDOWN, 200, 300}, {SDL_MOUSEMOTION, 200, 400}, {SDL_MOUSEBUTTONUP, 200, 400}}, {}, false},
+        {"slid off and back",
+         {{SDL_MOUSEBUTTONDOWN, 200, 300}, {SDL_MOUSEMOTION, 200, 400}, {SDL_MOUSEMOTION, 210, 310},
+          {SDL_MOUSEBUTTONUP, 210, 310}},
+         {"ok"}, false},
+        {"released on another button",
+         {{SDL_MOUSEBUTTONDOWN, 200, 300}, {SDL_MOUSEMOTION, 500, 300}, {SDL_MOUSEBUTTONUP, 500, 300}}, {}, false},
+        {"pressed outside, released inside",
+         {{SDL_MOUSEBUTTONDOWN, 200, 600}, {SDL_MOUSEBUTTONUP, 200, 300}},
+         {},
+         false},
+    };
+    for (const auto& c : cases) {
+        tapped.clear();
+        for (const auto& step : c.steps) Send(Mouse(step.type, step.x, step.y));
+        EXPECT_EQ(tapped, c.tapped) << c.name;
+        bool shownPressed = false;
+        for (const auto& item : sdl::BuildDrawList(scene(), nullptr, 0, engine_.pressed()))
+            if (item.object->name == "ok") shownPressed = item.pressed;
+        EXPECT_EQ(shownPressed, c.pressedAfter) << c.name;
+        Send(Mouse(SDL_MOUSEBUTTONUP, 0, 1279));  // let go of whatever is held, off every button
+    }
+}
+
+TEST_F(InputTest, AFingerActsOnReleaseInsideTooAndItsMouseEchoIsIgnored) {
+    TapTarget(Shape("button", 360, 640, 200, 100, kRed));
+    auto finger = [](Uint32 type, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        return e;
+    };
+    Send(finger(SDL_FINGERDOWN, 0.5f, 0.5f));
+    Send(finger(SDL_FINGERMOTION, 0.5f, 0.9f));
+    Send(finger(SDL_FINGERUP, 0.5f, 0.9f));
+    EXPECT_TRUE(tapped.empty()) << "slid off";
+    Send(finger(SDL_FINGERDOWN, 0.5f, 0.5f));
+    Click(360, 640, {720, 1280, 720, 1280}, SDL_TOUCH_MOUSEID);
+    EXPECT_TRUE(tapped.empty()) << "a finger still down";
+    Send(finger(SDL_FINGERUP, 0.5f, 0.51f));
+    EXPECT_EQ(tapped, std::vector<std::string>{"button"});
 }
 
 TEST_F(InputTest, TouchesTapOnceAndTheirMouseEchoIsIgnored) {
@@ -129,7 +191,9 @@ TEST_F(InputTest, TouchesTapOnceAndTheirMouseEchoIsIgnored) {
     touch.tfinger.x = 0.5f;
     touch.tfinger.y = 0.5f;
     Send(touch);
-    Send(MouseDown(360, 640, SDL_TOUCH_MOUSEID));
+    touch.type = SDL_FINGERUP;
+    Send(touch);
+    Click(360, 640, {720, 1280, 720, 1280}, SDL_TOUCH_MOUSEID);
     EXPECT_EQ(tapped, std::vector<std::string>{"button"});
 }
 
@@ -141,13 +205,13 @@ TEST_F(InputTest, TappingAFieldFocusesItForTypingAndBackspace) {
     SDL_strlcpy(text.text.text, "ab", sizeof text.text.text);
     Send(text);  // nothing focused yet
     EXPECT_EQ(field.text, "");
-    Send(MouseDown(360, 300));
+    Click(360, 300);
     EXPECT_EQ(engine_.focus(), &field);
     Send(text);
     Send(text);
     Send(Key(SDL_SCANCODE_BACKSPACE));
     EXPECT_EQ(field.text, "aba");
-    Send(MouseDown(360, 900));  // elsewhere: the field lets go
+    Click(360, 900);  // elsewhere: the field lets go
     EXPECT_EQ(engine_.focus(), nullptr);
     Send(text);
     EXPECT_EQ(field.text, "aba");

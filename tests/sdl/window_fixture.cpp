@@ -62,6 +62,8 @@ void PushClick(sdl::Window& window, engine::Engine& engine, const std::string& n
     e.button.x = static_cast<int>(px.x * static_cast<float>(g.width) / static_cast<float>(g.pixelWidth));
     e.button.y = static_cast<int>(px.y * static_cast<float>(g.height) / static_cast<float>(g.pixelHeight));
     SDL_PushEvent(&e);
+    e.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&e);
 }
 
 void PushKey(SDL_Scancode code) {

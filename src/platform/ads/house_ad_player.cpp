@@ -59,7 +59,7 @@ void HouseAdPlayer::Author(engine::Scene& scene, const ClipAuthor& clip) {
     badge.appearance.bold = true;
     badge.appearance.textColor = kDark;
 
-    auto& close = Box(scene, "adCloseButton", screen, 652, 60, 76, 76, engine::Shape::Circle, kTrack, kLayer + 50);
+    auto& close = Box(scene, "adCloseButton", screen, 648, 60, 88, 88, engine::Shape::Circle, kTrack, kLayer + 50);
     close.appearance.stroke = kChrome;
     close.appearance.strokeWidth = 3;
     close.appearance.text = std::string("X");  // a plain literal trips GCC 12's false -Wrestrict at -O3

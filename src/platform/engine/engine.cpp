@@ -59,6 +59,20 @@ void Engine::Tap(GameObject& object) { input_.push_back({PendingInput::Kind::Tap
 
 void Engine::SetFocus(InputField* field) { focus_ = field; }
 
+void Engine::Hold(const GameObject* object) {
+    heldId_ = object ? object->id() : -1;
+    heldLoads_ = sceneLoads_;
+    heldOver_ = object != nullptr;
+}
+
+const GameObject* Engine::held() const {
+    if (heldId_ < 0 || heldLoads_ != sceneLoads_ || !scene_) return nullptr;
+    const auto& objects = scene_->objects();
+    if (heldId_ >= static_cast<int>(objects.size())) return nullptr;
+    const GameObject* o = objects[static_cast<std::size_t>(heldId_)].get();
+    return o->activeInHierarchy() ? o : nullptr;
+}
+
 void Engine::TypeText(const std::string& text, InputField* field) {
     input_.push_back({PendingInput::Kind::Text, -1, text, field});
 }

@@ -88,6 +88,12 @@ public:
     const GameObject* tapTarget() const { return tapTarget_; }
     void SetFocus(InputField* field);
     InputField* focus() const { return focus_; }
+    // The object a person's finger or mouse went down on; a tap is its release there. Shown
+    // pressed while the pointer stays over it. Null once released or its scene has gone.
+    void Hold(const GameObject* object);
+    void SetHeldOver(bool over) { heldOver_ = over; }
+    const GameObject* held() const;
+    const GameObject* pressed() const { return heldOver_ ? held() : nullptr; }
     // Typed text for the focused field, or for `field` when given.
     void TypeText(const std::string& text, InputField* field = nullptr);
     void Backspace();
@@ -166,6 +172,9 @@ private:
     std::vector<PendingInput> input_;
     std::vector<PendingInput> applying_;
     InputField* focus_ = nullptr;
+    int heldId_ = -1;
+    long heldLoads_ = 0;
+    bool heldOver_ = false;
     bool quit_ = false;
     const GameObject* tapTarget_ = nullptr;
     std::function<bool()> catchUp_;

@@ -69,6 +69,36 @@ bool BlocksTaps(const GameObject& o) {
 
 bool Tappable(const GameObject& o) { return o.GetComponent<Button>() || o.GetComponent<InputField>(); }
 
+bool TakesTaps(const GameObject& o) {
+    const auto* button = o.GetComponent<Button>();
+    return button && button->AcceptsTap();
+}
+
+// A token's button covers its square: its own area around where the token stands, unfanned.
+bool OnSquare(const GameObject& o, Point canvas, float margin) {
+    return std::abs(canvas.x - o.position().x) <= o.size.width / 2 + margin &&
+           std::abs(canvas.y - o.position().y) <= o.size.height / 2 + margin;
+}
+
+float Margin(const GameObject& o) { return std::min(o.size.width, o.size.height) / 2; }
+
+// Tokens at one spot stand on the same step of one track when they are one colour, so the
+// first offered moves exactly as any other would.
+const GameObject* ChosenAtSpot(const std::vector<Placement>& layout, const GameObject* token) {
+    const GameObject* first = nullptr;
+    const GameObject* firstTaking = nullptr;
+    for (const auto& p : layout) {
+        if (!p.token || !Tappable(*p.object)) continue;
+        if (std::lround(p.token->position().x) != std::lround(token->position().x) ||
+            std::lround(p.token->position().y) != std::lround(token->position().y))
+            continue;
+        if (!first || p.token->id() < TokenAncestor(first)->id()) first = p.object;
+        if (TakesTaps(*p.object) && (!firstTaking || p.token->id() < TokenAncestor(firstTaking)->id()))
+            firstTaking = p.object;
+    }
+    return firstTaking ? firstTaking : first;
+}
+
 }  // namespace
 
 std::vector<Placement> LayOut(const Scene& scene) {
@@ -81,15 +111,14 @@ std::vector<Placement> LayOut(const Scene& scene) {
         return a.object->appearance.layer < b.object->appearance.layer;
     });
     const auto fans = FanTokens(layout);
-    if (fans.empty()) return layout;
     for (auto& p : layout) {
-        const GameObject* token = TokenAncestor(p.object);
-        const auto fan = fans.find(token);
+        p.token = TokenAncestor(p.object);
+        const auto fan = fans.find(p.token);
         if (fan == fans.end()) continue;
         p.centre.x += fan->second.offset.x;
         p.centre.y += fan->second.offset.y;
         p.scale = fan->second.scale;
-        p.tapRadius = std::min(token->size.width, token->size.height) * fan->second.scale / 2;
+        p.lone = false;
     }
     return layout;
 }
@@ -98,7 +127,6 @@ bool Contains(const Placement& p, Point canvas) {
     const auto& o = *p.object;
     const float dx = canvas.x - p.centre.x;
     const float dy = canvas.y - p.centre.y;
-    if (p.tapRadius > 0) return dx * dx + dy * dy <= p.tapRadius * p.tapRadius;
     const float w = o.size.width * p.scale;
     const float h = o.size.height * p.scale;
     if (IsRound(o.appearance.shape)) {
@@ -109,29 +137,64 @@ bool Contains(const Placement& p, Point canvas) {
 }
 
 const GameObject* HitTest(const std::vector<Placement>& layout, Point canvas) {
-    for (auto it = layout.rbegin(); it != layout.rend(); ++it) {
-        if (!Contains(*it, canvas)) continue;
-        const auto& o = *it->object;
+    // Where the walk down from the top stopped: a lone token's margin lies beneath what is
+    // above it and above what is beneath.
+    std::size_t stop = 0;
+    for (std::size_t i = layout.size(); i-- > 0;) {
+        const Placement& p = layout[i];
+        const auto& o = *p.object;
+        if (p.token) {
+            if (Tappable(o) && OnSquare(o, canvas, 0)) return ChosenAtSpot(layout, p.token);
+            continue;
+        }
+        if (!Contains(p, canvas)) continue;
         if (Tappable(o)) return &o;
-        if (BlocksTaps(o)) return nullptr;
+        if (BlocksTaps(o)) {
+            stop = i + 1;
+            break;
+        }
     }
-    return nullptr;
+    const GameObject* best = nullptr;
+    bool bestTakes = false;
+    float bestDistance = 0;
+    for (std::size_t i = stop; i < layout.size(); ++i) {
+        const Placement& p = layout[i];
+        const auto& o = *p.object;
+        if (!p.token || !p.lone || !Tappable(o) || !OnSquare(o, canvas, Margin(o))) continue;
+        const bool takes = TakesTaps(o);
+        const float dx = canvas.x - o.position().x;
+        const float dy = canvas.y - o.position().y;
+        const float distance = dx * dx + dy * dy;
+        if (!best || (takes && !bestTakes) || (takes == bestTakes && distance < bestDistance)) {
+            best = &o;
+            bestTakes = takes;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 std::optional<Point> ReachablePoint(const std::vector<Placement>& layout, const GameObject& object) {
     const auto placed = std::find_if(layout.begin(), layout.end(), [&](const Placement& p) { return p.object == &object; });
     if (placed == layout.end()) return std::nullopt;
     // The centre first, then a grid over the tap area: part of it may lie under something else.
-    const float halfWidth = placed->tapRadius > 0 ? placed->tapRadius : object.size.width * placed->scale / 2;
-    const float halfHeight = placed->tapRadius > 0 ? placed->tapRadius : object.size.height * placed->scale / 2;
+    Point centre = placed->centre;
+    float halfWidth = object.size.width * placed->scale / 2;
+    float halfHeight = object.size.height * placed->scale / 2;
+    if (placed->token) {
+        const float margin = placed->lone ? Margin(object) : 0;
+        centre = {object.position().x, object.position().y};
+        halfWidth = object.size.width / 2 + margin;
+        halfHeight = object.size.height / 2 + margin;
+    }
     constexpr int kSteps = 4;
-    std::vector<Point> candidates{placed->centre};
+    std::vector<Point> candidates{centre};
     for (int i = -kSteps; i <= kSteps; ++i)
         for (int j = -kSteps; j <= kSteps; ++j)
-            candidates.push_back({placed->centre.x + halfWidth * 0.95f * static_cast<float>(i) / kSteps,
-                                  placed->centre.y + halfHeight * 0.95f * static_cast<float>(j) / kSteps});
+            candidates.push_back({centre.x + halfWidth * 0.95f * static_cast<float>(i) / kSteps,
+                                  centre.y + halfHeight * 0.95f * static_cast<float>(j) / kSteps});
     for (const Point& point : candidates)
-        if (Contains(*placed, point) && HitTest(layout, point) == &object) return point;
+        if (HitTest(layout, point) == &object) return point;
     return std::nullopt;
 }
 

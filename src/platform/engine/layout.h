@@ -14,8 +14,9 @@ namespace engine {
 struct Placement {
     const GameObject* object = nullptr;
     Point centre;
-    float scale = 1;      // fanned tokens shrink to fit their square
-    float tapRadius = 0;  // a fanned token and what it carries take taps on its disc only
+    float scale = 1;                    // fanned tokens shrink to fit their square
+    const GameObject* token = nullptr;  // the token this is or is carried by
+    bool lone = true;                   // no other token stands at the token's spot
 };
 
 // Visible objects in drawing order (by layer, then creation order); tokens standing at one
@@ -26,6 +27,12 @@ bool Contains(const Placement& placement, Point canvas);
 
 // The object a tap at this point reaches: the topmost button or input field under it, unless
 // a solid panel above covers it. Null when nothing tappable is there.
+// A token is too small for a thumb, so its button takes taps on its whole square (the
+// button's own area around the token's spot, however the tokens there are fanned), and a lone
+// token's also half a square further each way where nothing else takes the tap. A square
+// holding several tokens gives the tap to the first authored of those whose button takes taps
+// (the first of all when none does); where lone tokens' margins meet, one whose button takes
+// taps wins, then the nearest.
 const GameObject* HitTest(const std::vector<Placement>& layout, Point canvas);
 
 // A point at which a tap reaches `object`, or none when it is hidden or covered everywhere.

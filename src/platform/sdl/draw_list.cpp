@@ -1,5 +1,6 @@
 #include "draw_list.h"
 
+#include "platform/engine/contrast.h"
 #include "platform/engine/layout.h"
 
 #include <algorithm>
@@ -10,8 +11,7 @@
 namespace sdl {
 namespace {
 
-constexpr engine::Color kPlaceholderColor{150, 150, 150, 255};
-constexpr engine::Color kDimmedTextColor{120, 120, 120, 255};
+constexpr engine::Color kPlaceholderColor{112, 112, 112, 255};
 constexpr double kCaretBlinkSeconds = 0.5;
 constexpr double kAnimationStep = 1.0 / 30;
 
@@ -35,7 +35,10 @@ void ResolveText(DrawItem& item, const engine::InputField* focus, double time) {
     if (const auto* button = o.GetComponent<engine::Button>(); button && !item.text.empty()) {
         // Only captioned buttons show it: the board's select buttons are invisible by design.
         item.dimmed = !button->interactable || !button->enabled();
-        if (item.dimmed) item.textColor = kDimmedTextColor;
+        // Greyed by the veil, still readable on it.
+        if (item.dimmed)
+            item.textColor = engine::MoreContrasting(engine::Blend(o.appearance.fill, kDisabledVeil),
+                                                     {0, 0, 0, 255}, {255, 255, 255, 255});
     }
 }
 
@@ -60,7 +63,8 @@ void Mix(std::uint64_t& h, const engine::Color& c) {
 
 }  // namespace
 
-std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::InputField* focus, double time) {
+std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::InputField* focus, double time,
+                                    const engine::GameObject* pressed) {
     std::vector<DrawItem> items;
     for (const auto& placed : engine::LayOut(scene)) {
         const engine::GameObject& o = *placed.object;
@@ -68,8 +72,8 @@ std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::In
         item.object = &o;
         item.centre = placed.centre;
         item.scale = placed.scale;
-        item.tapRadius = placed.tapRadius;
         ResolveText(item, focus, time);
+        item.pressed = &o == pressed && !item.dimmed && o.GetComponent<engine::Button>() && !item.text.empty();
         const bool tappable = o.GetComponent<engine::Button>() || o.GetComponent<engine::InputField>();
         if (o.appearance.shape == engine::Shape::None && item.text.empty() && !tappable) continue;
         // The tumbling die and the markers (rings) move by themselves while shown.
@@ -79,6 +83,21 @@ std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::In
         items.push_back(std::move(item));
     }
     return items;
+}
+
+engine::Color BarsColour(const std::vector<DrawItem>& items) {
+    constexpr engine::Color kBlack{0, 0, 0, 255};
+    if (items.empty()) return kBlack;
+    const DrawItem& first = items.front();
+    const auto& o = *first.object;
+    const auto shape = o.appearance.shape;
+    const bool square =
+        shape == engine::Shape::Rect || (shape == engine::Shape::RoundedRect && o.appearance.cornerRadius == 0);
+    const bool covers = std::abs(first.centre.x - kCanvasWidth / 2) < 0.5f &&
+                        std::abs(first.centre.y - kCanvasHeight / 2) < 0.5f && o.size.width >= kCanvasWidth &&
+                        o.size.height >= kCanvasHeight;
+    if (!square || !covers || o.appearance.fill.a != 255 || o.rotation != 0 || first.scale != 1) return kBlack;
+    return o.appearance.fill;
 }
 
 std::uint64_t HashDrawList(const std::vector<DrawItem>& items) {
@@ -112,6 +131,7 @@ std::uint64_t HashItem(const DrawItem& item) {
         Mix(h, item.textColor);
         Mix(h, item.caretVisible);
         Mix(h, item.dimmed);
+        Mix(h, item.pressed);
         Mix(h, item.animationTime);
         Mix(h, a.layer);
     }

@@ -9,6 +9,9 @@
 
 namespace sdl {
 
+// The veil over a button that takes no taps.
+inline constexpr engine::Color kDisabledVeil{70, 72, 80, 165};
+
 // One visible object as it is drawn this frame: where the engine's layout places it (tokens
 // sharing a square are fanned out), how large, and the text it shows. Taps are resolved on the
 // same layout, so a person taps exactly what they see.
@@ -16,18 +19,23 @@ struct DrawItem {
     const engine::GameObject* object = nullptr;
     Point centre;
     float scale = 1;          // fanned tokens shrink to fit their square
-    float tapRadius = 0;      // a fanned token and what it carries take taps on its disc only
     std::string text;         // label, field or fixed text
     engine::Color textColor;
     bool editable = false;    // an input field: one line, clipped to its box
     bool showsPlaceholder = false;
     bool caretVisible = false;
     bool dimmed = false;      // a button that takes no taps: veiled, its text greyed
+    bool pressed = false;     // a button held down under the pointer: shaded
     double animationTime = 0; // advances only for objects that animate by themselves
 };
 
 // Visible objects in drawing order: by layer, then creation order.
-std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::InputField* focus, double time);
+std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::InputField* focus, double time,
+                                    const engine::GameObject* pressed = nullptr);
+
+// What the bars beside or above a letterboxed canvas show: the colour of the scene's
+// backdrop (a first item that covers the whole canvas, opaque), else black.
+engine::Color BarsColour(const std::vector<DrawItem>& items);
 
 // Changes whenever the item would look different.
 std::uint64_t HashItem(const DrawItem& item);

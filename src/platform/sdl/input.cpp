@@ -26,6 +26,12 @@ void Focus(engine::Engine& engine, engine::InputField* field, const WindowGeomet
     SDL_StartTextInput();
 }
 
+const engine::GameObject* Reached(const engine::Engine& engine, Point canvas) {
+    const engine::Scene* scene = engine.activeScene();
+    if (!scene || !Letterbox{}.InsideCanvas(canvas)) return nullptr;
+    return engine::HitTest(engine::LayOut(*scene), canvas);
+}
+
 void ApplyKey(engine::Engine& engine, const SDL_KeyboardEvent& key) {
     switch (key.keysym.scancode) {
         case SDL_SCANCODE_ESCAPE:
@@ -55,13 +61,28 @@ Point WindowGeometry::TouchToCanvas(float x, float y) const {
         .ToCanvas({x * static_cast<float>(pixelWidth), y * static_cast<float>(pixelHeight)});
 }
 
-void TapAt(engine::Engine& engine, Point canvas, const WindowGeometry& geometry) {
-    const engine::Scene* scene = engine.activeScene();
-    if (!scene || !Letterbox{}.InsideCanvas(canvas)) return;
-    auto* target = const_cast<engine::GameObject*>(engine::HitTest(engine::LayOut(*scene), canvas));
-    auto* field = target ? target->GetComponent<engine::InputField>() : nullptr;
+void PressAt(engine::Engine& engine, Point canvas, const WindowGeometry& geometry) {
+    const auto* target = Reached(engine, canvas);
+    engine.Hold(target);
+    if (!target && engine.focus()) Focus(engine, nullptr, geometry);
+}
+
+void MoveTo(engine::Engine& engine, Point canvas) {
+    if (const auto* held = engine.held()) engine.SetHeldOver(Reached(engine, canvas) == held);
+}
+
+void ReleaseAt(engine::Engine& engine, Point canvas, const WindowGeometry& geometry) {
+    auto* target = const_cast<engine::GameObject*>(engine.held());
+    engine.Hold(nullptr);
+    if (!target || Reached(engine, canvas) != target) return;
+    auto* field = target->GetComponent<engine::InputField>();
     if (field != engine.focus()) Focus(engine, field, geometry);
-    if (target) engine.Tap(*target);
+    engine.Tap(*target);
+}
+
+void TapAt(engine::Engine& engine, Point canvas, const WindowGeometry& geometry) {
+    PressAt(engine, canvas, geometry);
+    ReleaseAt(engine, canvas, geometry);
 }
 
 void ApplyEvent(engine::Engine& engine, const SDL_Event& event, const WindowGeometry& geometry) {
@@ -70,14 +91,30 @@ void ApplyEvent(engine::Engine& engine, const SDL_Event& event, const WindowGeom
         case SDL_APP_TERMINATING: engine.Quit(); break;
         // A phone may end an app in the background without a word; what it holds is kept first.
         case SDL_APP_WILLENTERBACKGROUND: engine.store().Save(); break;
+        // Touches arrive once as touches; their mouse echo would press twice.
         case SDL_MOUSEBUTTONDOWN:
-            // Touches arrive once as touches; their mouse echo would tap twice.
             if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)
-                TapAt(engine, geometry.MouseToCanvas(event.button.x, event.button.y), geometry);
+                PressAt(engine, geometry.MouseToCanvas(event.button.x, event.button.y), geometry);
+            break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which != SDL_TOUCH_MOUSEID)
+                MoveTo(engine, geometry.MouseToCanvas(event.motion.x, event.motion.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)
+                ReleaseAt(engine, geometry.MouseToCanvas(event.button.x, event.button.y), geometry);
             break;
         case SDL_FINGERDOWN:
             if (event.tfinger.touchId != SDL_MOUSE_TOUCHID)
-                TapAt(engine, geometry.TouchToCanvas(event.tfinger.x, event.tfinger.y), geometry);
+                PressAt(engine, geometry.TouchToCanvas(event.tfinger.x, event.tfinger.y), geometry);
+            break;
+        case SDL_FINGERMOTION:
+            if (event.tfinger.touchId != SDL_MOUSE_TOUCHID)
+                MoveTo(engine, geometry.TouchToCanvas(event.tfinger.x, event.tfinger.y));
+            break;
+        case SDL_FINGERUP:
+            if (event.tfinger.touchId != SDL_MOUSE_TOUCHID)
+                ReleaseAt(engine, geometry.TouchToCanvas(event.tfinger.x, event.tfinger.y), geometry);
             break;
         case SDL_TEXTINPUT:
             if (engine.focus()) engine.TypeText(event.text.text);

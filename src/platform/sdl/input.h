@@ -24,7 +24,11 @@ struct WindowGeometry {
 // key, quitting. A tap reaches only what a person can see and reach at that point.
 void ApplyEvent(engine::Engine& engine, const SDL_Event& event, const WindowGeometry& geometry);
 
-// A person's tap at a canvas point of a window of that geometry.
+// A button acts when it is released where it was pressed: sliding off first cancels.
+void PressAt(engine::Engine& engine, Point canvas, const WindowGeometry& geometry);
+void MoveTo(engine::Engine& engine, Point canvas);
+void ReleaseAt(engine::Engine& engine, Point canvas, const WindowGeometry& geometry);
+// A person's tap at a canvas point of a window of that geometry: press and release there.
 void TapAt(engine::Engine& engine, Point canvas, const WindowGeometry& geometry);
 
 }  // namespace sdl

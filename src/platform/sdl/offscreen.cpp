@@ -37,7 +37,7 @@ UniqueSurface RenderOffscreen(engine::Engine& engine, std::string& error) {
         Renderer renderer(software, &engine.log());
         std::vector<DrawItem> items;
         if (const engine::Scene* scene = engine.activeScene())
-            items = BuildDrawList(*scene, engine.focus(), engine.time());
+            items = BuildDrawList(*scene, engine.focus(), engine.time(), engine.pressed());
         renderer.Draw(items, large->w, large->h);
     }
     SDL_DestroyRenderer(software);

@@ -13,9 +13,9 @@ namespace {
 using engine::Shape;
 using Outline = std::function<std::vector<Point>(float inset)>;
 
-constexpr SDL_Color kBars{0, 0, 0, 255};
 constexpr SDL_Color kShadow{0, 0, 0, 70};
-constexpr SDL_Color kVeil{70, 72, 80, 165};
+constexpr SDL_Color kVeil{kDisabledVeil.r, kDisabledVeil.g, kDisabledVeil.b, kDisabledVeil.a};
+constexpr SDL_Color kPressShade{0, 0, 0, 56};
 constexpr SDL_Color kDarkEdge{30, 28, 26, 255};
 constexpr float kFieldPadding = 14;
 
@@ -150,6 +150,7 @@ void Renderer::DrawFrame(const std::vector<DrawItem>& items, int outputWidth, in
         if (const SDL_Rect inside = Intersect(r, {0, 0, outputWidth, outputHeight}); inside.w > 0 && inside.h > 0)
             regions.push_back(inside);
     fromBackdrop_ = 0;
+    bars_ = ToSdl(BarsColour(items));
     if (outputFormat_ == 0) {
         for (const auto& region : regions) DrawRegion(items, box, region, onlyWhatReaches, 0, std::nullopt);
     } else if (const std::size_t held = BackdropMatch(items, outputWidth, outputHeight);
@@ -172,7 +173,7 @@ void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& b
     } else {
         SDL_RenderSetClipRect(renderer_, &region);
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, kBars.a);
+        SDL_SetRenderDrawColor(renderer_, bars_.r, bars_.g, bars_.b, 255);
         SDL_RenderFillRect(renderer_, &region);
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
@@ -197,7 +198,8 @@ void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& b
         }
         if (CastsShadow(item)) DrawShadow(item, box);
         DrawShape(item, box);
-        if (item.dimmed) DrawVeil(item, box);
+        if (item.dimmed) DrawVeil(item, box, kVeil);
+        if (item.pressed) DrawVeil(item, box, kPressShade);
         if (!item.text.empty() || item.caretVisible) {
             mesh_.Flush(renderer_);
             DrawText(item, box, clip);
@@ -264,14 +266,14 @@ void Renderer::DrawShape(const DrawItem& item, const Letterbox& box) {
     }
 }
 
-void Renderer::DrawVeil(const DrawItem& item, const Letterbox& box) {
+void Renderer::DrawVeil(const DrawItem& item, const Letterbox& box, SDL_Color veil) {
     const auto& o = *item.object;
     const Placement at{item.centre, o.rotation, box};
     const float hw = HalfWidth(item), hh = HalfHeight(item), r = Radius(item);
     const auto outline = o.appearance.shape == Shape::Circle
                              ? CircleOutline(r, 0, SegmentsFor(r * box.scale))
                              : RoundedRectOutline(hw, hh, std::clamp(o.appearance.cornerRadius * item.scale, 0.f, r));
-    mesh_.Fill(at.Centre(), at.Apply(outline), kVeil, 1);
+    mesh_.Fill(at.Centre(), at.Apply(outline), veil, 1);
 }
 
 void Renderer::FillRects(std::initializer_list<SDL_FRect> rects, engine::Color c) {
@@ -338,9 +340,11 @@ void Renderer::DrawRing(const DrawItem& item, const Letterbox& box) {
     const int segments = SegmentsFor(r * box.scale);
     const Placement at{item.centre, item.object->rotation, box};
     auto circle = [&](float radius) { return at.Apply(CircleOutline(radius, 0, segments)); };
-    const float edge = std::max(1.f, width * 0.3f);
+    // Dark edges on both sides: a marker stands out from any token and square it lies on,
+    // light or dark, whatever its own colour.
+    const float edge = std::max(2.f, width * 0.34f);
     mesh_.Band(circle(r + edge + 1), circle(r + edge), Tint(colour, 110), 6 * item.scale * box.scale);
-    mesh_.Band(circle(r + edge), circle(r - width), Tint(kDarkEdge, 170));
+    mesh_.Band(circle(r + edge), circle(r - width - edge), kDarkEdge);
     mesh_.Band(circle(r), circle(r - width), colour);
 }
 
@@ -355,9 +359,10 @@ void Renderer::DrawToken(const DrawItem& item, const Letterbox& box) {
 
     mesh_.Fill(at.Centre(), at.Apply(CircleOutline(r, 0, segments)), Shade(fill, 0.68f), 0);
     mesh_.Fill(at.Centre(), at.Apply(CircleOutline(r * 0.78f, 0, segments)), fill);
-    const Placement shine{{item.centre.x - r * 0.2f, item.centre.y - r * 0.24f}, 0, box};
-    mesh_.Fill(shine.Centre(), shine.Apply(CircleOutline(r * 0.4f, 0, segments)), Tint({255, 255, 255, 255}, 55),
-               3 * box.scale);
+    // The shine keeps to the rim, off the number.
+    const Placement shine{{item.centre.x - r * 0.52f, item.centre.y - r * 0.52f}, 0, box};
+    mesh_.Fill(shine.Centre(), shine.Apply(CircleOutline(r * 0.16f, 0, segments)), Tint({255, 255, 255, 255}, 80),
+               1.5f * box.scale);
     mesh_.Band(at.Apply(CircleOutline(r, 0, segments)), at.Apply(CircleOutline(r, edgeWidth, segments)), edge);
 }
 

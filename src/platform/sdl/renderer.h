@@ -74,7 +74,7 @@ private:
     void DrawDie(const DrawItem& item, const Letterbox& box);
     void DrawShadow(const DrawItem& item, const Letterbox& box);
     // Greys out a button that takes no taps.
-    void DrawVeil(const DrawItem& item, const Letterbox& box);
+    void DrawVeil(const DrawItem& item, const Letterbox& box, SDL_Color veil);
     void DrawText(const DrawItem& item, const Letterbox& box, const SDL_Rect& clip);
 
     SDL_Renderer* renderer_;
@@ -84,6 +84,7 @@ private:
     Backdrop backdrop_;
     std::vector<std::uint64_t> looks_;
     std::size_t fromBackdrop_ = 0;
+    SDL_Color bars_{0, 0, 0, 255};
 };
 
 }  // namespace sdl

@@ -48,7 +48,7 @@ void AuthorTokens(engine::Scene& scene, GameManager& gm) {
             token.appearance.text = std::to_string(k);
             token.appearance.textSize = 20;
             token.appearance.bold = true;
-            token.appearance.textColor = palette::kLightText;
+            token.appearance.textColor = palette::TextOn(token.appearance.fill);
             token.appearance.layer = kTokenLayer;
             token.SetContact(engine::ContactArea{engine::ContactArea::Kind::Circle, 0, 0, board::kTokenRadius, true});
             match::AddContactTracker(token, c, k);

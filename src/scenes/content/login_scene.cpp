@@ -50,12 +50,12 @@ void AuthorLoginScene(engine::Scene& scene, const SceneServices& services) {
         script.passwordLoginField = &field("passwordLoginField", top + 110, KeyboardKind::Password, "Password", panel);
         auto& signIn = MakeButton(scene, "LoginButton", {360, top + 240, 400, 100}, "Sign in", kButton, &panel, 2);
         signIn.AddListener([&script] { script.LoginButton(); });
-        auto& toRegister = MakeButton(scene, "RegisterOptionButton", {360, top + 530, 480, 80}, "Create an account",
+        auto& toRegister = MakeButton(scene, "RegisterOptionButton", {360, top + 526, 480, 88}, "Create an account",
                                       kButtonSecondary, &panel, 2);
         toRegister.gameObject().appearance.textColor = kLightText;
         toRegister.gameObject().appearance.textSize = 28;
         toRegister.AddListener([&script] { script.RegisterOption(); });
-        auto& offline = MakeButton(scene, "PlayOfflineButton", {360, top + 630, 480, 80}, "Play offline",
+        auto& offline = MakeButton(scene, "PlayOfflineButton", {360, top + 630, 480, 88}, "Play offline",
                                    kButtonSecondary, &panel, 2);
         offline.gameObject().appearance.textColor = kLightText;
         offline.gameObject().appearance.textSize = 28;
@@ -80,7 +80,7 @@ void AuthorLoginScene(engine::Scene& scene, const SceneServices& services) {
                                     auto& create = MakeButton(scene, "RegisterButton", {360, top + 350, 400, 100},
                                                               "Register", kButton, &panel, 2);
                                     create.AddListener([&script] { script.RegisterButton(); });
-                                    auto& back = MakeButton(scene, "LoginOptionButton", {360, top + 560, 480, 80},
+                                    auto& back = MakeButton(scene, "LoginOptionButton", {360, top + 560, 480, 88},
                                                             "Back to sign in", kButtonSecondary, &panel, 2);
                                     back.gameObject().appearance.textColor = kLightText;
                                     back.gameObject().appearance.textSize = 28;

@@ -9,6 +9,7 @@ using match::Colour;
 
 namespace {
 constexpr float kDieSize = 72;
+constexpr float kDieTapSize = 96;
 constexpr float kPlateSize = 96;
 constexpr float kFrameSize = 150;
 
@@ -96,7 +97,8 @@ void AuthorDice(engine::Scene& scene, match::GameManager& gm) {
         gm.diceFaces[static_cast<std::size_t>(v - 1)] = &face;
     }
 
-    auto& press = MakeObject(scene, "diceRollButton", {start.x, start.y, kDieSize, kDieSize}, &die);
+    // The die is drawn smaller than a thumb needs; its tap area is not.
+    auto& press = MakeObject(scene, "diceRollButton", {start.x, start.y, kDieTapSize, kDieTapSize}, &die);
     press.appearance.layer = kDieLayer + 2;
     auto& button = press.AddComponent<engine::Button>();
     button.AddListener([&gm] { gm.DiceRolling(); });

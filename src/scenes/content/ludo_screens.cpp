@@ -23,7 +23,7 @@ void MakeWinScreens(engine::Scene& scene, GameManager& gm) {
         screen.appearance.text = "WINNER!";
         screen.appearance.textSize = 44;
         screen.appearance.bold = true;
-        screen.appearance.textColor = ColourOf(c);
+        screen.appearance.textColor = engine::DarkenedToContrast(ColourOf(c), palette::kPanel, 4.6);
         gm.of(c).winScreen = &screen;
     }
 }
@@ -50,31 +50,31 @@ engine::GameObject& MakeQuestion(engine::Scene& scene, const std::string& name, 
 }
 
 void MakeCoins(engine::Scene& scene, GameManager& gm) {
-    auto& coinIcon = MakeObject(scene, "coinIcon", {kCentreX - 60, 50, 40, 40});
+    auto& coinIcon = MakeObject(scene, "coinIcon", {kCentreX - 60, 44, 40, 40});
     coinIcon.appearance.shape = engine::Shape::Circle;
     coinIcon.appearance.fill = palette::kButton;
     coinIcon.appearance.stroke = palette::kPanelEdge;
     coinIcon.appearance.strokeWidth = 2;
-    gm.coinText = &MakeLabel(scene, "coinText", {kCentreX + 20, 50, 140, 50}, "0", 36, palette::kLightText);
-    gm.nameText = &MakeLabel(scene, "nameText", {kCentreX, 105, 300, 40}, "", 28, palette::kLightText);
-    gm.clickAdButton = &MakeButton(scene, "clickAdButton", {kCentreX, 160, 170, 56}, "WATCH", palette::kButton);
+    gm.coinText = &MakeLabel(scene, "coinText", {kCentreX + 20, 44, 140, 50}, "0", 36, palette::kLightText);
+    gm.nameText = &MakeLabel(scene, "nameText", {kCentreX, 92, 300, 36}, "", 28, palette::kLightText);
+    gm.clickAdButton = &MakeButton(scene, "clickAdButton", {kCentreX, 158, 190, 88}, "WATCH", palette::kButton);
     gm.clickAdButton->gameObject().appearance.textSize = 28;
     gm.earnCoinText =
-        &MakeLabel(scene, "earnCoinText", {kCentreX, 212, 300, 36}, "Watch a video: +10 coins", 22,
+        &MakeLabel(scene, "earnCoinText", {kCentreX, 222, 300, 30}, "Watch a video: +10 coins", 22,
                    palette::kLightText)
              .gameObject();
 
-    auto& arrow = MakeObject(scene, "withdrawarrow", {kCentreX, 958, 36, 28});
+    auto& arrow = MakeObject(scene, "withdrawarrow", {kCentreX, 944, 36, 28});
     arrow.appearance.shape = engine::Shape::Triangle;
     arrow.appearance.variant = 2;
     arrow.appearance.fill = palette::kButton;
     gm.withdrawarrow = &arrow;
-    auto& withdraw = MakeButton(scene, "withdrawbtn", {kCentreX, 1015, 200, 60}, "WITHDRAW", palette::kButtonSecondary);
+    auto& withdraw = MakeButton(scene, "withdrawbtn", {kCentreX, 1012, 220, 88}, "WITHDRAW", palette::kButtonSecondary);
     withdraw.AddListener([&gm] { gm.WithdrawMethod(); });
     gm.withdrawbtn = &withdraw.gameObject();
     gm.withdrawbtn->appearance.textSize = 24;
     gm.withdrawtext =
-        &MakeLabel(scene, "withdrawtext", {kCentreX, 1072, 300, 36}, "Cash out from 10000 coins", 22,
+        &MakeLabel(scene, "withdrawtext", {kCentreX, 1080, 300, 36}, "Cash out from 10000 coins", 22,
                    palette::kLightText)
              .gameObject();
 
@@ -84,7 +84,7 @@ void MakeCoins(engine::Scene& scene, GameManager& gm) {
     dialog.appearance.strokeWidth = 4;
     MakeLabel(scene, "withdrawDialogText", {kCentreX, 590, 500, 80}, "You need 10000 coins to withdraw", 30,
               palette::kText, &dialog, kDialogLayer + 1);
-    MakeButton(scene, "withdrawOkButton", {kCentreX, 700, 200, 80}, "OK", palette::kConfirm, &dialog,
+    MakeButton(scene, "withdrawOkButton", {kCentreX, 700, 200, 88}, "OK", palette::kConfirm, &dialog,
                kDialogLayer + 1)
         .AddListener([&gm] { gm.okWithdrawMethod(); });
     dialog.SetActive(false);

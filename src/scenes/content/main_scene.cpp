@@ -18,9 +18,9 @@ void AddSignOut(engine::Scene& scene, const SceneServices& services) {
     const auto user = client ? client->currentUser() : std::nullopt;
     if (!user) return;
     const std::string who = user->displayName.empty() ? user->email : user->displayName;
-    auto& label = MakeLabel(scene, "signedInText", {360, 1160, 640, 40}, "", 26, kLightText);
+    auto& label = MakeLabel(scene, "signedInText", {360, 1140, 640, 40}, "", 26, kLightText);
     engine::FitText(label, "Signed in as " + who);
-    auto& button = MakeButton(scene, "SignOutButton", {360, 1220, 260, 64}, "Sign out", kPanel);
+    auto& button = MakeButton(scene, "SignOutButton", {360, 1214, 260, 88}, "Sign out", kPanel);
     button.gameObject().appearance.textSize = 26;
     button.AddListener([client, &label, &button] {
         SoundManager::Play(SoundManager::buttonAudioSource);
