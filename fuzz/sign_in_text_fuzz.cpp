@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/engine/utf8.h"
-#include "sqlite_storage.hpp"
+#include "sqlite_storage.h"
 #include "support/sign_in_driver.h"
 #include "support/temp_dir.h"
-#include "test_server.hpp"
+#include "test_server.h"
 
 namespace {
 

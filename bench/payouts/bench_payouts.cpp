@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "crypto.hpp"
-#include "payouts.hpp"
-#include "service.hpp"
-#include "sqlite_storage.hpp"
-#include "tree_rows.hpp"
+#include "crypto.h"
+#include "payouts.h"
+#include "service.h"
+#include "sqlite_storage.h"
+#include "tree_rows.h"
 
 namespace {
 

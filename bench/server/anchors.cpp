@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto.hpp"
+#include "crypto.h"
 
 namespace {
 

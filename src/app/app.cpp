@@ -1,6 +1,6 @@
 #include "app.h"
 
-#include "platform/online/make_online_client.hpp"
+#include "platform/online/make_online_client.h"
 #include "scenes/house_ad_clip.h"
 #include "scenes/player_preferences.h"
 

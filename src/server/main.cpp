@@ -12,15 +12,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hash_workers.hpp"
-#include "http_server.hpp"
-#include "http_settings.hpp"
-#include "log_writer.hpp"
-#include "payouts_command.hpp"
-#include "request_log.hpp"
-#include "server_config.hpp"
-#include "service.hpp"
-#include "storage_location.hpp"
+#include "hash_workers.h"
+#include "http_server.h"
+#include "http_settings.h"
+#include "log_writer.h"
+#include "payouts_command.h"
+#include "request_log.h"
+#include "server_config.h"
+#include "service.h"
+#include "storage_location.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "sqlite_storage.hpp"
+#include "sqlite_storage.h"
 #include "support/sign_in_driver.h"
 #include "support/temp_dir.h"
-#include "test_server.hpp"
+#include "test_server.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "fault_injecting_client.hpp"
-#include "main_thread_queue.hpp"
-#include "make_online_client.hpp"
-#include "test_storage.hpp"
+#include "fault_injecting_client.h"
+#include "main_thread_queue.h"
+#include "make_online_client.h"
+#include "test_storage.h"
 
 namespace ludo::online {
 namespace {

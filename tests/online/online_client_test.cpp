@@ -12,12 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main_thread_queue.hpp"
-#include "make_online_client.hpp"
-#include "serial_worker.hpp"
-#include "session_file.hpp"
-#include "test_server.hpp"
-#include "test_storage.hpp"
+#include "main_thread_queue.h"
+#include "make_online_client.h"
+#include "serial_worker.h"
+#include "session_file.h"
+#include "test_server.h"
+#include "test_storage.h"
 
 namespace ludo::online {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <fstream>
 
-#include "session_file.hpp"
-#include "test_storage.hpp"
+#include "session_file.h"
+#include "test_storage.h"
 
 namespace ludo::online {
 namespace {

@@ -4,9 +4,9 @@
 #include <optional>
 #include <thread>
 
-#include "backend_fixture.hpp"
-#include "service.hpp"
-#include "test_server.hpp"
+#include "backend_fixture.h"
+#include "service.h"
+#include "test_server.h"
 
 namespace ludo::service {
 namespace {

@@ -12,9 +12,9 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "server_process.hpp"
-#include "backend_fixture.hpp"
-#include "test_storage.hpp"
+#include "server_process.h"
+#include "backend_fixture.h"
+#include "test_storage.h"
 
 namespace ludo::server {
 namespace {

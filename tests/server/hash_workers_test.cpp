@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "hash_workers.hpp"
+#include "hash_workers.h"
 
 namespace ludo::server {
 namespace {

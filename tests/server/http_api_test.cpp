@@ -4,8 +4,8 @@
 #include <optional>
 #include <thread>
 
-#include "backend_fixture.hpp"
-#include "test_server.hpp"
+#include "backend_fixture.h"
+#include "test_server.h"
 
 namespace ludo::server {
 namespace {

@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
-#include "raw_http.hpp"
-#include "test_server.hpp"
-#include "test_storage.hpp"
+#include "raw_http.h"
+#include "test_server.h"
+#include "test_storage.h"
 
 namespace ludo::server {
 namespace {

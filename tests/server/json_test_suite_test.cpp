@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "test_server.hpp"
-#include "test_storage.hpp"
+#include "test_server.h"
+#include "test_storage.h"
 
 namespace ludo::server {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "json_value_rules.hpp"
+#include "json_value_rules.h"
 
 namespace ludo::service {
 namespace {

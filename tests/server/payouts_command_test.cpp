@@ -3,14 +3,14 @@
 #include <chrono>
 #include <fstream>
 
-#include "backend_fixture.hpp"
-#include "clock.hpp"
-#include "embedded_backend.hpp"
-#include "payout_report.hpp"
-#include "run_command.hpp"
-#include "service.hpp"
-#include "storage_location.hpp"
-#include "test_server.hpp"
+#include "backend_fixture.h"
+#include "clock.h"
+#include "embedded_backend.h"
+#include "payout_report.h"
+#include "run_command.h"
+#include "service.h"
+#include "storage_location.h"
+#include "test_server.h"
 
 namespace ludo::server {
 namespace {

@@ -3,11 +3,11 @@
 #include <atomic>
 #include <thread>
 
-#include "backend_fixture.hpp"
-#include "payout_report.hpp"
-#include "payouts.hpp"
-#include "service.hpp"
-#include "test_server.hpp"
+#include "backend_fixture.h"
+#include "payout_report.h"
+#include "payouts.h"
+#include "service.h"
+#include "test_server.h"
 
 namespace ludo::server {
 namespace {

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <map>
 
-#include "server_config.hpp"
-#include "test_storage.hpp"
+#include "server_config.h"
+#include "test_storage.h"
 
 namespace ludo::server {
 namespace {

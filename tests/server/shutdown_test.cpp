@@ -10,8 +10,8 @@
 #include <chrono>
 #include <thread>
 
-#include "server_process.hpp"
-#include "test_storage.hpp"
+#include "server_process.h"
+#include "test_storage.h"
 
 namespace ludo::server {
 namespace {

@@ -6,10 +6,10 @@
 #include <map>
 #include <thread>
 
-#include "backend_fixture.hpp"
-#include "sqlite_storage.hpp"
-#include "storage.hpp"
-#include "test_storage.hpp"
+#include "backend_fixture.h"
+#include "sqlite_storage.h"
+#include "storage.h"
+#include "test_storage.h"
 
 namespace ludo::service {
 namespace {

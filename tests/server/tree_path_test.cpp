@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tree_path.hpp"
+#include "tree_path.h"
 
 namespace ludo::service {
 namespace {

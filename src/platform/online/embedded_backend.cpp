@@ -1,7 +1,7 @@
-#include "embedded_backend.hpp"
+#include "embedded_backend.h"
 
-#include "crypto.hpp"
-#include "sqlite_storage.hpp"
+#include "crypto.h"
+#include "sqlite_storage.h"
 
 namespace ludo::online {
 namespace {

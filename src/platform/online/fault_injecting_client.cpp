@@ -1,4 +1,4 @@
-#include "fault_injecting_client.hpp"
+#include "fault_injecting_client.h"
 
 #include <string>
 

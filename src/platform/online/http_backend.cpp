@@ -1,10 +1,10 @@
-#include "http_backend.hpp"
+#include "http_backend.h"
 
 #include <cctype>
 
 #include <nlohmann/json.hpp>
 
-#include "reply_decoder.hpp"
+#include "reply_decoder.h"
 
 namespace ludo::online {
 namespace {

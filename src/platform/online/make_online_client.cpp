@@ -1,11 +1,11 @@
-#include "make_online_client.hpp"
+#include "make_online_client.h"
 
 #include <stdexcept>
 
-#include "embedded_backend.hpp"
+#include "embedded_backend.h"
 #include "platform/files/private_directory.h"
-#include "http_backend.hpp"
-#include "service_client.hpp"
+#include "http_backend.h"
+#include "service_client.h"
 
 namespace ludo::online {
 

@@ -1,4 +1,4 @@
-#include "reply_decoder.hpp"
+#include "reply_decoder.h"
 
 #include <nlohmann/json.hpp>
 

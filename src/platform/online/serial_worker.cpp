@@ -1,4 +1,4 @@
-#include "serial_worker.hpp"
+#include "serial_worker.h"
 
 #include <algorithm>
 

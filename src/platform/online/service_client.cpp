@@ -1,10 +1,10 @@
-#include "service_client.hpp"
+#include "service_client.h"
 
 #include <chrono>
 #include <mutex>
 
-#include "session_file.hpp"
-#include "tree_path.hpp"
+#include "session_file.h"
+#include "tree_path.h"
 
 namespace ludo::online {
 

@@ -1,4 +1,4 @@
-#include "session_file.hpp"
+#include "session_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #include "scene_registry.h"
 
 #include "match/match_journal.h"
-#include "platform/online/online_client.hpp"
+#include "platform/online/online_client.h"
 #include "scenes/authoring.h"
 #include "scenes/main_menu_manager.h"
 #include "scenes/palette.h"

@@ -1,10 +1,10 @@
-#include "account_service.hpp"
+#include "account_service.h"
 
 #include <nlohmann/json.hpp>
 
-#include "crypto.hpp"
-#include "email_rules.hpp"
-#include "utf8.hpp"
+#include "crypto.h"
+#include "email_rules.h"
+#include "utf8.h"
 
 namespace ludo::service {
 namespace {

@@ -1,4 +1,4 @@
-#include "crypto.hpp"
+#include "crypto.h"
 
 #include <sodium.h>
 

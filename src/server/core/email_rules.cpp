@@ -1,4 +1,4 @@
-#include "email_rules.hpp"
+#include "email_rules.h"
 
 namespace ludo::service {
 

@@ -1,4 +1,4 @@
-#include "id_token.hpp"
+#include "id_token.h"
 
 #include <sodium.h>
 
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "crypto.hpp"
+#include "crypto.h"
 
 namespace ludo::service {
 namespace {

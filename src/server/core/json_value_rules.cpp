@@ -1,8 +1,8 @@
-#include "json_value_rules.hpp"
+#include "json_value_rules.h"
 
 #include <string>
 
-#include "tree_path.hpp"
+#include "tree_path.h"
 
 namespace ludo::service {
 namespace {

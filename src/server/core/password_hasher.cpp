@@ -1,4 +1,4 @@
-#include "password_hasher.hpp"
+#include "password_hasher.h"
 
 namespace ludo::service {
 namespace {

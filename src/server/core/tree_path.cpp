@@ -1,6 +1,6 @@
-#include "tree_path.hpp"
+#include "tree_path.h"
 
-#include "utf8.hpp"
+#include "utf8.h"
 
 namespace ludo::service {
 

@@ -1,10 +1,10 @@
-#include "tree_rows.hpp"
+#include "tree_rows.h"
 
 #include <algorithm>
 #include <charconv>
 #include <optional>
 
-#include "tree_path.hpp"
+#include "tree_path.h"
 
 namespace ludo::service {
 namespace {

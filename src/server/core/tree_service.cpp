@@ -1,7 +1,7 @@
-#include "tree_service.hpp"
+#include "tree_service.h"
 
-#include "json_value_rules.hpp"
-#include "tree_rows.hpp"
+#include "json_value_rules.h"
+#include "tree_rows.h"
 
 namespace ludo::service {
 

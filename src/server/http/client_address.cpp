@@ -1,4 +1,4 @@
-#include "client_address.hpp"
+#include "client_address.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "hash_workers.hpp"
+#include "hash_workers.h"
 
 #include <fcntl.h>
 #include <signal.h>

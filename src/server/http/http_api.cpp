@@ -1,10 +1,10 @@
-#include "http_api.hpp"
+#include "http_api.h"
 
 #include <array>
 #include <optional>
 
-#include "http_errors.hpp"
-#include "target_path.hpp"
+#include "http_errors.h"
+#include "target_path.h"
 
 namespace ludo::server {
 namespace {

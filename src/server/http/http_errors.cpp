@@ -1,4 +1,4 @@
-#include "http_errors.hpp"
+#include "http_errors.h"
 
 namespace ludo::server {
 

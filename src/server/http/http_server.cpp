@@ -1,4 +1,4 @@
-#include "http_server.hpp"
+#include "http_server.h"
 
 #include <atomic>
 #include <chrono>
@@ -12,11 +12,11 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
-#include "client_address.hpp"
-#include "crypto.hpp"
-#include "http_api.hpp"
-#include "http_errors.hpp"
-#include "work_pool.hpp"
+#include "client_address.h"
+#include "crypto.h"
+#include "http_api.h"
+#include "http_errors.h"
+#include "work_pool.h"
 
 namespace ludo::server {
 namespace {

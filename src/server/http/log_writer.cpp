@@ -1,6 +1,6 @@
-#include "log_writer.hpp"
+#include "log_writer.h"
 
-#include "request_log.hpp"
+#include "request_log.h"
 
 namespace ludo::server {
 

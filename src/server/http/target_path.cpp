@@ -1,4 +1,4 @@
-#include "target_path.hpp"
+#include "target_path.h"
 
 namespace ludo::server {
 namespace {

@@ -1,4 +1,4 @@
-#include "work_pool.hpp"
+#include "work_pool.h"
 
 #include <pthread.h>
 

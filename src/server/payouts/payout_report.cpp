@@ -1,4 +1,4 @@
-#include "payout_report.hpp"
+#include "payout_report.h"
 
 #include <ctime>
 

@@ -1,13 +1,13 @@
-#include "payouts.hpp"
+#include "payouts.h"
 
 #include <algorithm>
 #include <map>
 
 #include <nlohmann/json.hpp>
 
-#include "email_rules.hpp"
-#include "tree_path.hpp"
-#include "tree_rows.hpp"
+#include "email_rules.h"
+#include "tree_path.h"
+#include "tree_rows.h"
 
 namespace ludo::server {
 namespace {

@@ -1,11 +1,11 @@
-#include "payouts_command.hpp"
+#include "payouts_command.h"
 
 #include <optional>
 #include <vector>
 
-#include "payout_report.hpp"
-#include "payouts.hpp"
-#include "storage_location.hpp"
+#include "payout_report.h"
+#include "payouts.h"
+#include "storage_location.h"
 
 namespace ludo::server {
 namespace {

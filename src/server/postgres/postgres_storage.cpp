@@ -1,4 +1,4 @@
-#include "postgres_storage.hpp"
+#include "postgres_storage.h"
 
 #include <libpq-fe.h>
 
@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "result_of.hpp"
-#include "thread_connections.hpp"
+#include "result_of.h"
+#include "thread_connections.h"
 
 namespace ludo::service {
 namespace {

@@ -1,4 +1,4 @@
-#include "group_commit.hpp"
+#include "group_commit.h"
 
 namespace ludo::service::sqlite {
 namespace {

@@ -1,4 +1,4 @@
-#include "sqlite_connection.hpp"
+#include "sqlite_connection.h"
 
 namespace ludo::service::sqlite {
 

@@ -1,13 +1,13 @@
-#include "sqlite_storage.hpp"
+#include "sqlite_storage.h"
 
 #include <algorithm>
 #include <mutex>
 #include <string>
 
-#include "group_commit.hpp"
-#include "result_of.hpp"
-#include "sqlite_connection.hpp"
-#include "thread_connections.hpp"
+#include "group_commit.h"
+#include "result_of.h"
+#include "sqlite_connection.h"
+#include "thread_connections.h"
 
 namespace ludo::service {
 namespace {

@@ -1,9 +1,9 @@
-#include "storage_location.hpp"
+#include "storage_location.h"
 
 #include <stdexcept>
 
-#include "postgres_storage.hpp"
-#include "sqlite_storage.hpp"
+#include "postgres_storage.h"
+#include "sqlite_storage.h"
 
 namespace ludo::service {
 

@@ -1,4 +1,4 @@
-#include "run_command.hpp"
+#include "run_command.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "test_storage.hpp"
+#include "test_storage.h"
 
 extern char** environ;
 

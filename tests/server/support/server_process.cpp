@@ -1,4 +1,4 @@
-#include "server_process.hpp"
+#include "server_process.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "run_command.hpp"
+#include "run_command.h"
 
 namespace ludo::testing {
 

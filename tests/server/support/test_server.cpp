@@ -1,4 +1,4 @@
-#include "test_server.hpp"
+#include "test_server.h"
 
 namespace ludo::testing {
 

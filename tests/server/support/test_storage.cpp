@@ -1,4 +1,4 @@
-#include "test_storage.hpp"
+#include "test_storage.h"
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "crypto.hpp"
-#include "storage_location.hpp"
+#include "crypto.h"
+#include "storage_location.h"
 
 namespace ludo::testing {
 namespace {
