@@ -11,42 +11,42 @@ namespace ludo::testing {
 // Stands in for the engine's main-thread queue: work posted from any thread runs only when
 // the test thread pumps it.
 class MainThreadQueue {
- public:
-  void post(std::function<void()> work) {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(work));
-  }
-
-  std::function<void(std::function<void()>)> dispatcher() {
-    return [this](std::function<void()> work) { post(std::move(work)); };
-  }
-
-  // Runs posted work until `done` holds; false after `timeout` without it.
-  template <class Predicate>
-  bool pumpUntil(Predicate done, std::chrono::seconds timeout = std::chrono::seconds(30)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      if (!runOne()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+public:
+    void post(std::function<void()> work) {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(work));
     }
-    return true;
-  }
 
-  bool runOne() {
-    std::function<void()> work;
-    {
-      std::lock_guard lock(mutex_);
-      if (queue_.empty()) return false;
-      work = std::move(queue_.front());
-      queue_.pop_front();
+    std::function<void(std::function<void()>)> dispatcher() {
+        return [this](std::function<void()> work) { post(std::move(work)); };
     }
-    work();
-    return true;
-  }
 
- private:
-  std::mutex mutex_;
-  std::deque<std::function<void()>> queue_;
+    // Runs posted work until `done` holds; false after `timeout` without it.
+    template <class Predicate>
+    bool pumpUntil(Predicate done, std::chrono::seconds timeout = std::chrono::seconds(30)) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (!runOne()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    bool runOne() {
+        std::function<void()> work;
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.empty()) return false;
+            work = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        work();
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<std::function<void()>> queue_;
 };
 
 }  // namespace ludo::testing

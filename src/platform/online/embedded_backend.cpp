@@ -9,97 +9,101 @@ namespace {
 constexpr const char* kLocalAddress = "embedded";
 
 Result<BackendSession> toSession(Result<service::SignedIn> signedIn, std::int64_t lifetime) {
-  if (!signedIn) return signedIn.error();
-  auto& s = signedIn.value();
-  return BackendSession{{s.user.id, s.user.displayName, s.user.email}, s.idToken, s.refreshToken, lifetime};
+    if (!signedIn) return signedIn.error();
+    auto& s = signedIn.value();
+    return BackendSession{{s.user.id, s.user.displayName, s.user.email}, s.idToken, s.refreshToken, lifetime};
 }
 
 }  // namespace
 
-EmbeddedBackend::EmbeddedBackend(std::filesystem::path databaseFile) : databaseFile_(std::move(databaseFile)) {}
+EmbeddedBackend::EmbeddedBackend(std::filesystem::path databaseFile)
+    : databaseFile_(std::move(databaseFile)) {}
 
 Result<service::Service*> EmbeddedBackend::core() {
-  if (!service_) {
-    try {
-      service::ServiceSettings settings;
-      settings.tokenSigningKey = service::randomHex(32);
-      service_ = std::make_unique<service::Service>(service::openSqliteStorage(databaseFile_), clock_, settings);
-    } catch (const std::exception& ex) {
-      return service::makeError(ErrorCode::Unavailable, ex.what());
+    if (!service_) {
+        try {
+            service::ServiceSettings settings;
+            settings.tokenSigningKey = service::randomHex(32);
+            service_ = std::make_unique<service::Service>(service::openSqliteStorage(databaseFile_), clock_,
+                                                          settings);
+        } catch (const std::exception& ex) {
+            return service::makeError(ErrorCode::Unavailable, ex.what());
+        }
     }
-  }
-  return service_.get();
+    return service_.get();
 }
 
 Result<int> EmbeddedBackend::checkAvailable() {
-  constexpr auto kStorageUnavailable = static_cast<ErrorCode>(2);
-  auto c = core();
-  if (!c) return service::makeError(kStorageUnavailable, c.error().message);
-  auto ping = c.value()->storage().ping();
-  if (!ping) return service::makeError(kStorageUnavailable, ping.error().message);
-  return 0;
+    constexpr auto kStorageUnavailable = static_cast<ErrorCode>(2);
+    auto c = core();
+    if (!c) return service::makeError(kStorageUnavailable, c.error().message);
+    auto ping = c.value()->storage().ping();
+    if (!ping) return service::makeError(kStorageUnavailable, ping.error().message);
+    return 0;
 }
 
 Result<BackendSession> EmbeddedBackend::signUp(const std::string& email, const std::string& password) {
-  auto c = core();
-  if (!c) return c.error();
-  return toSession(c.value()->accounts().signUp(email, password, "", kLocalAddress),
-                   c.value()->accounts().settings().idTokenSeconds);
+    auto c = core();
+    if (!c) return c.error();
+    return toSession(c.value()->accounts().signUp(email, password, "", kLocalAddress),
+                     c.value()->accounts().settings().idTokenSeconds);
 }
 
 Result<BackendSession> EmbeddedBackend::signIn(const std::string& email, const std::string& password) {
-  auto c = core();
-  if (!c) return c.error();
-  return toSession(c.value()->accounts().signIn(email, password, kLocalAddress),
-                   c.value()->accounts().settings().idTokenSeconds);
+    auto c = core();
+    if (!c) return c.error();
+    return toSession(c.value()->accounts().signIn(email, password, kLocalAddress),
+                     c.value()->accounts().settings().idTokenSeconds);
 }
 
 Result<BackendSession> EmbeddedBackend::refresh(const std::string& refreshToken) {
-  auto c = core();
-  if (!c) return c.error();
-  return toSession(c.value()->accounts().refresh(refreshToken), c.value()->accounts().settings().idTokenSeconds);
+    auto c = core();
+    if (!c) return c.error();
+    return toSession(c.value()->accounts().refresh(refreshToken),
+                     c.value()->accounts().settings().idTokenSeconds);
 }
 
 Status EmbeddedBackend::signOut(const std::string& refreshToken) {
-  auto c = core();
-  if (!c) return c.error();
-  return c.value()->accounts().signOut(refreshToken);
+    auto c = core();
+    if (!c) return c.error();
+    return c.value()->accounts().signOut(refreshToken);
 }
 
 Result<UserProfile> EmbeddedBackend::updateDisplayName(const std::string& idToken, const std::string& name) {
-  auto c = core();
-  if (!c) return c.error();
-  auto who = c.value()->accounts().authenticate(idToken);
-  if (!who) return who.error();
-  auto user = c.value()->accounts().updateDisplayName(who.value(), name);
-  if (!user) return user.error();
-  return UserProfile{user->id, user->displayName, user->email};
+    auto c = core();
+    if (!c) return c.error();
+    auto who = c.value()->accounts().authenticate(idToken);
+    if (!who) return who.error();
+    auto user = c.value()->accounts().updateDisplayName(who.value(), name);
+    if (!user) return user.error();
+    return UserProfile{user->id, user->displayName, user->email};
 }
 
-Status EmbeddedBackend::setValue(const std::string& idToken, const PathSegments& path, const std::string& jsonText) {
-  auto c = core();
-  if (!c) return c.error();
-  auto who = c.value()->accounts().authenticate(idToken);
-  if (!who) return who.error();
-  return c.value()->tree().set(who.value(), path, jsonText);
+Status EmbeddedBackend::setValue(const std::string& idToken, const PathSegments& path,
+                                 const std::string& jsonText) {
+    auto c = core();
+    if (!c) return c.error();
+    auto who = c.value()->accounts().authenticate(idToken);
+    if (!who) return who.error();
+    return c.value()->tree().set(who.value(), path, jsonText);
 }
 
 Result<std::string> EmbeddedBackend::getValue(const std::string& idToken, const PathSegments& path) {
-  auto c = core();
-  if (!c) return c.error();
-  auto who = c.value()->accounts().authenticate(idToken);
-  if (!who) return who.error();
-  auto value = c.value()->tree().get(who.value(), path);
-  if (!value) return value.error();
-  return value->dump();
+    auto c = core();
+    if (!c) return c.error();
+    auto who = c.value()->accounts().authenticate(idToken);
+    if (!who) return who.error();
+    auto value = c.value()->tree().get(who.value(), path);
+    if (!value) return value.error();
+    return value->dump();
 }
 
 Result<std::string> EmbeddedBackend::operatorGet(const PathSegments& path) {
-  auto c = core();
-  if (!c) return c.error();
-  auto value = c.value()->tree().get(service::Principal::operatorAccess(), path);
-  if (!value) return value.error();
-  return value->dump();
+    auto c = core();
+    if (!c) return c.error();
+    auto value = c.value()->tree().get(service::Principal::operatorAccess(), path);
+    if (!value) return value.error();
+    return value->dump();
 }
 
 }  // namespace ludo::online

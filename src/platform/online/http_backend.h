@@ -12,29 +12,30 @@ namespace ludo::online {
 
 // Talks to ludo-server. Used from one thread only (the client's worker).
 class HttpBackend final : public ServiceBackend {
- public:
-  // `baseUrl` is "http://host:port"; `operatorKey` may be empty (no operator reads).
-  HttpBackend(const std::string& baseUrl, std::string operatorKey);
+public:
+    // `baseUrl` is "http://host:port"; `operatorKey` may be empty (no operator reads).
+    HttpBackend(const std::string& baseUrl, std::string operatorKey);
 
-  Result<int> checkAvailable() override;
-  Result<BackendSession> signUp(const std::string& email, const std::string& password) override;
-  Result<BackendSession> signIn(const std::string& email, const std::string& password) override;
-  Result<BackendSession> refresh(const std::string& refreshToken) override;
-  Status signOut(const std::string& refreshToken) override;
-  Result<UserProfile> updateDisplayName(const std::string& idToken, const std::string& name) override;
-  Status setValue(const std::string& idToken, const PathSegments& path, const std::string& jsonText) override;
-  Result<std::string> getValue(const std::string& idToken, const PathSegments& path) override;
-  Result<std::string> operatorGet(const PathSegments& path) override;
-  void interrupt() override;
+    Result<int> checkAvailable() override;
+    Result<BackendSession> signUp(const std::string& email, const std::string& password) override;
+    Result<BackendSession> signIn(const std::string& email, const std::string& password) override;
+    Result<BackendSession> refresh(const std::string& refreshToken) override;
+    Status signOut(const std::string& refreshToken) override;
+    Result<UserProfile> updateDisplayName(const std::string& idToken, const std::string& name) override;
+    Status setValue(const std::string& idToken, const PathSegments& path,
+                    const std::string& jsonText) override;
+    Result<std::string> getValue(const std::string& idToken, const PathSegments& path) override;
+    Result<std::string> operatorGet(const PathSegments& path) override;
+    void interrupt() override;
 
- private:
-  Result<std::string> call(const std::string& method, const std::string& path, const std::string& body,
-                           const httplib::Headers& headers);
-  Result<BackendSession> session(const std::string& path, const std::string& body);
+private:
+    Result<std::string> call(const std::string& method, const std::string& path, const std::string& body,
+                             const httplib::Headers& headers);
+    Result<BackendSession> session(const std::string& path, const std::string& body);
 
-  std::unique_ptr<httplib::Client> client_;
-  std::string operatorKey_;
-  std::atomic<bool> interrupted_{false};
+    std::unique_ptr<httplib::Client> client_;
+    std::string operatorKey_;
+    std::atomic<bool> interrupted_{false};
 };
 
 }  // namespace ludo::online

@@ -10,10 +10,10 @@
 namespace ludo::online {
 
 struct UserProfile {
-  std::string id;
-  std::string displayName;
-  std::string email;
-  bool operator==(const UserProfile&) const = default;
+    std::string id;
+    std::string displayName;
+    std::string email;
+    bool operator==(const UserProfile&) const = default;
 };
 
 // Hands a piece of work to the game's main thread (the engine's main-thread queue Post).
@@ -31,29 +31,29 @@ using WriteCallback = std::function<void(const Pending<Done>&)>;
 // returns at once and its outcome reaches the main thread through the dispatcher.
 // Error codes are the service's (8, 11, 12, 14, 23, 37, 38 and its own from 100 up).
 class OnlineClient {
- public:
-  virtual ~OnlineClient() = default;
+public:
+    virtual ~OnlineClient() = default;
 
-  // Completes with 0 when the service can be used, else a non-zero kind of unavailability.
-  virtual PendingPtr<int> checkDependencies() = 0;
+    // Completes with 0 when the service can be used, else a non-zero kind of unavailability.
+    virtual PendingPtr<int> checkDependencies() = 0;
 
-  // Both sign the new or returning user in and remember the session across runs.
-  virtual PendingPtr<UserProfile> createAccount(const std::string& email, const std::string& password) = 0;
-  virtual PendingPtr<UserProfile> signIn(const std::string& email, const std::string& password) = 0;
-  virtual PendingPtr<Done> updateDisplayName(const UserProfile& user, const std::string& displayName) = 0;
+    // Both sign the new or returning user in and remember the session across runs.
+    virtual PendingPtr<UserProfile> createAccount(const std::string& email, const std::string& password) = 0;
+    virtual PendingPtr<UserProfile> signIn(const std::string& email, const std::string& password) = 0;
+    virtual PendingPtr<Done> updateDisplayName(const UserProfile& user, const std::string& displayName) = 0;
 
-  // The signed-in user, remembered across runs; empty when signed out.
-  virtual std::optional<UserProfile> currentUser() const = 0;
-  virtual void signOut() = 0;
+    // The signed-in user, remembered across runs; empty when signed out.
+    virtual std::optional<UserProfile> currentUser() const = 0;
+    virtual void signOut() = 0;
 
-  // Replaces the value at the path and everything below it with the JSON text. The write may
-  // be fired and forgotten, watched through `done`, or awaited through what it answers.
-  virtual PendingPtr<Done> setRawJson(const PathSegments& path, const std::string& jsonText,
-                                      WriteCallback done = {}) = 0;
-  // Completes with the JSON text of the value at the path ("null" when nothing is there).
-  virtual PendingPtr<std::string> getValue(const PathSegments& path) = 0;
-  // Reads any path with the operator's rights (scripted mode, operator tools).
-  virtual PendingPtr<std::string> operatorRead(const PathSegments& path) = 0;
+    // Replaces the value at the path and everything below it with the JSON text. The write may
+    // be fired and forgotten, watched through `done`, or awaited through what it answers.
+    virtual PendingPtr<Done> setRawJson(const PathSegments& path, const std::string& jsonText,
+                                        WriteCallback done = {}) = 0;
+    // Completes with the JSON text of the value at the path ("null" when nothing is there).
+    virtual PendingPtr<std::string> getValue(const PathSegments& path) = 0;
+    // Reads any path with the operator's rights (scripted mode, operator tools).
+    virtual PendingPtr<std::string> operatorRead(const PathSegments& path) = 0;
 };
 
 }  // namespace ludo::online

@@ -17,46 +17,46 @@ struct Done {};
 // through the dispatcher), so reading it there needs no locking.
 template <class T>
 class Pending {
- public:
-  bool ended() const { return value_.has_value() || errorCode_ != 0; }
-  bool completed() const { return value_.has_value(); }
-  bool failed() const { return errorCode_ != 0; }
-  // The service error code of a failure; 0 while running or after success.
-  int errorCode() const { return errorCode_; }
-  const std::string& errorMessage() const { return errorMessage_; }
-  // Valid once completed().
-  const T& result() const { return *value_; }
+public:
+    bool ended() const { return value_.has_value() || errorCode_ != 0; }
+    bool completed() const { return value_.has_value(); }
+    bool failed() const { return errorCode_ != 0; }
+    // The service error code of a failure; 0 while running or after success.
+    int errorCode() const { return errorCode_; }
+    const std::string& errorMessage() const { return errorMessage_; }
+    // Valid once completed().
+    const T& result() const { return *value_; }
 
-  // Runs `fn` on the main thread when the operation ends; at once if it already has.
-  void onEnded(std::function<void(const Pending&)> fn) {
-    if (ended()) {
-      fn(*this);
-    } else {
-      watchers_.push_back(std::move(fn));
+    // Runs `fn` on the main thread when the operation ends; at once if it already has.
+    void onEnded(std::function<void(const Pending&)> fn) {
+        if (ended()) {
+            fn(*this);
+        } else {
+            watchers_.push_back(std::move(fn));
+        }
     }
-  }
 
-  // Completion side, main thread only.
-  void complete(T value) {
-    value_ = std::move(value);
-    notify();
-  }
-  void fail(int code, std::string message) {
-    errorCode_ = code == 0 ? -1 : code;
-    errorMessage_ = std::move(message);
-    notify();
-  }
+    // Completion side, main thread only.
+    void complete(T value) {
+        value_ = std::move(value);
+        notify();
+    }
+    void fail(int code, std::string message) {
+        errorCode_ = code == 0 ? -1 : code;
+        errorMessage_ = std::move(message);
+        notify();
+    }
 
- private:
-  void notify() {
-    auto watchers = std::move(watchers_);
-    for (auto& fn : watchers) fn(*this);
-  }
+private:
+    void notify() {
+        auto watchers = std::move(watchers_);
+        for (auto& fn : watchers) fn(*this);
+    }
 
-  std::optional<T> value_;
-  int errorCode_ = 0;
-  std::string errorMessage_;
-  std::vector<std::function<void(const Pending&)>> watchers_;
+    std::optional<T> value_;
+    int errorCode_ = 0;
+    std::string errorMessage_;
+    std::vector<std::function<void(const Pending&)>> watchers_;
 };
 
 template <class T>

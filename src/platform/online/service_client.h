@@ -18,30 +18,33 @@ inline constexpr std::chrono::milliseconds kDefaultQuitGrace{500};
 // OnlineClient over a ServiceBackend: runs the backend on its own worker thread, keeps the
 // session (refreshing the ID token when it runs out) and remembers it in `sessionFile`.
 class ServiceClient final : public OnlineClient {
- public:
-  // On destruction the queued reads are dropped, the writes get `quitGrace` to finish, and
-  // what was not written is logged.
-  ServiceClient(std::unique_ptr<ServiceBackend> backend, std::string serviceUrl, std::filesystem::path sessionFile,
-                Dispatcher dispatch, LogCallback log, std::chrono::milliseconds quitGrace = kDefaultQuitGrace);
-  ~ServiceClient() override;
+public:
+    // On destruction the queued reads are dropped, the writes get `quitGrace` to finish, and
+    // what was not written is logged.
+    ServiceClient(std::unique_ptr<ServiceBackend> backend, std::string serviceUrl,
+                  std::filesystem::path sessionFile, Dispatcher dispatch, LogCallback log,
+                  std::chrono::milliseconds quitGrace = kDefaultQuitGrace);
+    ~ServiceClient() override;
 
-  PendingPtr<int> checkDependencies() override;
-  PendingPtr<UserProfile> createAccount(const std::string& email, const std::string& password) override;
-  PendingPtr<UserProfile> signIn(const std::string& email, const std::string& password) override;
-  PendingPtr<Done> updateDisplayName(const UserProfile& user, const std::string& displayName) override;
-  std::optional<UserProfile> currentUser() const override;
-  void signOut() override;
-  PendingPtr<Done> setRawJson(const PathSegments& path, const std::string& jsonText, WriteCallback done) override;
-  PendingPtr<std::string> getValue(const PathSegments& path) override;
-  PendingPtr<std::string> operatorRead(const PathSegments& path) override;
+    PendingPtr<int> checkDependencies() override;
+    PendingPtr<UserProfile> createAccount(const std::string& email, const std::string& password) override;
+    PendingPtr<UserProfile> signIn(const std::string& email, const std::string& password) override;
+    PendingPtr<Done> updateDisplayName(const UserProfile& user, const std::string& displayName) override;
+    std::optional<UserProfile> currentUser() const override;
+    void signOut() override;
+    PendingPtr<Done> setRawJson(const PathSegments& path, const std::string& jsonText,
+                                WriteCallback done) override;
+    PendingPtr<std::string> getValue(const PathSegments& path) override;
+    PendingPtr<std::string> operatorRead(const PathSegments& path) override;
 
- private:
-  template <class T, class Work>
-  PendingPtr<T> submit(Work work, SerialWorker::Kind kind = SerialWorker::Kind::Read, std::string what = {});
+private:
+    template <class T, class Work>
+    PendingPtr<T> submit(Work work, SerialWorker::Kind kind = SerialWorker::Kind::Read,
+                         std::string what = {});
 
-  std::shared_ptr<ClientSession> session_;
-  std::chrono::milliseconds quitGrace_;
-  SerialWorker worker_;  // last: joined first, while everything its jobs use still exists
+    std::shared_ptr<ClientSession> session_;
+    std::chrono::milliseconds quitGrace_;
+    SerialWorker worker_;  // last: joined first, while everything its jobs use still exists
 };
 
 }  // namespace ludo::online

@@ -9,65 +9,66 @@
 namespace ludo::service {
 
 void ensureSodium() {
-  if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+    if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
 }
 
 Result<std::string> hashPassword(std::string_view password, const PasswordCost& cost) {
-  ensureSodium();
-  char out[crypto_pwhash_STRBYTES];
-  if (crypto_pwhash_str_alg(out, password.data(), password.size(), cost.opsLimit, cost.memLimitBytes,
-                            crypto_pwhash_ALG_ARGON2ID13) != 0) {
-    return makeError(ErrorCode::StorageFailure, "password hashing ran out of memory");
-  }
-  return std::string(out);
+    ensureSodium();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str_alg(out, password.data(), password.size(), cost.opsLimit, cost.memLimitBytes,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0) {
+        return makeError(ErrorCode::StorageFailure, "password hashing ran out of memory");
+    }
+    return std::string(out);
 }
 
 bool verifyPassword(const std::string& encodedHash, std::string_view password) {
-  ensureSodium();
-  return crypto_pwhash_str_verify(encodedHash.c_str(), password.data(), password.size()) == 0;
+    ensureSodium();
+    return crypto_pwhash_str_verify(encodedHash.c_str(), password.data(), password.size()) == 0;
 }
 
 std::string randomHex(std::size_t bytes) {
-  ensureSodium();
-  std::vector<unsigned char> raw(bytes);
-  randombytes_buf(raw.data(), raw.size());
-  std::string hex(bytes * 2 + 1, '\0');
-  sodium_bin2hex(hex.data(), hex.size(), raw.data(), raw.size());
-  hex.pop_back();
-  sodium_memzero(raw.data(), raw.size());
-  return hex;
+    ensureSodium();
+    std::vector<unsigned char> raw(bytes);
+    randombytes_buf(raw.data(), raw.size());
+    std::string hex(bytes * 2 + 1, '\0');
+    sodium_bin2hex(hex.data(), hex.size(), raw.data(), raw.size());
+    hex.pop_back();
+    sodium_memzero(raw.data(), raw.size());
+    return hex;
 }
 
 std::string secretHash(std::string_view secret) {
-  ensureSodium();
-  unsigned char digest[crypto_generichash_BYTES];
-  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(secret.data()), secret.size(),
-                     nullptr, 0);
-  char hex[sizeof digest * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
-  return hex;
+    ensureSodium();
+    unsigned char digest[crypto_generichash_BYTES];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(secret.data()),
+                       secret.size(), nullptr, 0);
+    char hex[sizeof digest * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    return hex;
 }
 
-std::string keyedHash(std::string_view key, std::string_view context, std::string_view input, std::size_t bytes) {
-  ensureSodium();
-  unsigned char derivedKey[crypto_generichash_KEYBYTES];
-  crypto_generichash(derivedKey, sizeof derivedKey, reinterpret_cast<const unsigned char*>(context.data()),
-                     context.size(), reinterpret_cast<const unsigned char*>(key.data()),
-                     std::min<std::size_t>(key.size(), crypto_generichash_KEYBYTES_MAX));
-  std::vector<unsigned char> digest(bytes);
-  crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(input.data()), input.size(),
-                     derivedKey, sizeof derivedKey);
-  sodium_memzero(derivedKey, sizeof derivedKey);
-  std::string hex(bytes * 2 + 1, '\0');
-  sodium_bin2hex(hex.data(), hex.size(), digest.data(), digest.size());
-  hex.pop_back();
-  return hex;
+std::string keyedHash(std::string_view key, std::string_view context, std::string_view input,
+                      std::size_t bytes) {
+    ensureSodium();
+    unsigned char derivedKey[crypto_generichash_KEYBYTES];
+    crypto_generichash(derivedKey, sizeof derivedKey, reinterpret_cast<const unsigned char*>(context.data()),
+                       context.size(), reinterpret_cast<const unsigned char*>(key.data()),
+                       std::min<std::size_t>(key.size(), crypto_generichash_KEYBYTES_MAX));
+    std::vector<unsigned char> digest(bytes);
+    crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(input.data()),
+                       input.size(), derivedKey, sizeof derivedKey);
+    sodium_memzero(derivedKey, sizeof derivedKey);
+    std::string hex(bytes * 2 + 1, '\0');
+    sodium_bin2hex(hex.data(), hex.size(), digest.data(), digest.size());
+    hex.pop_back();
+    return hex;
 }
 
 bool secretsEqual(std::string_view a, std::string_view b) {
-  const std::string ha = secretHash(a);
-  const std::string hb = secretHash(b);
-  return sodium_memcmp(ha.data(), hb.data(), ha.size()) == 0;
+    const std::string ha = secretHash(a);
+    const std::string hb = secretHash(b);
+    return sodium_memcmp(ha.data(), hb.data(), ha.size()) == 0;
 }
 
 }  // namespace ludo::service

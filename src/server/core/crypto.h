@@ -12,8 +12,8 @@ namespace ludo::service {
 // OWASP's minimum for Argon2id; stronger settings can come later because the encoded hash
 // records its own parameters.
 struct PasswordCost {
-  unsigned long long opsLimit = 2;
-  std::size_t memLimitBytes = 19u * 1024u * 1024u;
+    unsigned long long opsLimit = 2;
+    std::size_t memLimitBytes = 19u * 1024u * 1024u;
 };
 
 void ensureSodium();
@@ -29,7 +29,8 @@ std::string secretHash(std::string_view secret);
 
 // `bytes` bytes (hex) that only a holder of `key` can compute from `input`; `context` keeps
 // derivations for different purposes apart.
-std::string keyedHash(std::string_view key, std::string_view context, std::string_view input, std::size_t bytes);
+std::string keyedHash(std::string_view key, std::string_view context, std::string_view input,
+                      std::size_t bytes);
 
 // Compares secrets in time that does not depend on where they differ.
 bool secretsEqual(std::string_view a, std::string_view b);

@@ -11,10 +11,10 @@ namespace ludo::service {
 // Where passwords are hashed and checked. The encoded form is libsodium's Argon2id string,
 // whichever hasher made it.
 class PasswordHasher {
- public:
-  virtual ~PasswordHasher() = default;
-  virtual Result<std::string> hash(std::string_view password, const PasswordCost& cost) = 0;
-  virtual bool verify(const std::string& encodedHash, std::string_view password) = 0;
+public:
+    virtual ~PasswordHasher() = default;
+    virtual Result<std::string> hash(std::string_view password, const PasswordCost& cost) = 0;
+    virtual bool verify(const std::string& encodedHash, std::string_view password) = 0;
 };
 
 // Hashes on the calling thread.

@@ -6,13 +6,13 @@ namespace ludo::service {
 
 // Who is asking: a signed-in user, or the operator (tools and the game's scripted mode).
 struct Principal {
-  enum class Kind { User, Operator };
-  Kind kind = Kind::User;
-  std::string userId;
+    enum class Kind { User, Operator };
+    Kind kind = Kind::User;
+    std::string userId;
 
-  static Principal user(std::string id) { return Principal{Kind::User, std::move(id)}; }
-  static Principal operatorAccess() { return Principal{Kind::Operator, {}}; }
-  bool isOperator() const { return kind == Kind::Operator; }
+    static Principal user(std::string id) { return Principal{Kind::User, std::move(id)}; }
+    static Principal operatorAccess() { return Principal{Kind::Operator, {}}; }
+    bool isOperator() const { return kind == Kind::Operator; }
 };
 
 }  // namespace ludo::service

@@ -8,11 +8,11 @@ namespace ludo::service {
 // callback into a Result.
 template <class T>
 struct ResultOfImpl {
-  using type = Result<T>;
+    using type = Result<T>;
 };
 template <class T>
 struct ResultOfImpl<Result<T>> {
-  using type = Result<T>;
+    using type = Result<T>;
 };
 template <class T>
 using ResultOf = typename ResultOfImpl<T>::type;

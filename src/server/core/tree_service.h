@@ -16,20 +16,20 @@ namespace ludo::service {
 Status checkAccess(const Principal& who, const TreePath& path, bool writing);
 
 class TreeService {
- public:
-  TreeService(Storage& storage, const Clock& clock, std::size_t maxValueBytes, std::size_t quotaBytes)
-      : storage_(storage), clock_(clock), maxValueBytes_(maxValueBytes), quotaBytes_(quotaBytes) {}
+public:
+    TreeService(Storage& storage, const Clock& clock, std::size_t maxValueBytes, std::size_t quotaBytes)
+        : storage_(storage), clock_(clock), maxValueBytes_(maxValueBytes), quotaBytes_(quotaBytes) {}
 
-  // The value at `path` with everything below it; null when nothing is stored there.
-  Result<nlohmann::json> get(const Principal& who, const TreePath& path);
-  // Replaces the value at `path` and everything below it by the JSON text; null deletes.
-  Status set(const Principal& who, const TreePath& path, std::string_view jsonText);
+    // The value at `path` with everything below it; null when nothing is stored there.
+    Result<nlohmann::json> get(const Principal& who, const TreePath& path);
+    // Replaces the value at `path` and everything below it by the JSON text; null deletes.
+    Status set(const Principal& who, const TreePath& path, std::string_view jsonText);
 
- private:
-  Storage& storage_;
-  const Clock& clock_;
-  std::size_t maxValueBytes_;
-  std::size_t quotaBytes_;
+private:
+    Storage& storage_;
+    const Clock& clock_;
+    std::size_t maxValueBytes_;
+    std::size_t quotaBytes_;
 };
 
 }  // namespace ludo::service

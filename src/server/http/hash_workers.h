@@ -16,31 +16,31 @@ namespace ludo::server {
 // `workers` processes (one per core) each hold one hash's memory at a time, so memory stays at
 // one buffer per core however many threads ask.
 class WorkerProcessHasher final : public service::PasswordHasher {
- public:
-  // `executable` is run with --hash-worker; it must answer with runHashWorker().
-  WorkerProcessHasher(std::string executable, std::size_t workers);
-  ~WorkerProcessHasher() override;
+public:
+    // `executable` is run with --hash-worker; it must answer with runHashWorker().
+    WorkerProcessHasher(std::string executable, std::size_t workers);
+    ~WorkerProcessHasher() override;
 
-  service::Result<std::string> hash(std::string_view password, const service::PasswordCost& cost) override;
-  bool verify(const std::string& encodedHash, std::string_view password) override;
+    service::Result<std::string> hash(std::string_view password, const service::PasswordCost& cost) override;
+    bool verify(const std::string& encodedHash, std::string_view password) override;
 
- private:
-  struct Answer {
-    bool ok = false;
-    std::string text;
-  };
-  class Worker;
-  // Sends one request to a free worker (waiting for one; started on first use, restarted once if it died).
-  bool ask(const std::string& request, Answer& answer);
-  std::unique_ptr<Worker> checkOut();
-  void giveBack(std::unique_ptr<Worker> worker);
+private:
+    struct Answer {
+        bool ok = false;
+        std::string text;
+    };
+    class Worker;
+    // Sends one request to a free worker (waiting for one; started on first use, restarted once if it died).
+    bool ask(const std::string& request, Answer& answer);
+    std::unique_ptr<Worker> checkOut();
+    void giveBack(std::unique_ptr<Worker> worker);
 
-  std::string executable_;
-  std::size_t maxWorkers_;
-  std::mutex mutex_;
-  std::condition_variable freed_;
-  std::vector<std::unique_ptr<Worker>> idle_;
-  std::size_t started_ = 0;  // workers alive, idle or busy
+    std::string executable_;
+    std::size_t maxWorkers_;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    std::vector<std::unique_ptr<Worker>> idle_;
+    std::size_t started_ = 0;  // workers alive, idle or busy
 };
 
 // The worker's side: answers requests on `in` with answers on `out` until `in` ends.

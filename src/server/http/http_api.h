@@ -13,21 +13,21 @@ enum class Lane { Hashing, Reading, Writing };
 
 // The API's routes as plain functions from request to response. `service` must outlive it.
 class HttpApi {
- public:
-  HttpApi(service::Service& service, LogSink log) : service_(service), log_(std::move(log)) {}
+public:
+    HttpApi(service::Service& service, LogSink log) : service_(service), log_(std::move(log)) {}
 
-  static Lane laneOf(const HttpRequest& req);
-  // Never throws: failures become error answers, and what a client must not see is logged
-  // under the request's id instead.
-  HttpResponse handle(const HttpRequest& req, const RequestContext& context);
+    static Lane laneOf(const HttpRequest& req);
+    // Never throws: failures become error answers, and what a client must not see is logged
+    // under the request's id instead.
+    HttpResponse handle(const HttpRequest& req, const RequestContext& context);
 
- private:
-  service::Result<nlohmann::json> route(const HttpRequest& req, const RequestContext& context);
-  service::Result<service::Principal> principalOf(const HttpRequest& req);
-  void logFailure(const RequestContext& context, const std::string& what);
+private:
+    service::Result<nlohmann::json> route(const HttpRequest& req, const RequestContext& context);
+    service::Result<service::Principal> principalOf(const HttpRequest& req);
+    void logFailure(const RequestContext& context, const std::string& what);
 
-  service::Service& service_;
-  LogSink log_;
+    service::Service& service_;
+    LogSink log_;
 };
 
 }  // namespace ludo::server

@@ -12,8 +12,8 @@ using HttpResponse = http::response<http::string_body>;
 
 // What the edge knows about a request beyond its bytes.
 struct RequestContext {
-  std::string clientAddress;
-  std::string requestId;
+    std::string clientAddress;
+    std::string requestId;
 };
 
 }  // namespace ludo::server

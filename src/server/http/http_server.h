@@ -14,25 +14,25 @@ namespace ludo::server {
 // time; the work itself runs on bounded pools (one for password hashing, one for storage).
 // `service` must outlive the server.
 class HttpServer {
- public:
-  HttpServer(service::Service& service, const HttpSettings& settings, LogSink log);
-  ~HttpServer();  // stops and joins
-  HttpServer(const HttpServer&) = delete;
-  HttpServer& operator=(const HttpServer&) = delete;
+public:
+    HttpServer(service::Service& service, const HttpSettings& settings, LogSink log);
+    ~HttpServer();  // stops and joins
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
 
-  // Binds and listens; the port actually bound (port 0 takes any free one). Throws when it cannot.
-  int listen(const std::string& host, int port);
-  // Serves until stop() has finished the requests under way. Blocks.
-  void run();
-  // Serves from threads of its own; the destructor (or stop()) ends them.
-  void start();
-  // Safe from any thread: stops accepting, closes idle connections, finishes requests under way.
-  void stop();
+    // Binds and listens; the port actually bound (port 0 takes any free one). Throws when it cannot.
+    int listen(const std::string& host, int port);
+    // Serves until stop() has finished the requests under way. Blocks.
+    void run();
+    // Serves from threads of its own; the destructor (or stop()) ends them.
+    void start();
+    // Safe from any thread: stops accepting, closes idle connections, finishes requests under way.
+    void stop();
 
-  struct Core;  // the sessions' shared state, opaque outside the server
+    struct Core;  // the sessions' shared state, opaque outside the server
 
- private:
-  std::unique_ptr<Core> core_;
+private:
+    std::unique_ptr<Core> core_;
 };
 
 }  // namespace ludo::server

@@ -10,12 +10,12 @@
 namespace ludo::server {
 
 struct ServerConfig {
-  std::string host = "127.0.0.1";
-  int port = 8080;
-  std::string storage = "ludo-server.db";
-  service::ServiceSettings service;
-  HttpSettings http;
-  bool showHelp = false;
+    std::string host = "127.0.0.1";
+    int port = 8080;
+    std::string storage = "ludo-server.db";
+    service::ServiceSettings service;
+    HttpSettings http;
+    bool showHelp = false;
 };
 
 using EnvLookup = std::function<const char*(const char*)>;

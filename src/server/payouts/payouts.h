@@ -19,15 +19,15 @@ std::string_view payoutMethodName(PayoutMethod method);
 
 // A withdrawal request as the operator sees it, waiting or paid.
 struct Payout {
-  std::string userId;
-  std::string email;  // the account's, else the user record's
-  std::string name;   // the user record's
-  PayoutMethod method = PayoutMethod::Unknown;
-  std::string number;  // the stored text; for a value that is not a string, its JSON text
-  std::string coin;
-  std::optional<std::int64_t> writtenAt;
-  std::optional<std::int64_t> paidAt;  // only in the ledger
-  std::vector<std::string> problems;   // what is wrong with the records; empty when well-formed
+    std::string userId;
+    std::string email;  // the account's, else the user record's
+    std::string name;   // the user record's
+    PayoutMethod method = PayoutMethod::Unknown;
+    std::string number;  // the stored text; for a value that is not a string, its JSON text
+    std::string coin;
+    std::optional<std::int64_t> writtenAt;
+    std::optional<std::int64_t> paidAt;  // only in the ledger
+    std::vector<std::string> problems;   // what is wrong with the records; empty when well-formed
 };
 
 // Every waiting request, by user id.

@@ -17,35 +17,35 @@ namespace ludo::service::sqlite {
 // sync to disk, each under a savepoint of its own so a failure takes back only itself. A write
 // returns only once the commit holding it is on disk.
 class GroupCommit {
- public:
-  using Work = std::function<Status(Connection&)>;
+public:
+    using Work = std::function<Status(Connection&)>;
 
-  explicit GroupCommit(std::unique_ptr<Connection> connection);
-  ~GroupCommit();
-  GroupCommit(const GroupCommit&) = delete;
-  GroupCommit& operator=(const GroupCommit&) = delete;
+    explicit GroupCommit(std::unique_ptr<Connection> connection);
+    ~GroupCommit();
+    GroupCommit(const GroupCommit&) = delete;
+    GroupCommit& operator=(const GroupCommit&) = delete;
 
-  // Runs `work` in the writer. An error it answers rolls back its own changes; an exception it
-  // throws does too, and is thrown again here.
-  Status run(const Work& work);
+    // Runs `work` in the writer. An error it answers rolls back its own changes; an exception it
+    // throws does too, and is thrown again here.
+    Status run(const Work& work);
 
- private:
-  struct Job {
-    const Work* work;
-    std::optional<Status> status;
-    std::exception_ptr exception;
-    bool done = false;  // set under the lock, after the rest is final
-  };
-  void write();
-  void runGroup(std::deque<Job*>& group);
+private:
+    struct Job {
+        const Work* work;
+        std::optional<Status> status;
+        std::exception_ptr exception;
+        bool done = false;  // set under the lock, after the rest is final
+    };
+    void write();
+    void runGroup(std::deque<Job*>& group);
 
-  std::unique_ptr<Connection> connection_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable done_;
-  std::deque<Job*> queue_;
-  bool stopping_ = false;
-  std::thread writer_;
+    std::unique_ptr<Connection> connection_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::deque<Job*> queue_;
+    bool stopping_ = false;
+    std::thread writer_;
 };
 
 }  // namespace ludo::service::sqlite

@@ -12,56 +12,56 @@
 namespace ludo::service::sqlite {
 
 struct StorageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+    using std::runtime_error::runtime_error;
 };
 
 // A prepared statement, reset and cleared whenever it is handed out again.
 class Statement {
- public:
-  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
-  ~Statement() {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-  }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
+public:
+    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    ~Statement() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
 
-  Statement& bind(int index, const std::string& text);
-  Statement& bind(int index, std::int64_t value);
-  // Binds NULL for an empty value.
-  Statement& bind(int index, std::optional<std::int64_t> value);
-  // True while a row is available.
-  bool step();
-  // Runs to completion; the extended result code of a constraint failure is returned, not thrown.
-  int run();
-  std::string text(int column) const;
-  std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
-  std::optional<std::int64_t> optionalInteger(int column) const {
-    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
-    return integer(column);
-  }
+    Statement& bind(int index, const std::string& text);
+    Statement& bind(int index, std::int64_t value);
+    // Binds NULL for an empty value.
+    Statement& bind(int index, std::optional<std::int64_t> value);
+    // True while a row is available.
+    bool step();
+    // Runs to completion; the extended result code of a constraint failure is returned, not thrown.
+    int run();
+    std::string text(int column) const;
+    std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+    std::optional<std::int64_t> optionalInteger(int column) const {
+        if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
+        return integer(column);
+    }
 
- private:
-  void check(int rc);
-  sqlite3* db_;
-  sqlite3_stmt* stmt_;
+private:
+    void check(int rc);
+    sqlite3* db_;
+    sqlite3_stmt* stmt_;
 };
 
 class Connection {
- public:
-  // A missing file is created only when `createMissingFile` says so.
-  explicit Connection(const std::filesystem::path& file, bool createMissingFile = true);
-  ~Connection();
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
+public:
+    // A missing file is created only when `createMissingFile` says so.
+    explicit Connection(const std::filesystem::path& file, bool createMissingFile = true);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
 
-  void exec(const char* sql);
-  // Statements are prepared once per connection, keyed by their (static) text.
-  Statement prepare(const char* sql);
+    void exec(const char* sql);
+    // Statements are prepared once per connection, keyed by their (static) text.
+    Statement prepare(const char* sql);
 
- private:
-  sqlite3* db_ = nullptr;
-  std::unordered_map<const char*, sqlite3_stmt*> statements_;
+private:
+    sqlite3* db_ = nullptr;
+    std::unordered_map<const char*, sqlite3_stmt*> statements_;
 };
 
 }  // namespace ludo::service::sqlite

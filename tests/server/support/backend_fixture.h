@@ -11,24 +11,27 @@ namespace ludo::testing {
 
 // Runs a suite once per storage backend; PostgreSQL cases skip when no test server is configured.
 class BackendTest : public ::testing::TestWithParam<Backend> {
- protected:
-  void SetUp() override {
-    if (auto why = TestStorage::unavailableReason(GetParam()); !why.empty()) LUDO_SKIP_UNLESS_CI(why);
-    database_ = std::make_unique<TestStorage>(GetParam());
-  }
+protected:
+    void SetUp() override {
+        if (auto why = TestStorage::unavailableReason(GetParam()); !why.empty()) LUDO_SKIP_UNLESS_CI(why);
+        database_ = std::make_unique<TestStorage>(GetParam());
+    }
 
-  std::unique_ptr<service::Storage> openStorage() const { return database_->open(); }
-  const TestStorage& database() const { return *database_; }
+    std::unique_ptr<service::Storage> openStorage() const { return database_->open(); }
+    const TestStorage& database() const { return *database_; }
 
- private:
-  std::unique_ptr<TestStorage> database_;
+private:
+    std::unique_ptr<TestStorage> database_;
 };
 
-inline std::string backendParamName(const ::testing::TestParamInfo<Backend>& info) { return backendName(info.param); }
+inline std::string backendParamName(const ::testing::TestParamInfo<Backend>& info) {
+    return backendName(info.param);
+}
 
-#define LUDO_INSTANTIATE_FOR_BACKENDS(Suite)                                                                   \
-  INSTANTIATE_TEST_SUITE_P(Backends, Suite,                                                                    \
-                           ::testing::Values(::ludo::testing::Backend::Sqlite, ::ludo::testing::Backend::Postgres), \
-                           ::ludo::testing::backendParamName)
+#define LUDO_INSTANTIATE_FOR_BACKENDS(Suite)                                                     \
+    INSTANTIATE_TEST_SUITE_P(                                                                    \
+        Backends, Suite,                                                                         \
+        ::testing::Values(::ludo::testing::Backend::Sqlite, ::ludo::testing::Backend::Postgres), \
+        ::ludo::testing::backendParamName)
 
 }  // namespace ludo::testing

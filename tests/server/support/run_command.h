@@ -6,9 +6,9 @@
 namespace ludo::testing {
 
 struct CommandOutcome {
-  int exitStatus = -1;  // -1 when the process did not exit normally
-  std::string out;
-  std::string err;
+    int exitStatus = -1;  // -1 when the process did not exit normally
+    std::string out;
+    std::string err;
 };
 
 // This process's environment without the LUDO_ variables, so a child sees only the settings a

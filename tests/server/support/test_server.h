@@ -21,26 +21,26 @@ server::HttpSettings testHttpSettings();
 
 // The HTTP API served in-process on a free loopback port.
 class TestServer {
- public:
-  TestServer(std::unique_ptr<service::Storage> storage, const service::Clock& clock,
-             service::ServiceSettings settings = testServiceSettings(), server::HttpSettings http = testHttpSettings(),
-             const std::string& host = "127.0.0.1");
-  ~TestServer();
-  TestServer(const TestServer&) = delete;
-  TestServer& operator=(const TestServer&) = delete;
+public:
+    TestServer(std::unique_ptr<service::Storage> storage, const service::Clock& clock,
+               service::ServiceSettings settings = testServiceSettings(),
+               server::HttpSettings http = testHttpSettings(), const std::string& host = "127.0.0.1");
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
 
-  int port() const { return port_; }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  httplib::Client client() const;
-  service::Service& service() { return *service_; }
-  std::vector<std::string> logLines();
+    int port() const { return port_; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    httplib::Client client() const;
+    service::Service& service() { return *service_; }
+    std::vector<std::string> logLines();
 
- private:
-  std::unique_ptr<service::Service> service_;
-  std::mutex logMutex_;
-  std::vector<std::string> log_;
-  std::unique_ptr<server::HttpServer> server_;  // last: stopped before what it uses goes
-  int port_ = 0;
+private:
+    std::unique_ptr<service::Service> service_;
+    std::mutex logMutex_;
+    std::vector<std::string> log_;
+    std::unique_ptr<server::HttpServer> server_;  // last: stopped before what it uses goes
+    int port_ = 0;
 };
 
 }  // namespace ludo::testing
