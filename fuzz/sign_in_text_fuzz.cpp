@@ -20,12 +20,12 @@ struct Servers {
     std::unique_ptr<ludo::testing::TestServer> http;
 
     Servers() {
-        auto settings = ludo::testing::testServiceSettings();
+        auto settings = ludo::testing::TestServiceSettings();
         // Limits would turn most runs into "too many attempts"; the input is what is under test.
         settings.limits.signUpsPerAddress.maxEvents = 1'000'000'000;
         settings.limits.signInFailuresPerAddress.maxEvents = 1'000'000'000;
         settings.limits.signInFailuresPerAccount.maxEvents = 1'000'000'000;
-        http = std::make_unique<ludo::testing::TestServer>(ludo::service::openSqliteStorage(dir.path() / "server.db"),
+        http = std::make_unique<ludo::testing::TestServer>(ludo::service::OpenSqliteStorage(dir.path() / "server.db"),
                                                            clock, settings);
     }
 };

@@ -20,17 +20,17 @@ constexpr int kPlayers = 1000;
 class PlayersWithRequests {
 public:
     PlayersWithRequests()
-        : dir_(std::filesystem::temp_directory_path() / ("ludo-bench-payouts-" + service::randomHex(8))) {
+        : dir_(std::filesystem::temp_directory_path() / ("ludo-bench-payouts-" + service::RandomHex(8))) {
         std::filesystem::create_directories(dir_);
         service::ServiceSettings settings;
-        settings.tokenSigningKey = service::randomHex(32);
-        service_ = std::make_unique<service::Service>(service::openSqliteStorage(dir_ / "bench.db"), clock_,
+        settings.tokenSigningKey = service::RandomHex(32);
+        service_ = std::make_unique<service::Service>(service::OpenSqliteStorage(dir_ / "bench.db"), clock_,
                                                       settings);
         for (int i = 0; i < kPlayers; ++i) {
             const std::string id = "player" + std::to_string(i);
-            (void)service_->storage().insertAccount({id, id + "@example.com", "", "hash", 0});
-            write(id, {"Users", id}, R"({"name":"Player","email":"p@example.com","userid":")" + id + R"("})");
-            write(id, {"Users", id, "withdraw"}, R"({"number":"01712345678","coin":"10000"})");
+            (void)service_->storage().InsertAccount({id, id + "@example.com", "", "hash", 0});
+            Write(id, {"Users", id}, R"({"name":"Player","email":"p@example.com","userid":")" + id + R"("})");
+            Write(id, {"Users", id, "withdraw"}, R"({"number":"01712345678","coin":"10000"})");
         }
     }
     ~PlayersWithRequests() {
@@ -39,12 +39,12 @@ public:
         std::filesystem::remove_all(dir_, ignored);
     }
 
-    void write(const std::string& id, const service::TreePath& path, const std::string& json) {
-        if (!service_->tree().set(service::Principal::user(id), path, json))
+    void Write(const std::string& id, const service::TreePath& path, const std::string& json) {
+        if (!service_->tree().Set(service::Principal::User(id), path, json))
             throw std::runtime_error("write failed");
     }
     service::Storage& storage() { return service_->storage(); }
-    std::int64_t now() const { return clock_.nowSeconds(); }
+    std::int64_t now() const { return clock_.NowSeconds(); }
 
 private:
     std::filesystem::path dir_;
@@ -52,42 +52,42 @@ private:
     std::unique_ptr<service::Service> service_;
 };
 
-PlayersWithRequests& players() {
+PlayersWithRequests& Players() {
     static PlayersWithRequests instance;
     return instance;
 }
 
-void BM_ReadUsersTree(benchmark::State& state) {
+void BmReadUsersTree(benchmark::State& state) {
     for (auto _ : state) {
-        auto rows = players().storage().readSubtree({"Users"});
-        benchmark::DoNotOptimize(service::assembleValue("/Users", rows.value()));
+        auto rows = Players().storage().ReadSubtree({"Users"});
+        benchmark::DoNotOptimize(service::AssembleValue("/Users", rows.Value()));
     }
 }
-BENCHMARK(BM_ReadUsersTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmReadUsersTree)->Unit(benchmark::kMillisecond);
 
-void BM_ListWaitingPayouts(benchmark::State& state) {
+void BmListWaitingPayouts(benchmark::State& state) {
     for (auto _ : state) {
-        auto payouts = server::waitingPayouts(players().storage());
+        auto payouts = server::WaitingPayouts(Players().storage());
         if (!payouts || payouts->size() != kPlayers) state.SkipWithError("wrong list");
         benchmark::DoNotOptimize(payouts);
     }
 }
-BENCHMARK(BM_ListWaitingPayouts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmListWaitingPayouts)->Unit(benchmark::kMillisecond);
 
-void BM_WriteRequest(benchmark::State& state) {
+void BmWriteRequest(benchmark::State& state) {
     for (auto _ : state)
-        players().write("player0", {"Users", "player0", "withdraw"}, R"({"number":"0","coin":"1"})");
+        Players().Write("player0", {"Users", "player0", "withdraw"}, R"({"number":"0","coin":"1"})");
 }
-BENCHMARK(BM_WriteRequest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmWriteRequest)->Unit(benchmark::kMillisecond);
 
-void BM_WriteAndPayRequest(benchmark::State& state) {
+void BmWriteAndPayRequest(benchmark::State& state) {
     for (auto _ : state) {
-        players().write("player1", {"Users", "player1", "withdraw"}, R"({"number":"0","coin":"1"})");
-        if (!server::markPaid(players().storage(), "player1", players().now()))
+        Players().Write("player1", {"Users", "player1", "withdraw"}, R"({"number":"0","coin":"1"})");
+        if (!server::MarkPaid(Players().storage(), "player1", Players().now()))
             state.SkipWithError("not paid");
     }
 }
-BENCHMARK(BM_WriteAndPayRequest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmWriteAndPayRequest)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -17,23 +17,23 @@
 
 namespace {
 
-double seconds(std::chrono::steady_clock::time_point since) {
+double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-int hashAnchor() {
+int HashAnchor() {
     const ludo::service::PasswordCost cost;
-    (void)ludo::service::hashPassword("warm-up", cost);
+    (void)ludo::service::HashPassword("warm-up", cost);
     const int rounds = 40;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < rounds; ++i) {
-        if (!ludo::service::hashPassword("bench-password-1", cost)) return 1;
+        if (!ludo::service::HashPassword("bench-password-1", cost)) return 1;
     }
-    std::printf("%.3f\n", seconds(start) * 1000 / rounds);
+    std::printf("%.3f\n", Seconds(start) * 1000 / rounds);
     return 0;
 }
 
-int parallelHashAnchor(int processes, double duration) {
+int ParallelHashAnchor(int processes, double duration) {
     const ludo::service::PasswordCost cost;
     std::vector<int> reads;
     for (int p = 0; p < processes; ++p) {
@@ -43,8 +43,8 @@ int parallelHashAnchor(int processes, double duration) {
             close(fds[0]);
             long count = 0;
             const auto start = std::chrono::steady_clock::now();
-            while (seconds(start) < duration) {
-                if (ludo::service::hashPassword("bench-password-1", cost)) ++count;
+            while (Seconds(start) < duration) {
+                if (ludo::service::HashPassword("bench-password-1", cost)) ++count;
             }
             (void)!write(fds[1], &count, sizeof count);
             _exit(0);
@@ -65,7 +65,7 @@ int parallelHashAnchor(int processes, double duration) {
 }
 
 // The same durability the server promises: WAL, synchronous=FULL, each write its own commit.
-int sqliteAnchor(const char* file, int writes) {
+int SqliteAnchor(const char* file, int writes) {
     sqlite3* db = nullptr;
     if (sqlite3_open(file, &db) != SQLITE_OK) return 1;
     sqlite3_exec(
@@ -85,7 +85,7 @@ int sqliteAnchor(const char* file, int writes) {
         if (sqlite3_step(put) != SQLITE_DONE) return 1;
         sqlite3_reset(put);
     }
-    std::printf("%.1f\n", writes / seconds(start));
+    std::printf("%.1f\n", writes / Seconds(start));
     sqlite3_finalize(put);
     sqlite3_close(db);
     return 0;
@@ -95,9 +95,9 @@ int sqliteAnchor(const char* file, int writes) {
 
 int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";
-    if (what == "hash") return hashAnchor();
-    if (what == "hashes" && argc == 4) return parallelHashAnchor(std::atoi(argv[2]), std::atof(argv[3]));
-    if (what == "sqlite" && argc == 4) return sqliteAnchor(argv[2], std::atoi(argv[3]));
+    if (what == "hash") return HashAnchor();
+    if (what == "hashes" && argc == 4) return ParallelHashAnchor(std::atoi(argv[2]), std::atof(argv[3]));
+    if (what == "sqlite" && argc == 4) return SqliteAnchor(argv[2], std::atoi(argv[3]));
     std::fprintf(stderr,
                  "usage: bench_server_anchors hash | hashes PROCESSES SECONDS | sqlite FILE WRITES\n");
     return 2;

@@ -25,7 +25,7 @@
 namespace {
 
 // Every connection is a descriptor: take all the system allows this process.
-void raiseDescriptorLimit() {
+void RaiseDescriptorLimit() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
         limit.rlim_cur = limit.rlim_max;
@@ -37,9 +37,9 @@ void raiseDescriptorLimit() {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "--hash-worker")
-        return ludo::server::runHashWorker(STDIN_FILENO, STDOUT_FILENO);
+        return ludo::server::RunHashWorker(STDIN_FILENO, STDOUT_FILENO);
     if (argc > 1 && std::string_view(argv[1]) == "payouts") {
-        return ludo::server::runPayoutsCommand(argc, argv, ludo::service::SystemClock(), std::cout,
+        return ludo::server::RunPayoutsCommand(argc, argv, ludo::service::SystemClock(), std::cout,
                                                std::cerr);
     }
 
@@ -51,31 +51,31 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
-    raiseDescriptorLimit();
+    RaiseDescriptorLimit();
 
     auto config =
-        ludo::server::loadServerConfig(argc, argv, [](const char* name) { return std::getenv(name); });
+        ludo::server::LoadServerConfig(argc, argv, [](const char* name) { return std::getenv(name); });
     if (!config) {
-        std::cerr << "ludo-server: " << config.error().message << "\n" << ludo::server::serverUsage();
+        std::cerr << "ludo-server: " << config.error().message << "\n" << ludo::server::ServerUsage();
         return 2;
     }
     if (config->showHelp) {
-        std::cout << ludo::server::serverUsage();
+        std::cout << ludo::server::ServerUsage();
         return 0;
     }
 
     ludo::server::LogWriter logWriter(stdout);
-    auto log = [&logWriter](const std::string& line) { logWriter.write(line); };
+    auto log = [&logWriter](const std::string& line) { logWriter.Write(line); };
     auto logMessage = [&log](const char* level, const std::string& message) {
-        log(ludo::server::messageLogLine(level, message));
+        log(ludo::server::MessageLogLine(level, message));
     };
 
     ludo::service::SystemClock clock;
     ludo::server::WorkerProcessHasher hasher(std::filesystem::read_symlink("/proc/self/exe"),
-                                             ludo::server::hardwareThreads());
+                                             ludo::server::HardwareThreads());
     std::unique_ptr<ludo::service::Service> service;
     try {
-        service = std::make_unique<ludo::service::Service>(ludo::service::openStorage(config->storage), clock,
+        service = std::make_unique<ludo::service::Service>(ludo::service::OpenStorage(config->storage), clock,
                                                            config->service, hasher);
     } catch (const std::exception& ex) {
         logMessage("error", std::string("cannot start: ") + ex.what());
@@ -85,13 +85,13 @@ int main(int argc, char** argv) {
     ludo::server::HttpServer server(*service, config->http, log);
     int port = -1;
     try {
-        port = server.listen(config->host, config->port);
+        port = server.Listen(config->host, config->port);
     } catch (const std::exception& ex) {
         logMessage("error", "cannot listen on " + config->host + ":" + std::to_string(config->port) + ": " +
                                 ex.what());
         return 1;
     }
-    log(nlohmann::json{{"time", ludo::server::utcTimestamp()},
+    log(nlohmann::json{{"time", ludo::server::UtcTimestamp()},
                        {"level", "info"},
                        {"message", "listening"},
                        {"host", config->host},
@@ -104,10 +104,10 @@ int main(int argc, char** argv) {
         if (received == SIGUSR1) return;  // the server stopped on its own
         logMessage("info", received == SIGINT ? "SIGINT: finishing requests under way"
                                               : "SIGTERM: finishing requests under way");
-        server.stop();
+        server.Stop();
     });
 
-    server.run();
+    server.Run();
     pthread_kill(signalWatcher.native_handle(), SIGUSR1);  // release the watcher if no signal came
     signalWatcher.join();
     logMessage("info", "stopped");

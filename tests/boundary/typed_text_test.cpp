@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         if (GetParam() == Service::Http)
             server_ = std::make_unique<ludo::testing::TestServer>(
-                ludo::service::openSqliteStorage(serverDir_.path() / "server.db"), clock_);
+                ludo::service::OpenSqliteStorage(serverDir_.path() / "server.db"), clock_);
     }
     std::unique_ptr<SignInDriver> Driver() {
         const auto dir = dirs_.emplace_back(std::make_unique<testing_support::TempDir>())->path();

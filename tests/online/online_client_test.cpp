@@ -31,7 +31,7 @@ class OnlineClientTest : public ::testing::TestWithParam<Kind> {
 protected:
     void SetUp() override {
         if (GetParam() == Kind::Http) {
-            server_ = std::make_unique<testing::TestServer>(serverStorage_.open(), serverClock_);
+            server_ = std::make_unique<testing::TestServer>(serverStorage_.Open(), serverClock_);
         }
         client_ = newClient();
     }
@@ -225,7 +225,7 @@ class HttpOnlineClientTest : public OnlineClientTest {};
 
 TEST_P(HttpOnlineClientTest, AnExpiredIdTokenIsRenewedWithoutTheGameNoticing) {
     const auto user = registerUser("renew@example.com");
-    serverClock_.advance(2 * 3600);
+    serverClock_.Advance(2 * 3600);
     const auto& write1 = write({"Users", user.id}, R"({"name":"later"})");
     EXPECT_TRUE(write1.completed()) << write1.errorMessage();
 }

@@ -73,12 +73,12 @@ TEST(ReplyDecoder, ASessionNeedsAUserTokensAndALifetimeInRange) {
 }
 
 TEST(ReplyDecoder, ProfilesAndValues) {
-    EXPECT_EQ(decodeProfile("{" + kUser + "}").value(), (UserProfile{"u1", "Ann", "a@b.co"}));
-    EXPECT_EQ(decodeProfile(R"({"user":{"id":"u1","email":"a@b.co"}})").value().displayName, "");
+    EXPECT_EQ(decodeProfile("{" + kUser + "}").Value(), (UserProfile{"u1", "Ann", "a@b.co"}));
+    EXPECT_EQ(decodeProfile(R"({"user":{"id":"u1","email":"a@b.co"}})").Value().displayName, "");
     EXPECT_FALSE(decodeProfile(R"({"user":{"id":"u1","email":"a@b.co","displayName":null}})"));
     EXPECT_FALSE(decodeProfile("{}"));
-    EXPECT_EQ(decodeValue(R"({"name":"x"})").value(), R"({"name":"x"})");
-    EXPECT_EQ(decodeValue("null").value(), "null");
+    EXPECT_EQ(decodeValue(R"({"name":"x"})").Value(), R"({"name":"x"})");
+    EXPECT_EQ(decodeValue("null").Value(), "null");
     EXPECT_FALSE(decodeValue("<html>"));
     EXPECT_FALSE(decodeValue("\"\xFF\""));
 }

@@ -21,7 +21,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string integrityCheck(const std::string& file) {
+std::string IntegrityCheck(const std::string& file) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* stmt = nullptr;
@@ -44,7 +44,7 @@ TEST_P(Durability, EveryAcknowledgedWriteSurvivesSigkill) {
     std::string userId;
     {
         testing::ServerProcess server(LUDO_SERVER_EXE, location);
-        auto signUp = server.client().Post("/v1/accounts/signup", credentials, "application/json");
+        auto signUp = server.Client().Post("/v1/accounts/signup", credentials, "application/json");
         ASSERT_TRUE(signUp && signUp->status == 200);
         const auto session = json::parse(signUp->body);
         userId = session["user"]["id"];
@@ -56,7 +56,7 @@ TEST_P(Durability, EveryAcknowledgedWriteSurvivesSigkill) {
         std::vector<std::thread> writers;
         for (int w = 0; w < 4; ++w) {
             writers.emplace_back([&] {
-                auto client = server.client();
+                auto client = server.Client();
                 while (!stop) {
                     const int n = next++;
                     auto reply = client.Put(("/v1/data/Users/" + userId + "/k" + std::to_string(n)).c_str(),
@@ -78,18 +78,18 @@ TEST_P(Durability, EveryAcknowledgedWriteSurvivesSigkill) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        const int status = server.stop(SIGKILL);  // with writes still under way
+        const int status = server.Stop(SIGKILL);  // with writes still under way
         stop = true;
         for (auto& t : writers) t.join();
         EXPECT_TRUE(WIFSIGNALED(status));
     }
 
     testing::ServerProcess restarted(LUDO_SERVER_EXE, location);
-    auto signIn = restarted.client().Post("/v1/accounts/signin", credentials, "application/json");
+    auto signIn = restarted.Client().Post("/v1/accounts/signin", credentials, "application/json");
     ASSERT_TRUE(signIn && signIn->status == 200);
     const std::string token = json::parse(signIn->body)["idToken"];
     auto stored =
-        restarted.client().Get(("/v1/data/Users/" + userId).c_str(), {{"Authorization", "Bearer " + token}});
+        restarted.Client().Get(("/v1/data/Users/" + userId).c_str(), {{"Authorization", "Bearer " + token}});
     ASSERT_TRUE(stored && stored->status == 200);
     const auto node = json::parse(stored->body);
     for (int n : acknowledged) {
@@ -97,9 +97,9 @@ TEST_P(Durability, EveryAcknowledgedWriteSurvivesSigkill) {
             std::string("k").append(std::to_string(n));  // not "k" + ...: g++ 12 -O2 -Wrestrict false alarm
         EXPECT_EQ(node.value(key, json()), json({{"n", n}})) << "acknowledged write " << n << " lost";
     }
-    EXPECT_EQ(restarted.stop(SIGTERM), 0) << "a clean stop on SIGTERM";
+    EXPECT_EQ(restarted.Stop(SIGTERM), 0) << "a clean stop on SIGTERM";
     if (GetParam() == testing::Backend::Sqlite) {
-        EXPECT_EQ(integrityCheck(location.substr(7)), "ok");  // after "sqlite:"
+        EXPECT_EQ(IntegrityCheck(location.substr(7)), "ok");  // after "sqlite:"
     }
 }
 

@@ -21,17 +21,17 @@ using testing::RawConnection;
 // The HTTP layer's own limits, met the way an attacker would meet them: none needs an account.
 class HttpEdgesTest : public ::testing::Test {
 protected:
-    void SetUp() override { startServer(testing::testHttpSettings()); }
+    void SetUp() override { StartServer(testing::TestHttpSettings()); }
 
-    void startServer(const HttpSettings& http,
-                     service::ServiceSettings settings = testing::testServiceSettings()) {
+    void StartServer(const HttpSettings& http,
+                     service::ServiceSettings settings = testing::TestServiceSettings()) {
         server_.reset();
-        server_ = std::make_unique<testing::TestServer>(storage_.open(), clock_, std::move(settings), http);
+        server_ = std::make_unique<testing::TestServer>(storage_.Open(), clock_, std::move(settings), http);
     }
 
     // A signed-up user's id and ID token.
-    std::pair<std::string, std::string> signUp(const std::string& email) {
-        auto reply = server_->client().Post("/v1/accounts/signup",
+    std::pair<std::string, std::string> SignUp(const std::string& email) {
+        auto reply = server_->Client().Post("/v1/accounts/signup",
                                             json{{"email", email}, {"password", "password1"}}.dump(),
                                             "application/json");
         EXPECT_TRUE(reply && reply->status == 200);
@@ -39,8 +39,8 @@ protected:
         return {body["user"]["id"], body["idToken"]};
     }
 
-    bool healthAnswers(int timeoutSeconds) {
-        auto client = server_->client();
+    bool HealthAnswers(int timeoutSeconds) {
+        auto client = server_->Client();
         client.set_connection_timeout(timeoutSeconds, 0);
         client.set_read_timeout(timeoutSeconds, 0);
         auto reply = client.Get("/health");
@@ -59,14 +59,14 @@ struct RawCase {
     int code;  // 0: a success
 };
 
-std::string fields(int n) {
+std::string Fields(int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += "X-Filler-" + std::to_string(i) + ": x\r\n";
     return out;
 }
 
 TEST_F(HttpEdgesTest, MalformedAndOversizedRequestsAreRefusedWithTheirCodes) {
-    const auto [user, token] = signUp("edges@example.com");
+    const auto [user, token] = SignUp("edges@example.com");
     const std::string put =
         "PUT /v1/data/Users/{user}/k HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer {token}\r\n";
     const std::string bigChunk = std::string("40000\r\n") + std::string(0x40000, '1') + "\r\n";
@@ -89,7 +89,7 @@ TEST_F(HttpEdgesTest, MalformedAndOversizedRequestsAreRefusedWithTheirCodes) {
         {"HeadPast16KiB",
          "GET /health HTTP/1.1\r\nHost: t\r\nX-Big: " + std::string(17 * 1024, 'a') + "\r\n\r\n",
          "HTTP/1.1 431", 114},
-        {"MoreThan100Fields", "GET /health HTTP/1.1\r\nHost: t\r\n" + fields(100) + "\r\n", "HTTP/1.1 431",
+        {"MoreThan100Fields", "GET /health HTTP/1.1\r\nHost: t\r\n" + Fields(100) + "\r\n", "HTTP/1.1 431",
          114},
         {"InvalidUtf8Segment",
          "GET /v1/data/Users/{user}/%FF%FE HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer {token}\r\n\r\n",
@@ -105,14 +105,14 @@ TEST_F(HttpEdgesTest, MalformedAndOversizedRequestsAreRefusedWithTheirCodes) {
             request.replace(at, 6, user);
         for (std::size_t at; (at = request.find("{token}")) != std::string::npos;)
             request.replace(at, 7, token);
-        const auto answer = testing::rawExchange(server_->port(), request);
+        const auto answer = testing::RawExchange(server_->port(), request);
         EXPECT_TRUE(answer.starts_with(c.statusLine)) << answer.substr(0, 300);
         if (c.code) {
             EXPECT_NE(answer.find("\"code\":" + std::to_string(c.code)), std::string::npos)
                 << answer.substr(0, 300);
         }
     }
-    auto stored = server_->client().Get(("/v1/data/Users/" + user + "/k").c_str(),
+    auto stored = server_->Client().Get(("/v1/data/Users/" + user + "/k").c_str(),
                                         {{"Authorization", "Bearer " + token}});
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->body, "42") << "only the well-formed write landed";
@@ -122,57 +122,57 @@ TEST_F(HttpEdgesTest, SlowAndIdleConnectionsHoldUpNobody) {
     std::vector<std::unique_ptr<RawConnection>> slow, idle;
     for (int i = 0; i < 64; ++i) {
         slow.push_back(std::make_unique<RawConnection>(server_->port(), "127.0.0.2"));
-        ASSERT_TRUE(slow.back()->send("G"));  // one byte of a head that never ends
+        ASSERT_TRUE(slow.back()->Send("G"));  // one byte of a head that never ends
         idle.push_back(std::make_unique<RawConnection>(server_->port(), "127.0.0.3"));
-        ASSERT_TRUE(idle.back()->send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n"));
-        ASSERT_TRUE(idle.back()->readAnswer().starts_with("HTTP/1.1 200"));  // then kept alive, idle
+        ASSERT_TRUE(idle.back()->Send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n"));
+        ASSERT_TRUE(idle.back()->ReadAnswer().starts_with("HTTP/1.1 200"));  // then kept alive, idle
     }
     // Far below the request deadline: no worker is tied to any of the connections above.
-    EXPECT_TRUE(healthAnswers(2));
+    EXPECT_TRUE(HealthAnswers(2));
 }
 
 TEST_F(HttpEdgesTest, AWholeRequestHasOneDeadlineHoweverSlowlyItTrickles) {
-    auto http = testing::testHttpSettings();
+    auto http = testing::TestHttpSettings();
     http.requestDeadline = std::chrono::milliseconds(300);
-    startServer(http);
+    StartServer(http);
     RawConnection c(server_->port());
-    ASSERT_TRUE(c.send("G"));
+    ASSERT_TRUE(c.Send("G"));
     bool closed = false;
     // One byte every 100 ms keeps every single read short, but not the whole head.
     for (const char byte :
          std::string("ET /health HTTP/1.1\r\nHost: t\r\nX-Slow: 123456789012345678901234567890")) {
-        if (!c.send(std::string(1, byte))) {
+        if (!c.Send(std::string(1, byte))) {
             closed = true;
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    EXPECT_TRUE(closed || c.closedByPeer(2));
+    EXPECT_TRUE(closed || c.ClosedByPeer(2));
 }
 
 TEST_F(HttpEdgesTest, ConnectionsAreCappedPerAddress) {
-    auto http = testing::testHttpSettings();
+    auto http = testing::TestHttpSettings();
     http.maxConnectionsPerAddress = 4;
-    startServer(http);
+    StartServer(http);
     std::vector<std::unique_ptr<RawConnection>> held;
     for (int i = 0; i < 4; ++i) {
         held.push_back(std::make_unique<RawConnection>(server_->port(), "127.0.0.4"));
-        ASSERT_TRUE(held.back()->send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n"));
-        ASSERT_TRUE(held.back()->readAnswer().starts_with("HTTP/1.1 200"));
+        ASSERT_TRUE(held.back()->Send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n"));
+        ASSERT_TRUE(held.back()->ReadAnswer().starts_with("HTTP/1.1 200"));
     }
     RawConnection extra(server_->port(), "127.0.0.4");
-    extra.send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n");
-    EXPECT_TRUE(extra.closedByPeer(5)) << "a fifth connection from the same address is closed unanswered";
-    EXPECT_TRUE(healthAnswers(5)) << "other addresses are still served";
+    extra.Send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n");
+    EXPECT_TRUE(extra.ClosedByPeer(5)) << "a fifth connection from the same address is closed unanswered";
+    EXPECT_TRUE(HealthAnswers(5)) << "other addresses are still served";
 }
 
 TEST_F(HttpEdgesTest, AFullHashingQueueAnswersBusyAtOnce) {
-    auto http = testing::testHttpSettings();
+    auto http = testing::TestHttpSettings();
     http.hashThreads = 1;
     http.hashQueue = 1;
-    auto settings = testing::testServiceSettings();
+    auto settings = testing::TestServiceSettings();
     settings.passwordCost.opsLimit = 20;  // each hash takes long enough for the queue to fill
-    startServer(http, settings);
+    StartServer(http, settings);
     std::vector<std::future<std::string>> answers;
     for (int i = 0; i < 12; ++i) {
         answers.push_back(std::async(std::launch::async, [this, i] {
@@ -180,7 +180,7 @@ TEST_F(HttpEdgesTest, AFullHashingQueueAnswersBusyAtOnce) {
                 {"email", "busy" + std::to_string(i) + "@example.com"},
                 {"password",
                  "password1"}}.dump();
-            return testing::rawExchange(server_->port(),
+            return testing::RawExchange(server_->port(),
                                         "POST /v1/accounts/signup HTTP/1.1\r\nHost: t\r\nContent-Length: " +
                                             std::to_string(body.size()) + "\r\n\r\n" + body);
         }));
@@ -201,7 +201,7 @@ TEST_F(HttpEdgesTest, AFullHashingQueueAnswersBusyAtOnce) {
 }
 
 TEST_F(HttpEdgesTest, AStoragesOwnWordsReachOnlyTheLogUnderTheRequestsId) {
-    const auto [user, token] = signUp("broken@example.com");
+    const auto [user, token] = SignUp("broken@example.com");
     // Break the storage under the server's feet: its error names the table.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(storage_.location().substr(7).c_str(), &db), SQLITE_OK);
@@ -209,7 +209,7 @@ TEST_F(HttpEdgesTest, AStoragesOwnWordsReachOnlyTheLogUnderTheRequestsId) {
     sqlite3_close(db);
 
     auto reply =
-        server_->client().Get(("/v1/data/Users/" + user).c_str(), {{"Authorization", "Bearer " + token}});
+        server_->Client().Get(("/v1/data/Users/" + user).c_str(), {{"Authorization", "Bearer " + token}});
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 500);
     EXPECT_EQ(reply->body.find("nodes"), std::string::npos) << reply->body;
@@ -218,7 +218,7 @@ TEST_F(HttpEdgesTest, AStoragesOwnWordsReachOnlyTheLogUnderTheRequestsId) {
     ASSERT_FALSE(requestId.empty());
     EXPECT_NE(reply->body.find(requestId), std::string::npos) << "the client can quote the id";
     bool logged = false;
-    for (const auto& line : server_->logLines()) {
+    for (const auto& line : server_->LogLines()) {
         const auto entry = json::parse(line);
         if (entry.value("request_id", "") == requestId &&
             entry.value("message", "").find("nodes") != std::string::npos) {

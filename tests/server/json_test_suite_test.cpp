@@ -21,8 +21,8 @@ protected:
         if (!fs::is_directory(LUDO_JSON_TEST_SUITE_DIR)) {
             LUDO_SKIP_UNLESS_CI(std::string("JSONTestSuite not found at ") + LUDO_JSON_TEST_SUITE_DIR);
         }
-        server_ = std::make_unique<testing::TestServer>(database_.open(), clock_);
-        auto client = server_->client();
+        server_ = std::make_unique<testing::TestServer>(database_.Open(), clock_);
+        auto client = server_->Client();
         auto reply =
             client.Post("/v1/accounts/signup", R"({"email":"suite@example.com","password":"password1"})",
                         "application/json");
@@ -32,7 +32,7 @@ protected:
         node_ = "/v1/data/Users/" + session["user"]["id"].get<std::string>() + "/value";
     }
 
-    std::vector<fs::path> files(const std::string& prefix) const {
+    std::vector<fs::path> Files(const std::string& prefix) const {
         std::vector<fs::path> out;
         for (const auto& entry : fs::directory_iterator(LUDO_JSON_TEST_SUITE_DIR)) {
             if (entry.path().filename().string().starts_with(prefix)) out.push_back(entry.path());
@@ -41,19 +41,19 @@ protected:
         return out;
     }
 
-    static std::string content(const fs::path& file) {
+    static std::string Content(const fs::path& file) {
         std::ifstream in(file, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
 
-    httplib::Result put(const std::string& body) {
-        auto client = server_->client();
+    httplib::Result Put(const std::string& body) {
+        auto client = server_->Client();
         return client.Put(node_.c_str(), {{"Authorization", "Bearer " + token_}}, body, "application/json");
     }
-    json stored() {
-        auto client = server_->client();
+    json Stored() {
+        auto client = server_->Client();
         auto reply = client.Get(node_.c_str(), {{"Authorization", "Bearer " + token_}});
         return reply ? json::parse(reply->body) : json("unreachable");
     }
@@ -66,15 +66,15 @@ protected:
 };
 
 TEST_F(JsonTestSuite, AcceptedTextsAreStoredOrRefusedOnlyByTheTreesRules) {
-    const auto accepted = files("y_");
+    const auto accepted = Files("y_");
     ASSERT_FALSE(accepted.empty());
     for (const auto& file : accepted) {
         SCOPED_TRACE(file.filename().string());
-        const auto text = content(file);
-        auto reply = put(text);
+        const auto text = Content(file);
+        auto reply = Put(text);
         ASSERT_TRUE(reply);
         if (reply->status == 200) {
-            EXPECT_EQ(stored(), json::parse(text));
+            EXPECT_EQ(Stored(), json::parse(text));
             continue;
         }
         const auto error = json::parse(reply->body)["error"];
@@ -87,11 +87,11 @@ TEST_F(JsonTestSuite, AcceptedTextsAreStoredOrRefusedOnlyByTheTreesRules) {
 }
 
 TEST_F(JsonTestSuite, RefusedTextsAreReportedAsMalformed) {
-    const auto refused = files("n_");
+    const auto refused = Files("n_");
     ASSERT_FALSE(refused.empty());
     for (const auto& file : refused) {
         SCOPED_TRACE(file.filename().string());
-        auto reply = put(content(file));
+        auto reply = Put(Content(file));
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->status, 400);
         EXPECT_EQ(json::parse(reply->body)["error"]["code"], 103) << reply->body;
@@ -99,13 +99,13 @@ TEST_F(JsonTestSuite, RefusedTextsAreReportedAsMalformed) {
 }
 
 TEST_F(JsonTestSuite, ImplementationDefinedTextsNeverBreakTheServer) {
-    for (const auto& file : files("i_")) {
+    for (const auto& file : Files("i_")) {
         SCOPED_TRACE(file.filename().string());
-        auto reply = put(content(file));
+        auto reply = Put(Content(file));
         ASSERT_TRUE(reply);
         EXPECT_TRUE(reply->status == 200 || reply->status == 400) << reply->status << " " << reply->body;
     }
-    auto client = server_->client();
+    auto client = server_->Client();
     EXPECT_EQ(client.Get("/health")->status, 200);
 }
 

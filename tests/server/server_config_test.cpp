@@ -22,11 +22,11 @@ void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
 
 class ServerConfigTest : public ::testing::TestWithParam<ConfigCase> {};
 
-service::Result<ServerConfig> load(const std::vector<std::string>& args,
+service::Result<ServerConfig> Load(const std::vector<std::string>& args,
                                    const std::map<std::string, std::string>& env) {
     std::vector<const char*> argv{"ludo-server"};
     for (const auto& a : args) argv.push_back(a.c_str());
-    return loadServerConfig(static_cast<int>(argv.size()), argv.data(), [&](const char* name) -> const char* {
+    return LoadServerConfig(static_cast<int>(argv.size()), argv.data(), [&](const char* name) -> const char* {
         auto it = env.find(name);
         return it == env.end() ? nullptr : it->second.c_str();
     });
@@ -34,7 +34,7 @@ service::Result<ServerConfig> load(const std::vector<std::string>& args,
 
 TEST_P(ServerConfigTest, LoadsOrExplainsWhatIsWrong) {
     const auto& c = GetParam();
-    auto config = load(c.args, c.env);
+    auto config = Load(c.args, c.env);
     if (c.errorFragment.empty()) {
         EXPECT_TRUE(config.ok()) << config.error().message;
     } else {
@@ -64,7 +64,7 @@ TEST(ServerConfig, FlagsOverrideTheEnvironmentAndKeysComeFromFiles) {
     const auto keyFile = dir.path() / "key";
     std::ofstream(keyFile) << kKey << "\n";
     auto config =
-        load({"--port", "0", "--storage", "postgres://db/ludo", "--token-key-file", keyFile.string()},
+        Load({"--port", "0", "--storage", "postgres://db/ludo", "--token-key-file", keyFile.string()},
              {{"LUDO_PORT", "9000"}, {"LUDO_LISTEN", "0.0.0.0"}, {"LUDO_MAX_BODY", "4096"}});
     ASSERT_TRUE(config.ok()) << config.error().message;
     EXPECT_EQ(config->port, 0);

@@ -16,7 +16,7 @@
 namespace ludo::server {
 namespace {
 
-int connectTo(int port) {
+int ConnectTo(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -39,14 +39,14 @@ TEST(GracefulShutdown, SigtermFinishesTheRequestUnderWay) {
         "POST /v1/accounts/signup HTTP/1.1\r\nHost: test\r\nContent-Type: application/json\r\n"
         "Content-Length: " +
         std::to_string(body.size()) + "\r\n\r\n";
-    const int fd = connectTo(server.port());
+    const int fd = ConnectTo(server.port());
     ASSERT_GE(fd, 0);
     const std::string firstHalf = head + body.substr(0, body.size() / 2);
     ASSERT_EQ(send(fd, firstHalf.data(), firstHalf.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(firstHalf.size()));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the request is being read
 
-    std::thread stopper([&] { EXPECT_EQ(server.stop(SIGTERM), 0) << "exits cleanly"; });
+    std::thread stopper([&] { EXPECT_EQ(server.Stop(SIGTERM), 0) << "exits cleanly"; });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::string rest = body.substr(body.size() / 2);
     ASSERT_EQ(send(fd, rest.data(), rest.size(), MSG_NOSIGNAL), static_cast<ssize_t>(rest.size()));

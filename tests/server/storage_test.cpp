@@ -22,20 +22,20 @@ protected:
     void SetUp() override {
         BackendTest::SetUp();
         if (IsSkipped()) return;
-        storage_ = openStorage();
+        storage_ = OpenStorage();
     }
 
-    void set(const std::string& path, const json& value) { set(*storage_, path, value); }
-    static void set(Storage& storage, const std::string& path, const json& value) {
-        const auto segments = splitPath(path);
-        ASSERT_TRUE(storage.replaceSubtree(segments, flattenValue(pathKey(segments), value)).ok());
+    void Set(const std::string& path, const json& value) { Set(*storage_, path, value); }
+    static void Set(Storage& storage, const std::string& path, const json& value) {
+        const auto segments = SplitPath(path);
+        ASSERT_TRUE(storage.ReplaceSubtree(segments, FlattenValue(PathKey(segments), value)).ok());
     }
-    json get(const std::string& path) { return get(*storage_, path); }
-    static json get(Storage& storage, const std::string& path) {
-        const auto segments = splitPath(path);
-        auto rows = storage.readSubtree(segments);
+    json Get(const std::string& path) { return Get(*storage_, path); }
+    static json Get(Storage& storage, const std::string& path) {
+        const auto segments = SplitPath(path);
+        auto rows = storage.ReadSubtree(segments);
         EXPECT_TRUE(rows.ok()) << rows.error().message;
-        return rows.ok() ? assembleValue(pathKey(segments), rows.value()) : json();
+        return rows.ok() ? AssembleValue(PathKey(segments), rows.Value()) : json();
     }
 
     std::unique_ptr<Storage> storage_;
@@ -43,25 +43,25 @@ protected:
 
 TEST_P(StorageTest, AccountsAreFoundByEmailAndIdAndEmailsAreUnique) {
     const AccountRecord account{"id1", "a@b.co", "Name \"q\" \\", "$argon2id$x", 5};
-    ASSERT_TRUE(storage_->insertAccount(account).ok());
-    auto byEmail = storage_->findAccountByEmail("a@b.co");
-    ASSERT_TRUE(byEmail.ok() && byEmail.value());
-    EXPECT_EQ(byEmail.value()->displayName, account.displayName);
-    EXPECT_EQ(byEmail.value()->createdAt, 5);
-    auto byId = storage_->findAccountById("id1");
-    ASSERT_TRUE(byId.ok() && byId.value());
-    EXPECT_EQ(byId.value()->email, "a@b.co");
-    EXPECT_FALSE(storage_->findAccountById("nobody").value().has_value());
+    ASSERT_TRUE(storage_->InsertAccount(account).ok());
+    auto byEmail = storage_->FindAccountByEmail("a@b.co");
+    ASSERT_TRUE(byEmail.ok() && byEmail.Value());
+    EXPECT_EQ(byEmail.Value()->displayName, account.displayName);
+    EXPECT_EQ(byEmail.Value()->createdAt, 5);
+    auto byId = storage_->FindAccountById("id1");
+    ASSERT_TRUE(byId.ok() && byId.Value());
+    EXPECT_EQ(byId.Value()->email, "a@b.co");
+    EXPECT_FALSE(storage_->FindAccountById("nobody").Value().has_value());
 
-    const auto duplicate = storage_->insertAccount({"id2", "a@b.co", "", "h", 6});
+    const auto duplicate = storage_->InsertAccount({"id2", "a@b.co", "", "h", 6});
     ASSERT_FALSE(duplicate.ok());
     EXPECT_EQ(duplicate.error().code, ErrorCode::EmailAlreadyInUse);
 
-    ASSERT_TRUE(storage_->updateDisplayName("id1", "new").ok());
-    EXPECT_EQ(storage_->findAccountById("id1").value()->displayName, "new");
+    ASSERT_TRUE(storage_->UpdateDisplayName("id1", "new").ok());
+    EXPECT_EQ(storage_->FindAccountById("id1").Value()->displayName, "new");
 }
 
-NewSession sessionFor(const std::string& user, const std::string& hash, std::int64_t now,
+NewSession SessionFor(const std::string& user, const std::string& hash, std::int64_t now,
                       std::int64_t expiresAt) {
     NewSession s;
     s.token = {hash, user, expiresAt, 0};
@@ -72,82 +72,82 @@ NewSession sessionFor(const std::string& user, const std::string& hash, std::int
 }
 
 TEST_P(StorageTest, ARefreshTokenIsUsedOnceSaveWithinTheGrace) {
-    ASSERT_TRUE(storage_->storeSession(sessionFor("id1", "hash", 0, 10'000)).ok());
-    auto first = storage_->useRefreshToken("hash", 1000, 60);
-    ASSERT_TRUE(first.ok() && first.value());
-    EXPECT_EQ(first.value()->userId, "id1");
-    EXPECT_EQ(first.value()->expiresAt, 10'000);
-    EXPECT_EQ(first.value()->usedAt, 0) << "unused until now";
-    auto retried = storage_->useRefreshToken("hash", 1060, 60);
-    ASSERT_TRUE(retried.ok() && retried.value());
-    EXPECT_EQ(retried.value()->usedAt, 1000) << "a retry within the grace learns the first use";
-    EXPECT_FALSE(storage_->useRefreshToken("hash", 1061, 60).value().has_value()) << "past the grace";
-    EXPECT_FALSE(storage_->useRefreshToken("other", 1000, 60).value().has_value());
-    ASSERT_TRUE(storage_->storeSession(sessionFor("id1", "second", 1000, 10'000)).ok());
-    ASSERT_TRUE(storage_->revokeRefreshToken("second").ok());
-    EXPECT_FALSE(storage_->useRefreshToken("second", 1000, 60).value().has_value()) << "revoked";
+    ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "hash", 0, 10'000)).ok());
+    auto first = storage_->UseRefreshToken("hash", 1000, 60);
+    ASSERT_TRUE(first.ok() && first.Value());
+    EXPECT_EQ(first.Value()->userId, "id1");
+    EXPECT_EQ(first.Value()->expiresAt, 10'000);
+    EXPECT_EQ(first.Value()->usedAt, 0) << "unused until now";
+    auto retried = storage_->UseRefreshToken("hash", 1060, 60);
+    ASSERT_TRUE(retried.ok() && retried.Value());
+    EXPECT_EQ(retried.Value()->usedAt, 1000) << "a retry within the grace learns the first use";
+    EXPECT_FALSE(storage_->UseRefreshToken("hash", 1061, 60).Value().has_value()) << "past the grace";
+    EXPECT_FALSE(storage_->UseRefreshToken("other", 1000, 60).Value().has_value());
+    ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "second", 1000, 10'000)).ok());
+    ASSERT_TRUE(storage_->RevokeRefreshToken("second").ok());
+    EXPECT_FALSE(storage_->UseRefreshToken("second", 1000, 60).Value().has_value()) << "revoked";
 }
 
 TEST_P(StorageTest, StoringASessionDropsTheUsersSpentAndSurplusTokens) {
-    ASSERT_TRUE(storage_->storeSession(sessionFor("id1", "expired", 0, 100)).ok());
-    ASSERT_TRUE(storage_->storeSession(sessionFor("id1", "spent", 0, 900)).ok());
-    ASSERT_TRUE(storage_->storeSession(sessionFor("id2", "others", 0, 100)).ok());
-    ASSERT_TRUE(storage_->useRefreshToken("spent", 50, 60).value().has_value());
+    ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "expired", 0, 100)).ok());
+    ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "spent", 0, 900)).ok());
+    ASSERT_TRUE(storage_->StoreSession(SessionFor("id2", "others", 0, 100)).ok());
+    ASSERT_TRUE(storage_->UseRefreshToken("spent", 50, 60).Value().has_value());
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(
-            storage_->storeSession(sessionFor("id1", "live" + std::to_string(i), 200, 1000 + i)).ok());
+            storage_->StoreSession(SessionFor("id1", "live" + std::to_string(i), 200, 1000 + i)).ok());
     }
-    EXPECT_FALSE(storage_->useRefreshToken("expired", 200, 60).value().has_value());
-    EXPECT_FALSE(storage_->useRefreshToken("spent", 200, 60).value().has_value());
-    EXPECT_FALSE(storage_->useRefreshToken("live0", 200, 60).value().has_value())
+    EXPECT_FALSE(storage_->UseRefreshToken("expired", 200, 60).Value().has_value());
+    EXPECT_FALSE(storage_->UseRefreshToken("spent", 200, 60).Value().has_value());
+    EXPECT_FALSE(storage_->UseRefreshToken("live0", 200, 60).Value().has_value())
         << "only the newest 3 are kept";
     for (const char* kept : {"live1", "live2", "live3"})
-        EXPECT_TRUE(storage_->useRefreshToken(kept, 200, 60).value().has_value()) << kept;
-    EXPECT_TRUE(storage_->useRefreshToken("others", 50, 60).value().has_value())
+        EXPECT_TRUE(storage_->UseRefreshToken(kept, 200, 60).Value().has_value()) << kept;
+    EXPECT_TRUE(storage_->UseRefreshToken("others", 50, 60).Value().has_value())
         << "another user's tokens are left alone";
 }
 
 TEST_P(StorageTest, AttemptsAreReservedInEveryBucketOrNoneAndTheOneThatFillsABucketLocksIt) {
     const LimitRule three{3, 60, 600}, ten{10, 60, 600};
     const std::vector<BucketRule> both{{"pair", three}, {"wide", ten}};
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(storage_->reserveAttempt(both, 1000).value(), 0) << i;
-    EXPECT_EQ(storage_->reserveAttempt(both, 1001).value(), 1600) << "the third filled the pair's bucket";
-    EXPECT_EQ(storage_->reserveAttempt({{"wide", ten}}, 1001).value(), 0)
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(storage_->ReserveAttempt(both, 1000).Value(), 0) << i;
+    EXPECT_EQ(storage_->ReserveAttempt(both, 1001).Value(), 1600) << "the third filled the pair's bucket";
+    EXPECT_EQ(storage_->ReserveAttempt({{"wide", ten}}, 1001).Value(), 0)
         << "the refused one reserved nothing";
-    EXPECT_EQ(storage_->reserveAttempt({{"pair", three}}, 1600).value(), 0) << "the lock ends";
+    EXPECT_EQ(storage_->ReserveAttempt({{"pair", three}}, 1600).Value(), 0) << "the lock ends";
 
-    EXPECT_EQ(storage_->reserveAttempt({{"window", three}}, 2000).value(), 0);
-    EXPECT_EQ(storage_->reserveAttempt({{"window", three}}, 2000).value(), 0);
-    EXPECT_EQ(storage_->reserveAttempt({{"window", three}}, 2060).value(), 0) << "a new window starts";
-    EXPECT_EQ(storage_->reserveAttempt({{"window", three}}, 2061).value(), 0);
+    EXPECT_EQ(storage_->ReserveAttempt({{"window", three}}, 2000).Value(), 0);
+    EXPECT_EQ(storage_->ReserveAttempt({{"window", three}}, 2000).Value(), 0);
+    EXPECT_EQ(storage_->ReserveAttempt({{"window", three}}, 2060).Value(), 0) << "a new window starts";
+    EXPECT_EQ(storage_->ReserveAttempt({{"window", three}}, 2061).Value(), 0);
 
     // A session settles what its sign-in reserved: the cleared bucket restarts, the released one gives one
     // back.
-    auto session = sessionFor("id1", "t", 3000, 9000);
+    auto session = SessionFor("id1", "t", 3000, 9000);
     session.clearBuckets = {"pair"};
     session.releaseBuckets = {"wide"};
-    for (int i = 0; i < 2; ++i) ASSERT_EQ(storage_->reserveAttempt(both, 3000).value(), 0);
-    ASSERT_TRUE(storage_->storeSession(session).ok());
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(storage_->reserveAttempt({{"pair", three}}, 3000).value(), 0) << i;
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(storage_->ReserveAttempt(both, 3000).Value(), 0);
+    ASSERT_TRUE(storage_->StoreSession(session).ok());
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(storage_->ReserveAttempt({{"pair", three}}, 3000).Value(), 0) << i;
 }
 
 TEST_P(StorageTest, OwnedWritesNeedTheAccountAndStayWithinTheQuota) {
-    ASSERT_TRUE(storage_->insertAccount({"u1", "q@b.co", "", "h", 1}).ok());
+    ASSERT_TRUE(storage_->InsertAccount({"u1", "q@b.co", "", "h", 1}).ok());
     const TreeOwner owner{"u1", "/Users/u1", 200};
     const auto write = [&](const std::string& path, const json& value) {
-        const auto segments = splitPath(path);
-        return storage_->replaceSubtree(segments, flattenValue(pathKey(segments), value), owner);
+        const auto segments = SplitPath(path);
+        return storage_->ReplaceSubtree(segments, FlattenValue(PathKey(segments), value), owner);
     };
     ASSERT_TRUE(write("Users/u1", {{"a", std::string(60, 'x')}}).ok());
     ASSERT_TRUE(write("Users/u1/b", std::string(60, 'y')).ok());
     const auto over = write("Users/u1/c", std::string(60, 'z'));
     ASSERT_FALSE(over.ok());
     EXPECT_EQ(over.error().code, ErrorCode::QuotaExceeded);
-    EXPECT_EQ(get("Users/u1/c"), nullptr) << "the refused write left nothing";
+    EXPECT_EQ(Get("Users/u1/c"), nullptr) << "the refused write left nothing";
     EXPECT_TRUE(write("Users/u1/a", "short").ok()) << "a write that shrinks the area is fine";
     EXPECT_TRUE(write("Users/u1/c", std::string(60, 'z')).ok()) << "the room it freed is usable";
 
-    ASSERT_TRUE(storage_->deleteAccount("u1").ok());
+    ASSERT_TRUE(storage_->DeleteAccount("u1").ok());
     const auto gone = write("Users/u1/d", 1);
     ASSERT_FALSE(gone.ok());
     EXPECT_EQ(gone.error().code, ErrorCode::InvalidToken);
@@ -212,18 +212,18 @@ class TreeSemanticsByBackend : public ::testing::TestWithParam<std::tuple<testin
 
 TEST_P(TreeSemanticsByBackend, ReadsBackWhatTheSetsLeft) {
     const auto& [backend, c] = GetParam();
-    if (auto why = testing::TestStorage::unavailableReason(backend); !why.empty()) LUDO_SKIP_UNLESS_CI(why);
+    if (auto why = testing::TestStorage::UnavailableReason(backend); !why.empty()) LUDO_SKIP_UNLESS_CI(why);
     testing::TestStorage database(backend);
-    auto storage = database.open();
+    auto storage = database.Open();
     for (const auto& [path, text] : c.sets) {
-        const auto segments = splitPath(path);
+        const auto segments = SplitPath(path);
         ASSERT_TRUE(
-            storage->replaceSubtree(segments, flattenValue(pathKey(segments), json::parse(text))).ok());
+            storage->ReplaceSubtree(segments, FlattenValue(PathKey(segments), json::parse(text))).ok());
     }
-    const auto segments = splitPath(c.readPath);
-    auto rows = storage->readSubtree(segments);
+    const auto segments = SplitPath(c.readPath);
+    auto rows = storage->ReadSubtree(segments);
     ASSERT_TRUE(rows.ok()) << rows.error().message;
-    EXPECT_EQ(assembleValue(pathKey(segments), rows.value()), json::parse(c.expected));
+    EXPECT_EQ(AssembleValue(PathKey(segments), rows.Value()), json::parse(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TreeSemanticsByBackend,
@@ -231,24 +231,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, TreeSemanticsByBackend,
                                                               testing::Backend::Postgres),
                                             ::testing::ValuesIn(kTreeCases)),
                          [](const auto& info) {
-                             return testing::backendName(std::get<0>(info.param)) + "_" +
+                             return testing::BackendName(std::get<0>(info.param)) + "_" +
                                     std::get<1>(info.param).name;
                          });
 
 TEST_P(StorageTest, RowsKeepTheTimeOfTheWriteThatStoredThem) {
     const auto write = [&](const std::string& path, const json& value, std::optional<std::int64_t> at) {
-        const auto segments = splitPath(path);
-        auto rows = flattenValue(pathKey(segments), value);
+        const auto segments = SplitPath(path);
+        auto rows = FlattenValue(PathKey(segments), value);
         for (auto& row : rows) row.writtenAt = at;
-        ASSERT_TRUE(storage_->replaceSubtree(segments, rows).ok());
+        ASSERT_TRUE(storage_->ReplaceSubtree(segments, rows).ok());
     };
     write("Users/u1", {{"name", "n"}, {"withdraw", {{"number", "1"}, {"coin", "2"}}}}, 100);
     write("Users/u1/withdraw/coin", "3", 200);
     write("Users/u2", {{"name", "m"}}, std::nullopt);
-    auto rows = storage_->readSubtree({"Users"});
+    auto rows = storage_->ReadSubtree({"Users"});
     ASSERT_TRUE(rows.ok()) << rows.error().message;
     std::map<std::string, std::optional<std::int64_t>> times;
-    for (const auto& row : rows.value()) times[row.key] = row.writtenAt;
+    for (const auto& row : rows.Value()) times[row.key] = row.writtenAt;
     const std::map<std::string, std::optional<std::int64_t>> expected = {
         {"/Users/u1", 100},
         {"/Users/u1/name", 100},
@@ -268,18 +268,18 @@ TEST_P(StorageTest, ConcurrentWholeValueWritesAreNeverSeenHalfDone) {
     std::vector<std::thread> threads;
     for (int w = 0; w < kWriters; ++w) {
         threads.emplace_back([&, w] {
-            auto storage = openStorage();
+            auto storage = OpenStorage();
             for (int round = 0; round < kRounds; ++round) {
-                set(*storage, "Users/shared",
+                Set(*storage, "Users/shared",
                     json{{"writer", w}, {"items", json::array({w, w, w, w, w, w})}});
-                set(*storage, "Users/own" + std::to_string(w), json{{"round", round}});
+                Set(*storage, "Users/own" + std::to_string(w), json{{"round", round}});
             }
         });
     }
     std::thread reader([&] {
-        auto storage = openStorage();
+        auto storage = OpenStorage();
         while (writing) {
-            const auto value = get(*storage, "Users/shared");
+            const auto value = Get(*storage, "Users/shared");
             if (value.is_null()) continue;
             const auto writer = value.value("writer", -1);
             if (value["items"] != json::array({writer, writer, writer, writer, writer, writer})) ++torn;
@@ -290,7 +290,7 @@ TEST_P(StorageTest, ConcurrentWholeValueWritesAreNeverSeenHalfDone) {
     reader.join();
     EXPECT_EQ(torn, 0);
     for (int w = 0; w < kWriters; ++w)
-        EXPECT_EQ(get("Users/own" + std::to_string(w)), json({{"round", kRounds - 1}}));
+        EXPECT_EQ(Get("Users/own" + std::to_string(w)), json({{"round", kRounds - 1}}));
 }
 
 LUDO_INSTANTIATE_FOR_BACKENDS(StorageTest);
@@ -310,9 +310,9 @@ TEST(SqliteUpgrade, RefreshTokensOfAnOlderDatabaseKeepTheirState) {
                   SQLITE_OK);
         sqlite3_close(db);
     }
-    auto storage = openSqliteStorage(file);
-    EXPECT_TRUE(storage->useRefreshToken("unused", 100, 60).value().has_value());
-    EXPECT_FALSE(storage->useRefreshToken("spent", 100, 60).value().has_value());
+    auto storage = OpenSqliteStorage(file);
+    EXPECT_TRUE(storage->UseRefreshToken("unused", 100, 60).Value().has_value());
+    EXPECT_FALSE(storage->UseRefreshToken("spent", 100, 60).Value().has_value());
 }
 
 }  // namespace

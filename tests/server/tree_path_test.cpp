@@ -14,7 +14,7 @@ class SegmentRules : public ::testing::TestWithParam<SegmentCase> {};
 
 TEST_P(SegmentRules, AcceptsOrNamesTheBrokenRule) {
     const auto& c = GetParam();
-    const auto problem = segmentProblem(c.segment);
+    const auto problem = SegmentProblem(c.segment);
     if (c.ruleFragment.empty()) {
         EXPECT_EQ(problem, "") << c.segment;
     } else {
@@ -36,8 +36,8 @@ INSTANTIATE_TEST_SUITE_P(Segments, SegmentRules,
                                            SegmentCase{"del\x7f", "control characters"}));
 
 TEST(PathDepth, AcceptsThirtyOneSegmentsAndRefusesThirtyTwo) {
-    EXPECT_TRUE(validatePath(TreePath(31, "a")).ok());
-    const auto tooDeep = validatePath(TreePath(32, "a"));
+    EXPECT_TRUE(ValidatePath(TreePath(31, "a")).ok());
+    const auto tooDeep = ValidatePath(TreePath(32, "a"));
     ASSERT_FALSE(tooDeep.ok());
     EXPECT_EQ(tooDeep.error().code, ErrorCode::BadPath);
     EXPECT_NE(tooDeep.error().message.find("depth"), std::string::npos);
@@ -50,7 +50,7 @@ struct SplitCase {
 
 class PathSplitting : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(PathSplitting, IgnoresEmptySegments) { EXPECT_EQ(splitPath(GetParam().text), GetParam().segments); }
+TEST_P(PathSplitting, IgnoresEmptySegments) { EXPECT_EQ(SplitPath(GetParam().text), GetParam().segments); }
 
 INSTANTIATE_TEST_SUITE_P(Texts, PathSplitting,
                          ::testing::Values(SplitCase{"", {}}, SplitCase{"/", {}},
@@ -59,9 +59,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, PathSplitting,
                                            SplitCase{"Users//u1", {"Users", "u1"}}));
 
 TEST(PathKeys, SubtreeRangeHoldsDescendantsOnly) {
-    const auto key = pathKey({"Users", "u1"});
+    const auto key = PathKey({"Users", "u1"});
     EXPECT_EQ(key, "/Users/u1");
-    const auto end = subtreeEnd(key);
+    const auto end = SubtreeEnd(key);
     for (const std::string inside : {"/Users/u1/name", "/Users/u1/withdraw/coin"}) {
         EXPECT_TRUE(inside >= key + "/" && inside < end) << inside;
     }

@@ -10,7 +10,7 @@ constexpr const char* kLocalAddress = "embedded";
 
 Result<BackendSession> toSession(Result<service::SignedIn> signedIn, std::int64_t lifetime) {
     if (!signedIn) return signedIn.error();
-    auto& s = signedIn.value();
+    auto& s = signedIn.Value();
     return BackendSession{{s.user.id, s.user.displayName, s.user.email}, s.idToken, s.refreshToken, lifetime};
 }
 
@@ -23,11 +23,11 @@ Result<service::Service*> EmbeddedBackend::core() {
     if (!service_) {
         try {
             service::ServiceSettings settings;
-            settings.tokenSigningKey = service::randomHex(32);
-            service_ = std::make_unique<service::Service>(service::openSqliteStorage(databaseFile_), clock_,
+            settings.tokenSigningKey = service::RandomHex(32);
+            service_ = std::make_unique<service::Service>(service::OpenSqliteStorage(databaseFile_), clock_,
                                                           settings);
         } catch (const std::exception& ex) {
-            return service::makeError(ErrorCode::Unavailable, ex.what());
+            return service::MakeError(ErrorCode::Unavailable, ex.what());
         }
     }
     return service_.get();
@@ -36,45 +36,45 @@ Result<service::Service*> EmbeddedBackend::core() {
 Result<int> EmbeddedBackend::checkAvailable() {
     constexpr auto kStorageUnavailable = static_cast<ErrorCode>(2);
     auto c = core();
-    if (!c) return service::makeError(kStorageUnavailable, c.error().message);
-    auto ping = c.value()->storage().ping();
-    if (!ping) return service::makeError(kStorageUnavailable, ping.error().message);
+    if (!c) return service::MakeError(kStorageUnavailable, c.error().message);
+    auto ping = c.Value()->storage().Ping();
+    if (!ping) return service::MakeError(kStorageUnavailable, ping.error().message);
     return 0;
 }
 
 Result<BackendSession> EmbeddedBackend::signUp(const std::string& email, const std::string& password) {
     auto c = core();
     if (!c) return c.error();
-    return toSession(c.value()->accounts().signUp(email, password, "", kLocalAddress),
-                     c.value()->accounts().settings().idTokenSeconds);
+    return toSession(c.Value()->accounts().SignUp(email, password, "", kLocalAddress),
+                     c.Value()->accounts().settings().idTokenSeconds);
 }
 
 Result<BackendSession> EmbeddedBackend::signIn(const std::string& email, const std::string& password) {
     auto c = core();
     if (!c) return c.error();
-    return toSession(c.value()->accounts().signIn(email, password, kLocalAddress),
-                     c.value()->accounts().settings().idTokenSeconds);
+    return toSession(c.Value()->accounts().SignIn(email, password, kLocalAddress),
+                     c.Value()->accounts().settings().idTokenSeconds);
 }
 
 Result<BackendSession> EmbeddedBackend::refresh(const std::string& refreshToken) {
     auto c = core();
     if (!c) return c.error();
-    return toSession(c.value()->accounts().refresh(refreshToken),
-                     c.value()->accounts().settings().idTokenSeconds);
+    return toSession(c.Value()->accounts().Refresh(refreshToken),
+                     c.Value()->accounts().settings().idTokenSeconds);
 }
 
 Status EmbeddedBackend::signOut(const std::string& refreshToken) {
     auto c = core();
     if (!c) return c.error();
-    return c.value()->accounts().signOut(refreshToken);
+    return c.Value()->accounts().SignOut(refreshToken);
 }
 
 Result<UserProfile> EmbeddedBackend::updateDisplayName(const std::string& idToken, const std::string& name) {
     auto c = core();
     if (!c) return c.error();
-    auto who = c.value()->accounts().authenticate(idToken);
+    auto who = c.Value()->accounts().Authenticate(idToken);
     if (!who) return who.error();
-    auto user = c.value()->accounts().updateDisplayName(who.value(), name);
+    auto user = c.Value()->accounts().UpdateDisplayName(who.Value(), name);
     if (!user) return user.error();
     return UserProfile{user->id, user->displayName, user->email};
 }
@@ -83,17 +83,17 @@ Status EmbeddedBackend::setValue(const std::string& idToken, const PathSegments&
                                  const std::string& jsonText) {
     auto c = core();
     if (!c) return c.error();
-    auto who = c.value()->accounts().authenticate(idToken);
+    auto who = c.Value()->accounts().Authenticate(idToken);
     if (!who) return who.error();
-    return c.value()->tree().set(who.value(), path, jsonText);
+    return c.Value()->tree().Set(who.Value(), path, jsonText);
 }
 
 Result<std::string> EmbeddedBackend::getValue(const std::string& idToken, const PathSegments& path) {
     auto c = core();
     if (!c) return c.error();
-    auto who = c.value()->accounts().authenticate(idToken);
+    auto who = c.Value()->accounts().Authenticate(idToken);
     if (!who) return who.error();
-    auto value = c.value()->tree().get(who.value(), path);
+    auto value = c.Value()->tree().Get(who.Value(), path);
     if (!value) return value.error();
     return value->dump();
 }
@@ -101,7 +101,7 @@ Result<std::string> EmbeddedBackend::getValue(const std::string& idToken, const 
 Result<std::string> EmbeddedBackend::operatorGet(const PathSegments& path) {
     auto c = core();
     if (!c) return c.error();
-    auto value = c.value()->tree().get(service::Principal::operatorAccess(), path);
+    auto value = c.Value()->tree().Get(service::Principal::OperatorAccess(), path);
     if (!value) return value.error();
     return value->dump();
 }

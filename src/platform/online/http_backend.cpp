@@ -10,7 +10,7 @@ namespace ludo::online {
 namespace {
 
 using nlohmann::json;
-using service::makeError;
+using service::MakeError;
 
 httplib::Headers bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
 
@@ -51,13 +51,13 @@ HttpBackend::HttpBackend(const std::string& baseUrl, std::string operatorKey)
 
 Result<std::string> HttpBackend::call(const std::string& method, const std::string& path,
                                       const std::string& body, const httplib::Headers& headers) {
-    if (interrupted_) return makeError(ErrorCode::Unavailable, "the game is quitting");
+    if (interrupted_) return MakeError(ErrorCode::Unavailable, "the game is quitting");
     httplib::Result reply = method == "GET" ? client_->Get(path.c_str(), headers)
                             : method == "PUT"
                                 ? client_->Put(path.c_str(), headers, body, "application/json")
                                 : client_->Post(path.c_str(), headers, body, "application/json");
     if (!reply) {
-        return makeError(ErrorCode::Unavailable,
+        return MakeError(ErrorCode::Unavailable,
                          "the server cannot be reached (" + httplib::to_string(reply.error()) + ")");
     }
     if (reply->status == 200) return reply->body;
@@ -72,13 +72,13 @@ void HttpBackend::interrupt() {
 Result<BackendSession> HttpBackend::session(const std::string& path, const std::string& body) {
     auto reply = call("POST", path, body, {});
     if (!reply) return reply.error();
-    return decodeSession(reply.value());
+    return decodeSession(reply.Value());
 }
 
 Result<int> HttpBackend::checkAvailable() {
     constexpr auto kServerUnavailable = static_cast<ErrorCode>(1);
     auto reply = call("GET", "/health", "", {});
-    if (!reply) return makeError(kServerUnavailable, reply.error().message);
+    if (!reply) return MakeError(kServerUnavailable, reply.error().message);
     return 0;
 }
 
@@ -104,7 +104,7 @@ Result<UserProfile> HttpBackend::updateDisplayName(const std::string& idToken, c
     auto reply =
         call("POST", "/v1/accounts/profile", requestBody(json{{"displayName", name}}), bearer(idToken));
     if (!reply) return reply.error();
-    return decodeProfile(reply.value());
+    return decodeProfile(reply.Value());
 }
 
 Status HttpBackend::setValue(const std::string& idToken, const PathSegments& path,
@@ -117,16 +117,16 @@ Status HttpBackend::setValue(const std::string& idToken, const PathSegments& pat
 Result<std::string> HttpBackend::getValue(const std::string& idToken, const PathSegments& path) {
     auto reply = call("GET", dataPath(path), "", bearer(idToken));
     if (!reply) return reply.error();
-    return decodeValue(reply.value());
+    return decodeValue(reply.Value());
 }
 
 Result<std::string> HttpBackend::operatorGet(const PathSegments& path) {
     if (operatorKey_.empty()) {
-        return makeError(ErrorCode::PermissionDenied, "no operator key is configured for this client");
+        return MakeError(ErrorCode::PermissionDenied, "no operator key is configured for this client");
     }
     auto reply = call("GET", dataPath(path), "", {{"X-Operator-Key", operatorKey_}});
     if (!reply) return reply.error();
-    return decodeValue(reply.value());
+    return decodeValue(reply.Value());
 }
 
 }  // namespace ludo::online

@@ -6,7 +6,7 @@ namespace ludo::online {
 namespace {
 
 using nlohmann::json;
-using service::makeError;
+using service::MakeError;
 
 json parse(std::string_view body) { return json::parse(body.begin(), body.end(), nullptr, false); }
 
@@ -33,7 +33,7 @@ std::optional<std::int64_t> integerMember(const json& object, const char* name) 
 }
 
 Error broken(const std::string& what) {
-    return makeError(ErrorCode::Unavailable, "the server's answer " + what);
+    return MakeError(ErrorCode::Unavailable, "the server's answer " + what);
 }
 
 Result<UserProfile> userIn(const json& reply) {
@@ -59,7 +59,7 @@ Error decodeFailure(int httpStatus, std::string_view body) {
         const auto* message = stringMember(*error, "message");
         return Error{static_cast<ErrorCode>(*code), message ? *message : std::string()};
     }
-    return makeError(ErrorCode::Unavailable, "the server answered HTTP " + std::to_string(httpStatus) +
+    return MakeError(ErrorCode::Unavailable, "the server answered HTTP " + std::to_string(httpStatus) +
                                                  " without an error of the service");
 }
 
@@ -77,7 +77,7 @@ Result<BackendSession> decodeSession(std::string_view body) {
         return broken("gives a token lifetime outside 0 to " + std::to_string(kMaxExpiresInSeconds) +
                       " seconds");
     }
-    return BackendSession{std::move(user.value()), *idToken, *refreshToken, *expiresIn};
+    return BackendSession{std::move(user.Value()), *idToken, *refreshToken, *expiresIn};
 }
 
 Result<UserProfile> decodeProfile(std::string_view body) { return userIn(parse(body)); }

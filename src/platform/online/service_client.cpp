@@ -8,7 +8,7 @@
 
 namespace ludo::online {
 
-using service::makeError;
+using service::MakeError;
 using Clock = std::chrono::steady_clock;
 
 // State shared by the client and its worker's jobs. The remembered session is read on the main
@@ -69,18 +69,18 @@ struct ClientSession {
     Result<std::string> validIdToken(bool forceRefresh) {
         const auto generationNow = currentGeneration();
         auto current = snapshot();
-        if (!current) return makeError(ErrorCode::NotSignedIn, "no user is signed in");
+        if (!current) return MakeError(ErrorCode::NotSignedIn, "no user is signed in");
         if (!forceRefresh && !idToken.empty() && Clock::now() < idTokenDeadline) return idToken;
         auto renewed = backend->refresh(current->refreshToken);
         if (!renewed) {
             if (renewed.error().code == ErrorCode::InvalidToken) {
                 forget();
                 logLater(LogLevel::Warning, "the remembered sign-in is no longer valid; signed out");
-                return makeError(ErrorCode::NotSignedIn, "the remembered sign-in is no longer valid");
+                return MakeError(ErrorCode::NotSignedIn, "the remembered sign-in is no longer valid");
             }
             return renewed.error();
         }
-        adopt(renewed.value(), generationNow);
+        adopt(renewed.Value(), generationNow);
         return idToken;
     }
 
@@ -89,11 +89,11 @@ struct ClientSession {
     auto authorised(Call call) -> decltype(call(std::string())) {
         auto token = validIdToken(false);
         if (!token) return token.error();
-        auto result = call(token.value());
+        auto result = call(token.Value());
         if (result.ok() || result.error().code != ErrorCode::InvalidToken) return result;
         token = validIdToken(true);
         if (!token) return token.error();
-        return call(token.value());
+        return call(token.Value());
     }
 };
 
@@ -102,7 +102,7 @@ namespace {
 template <class T>
 void settle(Pending<T>& pending, Result<T>& result) {
     if (result) {
-        pending.complete(std::move(result.value()));
+        pending.complete(std::move(result.Value()));
     } else {
         pending.fail(static_cast<int>(result.error().code), result.error().message);
     }
@@ -151,10 +151,10 @@ Result<T> runGuarded(Work& work, ClientSession& session) {
         return work(session);
     } catch (const std::exception& e) {
         session.logLater(LogLevel::Error, std::string("an online operation failed: ") + e.what());
-        return makeError(ErrorCode::Unavailable, e.what());
+        return MakeError(ErrorCode::Unavailable, e.what());
     } catch (...) {
         session.logLater(LogLevel::Error, "an online operation failed with an unknown exception");
-        return makeError(ErrorCode::Unavailable, "unknown exception");
+        return MakeError(ErrorCode::Unavailable, "unknown exception");
     }
 }
 
@@ -180,7 +180,7 @@ PendingPtr<UserProfile> ServiceClient::createAccount(const std::string& email, c
         [email, password, generation](ClientSession& s) -> Result<UserProfile> {
             auto created = s.backend->signUp(email, password);
             if (!created) return created.error();
-            s.adopt(created.value(), generation);
+            s.adopt(created.Value(), generation);
             return created->user;
         },
         SerialWorker::Kind::Write, "a new account");
@@ -191,7 +191,7 @@ PendingPtr<UserProfile> ServiceClient::signIn(const std::string& email, const st
     return submit<UserProfile>([email, password, generation](ClientSession& s) -> Result<UserProfile> {
         auto signedIn = s.backend->signIn(email, password);
         if (!signedIn) return signedIn.error();
-        s.adopt(signedIn.value(), generation);
+        s.adopt(signedIn.Value(), generation);
         return signedIn->user;
     });
 }
@@ -201,7 +201,7 @@ PendingPtr<Done> ServiceClient::updateDisplayName(const UserProfile& user, const
         [id = user.id, displayName](ClientSession& s) -> Result<Done> {
             auto current = s.snapshot();
             if (!current || current->user.id != id) {
-                return makeError(ErrorCode::NotSignedIn, "only the signed-in user's profile can be changed");
+                return MakeError(ErrorCode::NotSignedIn, "only the signed-in user's profile can be changed");
             }
             auto updated = s.authorised(
                 [&](const std::string& token) { return s.backend->updateDisplayName(token, displayName); });
@@ -257,7 +257,7 @@ PendingPtr<Done> ServiceClient::setRawJson(const PathSegments& path, const std::
                                            WriteCallback done) {
     auto pending = submit<Done>(
         [path, jsonText](ClientSession& s) -> Result<Done> {
-            if (auto valid = service::validatePath(path); !valid) return valid.error();
+            if (auto valid = service::ValidatePath(path); !valid) return valid.error();
             return asDone(s.authorised(
                 [&](const std::string& token) { return s.backend->setValue(token, path, jsonText); }));
         },
@@ -268,14 +268,14 @@ PendingPtr<Done> ServiceClient::setRawJson(const PathSegments& path, const std::
 
 PendingPtr<std::string> ServiceClient::getValue(const PathSegments& path) {
     return submit<std::string>([path](ClientSession& s) -> Result<std::string> {
-        if (auto valid = service::validatePath(path); !valid) return valid.error();
+        if (auto valid = service::ValidatePath(path); !valid) return valid.error();
         return s.authorised([&](const std::string& token) { return s.backend->getValue(token, path); });
     });
 }
 
 PendingPtr<std::string> ServiceClient::operatorRead(const PathSegments& path) {
     return submit<std::string>([path](ClientSession& s) -> Result<std::string> {
-        if (auto valid = service::validatePath(path); !valid) return valid.error();
+        if (auto valid = service::ValidatePath(path); !valid) return valid.error();
         return s.backend->operatorGet(path);
     });
 }

@@ -34,35 +34,35 @@ class AccountService {
 public:
     // Throws std::invalid_argument when the signing key is missing or too short.
     AccountService(Storage& storage, const Clock& clock, ServiceSettings settings,
-                   PasswordHasher& hasher = inProcessHasher());
+                   PasswordHasher& hasher = InProcessHasher());
 
-    Result<SignedIn> signUp(std::string_view email, std::string_view password, std::string_view displayName,
+    Result<SignedIn> SignUp(std::string_view email, std::string_view password, std::string_view displayName,
                             const std::string& clientAddress);
-    Result<SignedIn> signIn(std::string_view email, std::string_view password,
+    Result<SignedIn> SignIn(std::string_view email, std::string_view password,
                             const std::string& clientAddress);
     // Exchanges a refresh token for a new pair; the old refresh token stops working, except that
     // within the grace it answers the same new pair again.
-    Result<SignedIn> refresh(std::string_view refreshToken);
-    Status signOut(std::string_view refreshToken);
+    Result<SignedIn> Refresh(std::string_view refreshToken);
+    Status SignOut(std::string_view refreshToken);
 
-    Result<Principal> authenticate(std::string_view idToken) const;
-    bool isOperatorKey(std::string_view key) const;
+    Result<Principal> Authenticate(std::string_view idToken) const;
+    bool IsOperatorKey(std::string_view key) const;
 
-    Result<UserInfo> currentUser(const Principal& who);
-    Result<UserInfo> updateDisplayName(const Principal& who, std::string_view displayName);
+    Result<UserInfo> CurrentUser(const Principal& who);
+    Result<UserInfo> UpdateDisplayName(const Principal& who, std::string_view displayName);
 
     const ServiceSettings& settings() const { return settings_; }
 
 private:
-    Result<SignedIn> issueSession(const AccountRecord& account, std::vector<std::string> clear = {},
+    Result<SignedIn> IssueSession(const AccountRecord& account, std::vector<std::string> clear = {},
                                   std::vector<std::string> release = {});
-    SignedIn successorOf(const AccountRecord& account, std::string_view refreshToken,
+    SignedIn SuccessorOf(const AccountRecord& account, std::string_view refreshToken,
                          std::int64_t issuedAt) const;
-    Status storeSession(const SignedIn& session, std::int64_t now, std::vector<std::string> clear,
+    Status StoreSession(const SignedIn& session, std::int64_t now, std::vector<std::string> clear,
                         std::vector<std::string> release);
     // A hash no password matches, checked for unknown addresses so they cost what a wrong password costs.
-    const std::string& unknownAccountHash();
-    Result<AccountRecord> accountOf(const Principal& who);
+    const std::string& UnknownAccountHash();
+    Result<AccountRecord> AccountOf(const Principal& who);
 
     Storage& storage_;
     const Clock& clock_;

@@ -10,12 +10,12 @@ namespace ludo::service {
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual std::int64_t nowSeconds() const = 0;
+    virtual std::int64_t NowSeconds() const = 0;
 };
 
 class SystemClock final : public Clock {
 public:
-    std::int64_t nowSeconds() const override {
+    std::int64_t NowSeconds() const override {
         return std::chrono::duration_cast<std::chrono::seconds>(
                    std::chrono::system_clock::now().time_since_epoch())
             .count();
@@ -26,8 +26,8 @@ public:
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(std::int64_t start = 1'700'000'000) : now_(start) {}
-    std::int64_t nowSeconds() const override { return now_.load(); }
-    void advance(std::int64_t seconds) { now_ += seconds; }
+    std::int64_t NowSeconds() const override { return now_.load(); }
+    void Advance(std::int64_t seconds) { now_ += seconds; }
 
 private:
     std::atomic<std::int64_t> now_;

@@ -8,27 +8,27 @@
 
 namespace ludo::service {
 
-void ensureSodium() {
+void EnsureSodium() {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
 }
 
-Result<std::string> hashPassword(std::string_view password, const PasswordCost& cost) {
-    ensureSodium();
+Result<std::string> HashPassword(std::string_view password, const PasswordCost& cost) {
+    EnsureSodium();
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str_alg(out, password.data(), password.size(), cost.opsLimit, cost.memLimitBytes,
                               crypto_pwhash_ALG_ARGON2ID13) != 0) {
-        return makeError(ErrorCode::StorageFailure, "password hashing ran out of memory");
+        return MakeError(ErrorCode::StorageFailure, "password hashing ran out of memory");
     }
     return std::string(out);
 }
 
-bool verifyPassword(const std::string& encodedHash, std::string_view password) {
-    ensureSodium();
+bool VerifyPassword(const std::string& encodedHash, std::string_view password) {
+    EnsureSodium();
     return crypto_pwhash_str_verify(encodedHash.c_str(), password.data(), password.size()) == 0;
 }
 
-std::string randomHex(std::size_t bytes) {
-    ensureSodium();
+std::string RandomHex(std::size_t bytes) {
+    EnsureSodium();
     std::vector<unsigned char> raw(bytes);
     randombytes_buf(raw.data(), raw.size());
     std::string hex(bytes * 2 + 1, '\0');
@@ -38,8 +38,8 @@ std::string randomHex(std::size_t bytes) {
     return hex;
 }
 
-std::string secretHash(std::string_view secret) {
-    ensureSodium();
+std::string SecretHash(std::string_view secret) {
+    EnsureSodium();
     unsigned char digest[crypto_generichash_BYTES];
     crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(secret.data()),
                        secret.size(), nullptr, 0);
@@ -48,9 +48,9 @@ std::string secretHash(std::string_view secret) {
     return hex;
 }
 
-std::string keyedHash(std::string_view key, std::string_view context, std::string_view input,
+std::string KeyedHash(std::string_view key, std::string_view context, std::string_view input,
                       std::size_t bytes) {
-    ensureSodium();
+    EnsureSodium();
     unsigned char derivedKey[crypto_generichash_KEYBYTES];
     crypto_generichash(derivedKey, sizeof derivedKey, reinterpret_cast<const unsigned char*>(context.data()),
                        context.size(), reinterpret_cast<const unsigned char*>(key.data()),
@@ -65,9 +65,9 @@ std::string keyedHash(std::string_view key, std::string_view context, std::strin
     return hex;
 }
 
-bool secretsEqual(std::string_view a, std::string_view b) {
-    const std::string ha = secretHash(a);
-    const std::string hb = secretHash(b);
+bool SecretsEqual(std::string_view a, std::string_view b) {
+    const std::string ha = SecretHash(a);
+    const std::string hb = SecretHash(b);
     return sodium_memcmp(ha.data(), hb.data(), ha.size()) == 0;
 }
 

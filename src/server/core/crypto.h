@@ -16,23 +16,23 @@ struct PasswordCost {
     std::size_t memLimitBytes = 19u * 1024u * 1024u;
 };
 
-void ensureSodium();
+void EnsureSodium();
 
-Result<std::string> hashPassword(std::string_view password, const PasswordCost& cost);
-bool verifyPassword(const std::string& encodedHash, std::string_view password);
+Result<std::string> HashPassword(std::string_view password, const PasswordCost& cost);
+bool VerifyPassword(const std::string& encodedHash, std::string_view password);
 
 // `bytes` random bytes from libsodium, hex encoded.
-std::string randomHex(std::size_t bytes);
+std::string RandomHex(std::size_t bytes);
 
 // Hash under which a bearer secret (a refresh token) is stored.
-std::string secretHash(std::string_view secret);
+std::string SecretHash(std::string_view secret);
 
 // `bytes` bytes (hex) that only a holder of `key` can compute from `input`; `context` keeps
 // derivations for different purposes apart.
-std::string keyedHash(std::string_view key, std::string_view context, std::string_view input,
+std::string KeyedHash(std::string_view key, std::string_view context, std::string_view input,
                       std::size_t bytes);
 
 // Compares secrets in time that does not depend on where they differ.
-bool secretsEqual(std::string_view a, std::string_view b);
+bool SecretsEqual(std::string_view a, std::string_view b);
 
 }  // namespace ludo::service

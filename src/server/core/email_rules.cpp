@@ -2,7 +2,7 @@
 
 namespace ludo::service {
 
-bool looksLikeEmail(std::string_view email) {
+bool LooksLikeEmail(std::string_view email) {
     if (email.size() > 254) return false;
     const auto at = email.find('@');
     if (at == std::string_view::npos || at == 0 || email.find('@', at + 1) != std::string_view::npos)
@@ -18,7 +18,7 @@ bool looksLikeEmail(std::string_view email) {
     return true;
 }
 
-std::string normaliseEmail(std::string_view email) {
+std::string NormaliseEmail(std::string_view email) {
     std::string out(email);
     for (auto& c : out) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -6,9 +6,9 @@
 namespace ludo::service {
 
 // A deliberately loose shape check: something@domain.tld, no blanks or control characters.
-bool looksLikeEmail(std::string_view email);
+bool LooksLikeEmail(std::string_view email);
 
 // Accounts are keyed by the lower-cased address.
-std::string normaliseEmail(std::string_view email);
+std::string NormaliseEmail(std::string_view email);
 
 }  // namespace ludo::service

@@ -2,7 +2,7 @@
 
 namespace ludo::service {
 
-std::string_view errorName(ErrorCode code) {
+std::string_view ErrorName(ErrorCode code) {
     switch (code) {
         case ErrorCode::EmailAlreadyInUse:
             return "EmailAlreadyInUse";

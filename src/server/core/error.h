@@ -33,14 +33,14 @@ enum class ErrorCode : int {
     HeadersTooLarge = 114,
 };
 
-std::string_view errorName(ErrorCode code);
+std::string_view ErrorName(ErrorCode code);
 
 struct Error {
     ErrorCode code;
     std::string message;
 };
 
-inline Error makeError(ErrorCode code, std::string message) { return Error{code, std::move(message)}; }
+inline Error MakeError(ErrorCode code, std::string message) { return Error{code, std::move(message)}; }
 
 struct Ok {};
 
@@ -53,13 +53,13 @@ public:
 
     bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }
-    T& value() & { return std::get<0>(state_); }
+    T& Value() & { return std::get<0>(state_); }
     const T& value() const& { return std::get<0>(state_); }
-    T&& value() && { return std::get<0>(std::move(state_)); }
+    T&& Value() && { return std::get<0>(std::move(state_)); }
     const Error& error() const { return std::get<1>(state_); }
-    T& operator*() { return value(); }
+    T& operator*() { return Value(); }
     const T& operator*() const { return value(); }
-    T* operator->() { return &value(); }
+    T* operator->() { return &Value(); }
     const T* operator->() const { return &value(); }
 
 private:

@@ -25,14 +25,14 @@ public:
     IdTokenSigner(const IdTokenSigner&) = delete;
     IdTokenSigner& operator=(const IdTokenSigner&) = delete;
 
-    std::string issue(const std::string& userId, std::int64_t expiresAt) const;
+    std::string Issue(const std::string& userId, std::int64_t expiresAt) const;
     // With a given nonce (32 lower-case hex digits), so the same token can be issued again.
-    std::string issue(const std::string& userId, std::int64_t expiresAt, const std::string& nonceHex) const;
+    std::string Issue(const std::string& userId, std::int64_t expiresAt, const std::string& nonceHex) const;
     // InvalidToken when the token is malformed, forged or expired at `now`.
-    Result<IdClaims> verify(std::string_view token, std::int64_t now) const;
+    Result<IdClaims> Verify(std::string_view token, std::int64_t now) const;
 
 private:
-    std::string mac(std::string_view body) const;
+    std::string Mac(std::string_view body) const;
     std::array<unsigned char, 32> key_{};
 };
 

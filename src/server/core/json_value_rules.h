@@ -14,6 +14,6 @@ namespace ludo::service {
 // is not a valid path segment or a node would lie deeper than the tree allows.
 // Parsing is checked with an event parser before any value is built, so arbitrarily deep
 // input costs no recursion.
-Result<nlohmann::json> parseTreeValue(std::string_view text, std::size_t baseDepth);
+Result<nlohmann::json> ParseTreeValue(std::string_view text, std::size_t baseDepth);
 
 }  // namespace ludo::service

@@ -3,20 +3,20 @@
 namespace ludo::service {
 namespace {
 
-class InProcessHasher final : public PasswordHasher {
+class InProcessPasswordHasher final : public PasswordHasher {
 public:
-    Result<std::string> hash(std::string_view password, const PasswordCost& cost) override {
-        return hashPassword(password, cost);
+    Result<std::string> Hash(std::string_view password, const PasswordCost& cost) override {
+        return HashPassword(password, cost);
     }
-    bool verify(const std::string& encodedHash, std::string_view password) override {
-        return verifyPassword(encodedHash, password);
+    bool Verify(const std::string& encodedHash, std::string_view password) override {
+        return VerifyPassword(encodedHash, password);
     }
 };
 
 }  // namespace
 
-PasswordHasher& inProcessHasher() {
-    static InProcessHasher hasher;
+PasswordHasher& InProcessHasher() {
+    static InProcessPasswordHasher hasher;
     return hasher;
 }
 

@@ -13,11 +13,11 @@ namespace ludo::service {
 class PasswordHasher {
 public:
     virtual ~PasswordHasher() = default;
-    virtual Result<std::string> hash(std::string_view password, const PasswordCost& cost) = 0;
-    virtual bool verify(const std::string& encodedHash, std::string_view password) = 0;
+    virtual Result<std::string> Hash(std::string_view password, const PasswordCost& cost) = 0;
+    virtual bool Verify(const std::string& encodedHash, std::string_view password) = 0;
 };
 
 // Hashes on the calling thread.
-PasswordHasher& inProcessHasher();
+PasswordHasher& InProcessHasher();
 
 }  // namespace ludo::service

@@ -10,8 +10,8 @@ struct Principal {
     Kind kind = Kind::User;
     std::string userId;
 
-    static Principal user(std::string id) { return Principal{Kind::User, std::move(id)}; }
-    static Principal operatorAccess() { return Principal{Kind::Operator, {}}; }
+    static Principal User(std::string id) { return Principal{Kind::User, std::move(id)}; }
+    static Principal OperatorAccess() { return Principal{Kind::Operator, {}}; }
     bool isOperator() const { return kind == Kind::Operator; }
 };
 

@@ -15,7 +15,7 @@ namespace ludo::service {
 class Service {
 public:
     Service(std::unique_ptr<Storage> storage, const Clock& clock, ServiceSettings settings,
-            PasswordHasher& hasher = inProcessHasher())
+            PasswordHasher& hasher = InProcessHasher())
         : storage_(std::move(storage)),
           accounts_(*storage_, clock, settings, hasher),
           tree_(*storage_, clock, settings.maxValueBytes, settings.quotaBytes) {}

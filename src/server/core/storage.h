@@ -56,8 +56,8 @@ struct TreeOwner {
     std::int64_t quotaBytes = 0;
 };
 
-inline Error quotaExceeded(std::int64_t quotaBytes) {
-    return makeError(ErrorCode::QuotaExceeded, "the user's stored data would exceed the quota of " +
+inline Error QuotaExceeded(std::int64_t quotaBytes) {
+    return MakeError(ErrorCode::QuotaExceeded, "the user's stored data would exceed the quota of " +
                                                    std::to_string(quotaBytes) + " bytes");
 }
 
@@ -68,48 +68,48 @@ class Storage {
 public:
     virtual ~Storage() = default;
 
-    virtual Status ping() = 0;
+    virtual Status Ping() = 0;
 
     // Fails with EmailAlreadyInUse when the e-mail address is taken.
-    virtual Status insertAccount(const AccountRecord& account) = 0;
-    virtual Result<std::optional<AccountRecord>> findAccountByEmail(const std::string& email) = 0;
-    virtual Result<std::optional<AccountRecord>> findAccountById(const std::string& id) = 0;
-    virtual Status updateDisplayName(const std::string& id, const std::string& displayName) = 0;
+    virtual Status InsertAccount(const AccountRecord& account) = 0;
+    virtual Result<std::optional<AccountRecord>> FindAccountByEmail(const std::string& email) = 0;
+    virtual Result<std::optional<AccountRecord>> FindAccountById(const std::string& id) = 0;
+    virtual Status UpdateDisplayName(const std::string& id, const std::string& displayName) = 0;
     // Removes the account and its refresh tokens; its ID tokens can then write nothing more.
-    virtual Status deleteAccount(const std::string& id) = 0;
+    virtual Status DeleteAccount(const std::string& id) = 0;
 
     // Stores the session's refresh token and settles its attempt counters; drops the user's tokens that
     // are expired, used longer ago than the grace, or beyond the newest `maxTokens`.
-    virtual Status storeSession(const NewSession& session) = 0;
+    virtual Status StoreSession(const NewSession& session) = 0;
     // Marks the token used at `now` and returns it, atomically. A token already used is returned
     // (with its first use time) only within `graceSeconds` of that use, else not at all.
-    virtual Result<std::optional<RefreshRecord>> useRefreshToken(const std::string& tokenHash,
+    virtual Result<std::optional<RefreshRecord>> UseRefreshToken(const std::string& tokenHash,
                                                                  std::int64_t now,
                                                                  std::int64_t graceSeconds) = 0;
-    virtual Status revokeRefreshToken(const std::string& tokenHash) = 0;
+    virtual Status RevokeRefreshToken(const std::string& tokenHash) = 0;
 
     // Attempt counters live in storage, not in the process, so every server behind a balancer sees
     // the same counts and a restart does not lift a lock.
     // Reserves one attempt in every bucket, or in none when one of them is locked: answers 0, or
     // the time the lock that refused ends. The attempt that fills a bucket locks it.
-    virtual Result<std::int64_t> reserveAttempt(const std::vector<BucketRule>& rules, std::int64_t now) = 0;
+    virtual Result<std::int64_t> ReserveAttempt(const std::vector<BucketRule>& rules, std::int64_t now) = 0;
 
     // Replaces the subtree at `path` by `rows` in one transaction. Ancestors that are not objects
     // stop being what they were, since the path now runs through them. With an owner: InvalidToken
     // when its account is gone, QuotaExceeded when the write would grow its area past the quota.
-    virtual Status replaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows,
+    virtual Status ReplaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows,
                                   const std::optional<TreeOwner>& owner) = 0;
-    Status replaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows) {
-        return replaceSubtree(path, rows, std::nullopt);
+    Status ReplaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows) {
+        return ReplaceSubtree(path, rows, std::nullopt);
     }
-    virtual Result<std::vector<NodeRow>> readSubtree(const TreePath& path) = 0;
+    virtual Result<std::vector<NodeRow>> ReadSubtree(const TreePath& path) = 0;
 
     // In one transaction: appends `paid` to the ledger with the value and last write time of the
     // subtree at `requestPath`, and deletes that subtree. Empty, changing nothing, when nothing is there.
-    virtual Result<std::optional<PaidRequest>> movePaidRequest(const TreePath& requestPath,
+    virtual Result<std::optional<PaidRequest>> MovePaidRequest(const TreePath& requestPath,
                                                                PaidRequest paid) = 0;
     // Oldest payment first.
-    virtual Result<std::vector<PaidRequest>> readPaidRequests() = 0;
+    virtual Result<std::vector<PaidRequest>> ReadPaidRequests() = 0;
 };
 
 }  // namespace ludo::service

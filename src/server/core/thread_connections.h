@@ -17,9 +17,9 @@ public:
     using Factory = std::function<std::unique_ptr<Connection>()>;
     explicit ThreadConnections(Factory factory) : factory_(std::move(factory)) {}
 
-    Connection& current() {
+    Connection& Current() {
         // Found without the lock on every call after the first, so threads never queue here.
-        auto& mine = cache()[serial_];
+        auto& mine = Cache()[serial_];
         if (mine) return *mine;
         auto fresh = factory_();  // opened outside the lock: connecting may take a while
         std::lock_guard lock(mutex_);
@@ -30,24 +30,24 @@ public:
     }
 
     // Drops the calling thread's connection, e.g. after it broke.
-    void discardCurrent() {
-        cache().erase(serial_);
+    void DiscardCurrent() {
+        Cache().erase(serial_);
         std::lock_guard lock(mutex_);
         connections_.erase(std::this_thread::get_id());
     }
 
 private:
     // Keyed by a serial number, never reused, so a new owner at an old one's address finds nothing stale.
-    static std::unordered_map<std::uint64_t, Connection*>& cache() {
+    static std::unordered_map<std::uint64_t, Connection*>& Cache() {
         thread_local std::unordered_map<std::uint64_t, Connection*> mine;
         return mine;
     }
-    static std::uint64_t nextSerial() {
+    static std::uint64_t NextSerial() {
         static std::atomic<std::uint64_t> next{0};
         return ++next;
     }
 
-    const std::uint64_t serial_ = nextSerial();
+    const std::uint64_t serial_ = NextSerial();
     Factory factory_;
     std::mutex mutex_;
     std::unordered_map<std::thread::id, std::unique_ptr<Connection>> connections_;

@@ -4,7 +4,7 @@
 
 namespace ludo::service {
 
-std::string segmentProblem(std::string_view segment) {
+std::string SegmentProblem(std::string_view segment) {
     if (segment.empty()) return "a path segment or key must not be empty";
     if (segment.size() > kMaxSegmentBytes) {
         return "a path segment or key must be at most " + std::to_string(kMaxSegmentBytes) + " bytes";
@@ -25,23 +25,23 @@ std::string segmentProblem(std::string_view segment) {
     return {};
 }
 
-Status validatePath(const TreePath& path) {
+Status ValidatePath(const TreePath& path) {
     if (path.size() > kMaxNodeDepth) {
-        return makeError(ErrorCode::BadPath, "path depth " + std::to_string(path.size()) +
+        return MakeError(ErrorCode::BadPath, "path depth " + std::to_string(path.size()) +
                                                  " exceeds the limit of " + std::to_string(kMaxNodeDepth));
     }
     for (const auto& segment : path) {
         // Storages compare keys as bytes or as text; only well-formed text means the same to both.
-        if (!isValidUtf8(segment))
-            return makeError(ErrorCode::BadPathEncoding, "a path segment must be valid UTF-8");
-        if (auto problem = segmentProblem(segment); !problem.empty()) {
-            return makeError(ErrorCode::BadPath, problem);
+        if (!IsValidUtf8(segment))
+            return MakeError(ErrorCode::BadPathEncoding, "a path segment must be valid UTF-8");
+        if (auto problem = SegmentProblem(segment); !problem.empty()) {
+            return MakeError(ErrorCode::BadPath, problem);
         }
     }
     return Ok{};
 }
 
-TreePath splitPath(std::string_view text) {
+TreePath SplitPath(std::string_view text) {
     TreePath out;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -53,7 +53,7 @@ TreePath splitPath(std::string_view text) {
     return out;
 }
 
-std::string pathKey(const TreePath& path) {
+std::string PathKey(const TreePath& path) {
     std::string key;
     for (const auto& segment : path) {
         key += '/';
@@ -62,8 +62,8 @@ std::string pathKey(const TreePath& path) {
     return key;
 }
 
-TreePath keySegments(std::string_view key) { return splitPath(key); }
+TreePath KeySegments(std::string_view key) { return SplitPath(key); }
 
-std::string subtreeEnd(const std::string& key) { return key + "0"; }
+std::string SubtreeEnd(const std::string& key) { return key + "0"; }
 
 }  // namespace ludo::service

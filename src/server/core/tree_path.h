@@ -17,20 +17,20 @@ inline constexpr std::size_t kMaxNodeDepth = 31;  // segments from the root to a
 using TreePath = std::vector<std::string>;
 
 // Empty when the segment is acceptable, else the rule it breaks.
-std::string segmentProblem(std::string_view segment);
+std::string SegmentProblem(std::string_view segment);
 
 // Checks every segment and the depth of the path itself.
-Status validatePath(const TreePath& path);
+Status ValidatePath(const TreePath& path);
 
 // "Users/abc" -> {"Users","abc"}; leading, trailing and doubled slashes are ignored.
-TreePath splitPath(std::string_view text);
+TreePath SplitPath(std::string_view text);
 
 // Storage key of a path: "" for the root, "/Users/abc" below it. Segments never hold '/',
 // so the keys of a subtree are exactly the key itself and those starting with key + "/".
-std::string pathKey(const TreePath& path);
-TreePath keySegments(std::string_view key);
+std::string PathKey(const TreePath& path);
+TreePath KeySegments(std::string_view key);
 
 // First key greater than every key of the subtree below `key` ('0' follows '/').
-std::string subtreeEnd(const std::string& key);
+std::string SubtreeEnd(const std::string& key);
 
 }  // namespace ludo::service

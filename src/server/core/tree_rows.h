@@ -21,12 +21,12 @@ struct NodeRow {
 };
 
 // Rows for `value` stored at `baseKey`; a null value yields no rows (setting null deletes).
-std::vector<NodeRow> flattenValue(const std::string& baseKey, const nlohmann::json& value);
+std::vector<NodeRow> FlattenValue(const std::string& baseKey, const nlohmann::json& value);
 
 // Rebuilds the value at `baseKey` from the rows of its subtree, in any order; null when none.
-nlohmann::json assembleValue(const std::string& baseKey, const std::vector<NodeRow>& rows);
+nlohmann::json AssembleValue(const std::string& baseKey, const std::vector<NodeRow>& rows);
 
 // When the value made of `rows` was last written, as far as the rows tell.
-std::optional<std::int64_t> latestWrite(const std::vector<NodeRow>& rows);
+std::optional<std::int64_t> LatestWrite(const std::vector<NodeRow>& rows);
 
 }  // namespace ludo::service

@@ -13,7 +13,7 @@
 namespace ludo::service {
 
 // A signed-in user reads and writes "Users/<own id>" and below; the operator reads everything.
-Status checkAccess(const Principal& who, const TreePath& path, bool writing);
+Status CheckAccess(const Principal& who, const TreePath& path, bool writing);
 
 class TreeService {
 public:
@@ -21,9 +21,9 @@ public:
         : storage_(storage), clock_(clock), maxValueBytes_(maxValueBytes), quotaBytes_(quotaBytes) {}
 
     // The value at `path` with everything below it; null when nothing is stored there.
-    Result<nlohmann::json> get(const Principal& who, const TreePath& path);
+    Result<nlohmann::json> Get(const Principal& who, const TreePath& path);
     // Replaces the value at `path` and everything below it by the JSON text; null deletes.
-    Status set(const Principal& who, const TreePath& path, std::string_view jsonText);
+    Status Set(const Principal& who, const TreePath& path, std::string_view jsonText);
 
 private:
     Storage& storage_;

@@ -2,7 +2,7 @@
 
 namespace ludo::service {
 
-bool isValidUtf8(std::string_view text) {
+bool IsValidUtf8(std::string_view text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n;) {

@@ -8,7 +8,7 @@ namespace ludo::server {
 
 // The client a request comes from: the peer itself, unless the peer is a trusted proxy; then
 // the nearest address in X-Forwarded-For that is not itself a trusted proxy.
-std::string clientAddress(const std::string& peer, std::string_view forwardedFor,
+std::string ClientAddress(const std::string& peer, std::string_view forwardedFor,
                           const std::vector<std::string>& trustedProxies);
 
 }  // namespace ludo::server

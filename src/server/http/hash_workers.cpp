@@ -20,7 +20,7 @@ namespace {
 
 enum Op : std::uint8_t { kHash = 1, kVerify = 2 };
 
-bool writeAll(int fd, const std::string& bytes) {
+bool WriteAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -30,7 +30,7 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
-bool readAll(int fd, void* into, std::size_t size) {
+bool ReadAll(int fd, void* into, std::size_t size) {
     auto* p = static_cast<char*>(into);
     std::size_t done = 0;
     while (done < size) {
@@ -42,18 +42,18 @@ bool readAll(int fd, void* into, std::size_t size) {
 }
 
 template <class T>
-void put(std::string& out, T value) {
+void Put(std::string& out, T value) {
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
-void putText(std::string& out, std::string_view text) {
-    put(out, static_cast<std::uint32_t>(text.size()));
+void PutText(std::string& out, std::string_view text) {
+    Put(out, static_cast<std::uint32_t>(text.size()));
     out.append(text);
 }
-bool getText(int fd, std::string& text) {
+bool GetText(int fd, std::string& text) {
     std::uint32_t size = 0;
-    if (!readAll(fd, &size, sizeof size) || size > (1u << 20)) return false;
+    if (!ReadAll(fd, &size, sizeof size) || size > (1u << 20)) return false;
     text.resize(size);
-    return readAll(fd, text.data(), size);
+    return ReadAll(fd, text.data(), size);
 }
 
 }  // namespace
@@ -85,21 +85,21 @@ public:
         from_ = fromChild[0];
         if (!started) {
             pid_ = -1;
-            stop();
+            Stop();
         }
     }
-    ~Worker() { stop(); }
+    ~Worker() { Stop(); }
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
-    bool ask(const std::string& request, bool& ok, std::string& text) {
-        if (pid_ <= 0 || !writeAll(to_, request)) return false;
+    bool Ask(const std::string& request, bool& ok, std::string& text) {
+        if (pid_ <= 0 || !WriteAll(to_, request)) return false;
         std::uint8_t status = 0;
-        return readAll(from_, &status, 1) && getText(from_, text) && ((ok = status == 0), true);
+        return ReadAll(from_, &status, 1) && GetText(from_, text) && ((ok = status == 0), true);
     }
 
 private:
-    void stop() {
+    void Stop() {
         if (to_ >= 0) close(to_);
         if (from_ >= 0) close(from_);
         to_ = from_ = -1;
@@ -120,7 +120,7 @@ WorkerProcessHasher::WorkerProcessHasher(std::string executable, std::size_t wor
 
 WorkerProcessHasher::~WorkerProcessHasher() = default;
 
-std::unique_ptr<WorkerProcessHasher::Worker> WorkerProcessHasher::checkOut() {
+std::unique_ptr<WorkerProcessHasher::Worker> WorkerProcessHasher::CheckOut() {
     std::unique_lock lock(mutex_);
     freed_.wait(lock, [&] { return !idle_.empty() || started_ < maxWorkers_; });
     if (!idle_.empty()) {
@@ -133,7 +133,7 @@ std::unique_ptr<WorkerProcessHasher::Worker> WorkerProcessHasher::checkOut() {
     return std::make_unique<Worker>(executable_);
 }
 
-void WorkerProcessHasher::giveBack(std::unique_ptr<Worker> worker) {
+void WorkerProcessHasher::GiveBack(std::unique_ptr<Worker> worker) {
     {
         std::lock_guard lock(mutex_);
         if (worker) {
@@ -145,68 +145,68 @@ void WorkerProcessHasher::giveBack(std::unique_ptr<Worker> worker) {
     freed_.notify_one();
 }
 
-bool WorkerProcessHasher::ask(const std::string& request, Answer& answer) {
+bool WorkerProcessHasher::Ask(const std::string& request, Answer& answer) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        auto worker = checkOut();
-        const bool answered = worker->ask(request, answer.ok, answer.text);
+        auto worker = CheckOut();
+        const bool answered = worker->Ask(request, answer.ok, answer.text);
         if (!answered) worker.reset();
-        giveBack(std::move(worker));
+        GiveBack(std::move(worker));
         if (answered) return true;
     }
     return false;
 }
 
-service::Result<std::string> WorkerProcessHasher::hash(std::string_view password,
+service::Result<std::string> WorkerProcessHasher::Hash(std::string_view password,
                                                        const service::PasswordCost& cost) {
     std::string request;
-    put(request, kHash);
-    put(request, static_cast<std::uint64_t>(cost.opsLimit));
-    put(request, static_cast<std::uint64_t>(cost.memLimitBytes));
-    putText(request, password);
-    putText(request, "");
+    Put(request, kHash);
+    Put(request, static_cast<std::uint64_t>(cost.opsLimit));
+    Put(request, static_cast<std::uint64_t>(cost.memLimitBytes));
+    PutText(request, password);
+    PutText(request, "");
     Answer answer;
-    if (!ask(request, answer)) return service::inProcessHasher().hash(password, cost);
+    if (!Ask(request, answer)) return service::InProcessHasher().Hash(password, cost);
     sodium_memzero(request.data(), request.size());
     if (!answer.ok)
-        return service::makeError(service::ErrorCode::StorageFailure, "password hashing ran out of memory");
+        return service::MakeError(service::ErrorCode::StorageFailure, "password hashing ran out of memory");
     return answer.text;
 }
 
-bool WorkerProcessHasher::verify(const std::string& encodedHash, std::string_view password) {
+bool WorkerProcessHasher::Verify(const std::string& encodedHash, std::string_view password) {
     std::string request;
-    put(request, kVerify);
-    put(request, std::uint64_t{0});
-    put(request, std::uint64_t{0});
-    putText(request, password);
-    putText(request, encodedHash);
+    Put(request, kVerify);
+    Put(request, std::uint64_t{0});
+    Put(request, std::uint64_t{0});
+    PutText(request, password);
+    PutText(request, encodedHash);
     Answer answer;
-    if (!ask(request, answer)) return service::inProcessHasher().verify(encodedHash, password);
+    if (!Ask(request, answer)) return service::InProcessHasher().Verify(encodedHash, password);
     sodium_memzero(request.data(), request.size());
     return answer.ok;
 }
 
-int runHashWorker(int in, int out) {
+int RunHashWorker(int in, int out) {
     signal(SIGINT, SIG_IGN);  // the server stops its workers by closing their input
-    auto& hasher = service::inProcessHasher();
+    auto& hasher = service::InProcessHasher();
     for (;;) {
         std::uint8_t op = 0;
         std::uint64_t ops = 0, mem = 0;
         std::string password, encoded;
-        if (!readAll(in, &op, 1) || !readAll(in, &ops, sizeof ops) || !readAll(in, &mem, sizeof mem) ||
-            !getText(in, password) || !getText(in, encoded)) {
+        if (!ReadAll(in, &op, 1) || !ReadAll(in, &ops, sizeof ops) || !ReadAll(in, &mem, sizeof mem) ||
+            !GetText(in, password) || !GetText(in, encoded)) {
             return 0;
         }
         std::string answer;
         if (op == kHash) {
-            auto hashed = hasher.hash(password, {ops, static_cast<std::size_t>(mem)});
-            put(answer, static_cast<std::uint8_t>(hashed ? 0 : 1));
-            putText(answer, hashed ? hashed.value() : std::string());
+            auto hashed = hasher.Hash(password, {ops, static_cast<std::size_t>(mem)});
+            Put(answer, static_cast<std::uint8_t>(hashed ? 0 : 1));
+            PutText(answer, hashed ? hashed.Value() : std::string());
         } else {
-            put(answer, static_cast<std::uint8_t>(hasher.verify(encoded, password) ? 0 : 1));
-            putText(answer, "");
+            Put(answer, static_cast<std::uint8_t>(hasher.Verify(encoded, password) ? 0 : 1));
+            PutText(answer, "");
         }
         sodium_memzero(password.data(), password.size());
-        if (!writeAll(out, answer)) return 0;
+        if (!WriteAll(out, answer)) return 0;
     }
 }
 

@@ -21,8 +21,8 @@ public:
     WorkerProcessHasher(std::string executable, std::size_t workers);
     ~WorkerProcessHasher() override;
 
-    service::Result<std::string> hash(std::string_view password, const service::PasswordCost& cost) override;
-    bool verify(const std::string& encodedHash, std::string_view password) override;
+    service::Result<std::string> Hash(std::string_view password, const service::PasswordCost& cost) override;
+    bool Verify(const std::string& encodedHash, std::string_view password) override;
 
 private:
     struct Answer {
@@ -31,9 +31,9 @@ private:
     };
     class Worker;
     // Sends one request to a free worker (waiting for one; started on first use, restarted once if it died).
-    bool ask(const std::string& request, Answer& answer);
-    std::unique_ptr<Worker> checkOut();
-    void giveBack(std::unique_ptr<Worker> worker);
+    bool Ask(const std::string& request, Answer& answer);
+    std::unique_ptr<Worker> CheckOut();
+    void GiveBack(std::unique_ptr<Worker> worker);
 
     std::string executable_;
     std::size_t maxWorkers_;
@@ -44,6 +44,6 @@ private:
 };
 
 // The worker's side: answers requests on `in` with answers on `out` until `in` ends.
-int runHashWorker(int in, int out);
+int RunHashWorker(int in, int out);
 
 }  // namespace ludo::server

@@ -16,15 +16,15 @@ class HttpApi {
 public:
     HttpApi(service::Service& service, LogSink log) : service_(service), log_(std::move(log)) {}
 
-    static Lane laneOf(const HttpRequest& req);
+    static Lane LaneOf(const HttpRequest& req);
     // Never throws: failures become error answers, and what a client must not see is logged
     // under the request's id instead.
-    HttpResponse handle(const HttpRequest& req, const RequestContext& context);
+    HttpResponse Handle(const HttpRequest& req, const RequestContext& context);
 
 private:
-    service::Result<nlohmann::json> route(const HttpRequest& req, const RequestContext& context);
-    service::Result<service::Principal> principalOf(const HttpRequest& req);
-    void logFailure(const RequestContext& context, const std::string& what);
+    service::Result<nlohmann::json> Route(const HttpRequest& req, const RequestContext& context);
+    service::Result<service::Principal> PrincipalOf(const HttpRequest& req);
+    void LogFailure(const RequestContext& context, const std::string& what);
 
     service::Service& service_;
     LogSink log_;

@@ -4,7 +4,7 @@ namespace ludo::server {
 
 using service::ErrorCode;
 
-http::status httpStatusFor(ErrorCode code) {
+http::status HttpStatusFor(ErrorCode code) {
     switch (code) {
         case ErrorCode::EmailAlreadyInUse:
             return http::status::conflict;
@@ -43,19 +43,19 @@ http::status httpStatusFor(ErrorCode code) {
     return http::status::internal_server_error;
 }
 
-HttpResponse jsonResponse(const nlohmann::json& body) {
+HttpResponse JsonResponse(const nlohmann::json& body) {
     HttpResponse res{http::status::ok, 11};
     res.set(http::field::content_type, "application/json");
     res.body() = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return res;
 }
 
-HttpResponse errorResponse(const service::Error& error) {
-    auto res = jsonResponse({{"error",
+HttpResponse ErrorResponse(const service::Error& error) {
+    auto res = JsonResponse({{"error",
                               {{"code", static_cast<int>(error.code)},
-                               {"name", std::string(service::errorName(error.code))},
+                               {"name", std::string(service::ErrorName(error.code))},
                                {"message", error.message}}}});
-    res.result(httpStatusFor(error.code));
+    res.result(HttpStatusFor(error.code));
     return res;
 }
 

@@ -8,11 +8,11 @@
 namespace ludo::server {
 
 // The one place where service errors become HTTP statuses.
-http::status httpStatusFor(service::ErrorCode code);
+http::status HttpStatusFor(service::ErrorCode code);
 
 // {"error":{"code":N,"name":"...","message":"..."}} with the status for the code.
-HttpResponse errorResponse(const service::Error& error);
+HttpResponse ErrorResponse(const service::Error& error);
 
-HttpResponse jsonResponse(const nlohmann::json& body);
+HttpResponse JsonResponse(const nlohmann::json& body);
 
 }  // namespace ludo::server

@@ -21,13 +21,13 @@ public:
     HttpServer& operator=(const HttpServer&) = delete;
 
     // Binds and listens; the port actually bound (port 0 takes any free one). Throws when it cannot.
-    int listen(const std::string& host, int port);
+    int Listen(const std::string& host, int port);
     // Serves until stop() has finished the requests under way. Blocks.
-    void run();
+    void Run();
     // Serves from threads of its own; the destructor (or stop()) ends them.
-    void start();
+    void Start();
     // Safe from any thread: stops accepting, closes idle connections, finishes requests under way.
-    void stop();
+    void Stop();
 
     struct Core;  // the sessions' shared state, opaque outside the server
 

@@ -9,7 +9,7 @@
 
 namespace ludo::server {
 
-inline std::size_t hardwareThreads() {
+inline std::size_t HardwareThreads() {
     const auto n = std::thread::hardware_concurrency();
     return n == 0 ? 4 : n;
 }
@@ -25,15 +25,15 @@ struct HttpSettings {
     std::size_t maxConnections = 20'000;
     std::size_t maxConnectionsPerAddress = 256;
     int listenBacklog = 4096;
-    std::size_t ioThreads = std::max<std::size_t>(2, hardwareThreads() / 4);
-    std::size_t readThreads = std::max<std::size_t>(4, hardwareThreads() / 2);
+    std::size_t ioThreads = std::max<std::size_t>(2, HardwareThreads() / 4);
+    std::size_t readThreads = std::max<std::size_t>(4, HardwareThreads() / 2);
     std::size_t readQueue = 4096;
     std::size_t storageThreads = 16;  // writes
     std::size_t storageQueue = 4096;
     // Sign-ins also wait on storage, so twice as many threads as cores keep every core hashing;
     // the hashes themselves run in one worker process per core.
-    std::size_t hashThreads = 2 * hardwareThreads();
-    std::size_t hashQueue = 4 * hardwareThreads();
+    std::size_t hashThreads = 2 * HardwareThreads();
+    std::size_t hashQueue = 4 * HardwareThreads();
     int busyRetryAfterSeconds = 1;
     // Peers whose X-Forwarded-For is believed (exact addresses); everyone else is taken as the client.
     std::vector<std::string> trustedProxies;

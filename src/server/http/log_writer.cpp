@@ -5,7 +5,7 @@
 namespace ludo::server {
 
 LogWriter::LogWriter(std::FILE* out, std::size_t maxQueued) : out_(out), maxQueued_(maxQueued) {
-    thread_ = std::thread([this] { drain(); });
+    thread_ = std::thread([this] { Drain(); });
 }
 
 LogWriter::~LogWriter() {
@@ -17,7 +17,7 @@ LogWriter::~LogWriter() {
     thread_.join();
 }
 
-void LogWriter::write(std::string line) {
+void LogWriter::Write(std::string line) {
     bool wasEmpty = false;
     {
         std::lock_guard lock(mutex_);
@@ -31,7 +31,7 @@ void LogWriter::write(std::string line) {
     if (wasEmpty) wake_.notify_one();  // otherwise the writer is busy and will find the line
 }
 
-void LogWriter::drain() {
+void LogWriter::Drain() {
     std::deque<std::string> batch;
     for (;;) {
         std::size_t dropped = 0;
@@ -44,7 +44,7 @@ void LogWriter::drain() {
             stopping = stopping_;
         }
         if (dropped > 0)
-            batch.push_back(messageLogLine("warning", std::to_string(dropped) + " log lines dropped"));
+            batch.push_back(MessageLogLine("warning", std::to_string(dropped) + " log lines dropped"));
         for (const auto& line : batch) {
             std::fwrite(line.data(), 1, line.size(), out_);
             std::fputc('\n', out_);

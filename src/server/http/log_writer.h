@@ -18,10 +18,10 @@ public:
     LogWriter(const LogWriter&) = delete;
     LogWriter& operator=(const LogWriter&) = delete;
 
-    void write(std::string line);
+    void Write(std::string line);
 
 private:
-    void drain();
+    void Drain();
 
     std::FILE* out_;
     std::size_t maxQueued_;

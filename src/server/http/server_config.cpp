@@ -11,22 +11,22 @@ namespace ludo::server {
 namespace {
 
 using service::ErrorCode;
-using service::makeError;
+using service::MakeError;
 using service::Result;
 
-Result<long long> number(const std::string& name, const std::string& text, long long min, long long max) {
+Result<long long> Number(const std::string& name, const std::string& text, long long min, long long max) {
     long long value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size() || value < min || value > max) {
-        return makeError(ErrorCode::InvalidArgument, name + " must be a whole number from " +
+        return MakeError(ErrorCode::InvalidArgument, name + " must be a whole number from " +
                                                          std::to_string(min) + " to " + std::to_string(max));
     }
     return value;
 }
 
-Result<std::string> readSecretFile(const std::string& path) {
+Result<std::string> ReadSecretFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return makeError(ErrorCode::InvalidArgument, "cannot read the key file " + path);
+    if (!in) return MakeError(ErrorCode::InvalidArgument, "cannot read the key file " + path);
     std::stringstream content;
     content << in.rdbuf();
     std::string key = content.str();
@@ -35,17 +35,17 @@ Result<std::string> readSecretFile(const std::string& path) {
 }
 
 // Value of a secret: the variable itself, else the file its *_FILE variable or flag names.
-Result<std::string> secret(const EnvLookup& env, const char* variable, const std::string& fileFromFlag) {
+Result<std::string> Secret(const EnvLookup& env, const char* variable, const std::string& fileFromFlag) {
     std::string file = fileFromFlag;
     if (file.empty()) {
         if (const char* value = env(variable); value && *value) return std::string(value);
         if (const char* path = env((std::string(variable) + "_FILE").c_str()); path && *path) file = path;
     }
     if (file.empty()) return std::string();
-    return readSecretFile(file);
+    return ReadSecretFile(file);
 }
 
-std::vector<std::string> commaList(const std::string& text) {
+std::vector<std::string> CommaList(const std::string& text) {
     std::vector<std::string> out;
     std::stringstream in(text);
     for (std::string item; std::getline(in, item, ',');) {
@@ -64,7 +64,7 @@ struct Setting {
 
 }  // namespace
 
-std::string serverUsage() {
+std::string ServerUsage() {
     return R"(usage: ludo-server [options]
   --listen HOST           address to listen on (LUDO_LISTEN, default 127.0.0.1)
   --port N                port, 0 for any free one (LUDO_PORT, default 8080)
@@ -88,7 +88,7 @@ std::string serverUsage() {
 )";
 }
 
-Result<ServerConfig> loadServerConfig(int argc, const char* const* argv, const EnvLookup& env) {
+Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const EnvLookup& env) {
     std::vector<Setting> settings = {
         {"--listen", "LUDO_LISTEN", "address to listen on", {}},
         {"--port", "LUDO_PORT", "port", {}},
@@ -124,14 +124,14 @@ Result<ServerConfig> loadServerConfig(int argc, const char* const* argv, const E
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
             if (app.get_option_no_throw(arg) == nullptr)
-                return makeError(ErrorCode::InvalidArgument, "unknown option " + arg);
+                return MakeError(ErrorCode::InvalidArgument, "unknown option " + arg);
             if (arg != "-h" && arg != "--help") ++i;
         }
-        return makeError(ErrorCode::InvalidArgument, "unexpected arguments");
+        return MakeError(ErrorCode::InvalidArgument, "unexpected arguments");
     } catch (const CLI::ArgumentMismatch& e) {
-        return makeError(ErrorCode::InvalidArgument, std::string(e.what()) + ": the option needs a value");
+        return MakeError(ErrorCode::InvalidArgument, std::string(e.what()) + ": the option needs a value");
     } catch (const CLI::ParseError& e) {
-        return makeError(ErrorCode::InvalidArgument, e.what());
+        return MakeError(ErrorCode::InvalidArgument, e.what());
     }
     if (help) {
         config.showHelp = true;
@@ -150,15 +150,15 @@ Result<ServerConfig> loadServerConfig(int argc, const char* const* argv, const E
     auto whole = [&](const char* flag, long long min, long long max, auto& target) -> service::Status {
         auto text = value(flag);
         if (!text) return service::Ok{};
-        auto n = number(flag, *text, min, max);
+        auto n = Number(flag, *text, min, max);
         if (!n) return n.error();
-        target = static_cast<std::remove_reference_t<decltype(target)>>(n.value());
+        target = static_cast<std::remove_reference_t<decltype(target)>>(n.Value());
         return service::Ok{};
     };
 
     if (auto host = value("--listen")) config.host = *host;
     if (auto storage = value("--storage")) config.storage = *storage;
-    if (auto proxies = value("--trusted-proxies")) config.http.trustedProxies = commaList(*proxies);
+    if (auto proxies = value("--trusted-proxies")) config.http.trustedProxies = CommaList(*proxies);
     for (auto status :
          {whole("--port", 0, 65535, config.port), whole("--threads", 1, 1024, config.http.storageThreads),
           whole("--read-threads", 1, 1024, config.http.readThreads),
@@ -174,22 +174,22 @@ Result<ServerConfig> loadServerConfig(int argc, const char* const* argv, const E
     config.service.revealUnknownAccounts =
         false;  // a public server tells no one which addresses have accounts
 
-    auto tokenKey = secret(env, "LUDO_TOKEN_KEY", tokenKeyFile);
+    auto tokenKey = Secret(env, "LUDO_TOKEN_KEY", tokenKeyFile);
     if (!tokenKey) return tokenKey.error();
     if (tokenKey->empty()) {
-        return makeError(ErrorCode::InvalidArgument,
+        return MakeError(ErrorCode::InvalidArgument,
                          "no token signing key: set LUDO_TOKEN_KEY, LUDO_TOKEN_KEY_FILE or --token-key-file");
     }
     if (tokenKey->size() < 32)
-        return makeError(ErrorCode::InvalidArgument, "the token signing key must be at least 32 bytes");
-    config.service.tokenSigningKey = std::move(tokenKey.value());
+        return MakeError(ErrorCode::InvalidArgument, "the token signing key must be at least 32 bytes");
+    config.service.tokenSigningKey = std::move(tokenKey.Value());
 
-    auto operatorKey = secret(env, "LUDO_OPERATOR_KEY", operatorKeyFile);
+    auto operatorKey = Secret(env, "LUDO_OPERATOR_KEY", operatorKeyFile);
     if (!operatorKey) return operatorKey.error();
     if (!operatorKey->empty() && operatorKey->size() < 32) {
-        return makeError(ErrorCode::InvalidArgument, "the operator key must be at least 32 bytes");
+        return MakeError(ErrorCode::InvalidArgument, "the operator key must be at least 32 bytes");
     }
-    config.service.operatorKey = std::move(operatorKey.value());
+    config.service.operatorKey = std::move(operatorKey.Value());
     return config;
 }
 

@@ -22,8 +22,8 @@ using EnvLookup = std::function<const char*(const char*)>;
 
 // Flags override the environment. Secrets come only from the environment or files, never
 // from flags, which any local user can read in the process list.
-service::Result<ServerConfig> loadServerConfig(int argc, const char* const* argv, const EnvLookup& env);
+service::Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const EnvLookup& env);
 
-std::string serverUsage();
+std::string ServerUsage();
 
 }  // namespace ludo::server

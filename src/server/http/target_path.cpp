@@ -3,7 +3,7 @@
 namespace ludo::server {
 namespace {
 
-int hexValue(char c) {
+int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -12,7 +12,7 @@ int hexValue(char c) {
 
 }  // namespace
 
-service::Result<std::string> decodedPath(std::string_view target) {
+service::Result<std::string> DecodedPath(std::string_view target) {
     target = target.substr(0, target.find('?'));
     std::string out;
     out.reserve(target.size());
@@ -21,10 +21,10 @@ service::Result<std::string> decodedPath(std::string_view target) {
             out += target[i];
             continue;
         }
-        const int high = i + 2 < target.size() ? hexValue(target[i + 1]) : -1;
-        const int low = i + 2 < target.size() ? hexValue(target[i + 2]) : -1;
+        const int high = i + 2 < target.size() ? HexValue(target[i + 1]) : -1;
+        const int low = i + 2 < target.size() ? HexValue(target[i + 2]) : -1;
         if (high < 0 || low < 0) {
-            return service::makeError(service::ErrorCode::BadPath,
+            return service::MakeError(service::ErrorCode::BadPath,
                                       "the path holds a malformed percent escape");
         }
         out += static_cast<char>(high * 16 + low);

@@ -8,6 +8,6 @@
 namespace ludo::server {
 
 // The path of a request target without its query, percent-decoded.
-service::Result<std::string> decodedPath(std::string_view target);
+service::Result<std::string> DecodedPath(std::string_view target);
 
 }  // namespace ludo::server

@@ -7,7 +7,7 @@ namespace ludo::server {
 WorkPool::WorkPool(std::string name, std::size_t threads, std::size_t maxQueued)
     : name_(std::move(name)), maxQueued_(maxQueued) {
     for (std::size_t i = 0; i < threads; ++i) {
-        workers_.emplace_back([this] { work(); });
+        workers_.emplace_back([this] { Work(); });
         pthread_setname_np(workers_.back().native_handle(), name_.substr(0, 15).c_str());
     }
 }
@@ -21,7 +21,7 @@ WorkPool::~WorkPool() {
     for (auto& worker : workers_) worker.join();
 }
 
-bool WorkPool::trySubmit(std::function<void()> job) {
+bool WorkPool::TrySubmit(std::function<void()> job) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_ || queue_.size() >= maxQueued_) return false;
@@ -31,7 +31,7 @@ bool WorkPool::trySubmit(std::function<void()> job) {
     return true;
 }
 
-void WorkPool::work() {
+void WorkPool::Work() {
     for (;;) {
         std::function<void()> job;
         {

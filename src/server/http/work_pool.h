@@ -21,11 +21,11 @@ public:
     WorkPool& operator=(const WorkPool&) = delete;
 
     // False when the queue is full; the job then never runs.
-    bool trySubmit(std::function<void()> job);
+    bool TrySubmit(std::function<void()> job);
     std::size_t threads() const { return workers_.size(); }
 
 private:
-    void work();
+    void Work();
 
     std::string name_;
     std::size_t maxQueued_;

@@ -7,16 +7,16 @@ namespace {
 
 using nlohmann::json;
 
-std::string timeText(const std::optional<std::int64_t>& seconds) {
-    return seconds ? utcTime(*seconds) : "unknown";
+std::string TimeText(const std::optional<std::int64_t>& seconds) {
+    return seconds ? UtcTime(*seconds) : "unknown";
 }
 
-json timeJson(const std::optional<std::int64_t>& seconds) {
-    return seconds ? json(utcTime(*seconds)) : json();
+json TimeJson(const std::optional<std::int64_t>& seconds) {
+    return seconds ? json(UtcTime(*seconds)) : json();
 }
 
 // Replaces C0 and C1 control characters (and DEL) by '?'.
-std::string printable(const std::string& text) {
+std::string Printable(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -34,13 +34,13 @@ std::string printable(const std::string& text) {
 }
 
 // Characters, not bytes, so columns line up for names beyond ASCII.
-std::size_t width(const std::string& text) {
+std::size_t Width(const std::string& text) {
     std::size_t n = 0;
     for (unsigned char c : text) n += (c & 0xc0) != 0x80;
     return n;
 }
 
-std::string joined(const std::vector<std::string>& parts) {
+std::string Joined(const std::vector<std::string>& parts) {
     std::string out;
     for (const auto& part : parts) out += (out.empty() ? "" : "; ") + part;
     return out;
@@ -48,7 +48,7 @@ std::string joined(const std::vector<std::string>& parts) {
 
 }  // namespace
 
-std::string utcTime(std::int64_t unixSeconds) {
+std::string UtcTime(std::int64_t unixSeconds) {
     const auto seconds = static_cast<std::time_t>(unixSeconds);
     std::tm tm{};
     gmtime_r(&seconds, &tm);
@@ -57,48 +57,48 @@ std::string utcTime(std::int64_t unixSeconds) {
     return buffer;
 }
 
-json payoutJson(const Payout& payout) {
+json PayoutJson(const Payout& payout) {
     json out = {{"userId", payout.userId},
                 {"email", payout.email},
                 {"name", payout.name},
-                {"method", std::string(payoutMethodName(payout.method))},
+                {"method", std::string(PayoutMethodName(payout.method))},
                 {"number", payout.number},
                 {"coin", payout.coin},
-                {"writtenAt", timeJson(payout.writtenAt)},
+                {"writtenAt", TimeJson(payout.writtenAt)},
                 {"problems", payout.problems}};
-    if (payout.paidAt) out["paidAt"] = timeJson(payout.paidAt);
+    if (payout.paidAt) out["paidAt"] = TimeJson(payout.paidAt);
     return out;
 }
 
-json payoutsJson(const std::vector<Payout>& payouts) {
+json PayoutsJson(const std::vector<Payout>& payouts) {
     json out = json::array();
-    for (const auto& payout : payouts) out.push_back(payoutJson(payout));
+    for (const auto& payout : payouts) out.push_back(PayoutJson(payout));
     return out;
 }
 
-std::string payoutsTable(const std::vector<Payout>& payouts, bool paid) {
+std::string PayoutsTable(const std::vector<Payout>& payouts, bool paid) {
     if (payouts.empty()) return paid ? "no paid requests\n" : "no waiting requests\n";
     std::vector<std::vector<std::string>> lines;
     lines.push_back({"USER ID", "E-MAIL", "NAME", "METHOD", "NUMBER", "COIN", "WRITTEN (UTC)"});
     if (paid) lines.back().push_back("PAID (UTC)");
     lines.back().push_back("PROBLEMS");
     for (const auto& p : payouts) {
-        lines.push_back({printable(p.userId), printable(p.email), printable(p.name),
-                         std::string(payoutMethodName(p.method)), printable(p.number), printable(p.coin),
-                         timeText(p.writtenAt)});
-        if (paid) lines.back().push_back(timeText(p.paidAt));
-        lines.back().push_back(printable(joined(p.problems)));
+        lines.push_back({Printable(p.userId), Printable(p.email), Printable(p.name),
+                         std::string(PayoutMethodName(p.method)), Printable(p.number), Printable(p.coin),
+                         TimeText(p.writtenAt)});
+        if (paid) lines.back().push_back(TimeText(p.paidAt));
+        lines.back().push_back(Printable(Joined(p.problems)));
     }
     std::vector<std::size_t> widths(lines.front().size(), 0);
     for (const auto& line : lines) {
-        for (std::size_t i = 0; i < line.size(); ++i) widths[i] = std::max(widths[i], width(line[i]));
+        for (std::size_t i = 0; i < line.size(); ++i) widths[i] = std::max(widths[i], Width(line[i]));
     }
     std::string out;
     for (const auto& line : lines) {
         std::string text;
         for (std::size_t i = 0; i < line.size(); ++i) {
             text += line[i];
-            if (i + 1 < line.size()) text += std::string(widths[i] - width(line[i]) + 2, ' ');
+            if (i + 1 < line.size()) text += std::string(widths[i] - Width(line[i]) + 2, ' ');
         }
         while (!text.empty() && text.back() == ' ') text.pop_back();
         out += text + "\n";

@@ -14,8 +14,8 @@ namespace ludo::server {
 // How a request wants to be paid; no member names it, only the form of "number" tells.
 enum class PayoutMethod { Bkash, Paypal, Unknown };
 
-PayoutMethod payoutMethodOf(std::string_view number);
-std::string_view payoutMethodName(PayoutMethod method);
+PayoutMethod PayoutMethodOf(std::string_view number);
+std::string_view PayoutMethodName(PayoutMethod method);
 
 // A withdrawal request as the operator sees it, waiting or paid.
 struct Payout {
@@ -31,13 +31,13 @@ struct Payout {
 };
 
 // Every waiting request, by user id.
-service::Result<std::vector<Payout>> waitingPayouts(service::Storage& storage);
+service::Result<std::vector<Payout>> WaitingPayouts(service::Storage& storage);
 
 // Moves the user's waiting request into the paid ledger, which frees the player to ask again.
 // NotFound, changing nothing, when the user has no waiting request.
-service::Result<Payout> markPaid(service::Storage& storage, const std::string& userId, std::int64_t now);
+service::Result<Payout> MarkPaid(service::Storage& storage, const std::string& userId, std::int64_t now);
 
 // The ledger, oldest payment first.
-service::Result<std::vector<Payout>> paidPayouts(service::Storage& storage);
+service::Result<std::vector<Payout>> PaidPayouts(service::Storage& storage);
 
 }  // namespace ludo::server

@@ -21,7 +21,7 @@ struct UsageError {
     std::string message;
 };
 
-std::optional<UsageError> parse(int argc, const char* const* argv, PayoutsArgs& args) {
+std::optional<UsageError> Parse(int argc, const char* const* argv, PayoutsArgs& args) {
     if (argc < 3) return UsageError{"say what to do: list, done or paid"};
     args.action = argv[2];
     if (args.action != "list" && args.action != "done" && args.action != "paid") {
@@ -48,47 +48,47 @@ std::optional<UsageError> parse(int argc, const char* const* argv, PayoutsArgs& 
     return std::nullopt;
 }
 
-bool anyMalformed(const std::vector<Payout>& payouts) {
+bool AnyMalformed(const std::vector<Payout>& payouts) {
     for (const auto& p : payouts) {
         if (!p.problems.empty()) return true;
     }
     return false;
 }
 
-std::string dump(const nlohmann::json& value) {
+std::string Dump(const nlohmann::json& value) {
     return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 
-int report(const std::vector<Payout>& payouts, bool asJson, bool paid, std::ostream& out, std::ostream& err) {
-    out << (asJson ? dump(payoutsJson(payouts)) + "\n" : payoutsTable(payouts, paid));
-    if (!anyMalformed(payouts)) return kPayoutsOk;
+int Report(const std::vector<Payout>& payouts, bool asJson, bool paid, std::ostream& out, std::ostream& err) {
+    out << (asJson ? Dump(PayoutsJson(payouts)) + "\n" : PayoutsTable(payouts, paid));
+    if (!AnyMalformed(payouts)) return kPayoutsOk;
     err << "ludo-server payouts: some records are malformed; see their problems\n";
     return kPayoutsMalformed;
 }
 
-int run(const PayoutsArgs& args, const service::Clock& clock, std::ostream& out, std::ostream& err) {
+int Run(const PayoutsArgs& args, const service::Clock& clock, std::ostream& out, std::ostream& err) {
     // A mistyped path must not quietly make an empty database and list nothing.
-    auto storage = service::openStorage(args.storage, false);
+    auto storage = service::OpenStorage(args.storage, false);
     auto fail = [&](const service::Error& error) {
         err << "ludo-server payouts: " << error.message << "\n";
         return kPayoutsFailed;
     };
     if (args.action == "list") {
-        auto waiting = waitingPayouts(*storage);
+        auto waiting = WaitingPayouts(*storage);
         if (!waiting) return fail(waiting.error());
-        return report(waiting.value(), args.json, false, out, err);
+        return Report(waiting.Value(), args.json, false, out, err);
     }
     if (args.action == "paid") {
-        auto paid = paidPayouts(*storage);
+        auto paid = PaidPayouts(*storage);
         if (!paid) return fail(paid.error());
-        return report(paid.value(), args.json, true, out, err);
+        return Report(paid.Value(), args.json, true, out, err);
     }
-    auto done = markPaid(*storage, *args.userId, clock.nowSeconds());
+    auto done = MarkPaid(*storage, *args.userId, clock.NowSeconds());
     if (!done) return fail(done.error());
     if (args.json) {
-        out << dump(payoutJson(done.value())) << "\n";
+        out << Dump(PayoutJson(done.Value())) << "\n";
     } else {
-        out << "moved to the paid ledger:\n" << payoutsTable({done.value()}, true);
+        out << "moved to the paid ledger:\n" << PayoutsTable({done.Value()}, true);
     }
     if (!done->problems.empty()) {
         err << "ludo-server payouts: the paid request is malformed; see its problems\n";
@@ -99,7 +99,7 @@ int run(const PayoutsArgs& args, const service::Clock& clock, std::ostream& out,
 
 }  // namespace
 
-std::string payoutsUsage() {
+std::string PayoutsUsage() {
     return R"(usage: ludo-server payouts list [--json] --storage LOCATION
        ludo-server payouts done USER_ID [--json] --storage LOCATION
        ludo-server payouts paid [--json] --storage LOCATION
@@ -112,22 +112,22 @@ exit status: 0 done, 1 failed, 2 wrong command line, 3 done but some records are
 )";
 }
 
-int runPayoutsCommand(int argc, const char* const* argv, const service::Clock& clock, std::ostream& out,
+int RunPayoutsCommand(int argc, const char* const* argv, const service::Clock& clock, std::ostream& out,
                       std::ostream& err) {
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            out << payoutsUsage();
+            out << PayoutsUsage();
             return kPayoutsOk;
         }
     }
     PayoutsArgs args;
-    if (auto usage = parse(argc, argv, args)) {
-        err << "ludo-server payouts: " << usage->message << "\n" << payoutsUsage();
+    if (auto usage = Parse(argc, argv, args)) {
+        err << "ludo-server payouts: " << usage->message << "\n" << PayoutsUsage();
         return kPayoutsUsage;
     }
     try {
-        return run(args, clock, out, err);
+        return Run(args, clock, out, err);
     } catch (const std::exception& ex) {
         err << "ludo-server payouts: " << ex.what() << "\n";
         return kPayoutsFailed;

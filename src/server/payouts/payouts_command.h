@@ -15,9 +15,9 @@ inline constexpr int kPayoutsMalformed = 3;  // done, but a record shown is malf
 
 // `ludo-server payouts list|done|paid ...`; argv[1] is "payouts". Reads nothing but the storage
 // named on the command line: no key or other server setting.
-int runPayoutsCommand(int argc, const char* const* argv, const service::Clock& clock, std::ostream& out,
+int RunPayoutsCommand(int argc, const char* const* argv, const service::Clock& clock, std::ostream& out,
                       std::ostream& err);
 
-std::string payoutsUsage();
+std::string PayoutsUsage();
 
 }  // namespace ludo::server

@@ -8,7 +8,7 @@ constexpr std::size_t kMaxGroup = 512;
 }  // namespace
 
 GroupCommit::GroupCommit(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {
-    writer_ = std::thread([this] { write(); });
+    writer_ = std::thread([this] { Write(); });
 }
 
 GroupCommit::~GroupCommit() {
@@ -20,10 +20,10 @@ GroupCommit::~GroupCommit() {
     writer_.join();
 }
 
-Status GroupCommit::run(const Work& work) {
+Status GroupCommit::Run(const Work& work) {
     Job job{&work, std::nullopt, nullptr, false};
     std::unique_lock lock(mutex_);
-    if (stopping_) return makeError(ErrorCode::Unavailable, "the storage is closing");
+    if (stopping_) return MakeError(ErrorCode::Unavailable, "the storage is closing");
     queue_.push_back(&job);
     wake_.notify_one();
     done_.wait(lock, [&] { return job.done; });
@@ -31,7 +31,7 @@ Status GroupCommit::run(const Work& work) {
     return *job.status;
 }
 
-void GroupCommit::write() {
+void GroupCommit::Write() {
     std::deque<Job*> group;
     for (;;) {
         {
@@ -43,7 +43,7 @@ void GroupCommit::write() {
                 queue_.pop_front();
             }
         }
-        runGroup(group);
+        RunGroup(group);
         {
             std::lock_guard lock(mutex_);
             for (auto* job : group) job->done = true;
@@ -53,36 +53,36 @@ void GroupCommit::write() {
     }
 }
 
-void GroupCommit::runGroup(std::deque<Job*>& group) {
+void GroupCommit::RunGroup(std::deque<Job*>& group) {
     auto& c = *connection_;
     try {
-        c.exec("BEGIN IMMEDIATE");
+        c.Exec("BEGIN IMMEDIATE");
     } catch (...) {
         for (auto* job : group) job->exception = std::current_exception();
         return;
     }
     for (auto* job : group) {
         try {
-            c.exec("SAVEPOINT write");
+            c.Exec("SAVEPOINT write");
             auto status = (*job->work)(c);
-            if (!status) c.exec("ROLLBACK TO write");
-            c.exec("RELEASE write");
+            if (!status) c.Exec("ROLLBACK TO write");
+            c.Exec("RELEASE write");
             job->status = std::move(status);
         } catch (...) {
             job->exception = std::current_exception();
             try {
-                c.exec("ROLLBACK TO write");
-                c.exec("RELEASE write");
+                c.Exec("ROLLBACK TO write");
+                c.Exec("RELEASE write");
             } catch (...) {
             }
         }
     }
     try {
-        c.exec("COMMIT");
+        c.Exec("COMMIT");
     } catch (...) {
         const auto failure = std::current_exception();
         try {
-            c.exec("ROLLBACK");
+            c.Exec("ROLLBACK");
         } catch (...) {
         }
         for (auto* job : group) {

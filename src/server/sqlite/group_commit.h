@@ -27,7 +27,7 @@ public:
 
     // Runs `work` in the writer. An error it answers rolls back its own changes; an exception it
     // throws does too, and is thrown again here.
-    Status run(const Work& work);
+    Status Run(const Work& work);
 
 private:
     struct Job {
@@ -36,8 +36,8 @@ private:
         std::exception_ptr exception;
         bool done = false;  // set under the lock, after the rest is final
     };
-    void write();
-    void runGroup(std::deque<Job*>& group);
+    void Write();
+    void RunGroup(std::deque<Job*>& group);
 
     std::unique_ptr<Connection> connection_;
     std::mutex mutex_;

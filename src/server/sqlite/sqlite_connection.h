@@ -26,23 +26,23 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    Statement& bind(int index, const std::string& text);
-    Statement& bind(int index, std::int64_t value);
+    Statement& Bind(int index, const std::string& text);
+    Statement& Bind(int index, std::int64_t value);
     // Binds NULL for an empty value.
-    Statement& bind(int index, std::optional<std::int64_t> value);
+    Statement& Bind(int index, std::optional<std::int64_t> value);
     // True while a row is available.
-    bool step();
+    bool Step();
     // Runs to completion; the extended result code of a constraint failure is returned, not thrown.
-    int run();
-    std::string text(int column) const;
-    std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
-    std::optional<std::int64_t> optionalInteger(int column) const {
+    int Run();
+    std::string Text(int column) const;
+    std::int64_t Integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+    std::optional<std::int64_t> OptionalInteger(int column) const {
         if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
-        return integer(column);
+        return Integer(column);
     }
 
 private:
-    void check(int rc);
+    void Check(int rc);
     sqlite3* db_;
     sqlite3_stmt* stmt_;
 };
@@ -55,9 +55,9 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    void exec(const char* sql);
+    void Exec(const char* sql);
     // Statements are prepared once per connection, keyed by their (static) text.
-    Statement prepare(const char* sql);
+    Statement Prepare(const char* sql);
 
 private:
     sqlite3* db_ = nullptr;

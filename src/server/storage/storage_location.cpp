@@ -7,13 +7,13 @@
 
 namespace ludo::service {
 
-std::unique_ptr<Storage> openStorage(const std::string& location, bool createMissingFile) {
+std::unique_ptr<Storage> OpenStorage(const std::string& location, bool createMissingFile) {
     if (location.empty()) throw std::runtime_error("no storage location given");
     if (location.starts_with("postgres://") || location.starts_with("postgresql://")) {
-        return openPostgresStorage(location);
+        return OpenPostgresStorage(location);
     }
-    if (location.starts_with("sqlite:")) return openSqliteStorage(location.substr(7), createMissingFile);
-    return openSqliteStorage(location, createMissingFile);
+    if (location.starts_with("sqlite:")) return OpenSqliteStorage(location.substr(7), createMissingFile);
+    return OpenSqliteStorage(location, createMissingFile);
 }
 
 }  // namespace ludo::service

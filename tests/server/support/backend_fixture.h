@@ -13,25 +13,25 @@ namespace ludo::testing {
 class BackendTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
-        if (auto why = TestStorage::unavailableReason(GetParam()); !why.empty()) LUDO_SKIP_UNLESS_CI(why);
+        if (auto why = TestStorage::UnavailableReason(GetParam()); !why.empty()) LUDO_SKIP_UNLESS_CI(why);
         database_ = std::make_unique<TestStorage>(GetParam());
     }
 
-    std::unique_ptr<service::Storage> openStorage() const { return database_->open(); }
+    std::unique_ptr<service::Storage> OpenStorage() const { return database_->Open(); }
     const TestStorage& database() const { return *database_; }
 
 private:
     std::unique_ptr<TestStorage> database_;
 };
 
-inline std::string backendParamName(const ::testing::TestParamInfo<Backend>& info) {
-    return backendName(info.param);
+inline std::string BackendParamName(const ::testing::TestParamInfo<Backend>& info) {
+    return BackendName(info.param);
 }
 
 #define LUDO_INSTANTIATE_FOR_BACKENDS(Suite)                                                     \
     INSTANTIATE_TEST_SUITE_P(                                                                    \
         Backends, Suite,                                                                         \
         ::testing::Values(::ludo::testing::Backend::Sqlite, ::ludo::testing::Backend::Postgres), \
-        ::ludo::testing::backendParamName)
+        ::ludo::testing::BackendParamName)
 
 }  // namespace ludo::testing

@@ -31,7 +31,7 @@ RawConnection::~RawConnection() {
     if (fd_ >= 0) close(fd_);
 }
 
-bool RawConnection::send(const std::string& bytes) {
+bool RawConnection::Send(const std::string& bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const auto n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -44,7 +44,7 @@ bool RawConnection::send(const std::string& bytes) {
 namespace {
 
 // Length of the first whole answer in `data`, or 0 while it is incomplete.
-std::size_t wholeAnswer(const std::string& data) {
+std::size_t WholeAnswer(const std::string& data) {
     const auto headEnd = data.find("\r\n\r\n");
     if (headEnd == std::string::npos) return 0;
     std::size_t length = 0;
@@ -57,10 +57,10 @@ std::size_t wholeAnswer(const std::string& data) {
 
 }  // namespace
 
-std::string RawConnection::readAnswer(int timeoutSeconds) {
+std::string RawConnection::ReadAnswer(int timeoutSeconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     char buffer[16384];
-    while (wholeAnswer(pending_) == 0) {
+    while (WholeAnswer(pending_) == 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         pollfd p{fd_, POLLIN, 0};
@@ -69,13 +69,13 @@ std::string RawConnection::readAnswer(int timeoutSeconds) {
         if (n <= 0) break;
         pending_.append(buffer, static_cast<std::size_t>(n));
     }
-    const auto length = wholeAnswer(pending_);
+    const auto length = WholeAnswer(pending_);
     std::string answer = length ? pending_.substr(0, length) : pending_;
     pending_.erase(0, length ? length : pending_.size());
     return answer;
 }
 
-bool RawConnection::closedByPeer(int timeoutSeconds) {
+bool RawConnection::ClosedByPeer(int timeoutSeconds) {
     char buffer[4096];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     for (;;) {
@@ -88,11 +88,11 @@ bool RawConnection::closedByPeer(int timeoutSeconds) {
     }
 }
 
-std::string rawExchange(int port, const std::string& request) {
+std::string RawExchange(int port, const std::string& request) {
     RawConnection c(port);
     if (!c.connected()) return "cannot connect";
-    c.send(request);
-    return c.readAnswer();
+    c.Send(request);
+    return c.ReadAnswer();
 }
 
 }  // namespace ludo::testing

@@ -14,12 +14,12 @@ public:
     RawConnection& operator=(const RawConnection&) = delete;
 
     bool connected() const { return fd_ >= 0; }
-    bool send(const std::string& bytes);
+    bool Send(const std::string& bytes);
     // Reads until one whole answer (head and Content-Length body) is in, the peer closes, or
     // `timeoutSeconds` pass; answers what came.
-    std::string readAnswer(int timeoutSeconds = 10);
+    std::string ReadAnswer(int timeoutSeconds = 10);
     // True when the peer has closed the connection (reads end of stream within the timeout).
-    bool closedByPeer(int timeoutSeconds = 10);
+    bool ClosedByPeer(int timeoutSeconds = 10);
 
 private:
     int fd_ = -1;
@@ -27,6 +27,6 @@ private:
 };
 
 // Sends `request` on a fresh connection and answers the reply.
-std::string rawExchange(int port, const std::string& request);
+std::string RawExchange(int port, const std::string& request);
 
 }  // namespace ludo::testing

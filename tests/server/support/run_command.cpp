@@ -15,7 +15,7 @@ extern char** environ;
 namespace ludo::testing {
 namespace {
 
-std::string contentOf(const std::filesystem::path& file) {
+std::string ContentOf(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream content;
     content << in.rdbuf();
@@ -24,7 +24,7 @@ std::string contentOf(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::vector<std::string> environmentWithoutLudoSettings() {
+std::vector<std::string> EnvironmentWithoutLudoSettings() {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         if (!std::string(*e).starts_with("LUDO_")) env.emplace_back(*e);
@@ -32,7 +32,7 @@ std::vector<std::string> environmentWithoutLudoSettings() {
     return env;
 }
 
-CommandOutcome runCommand(const std::vector<std::string>& args) {
+CommandOutcome RunCommand(const std::vector<std::string>& args) {
     TempDir dir;
     const auto outFile = dir.path() / "out";
     const auto errFile = dir.path() / "err";
@@ -42,7 +42,7 @@ CommandOutcome runCommand(const std::vector<std::string>& args) {
                                      0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    auto env = environmentWithoutLudoSettings();
+    auto env = EnvironmentWithoutLudoSettings();
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -56,7 +56,7 @@ CommandOutcome runCommand(const std::vector<std::string>& args) {
     if (spawned != 0) throw std::runtime_error("cannot start " + args.front());
     int status = 0;
     waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, contentOf(outFile), contentOf(errFile)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ContentOf(outFile), ContentOf(errFile)};
 }
 
 }  // namespace ludo::testing

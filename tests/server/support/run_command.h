@@ -13,9 +13,9 @@ struct CommandOutcome {
 
 // This process's environment without the LUDO_ variables, so a child sees only the settings a
 // test gives it.
-std::vector<std::string> environmentWithoutLudoSettings();
+std::vector<std::string> EnvironmentWithoutLudoSettings();
 
 // Runs `args` (the program first) to its end, with no LUDO_ variables in its environment.
-CommandOutcome runCommand(const std::vector<std::string>& args);
+CommandOutcome RunCommand(const std::vector<std::string>& args);
 
 }  // namespace ludo::testing

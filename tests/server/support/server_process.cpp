@@ -21,7 +21,7 @@ ServerProcess::ServerProcess(const std::string& executable, const std::string& s
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    auto env = environmentWithoutLudoSettings();
+    auto env = EnvironmentWithoutLudoSettings();
     env.emplace_back("LUDO_TOKEN_KEY=server-process-test-key-0123456789abcdef");
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -49,16 +49,16 @@ ServerProcess::ServerProcess(const std::string& executable, const std::string& s
         }
     });
     if (port_ <= 0) {
-        stop(SIGKILL);
+        Stop(SIGKILL);
         throw std::runtime_error("ludo-server did not announce a port: " + line);
     }
 }
 
 ServerProcess::~ServerProcess() {
-    if (pid_ > 0) stop(SIGKILL);
+    if (pid_ > 0) Stop(SIGKILL);
 }
 
-int ServerProcess::stop(int signal) {
+int ServerProcess::Stop(int signal) {
     kill(pid_, signal);
     int status = 0;
     waitpid(pid_, &status, 0);
@@ -68,7 +68,7 @@ int ServerProcess::stop(int signal) {
     return status;
 }
 
-httplib::Client ServerProcess::client() const {
+httplib::Client ServerProcess::Client() const {
     httplib::Client c("127.0.0.1", port_);
     c.set_read_timeout(30, 0);
     return c;

@@ -18,9 +18,9 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     // Sends `signal`, waits for the process and answers its wait status.
-    int stop(int signal);
+    int Stop(int signal);
     int port() const { return port_; }
-    httplib::Client client() const;
+    httplib::Client Client() const;
 
 private:
     pid_t pid_ = -1;

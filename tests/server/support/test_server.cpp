@@ -2,14 +2,14 @@
 
 namespace ludo::testing {
 
-service::ServiceSettings testServiceSettings() {
+service::ServiceSettings TestServiceSettings() {
     service::ServiceSettings settings;
     settings.tokenSigningKey = kTestSigningKey;
     settings.operatorKey = kTestOperatorKey;
     return settings;
 }
 
-server::HttpSettings testHttpSettings() {
+server::HttpSettings TestHttpSettings() {
     server::HttpSettings http;
     http.storageThreads = 4;
     http.hashThreads = 4;
@@ -24,19 +24,19 @@ TestServer::TestServer(std::unique_ptr<service::Storage> storage, const service:
         std::lock_guard lock(logMutex_);
         log_.push_back(line);
     });
-    port_ = server_->listen(host, 0);
-    server_->start();
+    port_ = server_->Listen(host, 0);
+    server_->Start();
 }
 
 TestServer::~TestServer() { server_.reset(); }
 
-httplib::Client TestServer::client() const {
+httplib::Client TestServer::Client() const {
     httplib::Client client("127.0.0.1", port_);
     client.set_read_timeout(30, 0);
     return client;
 }
 
-std::vector<std::string> TestServer::logLines() {
+std::vector<std::string> TestServer::LogLines() {
     std::lock_guard lock(logMutex_);
     return log_;
 }

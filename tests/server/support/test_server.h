@@ -16,24 +16,24 @@ namespace ludo::testing {
 inline const std::string kTestSigningKey = "test-signing-key-0123456789abcdef0123456789";
 inline const std::string kTestOperatorKey = "test-operator-key-0123456789abcdef0123456789";
 
-service::ServiceSettings testServiceSettings();
-server::HttpSettings testHttpSettings();
+service::ServiceSettings TestServiceSettings();
+server::HttpSettings TestHttpSettings();
 
 // The HTTP API served in-process on a free loopback port.
 class TestServer {
 public:
     TestServer(std::unique_ptr<service::Storage> storage, const service::Clock& clock,
-               service::ServiceSettings settings = testServiceSettings(),
-               server::HttpSettings http = testHttpSettings(), const std::string& host = "127.0.0.1");
+               service::ServiceSettings settings = TestServiceSettings(),
+               server::HttpSettings http = TestHttpSettings(), const std::string& host = "127.0.0.1");
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
 
     int port() const { return port_; }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    httplib::Client client() const;
+    httplib::Client Client() const;
     service::Service& service() { return *service_; }
-    std::vector<std::string> logLines();
+    std::vector<std::string> LogLines();
 
 private:
     std::unique_ptr<service::Service> service_;

@@ -12,13 +12,13 @@
 namespace ludo::testing {
 namespace {
 
-std::string pgUrl() {
+std::string PgUrl() {
     const char* url = std::getenv("LUDO_TEST_PG_URL");
     return url ? url : "";
 }
 
-void pgAdmin(const std::string& sql) {
-    PGconn* conn = PQconnectdb(pgUrl().c_str());
+void PgAdmin(const std::string& sql) {
+    PGconn* conn = PQconnectdb(PgUrl().c_str());
     if (PQstatus(conn) != CONNECTION_OK) {
         std::string message = PQerrorMessage(conn);
         PQfinish(conn);
@@ -34,10 +34,10 @@ void pgAdmin(const std::string& sql) {
 
 }  // namespace
 
-std::string backendName(Backend backend) { return backend == Backend::Sqlite ? "Sqlite" : "Postgres"; }
+std::string BackendName(Backend backend) { return backend == Backend::Sqlite ? "Sqlite" : "Postgres"; }
 
 TempDir::TempDir() {
-    path_ = std::filesystem::temp_directory_path() / ("ludo-test-" + service::randomHex(8));
+    path_ = std::filesystem::temp_directory_path() / ("ludo-test-" + service::RandomHex(8));
     std::filesystem::create_directories(path_);
 }
 
@@ -46,8 +46,8 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::string TestStorage::unavailableReason(Backend backend) {
-    if (backend == Backend::Postgres && pgUrl().empty()) {
+std::string TestStorage::UnavailableReason(Backend backend) {
+    if (backend == Backend::Postgres && PgUrl().empty()) {
         return "LUDO_TEST_PG_URL is not set; scripts/test.sh starts a PostgreSQL for these tests";
     }
     return {};
@@ -55,13 +55,13 @@ std::string TestStorage::unavailableReason(Backend backend) {
 
 TestStorage::TestStorage(Backend backend) : backend_(backend) {
     if (backend == Backend::Sqlite) {
-        directory_ = std::filesystem::temp_directory_path() / ("ludo-storage-" + service::randomHex(8));
+        directory_ = std::filesystem::temp_directory_path() / ("ludo-storage-" + service::RandomHex(8));
         std::filesystem::create_directories(directory_);
         location_ = "sqlite:" + (directory_ / "test.db").string();
     } else {
-        schema_ = "t_" + service::randomHex(8);
-        pgAdmin("CREATE SCHEMA " + schema_);
-        const std::string url = pgUrl();
+        schema_ = "t_" + service::RandomHex(8);
+        PgAdmin("CREATE SCHEMA " + schema_);
+        const std::string url = PgUrl();
         location_ =
             url + (url.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema_;
     }
@@ -73,16 +73,16 @@ TestStorage::~TestStorage() {
             std::error_code ignored;
             std::filesystem::remove_all(directory_, ignored);
         } else {
-            pgAdmin("DROP SCHEMA " + schema_ + " CASCADE");
+            PgAdmin("DROP SCHEMA " + schema_ + " CASCADE");
         }
     } catch (...) {
     }
 }
 
-std::unique_ptr<service::Storage> TestStorage::open() const { return service::openStorage(location_); }
+std::unique_ptr<service::Storage> TestStorage::Open() const { return service::OpenStorage(location_); }
 
-void TestStorage::execSql(const std::string& sql) const {
-    if (backend_ == Backend::Postgres) return pgAdmin("SET search_path TO " + schema_ + "; " + sql);
+void TestStorage::ExecSql(const std::string& sql) const {
+    if (backend_ == Backend::Postgres) return PgAdmin("SET search_path TO " + schema_ + "; " + sql);
     sqlite3* db = nullptr;
     char* message = nullptr;
     const bool ok = sqlite3_open((directory_ / "test.db").c_str(), &db) == SQLITE_OK &&

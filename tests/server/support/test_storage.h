@@ -11,8 +11,8 @@ namespace ludo::testing {
 
 enum class Backend { Sqlite, Postgres };
 
-std::string backendName(Backend backend);
-inline void PrintTo(Backend backend, std::ostream* os) { *os << backendName(backend); }
+std::string BackendName(Backend backend);
+inline void PrintTo(Backend backend, std::ostream* os) { *os << BackendName(backend); }
 
 // A storage that no other test sees: a fresh SQLite file, or a fresh PostgreSQL schema in the
 // database of LUDO_TEST_PG_URL. Dropped with the object.
@@ -24,15 +24,15 @@ public:
     TestStorage& operator=(const TestStorage&) = delete;
 
     // Why this backend cannot run here (PostgreSQL without LUDO_TEST_PG_URL), or empty.
-    static std::string unavailableReason(Backend backend);
+    static std::string UnavailableReason(Backend backend);
 
     // Location string for openStorage(); each call opens a new handle onto the same data.
     const std::string& location() const { return location_; }
-    std::unique_ptr<service::Storage> open() const;
+    std::unique_ptr<service::Storage> Open() const;
 
     // Runs SQL straight on the backend's own database, past the storage code: e.g. to lay down a
     // schema from before a migration.
-    void execSql(const std::string& sql) const;
+    void ExecSql(const std::string& sql) const;
 
 private:
     Backend backend_;
