@@ -58,7 +58,7 @@ TEST_P(TypedTextTest, LongAndMultiByteTextSignsUpAndInWithItsRecordWritten) {
             << registered.dump();
         EXPECT_EQ(driver->OwnRecord(), (nlohmann::json{{"name", c.storedName},
                                                        {"email", c.storedEmail},
-                                                       {"userid", driver->app().online().currentUser()->id}}));
+                                                       {"userid", driver->app().online().CurrentUser()->id}}));
         driver->SignIn(c.email, c.password);
         EXPECT_EQ(driver->State()["scene"], "MainScene");
     }
@@ -69,7 +69,7 @@ TEST_P(TypedTextTest, BytesThatAreNotUtf8ArriveAsReplacementCharactersAndTheAcco
     driver->Register("Ff", "ff\xFF@example.com", "long enough");
     const auto registered = driver->State();
     ASSERT_EQ(registered["emailRegisterField"], "ff\uFFFD@example.com");
-    const auto user = driver->app().online().currentUser();
+    const auto user = driver->app().online().CurrentUser();
     if (user) {
         EXPECT_EQ(driver->OwnRecord()["email"], "ff\uFFFD@example.com") << "the record is written";
         driver->SignIn("ff\xFF@example.com", "long enough");

@@ -15,19 +15,19 @@ protected:
     void SetUp() override {
         ClientSettings settings;
         settings.dataDirectory = dir_.path();
-        settings.dispatch = queue_.dispatcher();
-        client_ = std::make_unique<FaultInjectingClient>(makeOnlineClient(settings), queue_.dispatcher());
+        settings.dispatch = queue_.Dispatcher();
+        client_ = std::make_unique<FaultInjectingClient>(MakeOnlineClient(settings), queue_.Dispatcher());
     }
 
     // A copy: the caller's PendingPtr is often a temporary.
     template <class T>
-    Pending<T> wait(const PendingPtr<T>& pending) {
-        EXPECT_TRUE(queue_.pumpUntil([&] { return pending->ended(); }));
+    Pending<T> Wait(const PendingPtr<T>& pending) {
+        EXPECT_TRUE(queue_.PumpUntil([&] { return pending->ended(); }));
         return *pending;
     }
 
-    UserProfile registerUser(const std::string& email) {
-        const auto& created = wait(client_->createAccount(email, "password1"));
+    UserProfile RegisterUser(const std::string& email) {
+        const auto& created = Wait(client_->CreateAccount(email, "password1"));
         EXPECT_TRUE(created.completed()) << created.errorMessage();
         return created.completed() ? created.result() : UserProfile{};
     }
@@ -49,27 +49,27 @@ void PrintTo(const InjectedCase& c, std::ostream* os) {
 class InjectedFailures : public FaultInjectionTest, public ::testing::WithParamInterface<InjectedCase> {
 protected:
     // The outcome of one call of `op`, whatever its result type.
-    Pending<std::string> run(Op op, const UserProfile& user) {
+    Pending<std::string> Run(Op op, const UserProfile& user) {
         auto adopt = [](const auto& pending) {
             Pending<std::string> outcome;
-            if (pending.failed()) outcome.fail(pending.errorCode(), pending.errorMessage());
-            if (pending.completed()) outcome.complete("ok");
+            if (pending.failed()) outcome.Fail(pending.errorCode(), pending.errorMessage());
+            if (pending.completed()) outcome.Complete("ok");
             return outcome;
         };
         switch (op) {
             case Op::CreateAccount:
-                return adopt(wait(client_->createAccount("second@example.com", "password1")));
+                return adopt(Wait(client_->CreateAccount("second@example.com", "password1")));
             case Op::SignIn:
-                return adopt(wait(client_->signIn("first@example.com", "password1")));
+                return adopt(Wait(client_->SignIn("first@example.com", "password1")));
             case Op::UpdateDisplayName:
-                return adopt(wait(client_->updateDisplayName(user, "name")));
+                return adopt(Wait(client_->UpdateDisplayName(user, "name")));
             case Op::GetValue:
-                return adopt(wait(client_->getValue({"Users", user.id})));
+                return adopt(Wait(client_->GetValue({"Users", user.id})));
             case Op::SetValue: {
                 std::optional<Pending<Done>> ended;
                 const auto answered =
-                    client_->setRawJson({"Users", user.id}, "{}", [&](const Pending<Done>& p) { ended = p; });
-                EXPECT_TRUE(queue_.pumpUntil([&] { return ended.has_value(); }));
+                    client_->SetRawJson({"Users", user.id}, "{}", [&](const Pending<Done>& p) { ended = p; });
+                EXPECT_TRUE(queue_.PumpUntil([&] { return ended.has_value(); }));
                 EXPECT_EQ(answered->errorCode(), ended->errorCode())
                     << "injected or real, the answer says the same";
                 return adopt(*ended);
@@ -80,12 +80,12 @@ protected:
 };
 
 TEST_P(InjectedFailures, TheNextCallFailsWithTheCodeAndTheOneAfterReachesTheService) {
-    const auto user = registerUser("first@example.com");
-    client_->failNext(GetParam().op, GetParam().code);
-    const auto& failed = run(GetParam().op, user);
+    const auto user = RegisterUser("first@example.com");
+    client_->FailNext(GetParam().op, GetParam().code);
+    const auto& failed = Run(GetParam().op, user);
     EXPECT_TRUE(failed.failed());
     EXPECT_EQ(failed.errorCode(), GetParam().code);
-    const auto& real = run(GetParam().op, user);
+    const auto& real = Run(GetParam().op, user);
     EXPECT_TRUE(real.completed()) << real.errorMessage()
                                   << " (the injected failure did not reach the service)";
 }
@@ -99,22 +99,22 @@ INSTANTIATE_TEST_SUITE_P(Operations, InjectedFailures,
                                            InjectedCase{Op::SetValue, 102}, InjectedCase{Op::GetValue, 109}));
 
 TEST_F(FaultInjectionTest, PersistentFaultsLastUntilCleared) {
-    const auto user = registerUser("persistent@example.com");
-    client_->failAlways(Op::UpdateDisplayName, 5);
-    EXPECT_EQ(wait(client_->updateDisplayName(user, "a")).errorCode(), 5);
-    EXPECT_EQ(wait(client_->updateDisplayName(user, "b")).errorCode(), 5);
-    client_->clearFaults();
-    EXPECT_TRUE(wait(client_->updateDisplayName(user, "c")).completed());
-    EXPECT_EQ(client_->currentUser()->displayName, "c");
+    const auto user = RegisterUser("persistent@example.com");
+    client_->FailAlways(Op::UpdateDisplayName, 5);
+    EXPECT_EQ(Wait(client_->UpdateDisplayName(user, "a")).errorCode(), 5);
+    EXPECT_EQ(Wait(client_->UpdateDisplayName(user, "b")).errorCode(), 5);
+    client_->ClearFaults();
+    EXPECT_TRUE(Wait(client_->UpdateDisplayName(user, "c")).completed());
+    EXPECT_EQ(client_->CurrentUser()->displayName, "c");
 }
 
 TEST_F(FaultInjectionTest, TheDependencyCheckCanReportNotReady) {
-    client_->setDependencyStatus(3);
-    auto check = client_->checkDependencies();
+    client_->SetDependencyStatus(3);
+    auto check = client_->CheckDependencies();
     EXPECT_FALSE(check->ended()) << "injected outcomes arrive through the dispatcher too";
-    EXPECT_EQ(wait(check).result(), 3);
-    client_->setDependencyStatus(0);
-    EXPECT_EQ(wait(client_->checkDependencies()).result(), 0);
+    EXPECT_EQ(Wait(check).result(), 3);
+    client_->SetDependencyStatus(0);
+    EXPECT_EQ(Wait(client_->CheckDependencies()).result(), 0);
 }
 
 }  // namespace

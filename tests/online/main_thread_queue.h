@@ -12,27 +12,27 @@ namespace ludo::testing {
 // the test thread pumps it.
 class MainThreadQueue {
 public:
-    void post(std::function<void()> work) {
+    void Post(std::function<void()> work) {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(work));
     }
 
-    std::function<void(std::function<void()>)> dispatcher() {
-        return [this](std::function<void()> work) { post(std::move(work)); };
+    std::function<void(std::function<void()>)> Dispatcher() {
+        return [this](std::function<void()> work) { Post(std::move(work)); };
     }
 
     // Runs posted work until `done` holds; false after `timeout` without it.
     template <class Predicate>
-    bool pumpUntil(Predicate done, std::chrono::seconds timeout = std::chrono::seconds(30)) {
+    bool PumpUntil(Predicate done, std::chrono::seconds timeout = std::chrono::seconds(30)) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
-            if (!runOne()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!RunOne()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
     }
 
-    bool runOne() {
+    bool RunOne() {
         std::function<void()> work;
         {
             std::lock_guard lock(mutex_);

@@ -26,12 +26,12 @@ TEST(ReplyDecoder, FailuresKeepTheServicesCodeAndTurnAnythingElseIntoUnavailable
         {"\xFF\xFE", 109},
     };
     for (const auto& c : cases) {
-        const Error e = decodeFailure(404, c.body);
+        const Error e = DecodeFailure(404, c.body);
         EXPECT_EQ(static_cast<int>(e.code), c.code) << c.body;
     }
-    EXPECT_EQ(decodeFailure(502, "<html/>").message,
+    EXPECT_EQ(DecodeFailure(502, "<html/>").message,
               "the server answered HTTP 502 without an error of the service");
-    EXPECT_EQ(decodeFailure(401, R"({"error":{"code":12,"message":7}})").message, "")
+    EXPECT_EQ(DecodeFailure(401, R"({"error":{"code":12,"message":7}})").message, "")
         << "a message that is no text";
 }
 
@@ -60,27 +60,27 @@ TEST(ReplyDecoder, ASessionNeedsAUserTokensAndALifetimeInRange) {
         {"", false},
     };
     for (const auto& c : cases) {
-        const auto decoded = decodeSession(c.body);
+        const auto decoded = DecodeSession(c.body);
         EXPECT_EQ(decoded.ok(), c.ok) << c.body;
         if (!decoded) {
             EXPECT_EQ(decoded.error().code, ErrorCode::Unavailable) << c.body;
         }
     }
-    const auto good = decodeSession(session(R"("idToken":"i","refreshToken":"r","expiresIn":3600)"));
+    const auto good = DecodeSession(session(R"("idToken":"i","refreshToken":"r","expiresIn":3600)"));
     ASSERT_TRUE(good);
     EXPECT_EQ(good->user, (UserProfile{"u1", "Ann", "a@b.co"}));
     EXPECT_EQ(good->expiresInSeconds, 3600);
 }
 
 TEST(ReplyDecoder, ProfilesAndValues) {
-    EXPECT_EQ(decodeProfile("{" + kUser + "}").Value(), (UserProfile{"u1", "Ann", "a@b.co"}));
-    EXPECT_EQ(decodeProfile(R"({"user":{"id":"u1","email":"a@b.co"}})").Value().displayName, "");
-    EXPECT_FALSE(decodeProfile(R"({"user":{"id":"u1","email":"a@b.co","displayName":null}})"));
-    EXPECT_FALSE(decodeProfile("{}"));
-    EXPECT_EQ(decodeValue(R"({"name":"x"})").Value(), R"({"name":"x"})");
-    EXPECT_EQ(decodeValue("null").Value(), "null");
-    EXPECT_FALSE(decodeValue("<html>"));
-    EXPECT_FALSE(decodeValue("\"\xFF\""));
+    EXPECT_EQ(DecodeProfile("{" + kUser + "}").Value(), (UserProfile{"u1", "Ann", "a@b.co"}));
+    EXPECT_EQ(DecodeProfile(R"({"user":{"id":"u1","email":"a@b.co"}})").Value().displayName, "");
+    EXPECT_FALSE(DecodeProfile(R"({"user":{"id":"u1","email":"a@b.co","displayName":null}})"));
+    EXPECT_FALSE(DecodeProfile("{}"));
+    EXPECT_EQ(DecodeValue(R"({"name":"x"})").Value(), R"({"name":"x"})");
+    EXPECT_EQ(DecodeValue("null").Value(), "null");
+    EXPECT_FALSE(DecodeValue("<html>"));
+    EXPECT_FALSE(DecodeValue("\"\xFF\""));
 }
 
 }  // namespace

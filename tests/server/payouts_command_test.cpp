@@ -128,13 +128,13 @@ TEST(PayoutsCommand, WorksOnTheGamesOwnEmbeddedDatabaseWhileTheGameHasItOpen) {
     testing::TempDir dir;
     const std::string file = (dir.path() / "online.db").string();
     online::EmbeddedBackend game(file);
-    auto session = game.signUp("Player@Example.com", "password1");
+    auto session = game.SignUp("Player@Example.com", "password1");
     ASSERT_TRUE(session.ok()) << session.error().message;
     const auto& id = session->user.id;
     const json record = {{"name", "Player One"}, {"email", "Player@Example.com"}, {"userid", id}};
-    ASSERT_TRUE(game.setValue(session->idToken, {"Users", id}, record.dump()).ok());
+    ASSERT_TRUE(game.SetValue(session->idToken, {"Users", id}, record.dump()).ok());
     const auto before = UtcNow();
-    ASSERT_TRUE(game.setValue(session->idToken, {"Users", id, "withdraw"},
+    ASSERT_TRUE(game.SetValue(session->idToken, {"Users", id, "withdraw"},
                               R"({"number":"player@paypal.example.com","coin":"10000"})")
                     .ok());
     const auto after = UtcNow();
@@ -153,8 +153,8 @@ TEST(PayoutsCommand, WorksOnTheGamesOwnEmbeddedDatabaseWhileTheGameHasItOpen) {
 
     ASSERT_EQ(Payouts({"done", id, "--storage", file}).exitStatus, 0);
     EXPECT_EQ(Payouts({"list", "--storage", file}).out, "no waiting requests\n");
-    EXPECT_EQ(game.getValue(session->idToken, {"Users", id}).Value(), record.dump()) << "the game reads on";
-    ASSERT_TRUE(game.setValue(session->idToken, {"Users", id, "withdraw"},
+    EXPECT_EQ(game.GetValue(session->idToken, {"Users", id}).Value(), record.dump()) << "the game reads on";
+    ASSERT_TRUE(game.SetValue(session->idToken, {"Users", id, "withdraw"},
                               R"({"number":"01712345678","coin":"10000"})")
                     .ok())
         << "the player may ask again";

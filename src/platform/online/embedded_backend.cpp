@@ -8,7 +8,7 @@ namespace {
 
 constexpr const char* kLocalAddress = "embedded";
 
-Result<BackendSession> toSession(Result<service::SignedIn> signedIn, std::int64_t lifetime) {
+Result<BackendSession> ToSession(Result<service::SignedIn> signedIn, std::int64_t lifetime) {
     if (!signedIn) return signedIn.error();
     auto& s = signedIn.Value();
     return BackendSession{{s.user.id, s.user.displayName, s.user.email}, s.idToken, s.refreshToken, lifetime};
@@ -19,7 +19,7 @@ Result<BackendSession> toSession(Result<service::SignedIn> signedIn, std::int64_
 EmbeddedBackend::EmbeddedBackend(std::filesystem::path databaseFile)
     : databaseFile_(std::move(databaseFile)) {}
 
-Result<service::Service*> EmbeddedBackend::core() {
+Result<service::Service*> EmbeddedBackend::Core() {
     if (!service_) {
         try {
             service::ServiceSettings settings;
@@ -33,44 +33,44 @@ Result<service::Service*> EmbeddedBackend::core() {
     return service_.get();
 }
 
-Result<int> EmbeddedBackend::checkAvailable() {
+Result<int> EmbeddedBackend::CheckAvailable() {
     constexpr auto kStorageUnavailable = static_cast<ErrorCode>(2);
-    auto c = core();
+    auto c = Core();
     if (!c) return service::MakeError(kStorageUnavailable, c.error().message);
     auto ping = c.Value()->storage().Ping();
     if (!ping) return service::MakeError(kStorageUnavailable, ping.error().message);
     return 0;
 }
 
-Result<BackendSession> EmbeddedBackend::signUp(const std::string& email, const std::string& password) {
-    auto c = core();
+Result<BackendSession> EmbeddedBackend::SignUp(const std::string& email, const std::string& password) {
+    auto c = Core();
     if (!c) return c.error();
-    return toSession(c.Value()->accounts().SignUp(email, password, "", kLocalAddress),
+    return ToSession(c.Value()->accounts().SignUp(email, password, "", kLocalAddress),
                      c.Value()->accounts().settings().idTokenSeconds);
 }
 
-Result<BackendSession> EmbeddedBackend::signIn(const std::string& email, const std::string& password) {
-    auto c = core();
+Result<BackendSession> EmbeddedBackend::SignIn(const std::string& email, const std::string& password) {
+    auto c = Core();
     if (!c) return c.error();
-    return toSession(c.Value()->accounts().SignIn(email, password, kLocalAddress),
+    return ToSession(c.Value()->accounts().SignIn(email, password, kLocalAddress),
                      c.Value()->accounts().settings().idTokenSeconds);
 }
 
-Result<BackendSession> EmbeddedBackend::refresh(const std::string& refreshToken) {
-    auto c = core();
+Result<BackendSession> EmbeddedBackend::Refresh(const std::string& refreshToken) {
+    auto c = Core();
     if (!c) return c.error();
-    return toSession(c.Value()->accounts().Refresh(refreshToken),
+    return ToSession(c.Value()->accounts().Refresh(refreshToken),
                      c.Value()->accounts().settings().idTokenSeconds);
 }
 
-Status EmbeddedBackend::signOut(const std::string& refreshToken) {
-    auto c = core();
+Status EmbeddedBackend::SignOut(const std::string& refreshToken) {
+    auto c = Core();
     if (!c) return c.error();
     return c.Value()->accounts().SignOut(refreshToken);
 }
 
-Result<UserProfile> EmbeddedBackend::updateDisplayName(const std::string& idToken, const std::string& name) {
-    auto c = core();
+Result<UserProfile> EmbeddedBackend::UpdateDisplayName(const std::string& idToken, const std::string& name) {
+    auto c = Core();
     if (!c) return c.error();
     auto who = c.Value()->accounts().Authenticate(idToken);
     if (!who) return who.error();
@@ -79,17 +79,17 @@ Result<UserProfile> EmbeddedBackend::updateDisplayName(const std::string& idToke
     return UserProfile{user->id, user->displayName, user->email};
 }
 
-Status EmbeddedBackend::setValue(const std::string& idToken, const PathSegments& path,
+Status EmbeddedBackend::SetValue(const std::string& idToken, const PathSegments& path,
                                  const std::string& jsonText) {
-    auto c = core();
+    auto c = Core();
     if (!c) return c.error();
     auto who = c.Value()->accounts().Authenticate(idToken);
     if (!who) return who.error();
     return c.Value()->tree().Set(who.Value(), path, jsonText);
 }
 
-Result<std::string> EmbeddedBackend::getValue(const std::string& idToken, const PathSegments& path) {
-    auto c = core();
+Result<std::string> EmbeddedBackend::GetValue(const std::string& idToken, const PathSegments& path) {
+    auto c = Core();
     if (!c) return c.error();
     auto who = c.Value()->accounts().Authenticate(idToken);
     if (!who) return who.error();
@@ -98,8 +98,8 @@ Result<std::string> EmbeddedBackend::getValue(const std::string& idToken, const 
     return value->dump();
 }
 
-Result<std::string> EmbeddedBackend::operatorGet(const PathSegments& path) {
-    auto c = core();
+Result<std::string> EmbeddedBackend::OperatorGet(const PathSegments& path) {
+    auto c = Core();
     if (!c) return c.error();
     auto value = c.Value()->tree().Get(service::Principal::OperatorAccess(), path);
     if (!value) return value.error();

@@ -15,20 +15,20 @@ class EmbeddedBackend final : public ServiceBackend {
 public:
     explicit EmbeddedBackend(std::filesystem::path databaseFile);
 
-    Result<int> checkAvailable() override;
-    Result<BackendSession> signUp(const std::string& email, const std::string& password) override;
-    Result<BackendSession> signIn(const std::string& email, const std::string& password) override;
-    Result<BackendSession> refresh(const std::string& refreshToken) override;
-    Status signOut(const std::string& refreshToken) override;
-    Result<UserProfile> updateDisplayName(const std::string& idToken, const std::string& name) override;
-    Status setValue(const std::string& idToken, const PathSegments& path,
+    Result<int> CheckAvailable() override;
+    Result<BackendSession> SignUp(const std::string& email, const std::string& password) override;
+    Result<BackendSession> SignIn(const std::string& email, const std::string& password) override;
+    Result<BackendSession> Refresh(const std::string& refreshToken) override;
+    Status SignOut(const std::string& refreshToken) override;
+    Result<UserProfile> UpdateDisplayName(const std::string& idToken, const std::string& name) override;
+    Status SetValue(const std::string& idToken, const PathSegments& path,
                     const std::string& jsonText) override;
-    Result<std::string> getValue(const std::string& idToken, const PathSegments& path) override;
-    Result<std::string> operatorGet(const PathSegments& path) override;
+    Result<std::string> GetValue(const std::string& idToken, const PathSegments& path) override;
+    Result<std::string> OperatorGet(const PathSegments& path) override;
 
 private:
     // Opened on first use, on the worker thread; an error when the file cannot be opened.
-    Result<service::Service*> core();
+    Result<service::Service*> Core();
 
     std::filesystem::path databaseFile_;
     service::SystemClock clock_;

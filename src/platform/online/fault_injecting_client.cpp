@@ -7,16 +7,16 @@ namespace ludo::online {
 FaultInjectingClient::FaultInjectingClient(std::unique_ptr<OnlineClient> inner, Dispatcher dispatch)
     : inner_(std::move(inner)), dispatch_(std::move(dispatch)) {}
 
-void FaultInjectingClient::failNext(Operation op, int errorCode) { faults_[op] = Fault{errorCode, true}; }
-void FaultInjectingClient::failAlways(Operation op, int errorCode) { faults_[op] = Fault{errorCode, false}; }
-void FaultInjectingClient::setDependencyStatus(int status) { dependencyStatus_ = status; }
+void FaultInjectingClient::FailNext(Operation op, int errorCode) { faults_[op] = Fault{errorCode, true}; }
+void FaultInjectingClient::FailAlways(Operation op, int errorCode) { faults_[op] = Fault{errorCode, false}; }
+void FaultInjectingClient::SetDependencyStatus(int status) { dependencyStatus_ = status; }
 
-void FaultInjectingClient::clearFaults() {
+void FaultInjectingClient::ClearFaults() {
     faults_.clear();
     dependencyStatus_ = 0;
 }
 
-std::optional<int> FaultInjectingClient::takeFault(Operation op) {
+std::optional<int> FaultInjectingClient::TakeFault(Operation op) {
     auto it = faults_.find(op);
     if (it == faults_.end()) return std::nullopt;
     const int code = it->second.code;
@@ -26,22 +26,22 @@ std::optional<int> FaultInjectingClient::takeFault(Operation op) {
 
 // Injected outcomes still arrive later through the dispatcher, as real ones do.
 template <class T>
-PendingPtr<T> FaultInjectingClient::failed(int code) {
+PendingPtr<T> FaultInjectingClient::Failed(int code) {
     auto pending = std::make_shared<Pending<T>>();
     dispatch_([pending, code] {
-        pending->fail(code, "injected failure (error code " + std::to_string(code) + ")");
+        pending->Fail(code, "injected failure (error code " + std::to_string(code) + ")");
     });
     return pending;
 }
 
 template <class T>
-PendingPtr<T> FaultInjectingClient::tracked(PendingPtr<T> pending) {
+PendingPtr<T> FaultInjectingClient::Tracked(PendingPtr<T> pending) {
     ++*inFlight_;
-    pending->onEnded([count = inFlight_](const Pending<T>&) { --*count; });
+    pending->OnEnded([count = inFlight_](const Pending<T>&) { --*count; });
     return pending;
 }
 
-WriteCallback FaultInjectingClient::tracked(WriteCallback done) {
+WriteCallback FaultInjectingClient::Tracked(WriteCallback done) {
     ++*inFlight_;
     return [count = inFlight_, done = std::move(done)](const Pending<Done>& outcome) {
         --*count;
@@ -49,48 +49,48 @@ WriteCallback FaultInjectingClient::tracked(WriteCallback done) {
     };
 }
 
-PendingPtr<int> FaultInjectingClient::checkDependencies() {
-    if (dependencyStatus_ == 0) return tracked(inner_->checkDependencies());
+PendingPtr<int> FaultInjectingClient::CheckDependencies() {
+    if (dependencyStatus_ == 0) return Tracked(inner_->CheckDependencies());
     auto pending = std::make_shared<Pending<int>>();
-    dispatch_([pending, status = dependencyStatus_] { pending->complete(status); });
-    return tracked(pending);
+    dispatch_([pending, status = dependencyStatus_] { pending->Complete(status); });
+    return Tracked(pending);
 }
 
-PendingPtr<UserProfile> FaultInjectingClient::createAccount(const std::string& email,
+PendingPtr<UserProfile> FaultInjectingClient::CreateAccount(const std::string& email,
                                                             const std::string& password) {
-    if (auto code = takeFault(Operation::CreateAccount)) return tracked(failed<UserProfile>(*code));
-    return tracked(inner_->createAccount(email, password));
+    if (auto code = TakeFault(Operation::CreateAccount)) return Tracked(Failed<UserProfile>(*code));
+    return Tracked(inner_->CreateAccount(email, password));
 }
 
-PendingPtr<UserProfile> FaultInjectingClient::signIn(const std::string& email, const std::string& password) {
-    if (auto code = takeFault(Operation::SignIn)) return tracked(failed<UserProfile>(*code));
-    return tracked(inner_->signIn(email, password));
+PendingPtr<UserProfile> FaultInjectingClient::SignIn(const std::string& email, const std::string& password) {
+    if (auto code = TakeFault(Operation::SignIn)) return Tracked(Failed<UserProfile>(*code));
+    return Tracked(inner_->SignIn(email, password));
 }
 
-PendingPtr<Done> FaultInjectingClient::updateDisplayName(const UserProfile& user,
+PendingPtr<Done> FaultInjectingClient::UpdateDisplayName(const UserProfile& user,
                                                          const std::string& displayName) {
-    if (auto code = takeFault(Operation::UpdateDisplayName)) return tracked(failed<Done>(*code));
-    return tracked(inner_->updateDisplayName(user, displayName));
+    if (auto code = TakeFault(Operation::UpdateDisplayName)) return Tracked(Failed<Done>(*code));
+    return Tracked(inner_->UpdateDisplayName(user, displayName));
 }
 
-PendingPtr<Done> FaultInjectingClient::setRawJson(const PathSegments& path, const std::string& jsonText,
+PendingPtr<Done> FaultInjectingClient::SetRawJson(const PathSegments& path, const std::string& jsonText,
                                                   WriteCallback done) {
-    done = tracked(std::move(done));
-    if (auto code = takeFault(Operation::SetValue)) {
-        auto pending = failed<Done>(*code);
-        pending->onEnded(std::move(done));
+    done = Tracked(std::move(done));
+    if (auto code = TakeFault(Operation::SetValue)) {
+        auto pending = Failed<Done>(*code);
+        pending->OnEnded(std::move(done));
         return pending;
     }
-    return inner_->setRawJson(path, jsonText, std::move(done));
+    return inner_->SetRawJson(path, jsonText, std::move(done));
 }
 
-PendingPtr<std::string> FaultInjectingClient::getValue(const PathSegments& path) {
-    if (auto code = takeFault(Operation::GetValue)) return tracked(failed<std::string>(*code));
-    return tracked(inner_->getValue(path));
+PendingPtr<std::string> FaultInjectingClient::GetValue(const PathSegments& path) {
+    if (auto code = TakeFault(Operation::GetValue)) return Tracked(Failed<std::string>(*code));
+    return Tracked(inner_->GetValue(path));
 }
 
-PendingPtr<std::string> FaultInjectingClient::operatorRead(const PathSegments& path) {
-    return tracked(inner_->operatorRead(path));
+PendingPtr<std::string> FaultInjectingClient::OperatorRead(const PathSegments& path) {
+    return Tracked(inner_->OperatorRead(path));
 }
 
 }  // namespace ludo::online

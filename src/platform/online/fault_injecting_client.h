@@ -17,23 +17,23 @@ public:
     FaultInjectingClient(std::unique_ptr<OnlineClient> inner, Dispatcher dispatch);
 
     // The next call of `op` fails with `errorCode` without reaching the service.
-    void failNext(Operation op, int errorCode);
+    void FailNext(Operation op, int errorCode);
     // Every call of `op` fails with `errorCode` until clearFaults().
-    void failAlways(Operation op, int errorCode);
+    void FailAlways(Operation op, int errorCode);
     // Non-zero: checkDependencies() completes with this status; 0 asks the real client again.
-    void setDependencyStatus(int status);
-    void clearFaults();
+    void SetDependencyStatus(int status);
+    void ClearFaults();
 
-    PendingPtr<int> checkDependencies() override;
-    PendingPtr<UserProfile> createAccount(const std::string& email, const std::string& password) override;
-    PendingPtr<UserProfile> signIn(const std::string& email, const std::string& password) override;
-    PendingPtr<Done> updateDisplayName(const UserProfile& user, const std::string& displayName) override;
-    std::optional<UserProfile> currentUser() const override { return inner_->currentUser(); }
-    void signOut() override { inner_->signOut(); }
-    PendingPtr<Done> setRawJson(const PathSegments& path, const std::string& jsonText,
+    PendingPtr<int> CheckDependencies() override;
+    PendingPtr<UserProfile> CreateAccount(const std::string& email, const std::string& password) override;
+    PendingPtr<UserProfile> SignIn(const std::string& email, const std::string& password) override;
+    PendingPtr<Done> UpdateDisplayName(const UserProfile& user, const std::string& displayName) override;
+    std::optional<UserProfile> CurrentUser() const override { return inner_->CurrentUser(); }
+    void SignOut() override { inner_->SignOut(); }
+    PendingPtr<Done> SetRawJson(const PathSegments& path, const std::string& jsonText,
                                 WriteCallback done) override;
-    PendingPtr<std::string> getValue(const PathSegments& path) override;
-    PendingPtr<std::string> operatorRead(const PathSegments& path) override;
+    PendingPtr<std::string> GetValue(const PathSegments& path) override;
+    PendingPtr<std::string> OperatorRead(const PathSegments& path) override;
 
     OnlineClient& inner() { return *inner_; }
 
@@ -46,12 +46,12 @@ private:
         int code;
         bool once;
     };
-    std::optional<int> takeFault(Operation op);
+    std::optional<int> TakeFault(Operation op);
     template <class T>
-    PendingPtr<T> failed(int code);
+    PendingPtr<T> Failed(int code);
     template <class T>
-    PendingPtr<T> tracked(PendingPtr<T> pending);
-    WriteCallback tracked(WriteCallback done);
+    PendingPtr<T> Tracked(PendingPtr<T> pending);
+    WriteCallback Tracked(WriteCallback done);
 
     std::unique_ptr<OnlineClient> inner_;
     Dispatcher dispatch_;

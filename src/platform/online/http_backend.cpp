@@ -12,10 +12,10 @@ namespace {
 using nlohmann::json;
 using service::MakeError;
 
-httplib::Headers bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
+httplib::Headers Bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
 
 // Segments are percent-encoded so that any byte reaches the server's own path rules intact.
-std::string dataPath(const PathSegments& path) {
+std::string DataPath(const PathSegments& path) {
     static const char* hex = "0123456789ABCDEF";
     std::string out = "/v1/data";
     for (const auto& segment : path) {
@@ -34,7 +34,7 @@ std::string dataPath(const PathSegments& path) {
 }
 
 // Typed text is valid UTF-8 past the engine's boundary; anything else still leaves as U+FFFD.
-std::string requestBody(const json& request) {
+std::string RequestBody(const json& request) {
     return request.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
@@ -49,7 +49,7 @@ HttpBackend::HttpBackend(const std::string& baseUrl, std::string operatorKey)
     client_->set_tcp_nodelay(true);
 }
 
-Result<std::string> HttpBackend::call(const std::string& method, const std::string& path,
+Result<std::string> HttpBackend::Call(const std::string& method, const std::string& path,
                                       const std::string& body, const httplib::Headers& headers) {
     if (interrupted_) return MakeError(ErrorCode::Unavailable, "the game is quitting");
     httplib::Result reply = method == "GET" ? client_->Get(path.c_str(), headers)
@@ -61,72 +61,72 @@ Result<std::string> HttpBackend::call(const std::string& method, const std::stri
                          "the server cannot be reached (" + httplib::to_string(reply.error()) + ")");
     }
     if (reply->status == 200) return reply->body;
-    return decodeFailure(reply->status, reply->body);
+    return DecodeFailure(reply->status, reply->body);
 }
 
-void HttpBackend::interrupt() {
+void HttpBackend::Interrupt() {
     interrupted_ = true;
     client_->stop();
 }
 
-Result<BackendSession> HttpBackend::session(const std::string& path, const std::string& body) {
-    auto reply = call("POST", path, body, {});
+Result<BackendSession> HttpBackend::Session(const std::string& path, const std::string& body) {
+    auto reply = Call("POST", path, body, {});
     if (!reply) return reply.error();
-    return decodeSession(reply.Value());
+    return DecodeSession(reply.Value());
 }
 
-Result<int> HttpBackend::checkAvailable() {
+Result<int> HttpBackend::CheckAvailable() {
     constexpr auto kServerUnavailable = static_cast<ErrorCode>(1);
-    auto reply = call("GET", "/health", "", {});
+    auto reply = Call("GET", "/health", "", {});
     if (!reply) return MakeError(kServerUnavailable, reply.error().message);
     return 0;
 }
 
-Result<BackendSession> HttpBackend::signUp(const std::string& email, const std::string& password) {
-    return session("/v1/accounts/signup", requestBody(json{{"email", email}, {"password", password}}));
+Result<BackendSession> HttpBackend::SignUp(const std::string& email, const std::string& password) {
+    return Session("/v1/accounts/signup", RequestBody(json{{"email", email}, {"password", password}}));
 }
 
-Result<BackendSession> HttpBackend::signIn(const std::string& email, const std::string& password) {
-    return session("/v1/accounts/signin", requestBody(json{{"email", email}, {"password", password}}));
+Result<BackendSession> HttpBackend::SignIn(const std::string& email, const std::string& password) {
+    return Session("/v1/accounts/signin", RequestBody(json{{"email", email}, {"password", password}}));
 }
 
-Result<BackendSession> HttpBackend::refresh(const std::string& refreshToken) {
-    return session("/v1/accounts/refresh", requestBody(json{{"refreshToken", refreshToken}}));
+Result<BackendSession> HttpBackend::Refresh(const std::string& refreshToken) {
+    return Session("/v1/accounts/refresh", RequestBody(json{{"refreshToken", refreshToken}}));
 }
 
-Status HttpBackend::signOut(const std::string& refreshToken) {
-    auto reply = call("POST", "/v1/accounts/signout", requestBody(json{{"refreshToken", refreshToken}}), {});
+Status HttpBackend::SignOut(const std::string& refreshToken) {
+    auto reply = Call("POST", "/v1/accounts/signout", RequestBody(json{{"refreshToken", refreshToken}}), {});
     if (!reply) return reply.error();
     return service::Ok{};
 }
 
-Result<UserProfile> HttpBackend::updateDisplayName(const std::string& idToken, const std::string& name) {
+Result<UserProfile> HttpBackend::UpdateDisplayName(const std::string& idToken, const std::string& name) {
     auto reply =
-        call("POST", "/v1/accounts/profile", requestBody(json{{"displayName", name}}), bearer(idToken));
+        Call("POST", "/v1/accounts/profile", RequestBody(json{{"displayName", name}}), Bearer(idToken));
     if (!reply) return reply.error();
-    return decodeProfile(reply.Value());
+    return DecodeProfile(reply.Value());
 }
 
-Status HttpBackend::setValue(const std::string& idToken, const PathSegments& path,
+Status HttpBackend::SetValue(const std::string& idToken, const PathSegments& path,
                              const std::string& jsonText) {
-    auto reply = call("PUT", dataPath(path), jsonText, bearer(idToken));
+    auto reply = Call("PUT", DataPath(path), jsonText, Bearer(idToken));
     if (!reply) return reply.error();
     return service::Ok{};
 }
 
-Result<std::string> HttpBackend::getValue(const std::string& idToken, const PathSegments& path) {
-    auto reply = call("GET", dataPath(path), "", bearer(idToken));
+Result<std::string> HttpBackend::GetValue(const std::string& idToken, const PathSegments& path) {
+    auto reply = Call("GET", DataPath(path), "", Bearer(idToken));
     if (!reply) return reply.error();
-    return decodeValue(reply.Value());
+    return DecodeValue(reply.Value());
 }
 
-Result<std::string> HttpBackend::operatorGet(const PathSegments& path) {
+Result<std::string> HttpBackend::OperatorGet(const PathSegments& path) {
     if (operatorKey_.empty()) {
         return MakeError(ErrorCode::PermissionDenied, "no operator key is configured for this client");
     }
-    auto reply = call("GET", dataPath(path), "", {{"X-Operator-Key", operatorKey_}});
+    auto reply = Call("GET", DataPath(path), "", {{"X-Operator-Key", operatorKey_}});
     if (!reply) return reply.error();
-    return decodeValue(reply.Value());
+    return DecodeValue(reply.Value());
 }
 
 }  // namespace ludo::online

@@ -16,22 +16,22 @@ public:
     // `baseUrl` is "http://host:port"; `operatorKey` may be empty (no operator reads).
     HttpBackend(const std::string& baseUrl, std::string operatorKey);
 
-    Result<int> checkAvailable() override;
-    Result<BackendSession> signUp(const std::string& email, const std::string& password) override;
-    Result<BackendSession> signIn(const std::string& email, const std::string& password) override;
-    Result<BackendSession> refresh(const std::string& refreshToken) override;
-    Status signOut(const std::string& refreshToken) override;
-    Result<UserProfile> updateDisplayName(const std::string& idToken, const std::string& name) override;
-    Status setValue(const std::string& idToken, const PathSegments& path,
+    Result<int> CheckAvailable() override;
+    Result<BackendSession> SignUp(const std::string& email, const std::string& password) override;
+    Result<BackendSession> SignIn(const std::string& email, const std::string& password) override;
+    Result<BackendSession> Refresh(const std::string& refreshToken) override;
+    Status SignOut(const std::string& refreshToken) override;
+    Result<UserProfile> UpdateDisplayName(const std::string& idToken, const std::string& name) override;
+    Status SetValue(const std::string& idToken, const PathSegments& path,
                     const std::string& jsonText) override;
-    Result<std::string> getValue(const std::string& idToken, const PathSegments& path) override;
-    Result<std::string> operatorGet(const PathSegments& path) override;
-    void interrupt() override;
+    Result<std::string> GetValue(const std::string& idToken, const PathSegments& path) override;
+    Result<std::string> OperatorGet(const PathSegments& path) override;
+    void Interrupt() override;
 
 private:
-    Result<std::string> call(const std::string& method, const std::string& path, const std::string& body,
+    Result<std::string> Call(const std::string& method, const std::string& path, const std::string& body,
                              const httplib::Headers& headers);
-    Result<BackendSession> session(const std::string& path, const std::string& body);
+    Result<BackendSession> Session(const std::string& path, const std::string& body);
 
     std::unique_ptr<httplib::Client> client_;
     std::string operatorKey_;

@@ -9,7 +9,7 @@
 
 namespace ludo::online {
 
-std::unique_ptr<OnlineClient> makeOnlineClient(const ClientSettings& settings) {
+std::unique_ptr<OnlineClient> MakeOnlineClient(const ClientSettings& settings) {
     if (!settings.dispatch) throw std::invalid_argument("the online client needs a main-thread dispatcher");
     // A directory that cannot be made shows up as the embedded service's own failure.
     std::string ignored;

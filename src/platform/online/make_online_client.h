@@ -19,6 +19,6 @@ struct ClientSettings {
 };
 
 // Throws std::invalid_argument for a database URL that is neither "embedded" nor http(s)://.
-std::unique_ptr<OnlineClient> makeOnlineClient(const ClientSettings& settings);
+std::unique_ptr<OnlineClient> MakeOnlineClient(const ClientSettings& settings);
 
 }  // namespace ludo::online

@@ -35,25 +35,25 @@ public:
     virtual ~OnlineClient() = default;
 
     // Completes with 0 when the service can be used, else a non-zero kind of unavailability.
-    virtual PendingPtr<int> checkDependencies() = 0;
+    virtual PendingPtr<int> CheckDependencies() = 0;
 
     // Both sign the new or returning user in and remember the session across runs.
-    virtual PendingPtr<UserProfile> createAccount(const std::string& email, const std::string& password) = 0;
-    virtual PendingPtr<UserProfile> signIn(const std::string& email, const std::string& password) = 0;
-    virtual PendingPtr<Done> updateDisplayName(const UserProfile& user, const std::string& displayName) = 0;
+    virtual PendingPtr<UserProfile> CreateAccount(const std::string& email, const std::string& password) = 0;
+    virtual PendingPtr<UserProfile> SignIn(const std::string& email, const std::string& password) = 0;
+    virtual PendingPtr<Done> UpdateDisplayName(const UserProfile& user, const std::string& displayName) = 0;
 
     // The signed-in user, remembered across runs; empty when signed out.
-    virtual std::optional<UserProfile> currentUser() const = 0;
-    virtual void signOut() = 0;
+    virtual std::optional<UserProfile> CurrentUser() const = 0;
+    virtual void SignOut() = 0;
 
     // Replaces the value at the path and everything below it with the JSON text. The write may
     // be fired and forgotten, watched through `done`, or awaited through what it answers.
-    virtual PendingPtr<Done> setRawJson(const PathSegments& path, const std::string& jsonText,
+    virtual PendingPtr<Done> SetRawJson(const PathSegments& path, const std::string& jsonText,
                                         WriteCallback done = {}) = 0;
     // Completes with the JSON text of the value at the path ("null" when nothing is there).
-    virtual PendingPtr<std::string> getValue(const PathSegments& path) = 0;
+    virtual PendingPtr<std::string> GetValue(const PathSegments& path) = 0;
     // Reads any path with the operator's rights (scripted mode, operator tools).
-    virtual PendingPtr<std::string> operatorRead(const PathSegments& path) = 0;
+    virtual PendingPtr<std::string> OperatorRead(const PathSegments& path) = 0;
 };
 
 }  // namespace ludo::online

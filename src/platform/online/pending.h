@@ -28,7 +28,7 @@ public:
     const T& result() const { return *value_; }
 
     // Runs `fn` on the main thread when the operation ends; at once if it already has.
-    void onEnded(std::function<void(const Pending&)> fn) {
+    void OnEnded(std::function<void(const Pending&)> fn) {
         if (ended()) {
             fn(*this);
         } else {
@@ -37,18 +37,18 @@ public:
     }
 
     // Completion side, main thread only.
-    void complete(T value) {
+    void Complete(T value) {
         value_ = std::move(value);
-        notify();
+        Notify();
     }
-    void fail(int code, std::string message) {
+    void Fail(int code, std::string message) {
         errorCode_ = code == 0 ? -1 : code;
         errorMessage_ = std::move(message);
-        notify();
+        Notify();
     }
 
 private:
-    void notify() {
+    void Notify() {
         auto watchers = std::move(watchers_);
         for (auto& fn : watchers) fn(*this);
     }

@@ -14,12 +14,12 @@ namespace ludo::online {
 inline constexpr std::int64_t kMaxExpiresInSeconds = 366LL * 24 * 3600;
 
 // A non-200 answer: the service's own error when the body carries one, else Unavailable.
-Error decodeFailure(int httpStatus, std::string_view body);
+Error DecodeFailure(int httpStatus, std::string_view body);
 // `{"user": {...}, "idToken", "refreshToken", "expiresIn"}`.
-Result<BackendSession> decodeSession(std::string_view body);
+Result<BackendSession> DecodeSession(std::string_view body);
 // `{"user": {...}}`.
-Result<UserProfile> decodeProfile(std::string_view body);
+Result<UserProfile> DecodeProfile(std::string_view body);
 // A value of the JSON tree: the body itself, once it is known to be JSON.
-Result<std::string> decodeValue(std::string_view body);
+Result<std::string> DecodeValue(std::string_view body);
 
 }  // namespace ludo::online

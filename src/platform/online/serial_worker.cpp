@@ -4,14 +4,14 @@
 
 namespace ludo::online {
 
-SerialWorker::SerialWorker() : thread_([this] { run(); }) {}
+SerialWorker::SerialWorker() : thread_([this] { Run(); }) {}
 
 SerialWorker::~SerialWorker() {
     // Without a shutdown first, the queued reads are dropped and the writes run to their end.
-    if (thread_.joinable()) shutdown(std::chrono::milliseconds::max(), [] {});
+    if (thread_.joinable()) Shutdown(std::chrono::milliseconds::max(), [] {});
 }
 
-void SerialWorker::post(std::function<void()> job, Kind kind, std::string what) {
+void SerialWorker::Post(std::function<void()> job, Kind kind, std::string what) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
@@ -20,7 +20,7 @@ void SerialWorker::post(std::function<void()> job, Kind kind, std::string what) 
     wake_.notify_one();
 }
 
-std::vector<std::string> SerialWorker::shutdown(std::chrono::milliseconds grace,
+std::vector<std::string> SerialWorker::Shutdown(std::chrono::milliseconds grace,
                                                 const std::function<void()>& interrupt) {
     std::vector<std::string> unwritten;
     {
@@ -43,12 +43,12 @@ std::vector<std::string> SerialWorker::shutdown(std::chrono::milliseconds grace,
     return unwritten;
 }
 
-bool SerialWorker::stopping() {
+bool SerialWorker::Stopping() {
     std::lock_guard lock(mutex_);
     return stopping_;
 }
 
-void SerialWorker::run() {
+void SerialWorker::Run() {
     for (;;) {
         std::function<void()> job;
         {

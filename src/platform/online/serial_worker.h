@@ -24,15 +24,15 @@ public:
     SerialWorker& operator=(const SerialWorker&) = delete;
 
     // `what` names a write in the log when it could not be done before quitting.
-    void post(std::function<void()> job, Kind kind = Kind::Read, std::string what = {});
+    void Post(std::function<void()> job, Kind kind = Kind::Read, std::string what = {});
 
     // Drops the queued reads and gives the writes until `grace` has passed; then `interrupt`
     // (which must make the job under way return soon) runs and the thread is joined. Answers
     // what was not written. Jobs posted later are dropped.
-    std::vector<std::string> shutdown(std::chrono::milliseconds grace,
+    std::vector<std::string> Shutdown(std::chrono::milliseconds grace,
                                       const std::function<void()>& interrupt);
     // True once a shutdown has begun (and the queued reads are gone).
-    bool stopping();
+    bool Stopping();
 
 private:
     struct Job {
@@ -40,7 +40,7 @@ private:
         Kind kind;
         std::string what;
     };
-    void run();
+    void Run();
 
     std::mutex mutex_;
     std::condition_variable wake_;

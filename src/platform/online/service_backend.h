@@ -25,19 +25,19 @@ class ServiceBackend {
 public:
     virtual ~ServiceBackend() = default;
     // 0 = available; otherwise the kind of unavailability (1 to 7) as the error's code, and why.
-    virtual Result<int> checkAvailable() = 0;
-    virtual Result<BackendSession> signUp(const std::string& email, const std::string& password) = 0;
-    virtual Result<BackendSession> signIn(const std::string& email, const std::string& password) = 0;
-    virtual Result<BackendSession> refresh(const std::string& refreshToken) = 0;
-    virtual Status signOut(const std::string& refreshToken) = 0;
-    virtual Result<UserProfile> updateDisplayName(const std::string& idToken, const std::string& name) = 0;
-    virtual Status setValue(const std::string& idToken, const PathSegments& path,
+    virtual Result<int> CheckAvailable() = 0;
+    virtual Result<BackendSession> SignUp(const std::string& email, const std::string& password) = 0;
+    virtual Result<BackendSession> SignIn(const std::string& email, const std::string& password) = 0;
+    virtual Result<BackendSession> Refresh(const std::string& refreshToken) = 0;
+    virtual Status SignOut(const std::string& refreshToken) = 0;
+    virtual Result<UserProfile> UpdateDisplayName(const std::string& idToken, const std::string& name) = 0;
+    virtual Status SetValue(const std::string& idToken, const PathSegments& path,
                             const std::string& jsonText) = 0;
-    virtual Result<std::string> getValue(const std::string& idToken, const PathSegments& path) = 0;
-    virtual Result<std::string> operatorGet(const PathSegments& path) = 0;
+    virtual Result<std::string> GetValue(const std::string& idToken, const PathSegments& path) = 0;
+    virtual Result<std::string> OperatorGet(const PathSegments& path) = 0;
     // From another thread, when the game quits: the call under way, and every later one, end
     // soon with a failure. A backend whose calls are all quick needs nothing.
-    virtual void interrupt() {}
+    virtual void Interrupt() {}
 };
 
 }  // namespace ludo::online

@@ -26,20 +26,20 @@ public:
                   std::chrono::milliseconds quitGrace = kDefaultQuitGrace);
     ~ServiceClient() override;
 
-    PendingPtr<int> checkDependencies() override;
-    PendingPtr<UserProfile> createAccount(const std::string& email, const std::string& password) override;
-    PendingPtr<UserProfile> signIn(const std::string& email, const std::string& password) override;
-    PendingPtr<Done> updateDisplayName(const UserProfile& user, const std::string& displayName) override;
-    std::optional<UserProfile> currentUser() const override;
-    void signOut() override;
-    PendingPtr<Done> setRawJson(const PathSegments& path, const std::string& jsonText,
+    PendingPtr<int> CheckDependencies() override;
+    PendingPtr<UserProfile> CreateAccount(const std::string& email, const std::string& password) override;
+    PendingPtr<UserProfile> SignIn(const std::string& email, const std::string& password) override;
+    PendingPtr<Done> UpdateDisplayName(const UserProfile& user, const std::string& displayName) override;
+    std::optional<UserProfile> CurrentUser() const override;
+    void SignOut() override;
+    PendingPtr<Done> SetRawJson(const PathSegments& path, const std::string& jsonText,
                                 WriteCallback done) override;
-    PendingPtr<std::string> getValue(const PathSegments& path) override;
-    PendingPtr<std::string> operatorRead(const PathSegments& path) override;
+    PendingPtr<std::string> GetValue(const PathSegments& path) override;
+    PendingPtr<std::string> OperatorRead(const PathSegments& path) override;
 
 private:
     template <class T, class Work>
-    PendingPtr<T> submit(Work work, SerialWorker::Kind kind = SerialWorker::Kind::Read,
+    PendingPtr<T> Submit(Work work, SerialWorker::Kind kind = SerialWorker::Kind::Read,
                          std::string what = {});
 
     std::shared_ptr<ClientSession> session_;

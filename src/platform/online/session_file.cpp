@@ -19,9 +19,9 @@ namespace {
 
 using nlohmann::json;
 
-std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-void syncDirectory(const std::filesystem::path& dir) {
+void SyncDirectory(const std::filesystem::path& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
@@ -31,7 +31,7 @@ void syncDirectory(const std::filesystem::path& dir) {
 
 }  // namespace
 
-SessionLoad SessionFile::load() const {
+SessionLoad SessionFile::Load() const {
     std::ifstream in(file_, std::ios::binary);
     if (!in) return {};
     std::stringstream content;
@@ -49,7 +49,7 @@ SessionLoad SessionFile::load() const {
     return {RememberedSession{{*id, *name, *email}, *refresh, *service}, {}};
 }
 
-std::string SessionFile::save(const RememberedSession& s) const {
+std::string SessionFile::Save(const RememberedSession& s) const {
     std::string problem;
     if (!files::CreatePrivateDirectory(file_.parent_path(), problem)) return problem;
     const json content = {{"version", 1},          {"service", s.service},
@@ -61,10 +61,10 @@ std::string SessionFile::save(const RememberedSession& s) const {
     return {};
 }
 
-std::string SessionFile::clear() const {
+std::string SessionFile::Clear() const {
     if (::unlink(file_.c_str()) != 0 && errno != ENOENT)
-        return systemError("cannot remove " + file_.string());
-    syncDirectory(file_.parent_path());
+        return SystemError("cannot remove " + file_.string());
+    SyncDirectory(file_.parent_path());
     return {};
 }
 

@@ -27,10 +27,10 @@ public:
     SessionFile() = default;
     explicit SessionFile(std::filesystem::path file) : file_(std::move(file)) {}
 
-    SessionLoad load() const;
+    SessionLoad Load() const;
     // Empty on success, else what went wrong.
-    std::string save(const RememberedSession& session) const;
-    std::string clear() const;
+    std::string Save(const RememberedSession& session) const;
+    std::string Clear() const;
     const std::filesystem::path& path() const { return file_; }
 
 private:
