@@ -57,37 +57,37 @@ PlayersWithRequests& Players() {
     return instance;
 }
 
-void BmReadUsersTree(benchmark::State& state) {
+void BM_ReadUsersTree(benchmark::State& state) {
     for (auto _ : state) {
         auto rows = Players().storage().ReadSubtree({"Users"});
-        benchmark::DoNotOptimize(service::AssembleValue("/Users", rows.Value()));
+        benchmark::DoNotOptimize(service::AssembleValue("/Users", rows.value()));
     }
 }
-BENCHMARK(BmReadUsersTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadUsersTree)->Unit(benchmark::kMillisecond);
 
-void BmListWaitingPayouts(benchmark::State& state) {
+void BM_ListWaitingPayouts(benchmark::State& state) {
     for (auto _ : state) {
         auto payouts = server::WaitingPayouts(Players().storage());
         if (!payouts || payouts->size() != kPlayers) state.SkipWithError("wrong list");
         benchmark::DoNotOptimize(payouts);
     }
 }
-BENCHMARK(BmListWaitingPayouts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListWaitingPayouts)->Unit(benchmark::kMillisecond);
 
-void BmWriteRequest(benchmark::State& state) {
+void BM_WriteRequest(benchmark::State& state) {
     for (auto _ : state)
         Players().Write("player0", {"Users", "player0", "withdraw"}, R"({"number":"0","coin":"1"})");
 }
-BENCHMARK(BmWriteRequest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteRequest)->Unit(benchmark::kMillisecond);
 
-void BmWriteAndPayRequest(benchmark::State& state) {
+void BM_WriteAndPayRequest(benchmark::State& state) {
     for (auto _ : state) {
         Players().Write("player1", {"Users", "player1", "withdraw"}, R"({"number":"0","coin":"1"})");
         if (!server::MarkPaid(Players().storage(), "player1", Players().now()))
             state.SkipWithError("not paid");
     }
 }
-BENCHMARK(BmWriteAndPayRequest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteAndPayRequest)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -73,12 +73,12 @@ TEST(ReplyDecoder, ASessionNeedsAUserTokensAndALifetimeInRange) {
 }
 
 TEST(ReplyDecoder, ProfilesAndValues) {
-    EXPECT_EQ(DecodeProfile("{" + kUser + "}").Value(), (UserProfile{"u1", "Ann", "a@b.co"}));
-    EXPECT_EQ(DecodeProfile(R"({"user":{"id":"u1","email":"a@b.co"}})").Value().displayName, "");
+    EXPECT_EQ(DecodeProfile("{" + kUser + "}").value(), (UserProfile{"u1", "Ann", "a@b.co"}));
+    EXPECT_EQ(DecodeProfile(R"({"user":{"id":"u1","email":"a@b.co"}})").value().displayName, "");
     EXPECT_FALSE(DecodeProfile(R"({"user":{"id":"u1","email":"a@b.co","displayName":null}})"));
     EXPECT_FALSE(DecodeProfile("{}"));
-    EXPECT_EQ(DecodeValue(R"({"name":"x"})").Value(), R"({"name":"x"})");
-    EXPECT_EQ(DecodeValue("null").Value(), "null");
+    EXPECT_EQ(DecodeValue(R"({"name":"x"})").value(), R"({"name":"x"})");
+    EXPECT_EQ(DecodeValue("null").value(), "null");
     EXPECT_FALSE(DecodeValue("<html>"));
     EXPECT_FALSE(DecodeValue("\"\xFF\""));
 }

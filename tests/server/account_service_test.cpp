@@ -28,7 +28,7 @@ protected:
     SignedIn SignUp(const std::string& email, const std::string& address = kAddress) {
         auto result = accounts().SignUp(email, "password1", "Player", address);
         EXPECT_TRUE(result.ok()) << result.error().message;
-        return result.ok() ? result.Value() : SignedIn{};
+        return result.ok() ? result.value() : SignedIn{};
     }
 
     template <class T>
@@ -102,10 +102,10 @@ TEST_P(ServiceTest, APublicServerAnswersAnUnknownAddressAsAWrongPassword) {
 TEST_P(ServiceTest, PasswordsAreStoredOnlyAsArgon2idHashes) {
     const auto created = SignUp("hash@example.com");
     auto stored = service_->storage().FindAccountById(created.user.id);
-    ASSERT_TRUE(stored.ok() && stored.Value());
-    EXPECT_TRUE(stored.Value()->passwordHash.starts_with("$argon2id$v=19$m=19456,t=2,"))
-        << stored.Value()->passwordHash;
-    EXPECT_EQ(stored.Value()->passwordHash.find("password1"), std::string::npos);
+    ASSERT_TRUE(stored.ok() && stored.value());
+    EXPECT_TRUE(stored.value()->passwordHash.starts_with("$argon2id$v=19$m=19456,t=2,"))
+        << stored.value()->passwordHash;
+    EXPECT_EQ(stored.value()->passwordHash.find("password1"), std::string::npos);
 }
 
 TEST_P(ServiceTest, IdTokensExpireAfterAnHour) {
@@ -168,12 +168,12 @@ TEST_P(ServiceTest, DisplayNamesAreStoredExactlyAndChecked) {
     const auto who = Principal::User(session.user.id);
     const std::string tricky = "Q\"uote\\back\\\\slash \xe2\x9c\x93 ";
     ASSERT_TRUE(accounts().UpdateDisplayName(who, tricky).ok());
-    EXPECT_EQ(accounts().CurrentUser(who).Value().displayName, tricky);
-    EXPECT_EQ(accounts().SignIn("name@example.com", "password1", kAddress).Value().user.displayName, tricky);
+    EXPECT_EQ(accounts().CurrentUser(who).value().displayName, tricky);
+    EXPECT_EQ(accounts().SignIn("name@example.com", "password1", kAddress).value().user.displayName, tricky);
 
     EXPECT_EQ(CodeOf(accounts().UpdateDisplayName(who, "\xff\xfe")), ErrorCode::InvalidArgument);
     EXPECT_EQ(CodeOf(accounts().UpdateDisplayName(who, std::string(257, 'n'))), ErrorCode::InvalidArgument);
-    EXPECT_EQ(accounts().CurrentUser(who).Value().displayName, tricky) << "a refused update changes nothing";
+    EXPECT_EQ(accounts().CurrentUser(who).value().displayName, tricky) << "a refused update changes nothing";
     EXPECT_EQ(CodeOf(accounts().UpdateDisplayName(Principal::User("ghost"), "x")), ErrorCode::InvalidToken);
 }
 
@@ -270,19 +270,19 @@ TEST_P(ServiceTest, OnlyTheNewestRefreshTokensOfAnAccountAreKept) {
 
 TEST_P(ServiceTest, ADeletedAccountsIdTokensWriteNothing) {
     const auto session = SignUp("leaving@example.com");
-    const auto who = accounts().Authenticate(session.idToken).Value();
+    const auto who = accounts().Authenticate(session.idToken).value();
     ASSERT_TRUE(service_->tree().Set(who, {"Users", who.userId}, R"({"name":"x"})").ok());
     ASSERT_TRUE(service_->storage().DeleteAccount(who.userId).ok());
     EXPECT_EQ(CodeOf(service_->tree().Set(who, {"Users", who.userId, "name"}, R"("y")")),
               ErrorCode::InvalidToken);
-    EXPECT_EQ(service_->tree().Get(Principal::OperatorAccess(), {"Users", who.userId, "name"}).Value(), "x");
+    EXPECT_EQ(service_->tree().Get(Principal::OperatorAccess(), {"Users", who.userId, "name"}).value(), "x");
 }
 
 TEST_P(ServiceTest, EachUsersStoredDataIsBoundedByTheQuota) {
     auto settings = testing::TestServiceSettings();
     settings.quotaBytes = 4200;  // four of the values below, with their keys
     Service small(OpenStorage(), clock_, settings);
-    const auto session = small.accounts().SignUp("quota@example.com", "password1", "", kAddress).Value();
+    const auto session = small.accounts().SignUp("quota@example.com", "password1", "", kAddress).value();
     const auto who = Principal::User(session.user.id);
     const std::string chunk = "\"" + std::string(1000, 'x') + "\"";
     int stored = 0;
@@ -294,7 +294,7 @@ TEST_P(ServiceTest, EachUsersStoredDataIsBoundedByTheQuota) {
             EXPECT_EQ(result.error().code, ErrorCode::QuotaExceeded);
     }
     EXPECT_EQ(stored, 4);
-    EXPECT_EQ(small.tree().Get(who, {"Users", who.userId}).Value().size(), 4u);
+    EXPECT_EQ(small.tree().Get(who, {"Users", who.userId}).value().size(), 4u);
 }
 
 TEST_P(ServiceTest, AccountCreationIsLimitedPerAddress) {
@@ -348,7 +348,7 @@ TEST_P(ServiceTest, UsersReachOnlyTheirOwnNodeAndTheOperatorReadsEverything) {
                                     : CodeOf(service_->tree().Get(who, segments));
         EXPECT_EQ(code, c.allowed ? std::nullopt : std::optional(ErrorCode::PermissionDenied));
     }
-    EXPECT_EQ(service_->tree().Get(Principal::OperatorAccess(), {"Users", other.user.id}).Value(),
+    EXPECT_EQ(service_->tree().Get(Principal::OperatorAccess(), {"Users", other.user.id}).value(),
               json::parse(R"({"name":"o"})"))
         << "refused writes change nothing";
 }
@@ -382,8 +382,8 @@ TEST_P(ServiceTest, BadValuesAndPathsAreRefusedAndLoseNothing) {
         path.insert(path.end(), c.path.begin(), c.path.end());
         EXPECT_EQ(CodeOf(service_->tree().Set(who, path, c.text)), c.expected);
     }
-    EXPECT_EQ(service_->tree().Get(who, node).Value(), json::parse(record));
-    EXPECT_EQ(service_->tree().Get(who, {"Users", me.user.id, "name"}).Value(), "a\"b\\c");
+    EXPECT_EQ(service_->tree().Get(who, node).value(), json::parse(record));
+    EXPECT_EQ(service_->tree().Get(who, {"Users", me.user.id, "name"}).value(), "a\"b\\c");
 }
 
 LUDO_INSTANTIATE_FOR_BACKENDS(ServiceTest);

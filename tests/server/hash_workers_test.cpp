@@ -13,7 +13,7 @@ TEST(WorkerProcessHasher, HashesAndChecksLikeTheInProcessHasherFromEveryThread) 
     WorkerProcessHasher workers(LUDO_SERVER_EXE, 2);  // fewer than the threads asking
     auto& local = service::InProcessHasher();
     const service::PasswordCost cost;
-    const auto existing = local.Hash("password1", cost).Value();  // as stored before workers existed
+    const auto existing = local.Hash("password1", cost).value();  // as stored before workers existed
     std::vector<std::thread> threads;
     std::atomic<int> wrong{0};
     for (int t = 0; t < 4; ++t) {

@@ -24,7 +24,7 @@ TEST_P(TreeValueRules, ParsesOrRefusesWithTheRule) {
     auto parsed = ParseTreeValue(c.text, c.baseDepth);
     if (!c.refusal) {
         ASSERT_TRUE(parsed.ok()) << parsed.error().message;
-        EXPECT_EQ(parsed.Value(), nlohmann::json::parse(c.text));
+        EXPECT_EQ(parsed.value(), nlohmann::json::parse(c.text));
         return;
     }
     ASSERT_FALSE(parsed.ok());

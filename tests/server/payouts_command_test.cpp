@@ -153,7 +153,7 @@ TEST(PayoutsCommand, WorksOnTheGamesOwnEmbeddedDatabaseWhileTheGameHasItOpen) {
 
     ASSERT_EQ(Payouts({"done", id, "--storage", file}).exitStatus, 0);
     EXPECT_EQ(Payouts({"list", "--storage", file}).out, "no waiting requests\n");
-    EXPECT_EQ(game.GetValue(session->idToken, {"Users", id}).Value(), record.dump()) << "the game reads on";
+    EXPECT_EQ(game.GetValue(session->idToken, {"Users", id}).value(), record.dump()) << "the game reads on";
     ASSERT_TRUE(game.SetValue(session->idToken, {"Users", id, "withdraw"},
                               R"({"number":"01712345678","coin":"10000"})")
                     .ok())

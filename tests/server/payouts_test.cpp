@@ -74,20 +74,20 @@ protected:
     std::vector<Payout> Waiting() {
         auto payouts = WaitingPayouts(storage());
         EXPECT_TRUE(payouts.ok()) << payouts.error().message;
-        return payouts.ok() ? payouts.Value() : std::vector<Payout>{};
+        return payouts.ok() ? payouts.value() : std::vector<Payout>{};
     }
 
     std::vector<Payout> Paid() {
         auto payouts = PaidPayouts(storage());
         EXPECT_TRUE(payouts.ok()) << payouts.error().message;
-        return payouts.ok() ? payouts.Value() : std::vector<Payout>{};
+        return payouts.ok() ? payouts.value() : std::vector<Payout>{};
     }
 
     // The whole tree and the ledger, to tell that nothing changed.
     json Everything() {
         auto tree = service_->tree().Get(Principal::OperatorAccess(), {});
         EXPECT_TRUE(tree.ok());
-        return {{"tree", tree.ok() ? tree.Value() : json()}, {"paid", PayoutsJson(Paid())}};
+        return {{"tree", tree.ok() ? tree.value() : json()}, {"paid", PayoutsJson(Paid())}};
     }
 
     service::ManualClock clock_;
@@ -215,11 +215,11 @@ TEST_P(PayoutsTest, DoneMovesTheRequestIntoTheLedgerAndFreesThePlayer) {
     const auto left = Waiting();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].userId, "u2") << "another player's request waits on";
-    EXPECT_EQ(service_->tree().Get(Principal::OperatorAccess(), {"Users", "u1"}).Value(), record)
+    EXPECT_EQ(service_->tree().Get(Principal::OperatorAccess(), {"Users", "u1"}).value(), record)
         << "only the request leaves the player's node";
     const auto ledger = Paid();
     ASSERT_EQ(ledger.size(), 1u);
-    EXPECT_EQ(PayoutJson(ledger[0]), PayoutJson(done.Value()));
+    EXPECT_EQ(PayoutJson(ledger[0]), PayoutJson(done.value()));
 
     clock_.Advance(60);
     Write("u1", "Users/u1/withdraw", {{"number", "rahim@paypal.example.com"}, {"coin", "10500"}});
@@ -294,11 +294,11 @@ TEST_P(PayoutsTest, ADatabaseFromBeforeWriteTimesOpensAndListsItsRequests) {
     auto listed = WaitingPayouts(upgraded.storage());
     ASSERT_TRUE(listed.ok()) << listed.error().message;
     ASSERT_EQ(listed->size(), 1u);
-    EXPECT_EQ(listed.Value()[0].name, "Old timer");
-    EXPECT_EQ(listed.Value()[0].coin, "10000");
-    EXPECT_FALSE(listed.Value()[0].writtenAt.has_value());
-    EXPECT_NE(PayoutsTable(listed.Value(), false).find("unknown"), std::string::npos);
-    EXPECT_TRUE(PayoutJson(listed.Value()[0])["writtenAt"].is_null());
+    EXPECT_EQ(listed.value()[0].name, "Old timer");
+    EXPECT_EQ(listed.value()[0].coin, "10000");
+    EXPECT_FALSE(listed.value()[0].writtenAt.has_value());
+    EXPECT_NE(PayoutsTable(listed.value(), false).find("unknown"), std::string::npos);
+    EXPECT_TRUE(PayoutJson(listed.value()[0])["writtenAt"].is_null());
 
     ASSERT_TRUE(upgraded.storage().InsertAccount({"new", "new@example.com", "", "hash", 0}).ok());
     ASSERT_TRUE(upgraded.tree()
@@ -309,8 +309,8 @@ TEST_P(PayoutsTest, ADatabaseFromBeforeWriteTimesOpensAndListsItsRequests) {
     auto both = WaitingPayouts(*reopened);
     ASSERT_TRUE(both.ok()) << both.error().message;
     ASSERT_EQ(both->size(), 2u);
-    EXPECT_EQ(both.Value()[0].userId, "new");
-    EXPECT_EQ(both.Value()[0].writtenAt, clock_.NowSeconds());
+    EXPECT_EQ(both.value()[0].userId, "new");
+    EXPECT_EQ(both.value()[0].writtenAt, clock_.NowSeconds());
     auto done = MarkPaid(*reopened, "old", clock_.NowSeconds());
     ASSERT_TRUE(done.ok()) << done.error().message;
     EXPECT_FALSE(done->writtenAt.has_value());

@@ -35,7 +35,7 @@ protected:
         const auto segments = SplitPath(path);
         auto rows = storage.ReadSubtree(segments);
         EXPECT_TRUE(rows.ok()) << rows.error().message;
-        return rows.ok() ? AssembleValue(PathKey(segments), rows.Value()) : json();
+        return rows.ok() ? AssembleValue(PathKey(segments), rows.value()) : json();
     }
 
     std::unique_ptr<Storage> storage_;
@@ -45,20 +45,20 @@ TEST_P(StorageTest, AccountsAreFoundByEmailAndIdAndEmailsAreUnique) {
     const AccountRecord account{"id1", "a@b.co", "Name \"q\" \\", "$argon2id$x", 5};
     ASSERT_TRUE(storage_->InsertAccount(account).ok());
     auto byEmail = storage_->FindAccountByEmail("a@b.co");
-    ASSERT_TRUE(byEmail.ok() && byEmail.Value());
-    EXPECT_EQ(byEmail.Value()->displayName, account.displayName);
-    EXPECT_EQ(byEmail.Value()->createdAt, 5);
+    ASSERT_TRUE(byEmail.ok() && byEmail.value());
+    EXPECT_EQ(byEmail.value()->displayName, account.displayName);
+    EXPECT_EQ(byEmail.value()->createdAt, 5);
     auto byId = storage_->FindAccountById("id1");
-    ASSERT_TRUE(byId.ok() && byId.Value());
-    EXPECT_EQ(byId.Value()->email, "a@b.co");
-    EXPECT_FALSE(storage_->FindAccountById("nobody").Value().has_value());
+    ASSERT_TRUE(byId.ok() && byId.value());
+    EXPECT_EQ(byId.value()->email, "a@b.co");
+    EXPECT_FALSE(storage_->FindAccountById("nobody").value().has_value());
 
     const auto duplicate = storage_->InsertAccount({"id2", "a@b.co", "", "h", 6});
     ASSERT_FALSE(duplicate.ok());
     EXPECT_EQ(duplicate.error().code, ErrorCode::EmailAlreadyInUse);
 
     ASSERT_TRUE(storage_->UpdateDisplayName("id1", "new").ok());
-    EXPECT_EQ(storage_->FindAccountById("id1").Value()->displayName, "new");
+    EXPECT_EQ(storage_->FindAccountById("id1").value()->displayName, "new");
 }
 
 NewSession SessionFor(const std::string& user, const std::string& hash, std::int64_t now,
@@ -74,61 +74,61 @@ NewSession SessionFor(const std::string& user, const std::string& hash, std::int
 TEST_P(StorageTest, ARefreshTokenIsUsedOnceSaveWithinTheGrace) {
     ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "hash", 0, 10'000)).ok());
     auto first = storage_->UseRefreshToken("hash", 1000, 60);
-    ASSERT_TRUE(first.ok() && first.Value());
-    EXPECT_EQ(first.Value()->userId, "id1");
-    EXPECT_EQ(first.Value()->expiresAt, 10'000);
-    EXPECT_EQ(first.Value()->usedAt, 0) << "unused until now";
+    ASSERT_TRUE(first.ok() && first.value());
+    EXPECT_EQ(first.value()->userId, "id1");
+    EXPECT_EQ(first.value()->expiresAt, 10'000);
+    EXPECT_EQ(first.value()->usedAt, 0) << "unused until now";
     auto retried = storage_->UseRefreshToken("hash", 1060, 60);
-    ASSERT_TRUE(retried.ok() && retried.Value());
-    EXPECT_EQ(retried.Value()->usedAt, 1000) << "a retry within the grace learns the first use";
-    EXPECT_FALSE(storage_->UseRefreshToken("hash", 1061, 60).Value().has_value()) << "past the grace";
-    EXPECT_FALSE(storage_->UseRefreshToken("other", 1000, 60).Value().has_value());
+    ASSERT_TRUE(retried.ok() && retried.value());
+    EXPECT_EQ(retried.value()->usedAt, 1000) << "a retry within the grace learns the first use";
+    EXPECT_FALSE(storage_->UseRefreshToken("hash", 1061, 60).value().has_value()) << "past the grace";
+    EXPECT_FALSE(storage_->UseRefreshToken("other", 1000, 60).value().has_value());
     ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "second", 1000, 10'000)).ok());
     ASSERT_TRUE(storage_->RevokeRefreshToken("second").ok());
-    EXPECT_FALSE(storage_->UseRefreshToken("second", 1000, 60).Value().has_value()) << "revoked";
+    EXPECT_FALSE(storage_->UseRefreshToken("second", 1000, 60).value().has_value()) << "revoked";
 }
 
 TEST_P(StorageTest, StoringASessionDropsTheUsersSpentAndSurplusTokens) {
     ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "expired", 0, 100)).ok());
     ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "spent", 0, 900)).ok());
     ASSERT_TRUE(storage_->StoreSession(SessionFor("id2", "others", 0, 100)).ok());
-    ASSERT_TRUE(storage_->UseRefreshToken("spent", 50, 60).Value().has_value());
+    ASSERT_TRUE(storage_->UseRefreshToken("spent", 50, 60).value().has_value());
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(
             storage_->StoreSession(SessionFor("id1", "live" + std::to_string(i), 200, 1000 + i)).ok());
     }
-    EXPECT_FALSE(storage_->UseRefreshToken("expired", 200, 60).Value().has_value());
-    EXPECT_FALSE(storage_->UseRefreshToken("spent", 200, 60).Value().has_value());
-    EXPECT_FALSE(storage_->UseRefreshToken("live0", 200, 60).Value().has_value())
+    EXPECT_FALSE(storage_->UseRefreshToken("expired", 200, 60).value().has_value());
+    EXPECT_FALSE(storage_->UseRefreshToken("spent", 200, 60).value().has_value());
+    EXPECT_FALSE(storage_->UseRefreshToken("live0", 200, 60).value().has_value())
         << "only the newest 3 are kept";
     for (const char* kept : {"live1", "live2", "live3"})
-        EXPECT_TRUE(storage_->UseRefreshToken(kept, 200, 60).Value().has_value()) << kept;
-    EXPECT_TRUE(storage_->UseRefreshToken("others", 50, 60).Value().has_value())
+        EXPECT_TRUE(storage_->UseRefreshToken(kept, 200, 60).value().has_value()) << kept;
+    EXPECT_TRUE(storage_->UseRefreshToken("others", 50, 60).value().has_value())
         << "another user's tokens are left alone";
 }
 
 TEST_P(StorageTest, AttemptsAreReservedInEveryBucketOrNoneAndTheOneThatFillsABucketLocksIt) {
     const LimitRule three{3, 60, 600}, ten{10, 60, 600};
     const std::vector<BucketRule> both{{"pair", three}, {"wide", ten}};
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(storage_->ReserveAttempt(both, 1000).Value(), 0) << i;
-    EXPECT_EQ(storage_->ReserveAttempt(both, 1001).Value(), 1600) << "the third filled the pair's bucket";
-    EXPECT_EQ(storage_->ReserveAttempt({{"wide", ten}}, 1001).Value(), 0)
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(storage_->ReserveAttempt(both, 1000).value(), 0) << i;
+    EXPECT_EQ(storage_->ReserveAttempt(both, 1001).value(), 1600) << "the third filled the pair's bucket";
+    EXPECT_EQ(storage_->ReserveAttempt({{"wide", ten}}, 1001).value(), 0)
         << "the refused one reserved nothing";
-    EXPECT_EQ(storage_->ReserveAttempt({{"pair", three}}, 1600).Value(), 0) << "the lock ends";
+    EXPECT_EQ(storage_->ReserveAttempt({{"pair", three}}, 1600).value(), 0) << "the lock ends";
 
-    EXPECT_EQ(storage_->ReserveAttempt({{"window", three}}, 2000).Value(), 0);
-    EXPECT_EQ(storage_->ReserveAttempt({{"window", three}}, 2000).Value(), 0);
-    EXPECT_EQ(storage_->ReserveAttempt({{"window", three}}, 2060).Value(), 0) << "a new window starts";
-    EXPECT_EQ(storage_->ReserveAttempt({{"window", three}}, 2061).Value(), 0);
+    EXPECT_EQ(storage_->ReserveAttempt({{"window", three}}, 2000).value(), 0);
+    EXPECT_EQ(storage_->ReserveAttempt({{"window", three}}, 2000).value(), 0);
+    EXPECT_EQ(storage_->ReserveAttempt({{"window", three}}, 2060).value(), 0) << "a new window starts";
+    EXPECT_EQ(storage_->ReserveAttempt({{"window", three}}, 2061).value(), 0);
 
     // A session settles what its sign-in reserved: the cleared bucket restarts, the released one gives one
     // back.
     auto session = SessionFor("id1", "t", 3000, 9000);
     session.clearBuckets = {"pair"};
     session.releaseBuckets = {"wide"};
-    for (int i = 0; i < 2; ++i) ASSERT_EQ(storage_->ReserveAttempt(both, 3000).Value(), 0);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(storage_->ReserveAttempt(both, 3000).value(), 0);
     ASSERT_TRUE(storage_->StoreSession(session).ok());
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(storage_->ReserveAttempt({{"pair", three}}, 3000).Value(), 0) << i;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(storage_->ReserveAttempt({{"pair", three}}, 3000).value(), 0) << i;
 }
 
 TEST_P(StorageTest, OwnedWritesNeedTheAccountAndStayWithinTheQuota) {
@@ -223,7 +223,7 @@ TEST_P(TreeSemanticsByBackend, ReadsBackWhatTheSetsLeft) {
     const auto segments = SplitPath(c.readPath);
     auto rows = storage->ReadSubtree(segments);
     ASSERT_TRUE(rows.ok()) << rows.error().message;
-    EXPECT_EQ(AssembleValue(PathKey(segments), rows.Value()), json::parse(c.expected));
+    EXPECT_EQ(AssembleValue(PathKey(segments), rows.value()), json::parse(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TreeSemanticsByBackend,
@@ -248,7 +248,7 @@ TEST_P(StorageTest, RowsKeepTheTimeOfTheWriteThatStoredThem) {
     auto rows = storage_->ReadSubtree({"Users"});
     ASSERT_TRUE(rows.ok()) << rows.error().message;
     std::map<std::string, std::optional<std::int64_t>> times;
-    for (const auto& row : rows.Value()) times[row.key] = row.writtenAt;
+    for (const auto& row : rows.value()) times[row.key] = row.writtenAt;
     const std::map<std::string, std::optional<std::int64_t>> expected = {
         {"/Users/u1", 100},
         {"/Users/u1/name", 100},
@@ -311,8 +311,8 @@ TEST(SqliteUpgrade, RefreshTokensOfAnOlderDatabaseKeepTheirState) {
         sqlite3_close(db);
     }
     auto storage = OpenSqliteStorage(file);
-    EXPECT_TRUE(storage->UseRefreshToken("unused", 100, 60).Value().has_value());
-    EXPECT_FALSE(storage->UseRefreshToken("spent", 100, 60).Value().has_value());
+    EXPECT_TRUE(storage->UseRefreshToken("unused", 100, 60).value().has_value());
+    EXPECT_FALSE(storage->UseRefreshToken("spent", 100, 60).value().has_value());
 }
 
 }  // namespace

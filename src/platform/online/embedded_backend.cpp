@@ -10,7 +10,7 @@ constexpr const char* kLocalAddress = "embedded";
 
 Result<BackendSession> ToSession(Result<service::SignedIn> signedIn, std::int64_t lifetime) {
     if (!signedIn) return signedIn.error();
-    auto& s = signedIn.Value();
+    auto& s = signedIn.value();
     return BackendSession{{s.user.id, s.user.displayName, s.user.email}, s.idToken, s.refreshToken, lifetime};
 }
 
@@ -37,7 +37,7 @@ Result<int> EmbeddedBackend::CheckAvailable() {
     constexpr auto kStorageUnavailable = static_cast<ErrorCode>(2);
     auto c = Core();
     if (!c) return service::MakeError(kStorageUnavailable, c.error().message);
-    auto ping = c.Value()->storage().Ping();
+    auto ping = c.value()->storage().Ping();
     if (!ping) return service::MakeError(kStorageUnavailable, ping.error().message);
     return 0;
 }
@@ -45,36 +45,36 @@ Result<int> EmbeddedBackend::CheckAvailable() {
 Result<BackendSession> EmbeddedBackend::SignUp(const std::string& email, const std::string& password) {
     auto c = Core();
     if (!c) return c.error();
-    return ToSession(c.Value()->accounts().SignUp(email, password, "", kLocalAddress),
-                     c.Value()->accounts().settings().idTokenSeconds);
+    return ToSession(c.value()->accounts().SignUp(email, password, "", kLocalAddress),
+                     c.value()->accounts().settings().idTokenSeconds);
 }
 
 Result<BackendSession> EmbeddedBackend::SignIn(const std::string& email, const std::string& password) {
     auto c = Core();
     if (!c) return c.error();
-    return ToSession(c.Value()->accounts().SignIn(email, password, kLocalAddress),
-                     c.Value()->accounts().settings().idTokenSeconds);
+    return ToSession(c.value()->accounts().SignIn(email, password, kLocalAddress),
+                     c.value()->accounts().settings().idTokenSeconds);
 }
 
 Result<BackendSession> EmbeddedBackend::Refresh(const std::string& refreshToken) {
     auto c = Core();
     if (!c) return c.error();
-    return ToSession(c.Value()->accounts().Refresh(refreshToken),
-                     c.Value()->accounts().settings().idTokenSeconds);
+    return ToSession(c.value()->accounts().Refresh(refreshToken),
+                     c.value()->accounts().settings().idTokenSeconds);
 }
 
 Status EmbeddedBackend::SignOut(const std::string& refreshToken) {
     auto c = Core();
     if (!c) return c.error();
-    return c.Value()->accounts().SignOut(refreshToken);
+    return c.value()->accounts().SignOut(refreshToken);
 }
 
 Result<UserProfile> EmbeddedBackend::UpdateDisplayName(const std::string& idToken, const std::string& name) {
     auto c = Core();
     if (!c) return c.error();
-    auto who = c.Value()->accounts().Authenticate(idToken);
+    auto who = c.value()->accounts().Authenticate(idToken);
     if (!who) return who.error();
-    auto user = c.Value()->accounts().UpdateDisplayName(who.Value(), name);
+    auto user = c.value()->accounts().UpdateDisplayName(who.value(), name);
     if (!user) return user.error();
     return UserProfile{user->id, user->displayName, user->email};
 }
@@ -83,17 +83,17 @@ Status EmbeddedBackend::SetValue(const std::string& idToken, const PathSegments&
                                  const std::string& jsonText) {
     auto c = Core();
     if (!c) return c.error();
-    auto who = c.Value()->accounts().Authenticate(idToken);
+    auto who = c.value()->accounts().Authenticate(idToken);
     if (!who) return who.error();
-    return c.Value()->tree().Set(who.Value(), path, jsonText);
+    return c.value()->tree().Set(who.value(), path, jsonText);
 }
 
 Result<std::string> EmbeddedBackend::GetValue(const std::string& idToken, const PathSegments& path) {
     auto c = Core();
     if (!c) return c.error();
-    auto who = c.Value()->accounts().Authenticate(idToken);
+    auto who = c.value()->accounts().Authenticate(idToken);
     if (!who) return who.error();
-    auto value = c.Value()->tree().Get(who.Value(), path);
+    auto value = c.value()->tree().Get(who.value(), path);
     if (!value) return value.error();
     return value->dump();
 }
@@ -101,7 +101,7 @@ Result<std::string> EmbeddedBackend::GetValue(const std::string& idToken, const 
 Result<std::string> EmbeddedBackend::OperatorGet(const PathSegments& path) {
     auto c = Core();
     if (!c) return c.error();
-    auto value = c.Value()->tree().Get(service::Principal::OperatorAccess(), path);
+    auto value = c.value()->tree().Get(service::Principal::OperatorAccess(), path);
     if (!value) return value.error();
     return value->dump();
 }

@@ -72,7 +72,7 @@ void HttpBackend::Interrupt() {
 Result<BackendSession> HttpBackend::Session(const std::string& path, const std::string& body) {
     auto reply = Call("POST", path, body, {});
     if (!reply) return reply.error();
-    return DecodeSession(reply.Value());
+    return DecodeSession(reply.value());
 }
 
 Result<int> HttpBackend::CheckAvailable() {
@@ -104,7 +104,7 @@ Result<UserProfile> HttpBackend::UpdateDisplayName(const std::string& idToken, c
     auto reply =
         Call("POST", "/v1/accounts/profile", RequestBody(json{{"displayName", name}}), Bearer(idToken));
     if (!reply) return reply.error();
-    return DecodeProfile(reply.Value());
+    return DecodeProfile(reply.value());
 }
 
 Status HttpBackend::SetValue(const std::string& idToken, const PathSegments& path,
@@ -117,7 +117,7 @@ Status HttpBackend::SetValue(const std::string& idToken, const PathSegments& pat
 Result<std::string> HttpBackend::GetValue(const std::string& idToken, const PathSegments& path) {
     auto reply = Call("GET", DataPath(path), "", Bearer(idToken));
     if (!reply) return reply.error();
-    return DecodeValue(reply.Value());
+    return DecodeValue(reply.value());
 }
 
 Result<std::string> HttpBackend::OperatorGet(const PathSegments& path) {
@@ -126,7 +126,7 @@ Result<std::string> HttpBackend::OperatorGet(const PathSegments& path) {
     }
     auto reply = Call("GET", DataPath(path), "", {{"X-Operator-Key", operatorKey_}});
     if (!reply) return reply.error();
-    return DecodeValue(reply.Value());
+    return DecodeValue(reply.value());
 }
 
 }  // namespace ludo::online

@@ -77,7 +77,7 @@ Result<BackendSession> DecodeSession(std::string_view body) {
         return Broken("gives a token lifetime outside 0 to " + std::to_string(kMaxExpiresInSeconds) +
                       " seconds");
     }
-    return BackendSession{std::move(user.Value()), *idToken, *refreshToken, *expiresIn};
+    return BackendSession{std::move(user.value()), *idToken, *refreshToken, *expiresIn};
 }
 
 Result<UserProfile> DecodeProfile(std::string_view body) { return UserIn(Parse(body)); }

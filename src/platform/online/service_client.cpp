@@ -80,7 +80,7 @@ struct ClientSession {
             }
             return renewed.error();
         }
-        Adopt(renewed.Value(), generationNow);
+        Adopt(renewed.value(), generationNow);
         return idToken;
     }
 
@@ -89,11 +89,11 @@ struct ClientSession {
     auto Authorised(Call call) -> decltype(call(std::string())) {
         auto token = ValidIdToken(false);
         if (!token) return token.error();
-        auto result = call(token.Value());
+        auto result = call(token.value());
         if (result.ok() || result.error().code != ErrorCode::InvalidToken) return result;
         token = ValidIdToken(true);
         if (!token) return token.error();
-        return call(token.Value());
+        return call(token.value());
     }
 };
 
@@ -102,7 +102,7 @@ namespace {
 template <class T>
 void Settle(Pending<T>& pending, Result<T>& result) {
     if (result) {
-        pending.Complete(std::move(result.Value()));
+        pending.Complete(std::move(result.value()));
     } else {
         pending.Fail(static_cast<int>(result.error().code), result.error().message);
     }
@@ -180,7 +180,7 @@ PendingPtr<UserProfile> ServiceClient::CreateAccount(const std::string& email, c
         [email, password, generation](ClientSession& s) -> Result<UserProfile> {
             auto created = s.backend->SignUp(email, password);
             if (!created) return created.error();
-            s.Adopt(created.Value(), generation);
+            s.Adopt(created.value(), generation);
             return created->user;
         },
         SerialWorker::Kind::Write, "a new account");
@@ -191,7 +191,7 @@ PendingPtr<UserProfile> ServiceClient::SignIn(const std::string& email, const st
     return Submit<UserProfile>([email, password, generation](ClientSession& s) -> Result<UserProfile> {
         auto signedIn = s.backend->SignIn(email, password);
         if (!signedIn) return signedIn.error();
-        s.Adopt(signedIn.Value(), generation);
+        s.Adopt(signedIn.value(), generation);
         return signedIn->user;
     });
 }

@@ -71,13 +71,13 @@ Result<SignedIn> AccountService::SignUp(std::string_view email, std::string_view
     const auto normalised = NormaliseEmail(email);
     auto existing = storage_.FindAccountByEmail(normalised);
     if (!existing) return existing.error();
-    if (existing.Value())
+    if (existing.value())
         return MakeError(ErrorCode::EmailAlreadyInUse, "an account with this e-mail address exists");
 
     auto hash = hasher_.Hash(password, settings_.passwordCost);
     if (!hash) return hash.error();
     AccountRecord account{RandomHex(kUserIdBytes), normalised, std::string(displayName),
-                          std::move(hash.Value()), clock_.NowSeconds()};
+                          std::move(hash.value()), clock_.NowSeconds()};
     if (auto inserted = storage_.InsertAccount(account); !inserted) return inserted.error();
     return IssueSession(account);
 }
@@ -105,32 +105,32 @@ Result<SignedIn> AccountService::SignIn(std::string_view email, std::string_view
     // An unknown address costs the same hash as a wrong password, and unless the settings reveal
     // unknown accounts it gets the same answer, so neither tells which addresses have accounts.
     const bool matches =
-        hasher_.Verify(account.Value() ? account.Value()->passwordHash : UnknownAccountHash(), password);
-    if (!account.Value() && settings_.revealUnknownAccounts) {
+        hasher_.Verify(account.value() ? account.value()->passwordHash : UnknownAccountHash(), password);
+    if (!account.value() && settings_.revealUnknownAccounts) {
         return MakeError(ErrorCode::UserNotFound, "no account has this e-mail address");
     }
-    if (!account.Value() || !matches) {
+    if (!account.value() || !matches) {
         return MakeError(ErrorCode::WrongPassword, "the e-mail address or the password is wrong");
     }
-    return IssueSession(*account.Value(), {pair, perAccount}, {perAddress});
+    return IssueSession(*account.value(), {pair, perAccount}, {perAddress});
 }
 
 Result<SignedIn> AccountService::Refresh(std::string_view refreshToken) {
     const auto now = clock_.NowSeconds();
     auto record = storage_.UseRefreshToken(SecretHash(refreshToken), now, settings_.refreshGraceSeconds);
     if (!record) return record.error();
-    if (!record.Value() || record.Value()->expiresAt <= now) {
+    if (!record.value() || record.value()->expiresAt <= now) {
         return MakeError(ErrorCode::InvalidToken, "the refresh token is unknown, used, revoked or expired");
     }
-    auto account = storage_.FindAccountById(record.Value()->userId);
+    auto account = storage_.FindAccountById(record.value()->userId);
     if (!account) return account.error();
-    if (!account.Value())
+    if (!account.value())
         return MakeError(ErrorCode::InvalidToken, "the refresh token's account no longer exists");
     // The successor is derived from the token and its first use, so a retry within the grace gets
     // exactly the pair whose answer was lost.
-    const bool firstUse = record.Value()->usedAt == 0;
-    const auto usedAt = firstUse ? now : record.Value()->usedAt;
-    auto session = SuccessorOf(*account.Value(), refreshToken, usedAt);
+    const bool firstUse = record.value()->usedAt == 0;
+    const auto usedAt = firstUse ? now : record.value()->usedAt;
+    auto session = SuccessorOf(*account.value(), refreshToken, usedAt);
     if (!firstUse) return session;
     if (auto stored = StoreSession(session, usedAt, {}, {}); !stored) return stored.error();
     return session;
@@ -153,7 +153,7 @@ bool AccountService::IsOperatorKey(std::string_view key) const {
 Result<UserInfo> AccountService::CurrentUser(const Principal& who) {
     auto account = AccountOf(who);
     if (!account) return account.error();
-    return InfoOf(account.Value());
+    return InfoOf(account.value());
 }
 
 Result<UserInfo> AccountService::UpdateDisplayName(const Principal& who, std::string_view displayName) {
@@ -168,13 +168,13 @@ Result<UserInfo> AccountService::UpdateDisplayName(const Principal& who, std::st
         return updated.error();
     }
     account->displayName = std::string(displayName);
-    return InfoOf(account.Value());
+    return InfoOf(account.value());
 }
 
 const std::string& AccountService::UnknownAccountHash() {
     std::call_once(unknownAccountHashOnce_, [this] {
         auto hash = hasher_.Hash(RandomHex(16), settings_.passwordCost);
-        if (hash) unknownAccountHash_ = std::move(hash.Value());
+        if (hash) unknownAccountHash_ = std::move(hash.value());
     });
     return unknownAccountHash_;
 }
@@ -222,8 +222,8 @@ Result<AccountRecord> AccountService::AccountOf(const Principal& who) {
     if (who.isOperator()) return MakeError(ErrorCode::PermissionDenied, "the operator has no account");
     auto account = storage_.FindAccountById(who.userId);
     if (!account) return account.error();
-    if (!account.Value()) return MakeError(ErrorCode::InvalidToken, "the token's account no longer exists");
-    return *account.Value();
+    if (!account.value()) return MakeError(ErrorCode::InvalidToken, "the token's account no longer exists");
+    return *account.value();
 }
 
 }  // namespace ludo::service

@@ -53,13 +53,13 @@ public:
 
     bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }
-    T& Value() & { return std::get<0>(state_); }
+    T& value() & { return std::get<0>(state_); }
     const T& value() const& { return std::get<0>(state_); }
-    T&& Value() && { return std::get<0>(std::move(state_)); }
+    T&& value() && { return std::get<0>(std::move(state_)); }
     const Error& error() const { return std::get<1>(state_); }
-    T& operator*() { return Value(); }
+    T& operator*() { return value(); }
     const T& operator*() const { return value(); }
-    T* operator->() { return &Value(); }
+    T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
 private:

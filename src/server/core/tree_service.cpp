@@ -19,7 +19,7 @@ Result<nlohmann::json> TreeService::Get(const Principal& who, const TreePath& pa
     if (auto allowed = CheckAccess(who, path, false); !allowed) return allowed.error();
     auto rows = storage_.ReadSubtree(path);
     if (!rows) return rows.error();
-    return AssembleValue(PathKey(path), rows.Value());
+    return AssembleValue(PathKey(path), rows.value());
 }
 
 Status TreeService::Set(const Principal& who, const TreePath& path, std::string_view jsonText) {
@@ -31,7 +31,7 @@ Status TreeService::Set(const Principal& who, const TreePath& path, std::string_
     }
     auto value = ParseTreeValue(jsonText, path.size());
     if (!value) return value.error();
-    auto rows = FlattenValue(PathKey(path), value.Value());
+    auto rows = FlattenValue(PathKey(path), value.value());
     // Stamped here, where the server's writes and the game's embedded ones both pass.
     const auto now = clock_.NowSeconds();
     for (auto& row : rows) row.writtenAt = now;

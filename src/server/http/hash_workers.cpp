@@ -200,7 +200,7 @@ int RunHashWorker(int in, int out) {
         if (op == kHash) {
             auto hashed = hasher.Hash(password, {ops, static_cast<std::size_t>(mem)});
             Put(answer, static_cast<std::uint8_t>(hashed ? 0 : 1));
-            PutText(answer, hashed ? hashed.Value() : std::string());
+            PutText(answer, hashed ? hashed.value() : std::string());
         } else {
             Put(answer, static_cast<std::uint8_t>(hasher.Verify(encoded, password) ? 0 : 1));
             PutText(answer, "");

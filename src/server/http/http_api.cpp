@@ -65,7 +65,7 @@ Result<std::array<std::string, N>> TextFields(const HttpRequest& req,
     for (std::size_t i = 0; i < N; ++i) {
         auto value = fields->Text(names[i]);
         if (!value) return value.error();
-        out[i] = std::move(value.Value());
+        out[i] = std::move(value.value());
     }
     return out;
 }
@@ -105,7 +105,7 @@ Result<Principal> HttpApi::PrincipalOf(const HttpRequest& req) {
 Result<json> HttpApi::Route(const HttpRequest& req, const RequestContext& context) {
     auto decoded = DecodedPath(req.target());
     if (!decoded) return decoded.error();
-    const std::string& path = decoded.Value();
+    const std::string& path = decoded.value();
     const auto method = req.method();
     auto& accounts = service_.accounts();
     const auto idSeconds = accounts.settings().idTokenSeconds;

@@ -152,7 +152,7 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
         if (!text) return service::Ok{};
         auto n = Number(flag, *text, min, max);
         if (!n) return n.error();
-        target = static_cast<std::remove_reference_t<decltype(target)>>(n.Value());
+        target = static_cast<std::remove_reference_t<decltype(target)>>(n.value());
         return service::Ok{};
     };
 
@@ -182,14 +182,14 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
     }
     if (tokenKey->size() < 32)
         return MakeError(ErrorCode::InvalidArgument, "the token signing key must be at least 32 bytes");
-    config.service.tokenSigningKey = std::move(tokenKey.Value());
+    config.service.tokenSigningKey = std::move(tokenKey.value());
 
     auto operatorKey = Secret(env, "LUDO_OPERATOR_KEY", operatorKeyFile);
     if (!operatorKey) return operatorKey.error();
     if (!operatorKey->empty() && operatorKey->size() < 32) {
         return MakeError(ErrorCode::InvalidArgument, "the operator key must be at least 32 bytes");
     }
-    config.service.operatorKey = std::move(operatorKey.Value());
+    config.service.operatorKey = std::move(operatorKey.value());
     return config;
 }
 

@@ -107,7 +107,7 @@ Result<Payout> WaitingPayout(service::Storage& storage, const std::string& userI
     }
     auto account = storage.FindAccountById(userId);
     if (!account) return account.error();
-    if (account.Value()) payout.email = account.Value()->email;
+    if (account.value()) payout.email = account.value()->email;
     ReadRequest(service::AssembleValue(service::PathKey(RequestPath(userId)), rows.request), payout);
     payout.writtenAt = service::LatestWrite(rows.request);
     return payout;
@@ -150,11 +150,11 @@ Result<std::vector<Payout>> WaitingPayouts(service::Storage& storage) {
     auto rows = storage.ReadSubtree({kUsers});
     if (!rows) return rows.error();
     std::vector<Payout> payouts;
-    for (const auto& [userId, userRows] : RowsByUser(rows.Value())) {
+    for (const auto& [userId, userRows] : RowsByUser(rows.value())) {
         if (userRows.request.empty()) continue;
         auto payout = WaitingPayout(storage, userId, userRows);
         if (!payout) return payout.error();
-        payouts.push_back(std::move(payout.Value()));
+        payouts.push_back(std::move(payout.value()));
     }
     return payouts;
 }
@@ -165,7 +165,7 @@ Result<Payout> MarkPaid(service::Storage& storage, const std::string& userId, st
     }
     auto rows = storage.ReadSubtree({kUsers, userId});
     if (!rows) return rows.error();
-    auto waiting = WaitingPayout(storage, userId, RowsByUser(rows.Value())[userId]);
+    auto waiting = WaitingPayout(storage, userId, RowsByUser(rows.value())[userId]);
     if (!waiting) return waiting.error();
     service::PaidRequest paid;
     paid.userId = userId;
@@ -175,15 +175,15 @@ Result<Payout> MarkPaid(service::Storage& storage, const std::string& userId, st
     // The move itself finds out whether a request is waiting: it may have changed since the read.
     auto moved = storage.MovePaidRequest(RequestPath(userId), std::move(paid));
     if (!moved) return moved.error();
-    if (!moved.Value()) return MakeError(ErrorCode::NotFound, "user " + userId + " has no waiting request");
-    return LedgerPayout(*moved.Value());
+    if (!moved.value()) return MakeError(ErrorCode::NotFound, "user " + userId + " has no waiting request");
+    return LedgerPayout(*moved.value());
 }
 
 Result<std::vector<Payout>> PaidPayouts(service::Storage& storage) {
     auto paid = storage.ReadPaidRequests();
     if (!paid) return paid.error();
     std::vector<Payout> payouts;
-    for (const auto& entry : paid.Value()) payouts.push_back(LedgerPayout(entry));
+    for (const auto& entry : paid.value()) payouts.push_back(LedgerPayout(entry));
     return payouts;
 }
 

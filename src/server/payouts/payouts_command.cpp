@@ -76,19 +76,19 @@ int Run(const PayoutsArgs& args, const service::Clock& clock, std::ostream& out,
     if (args.action == "list") {
         auto waiting = WaitingPayouts(*storage);
         if (!waiting) return fail(waiting.error());
-        return Report(waiting.Value(), args.json, false, out, err);
+        return Report(waiting.value(), args.json, false, out, err);
     }
     if (args.action == "paid") {
         auto paid = PaidPayouts(*storage);
         if (!paid) return fail(paid.error());
-        return Report(paid.Value(), args.json, true, out, err);
+        return Report(paid.value(), args.json, true, out, err);
     }
     auto done = MarkPaid(*storage, *args.userId, clock.NowSeconds());
     if (!done) return fail(done.error());
     if (args.json) {
-        out << Dump(PayoutJson(done.Value())) << "\n";
+        out << Dump(PayoutJson(done.value())) << "\n";
     } else {
-        out << "moved to the paid ledger:\n" << PayoutsTable({done.Value()}, true);
+        out << "moved to the paid ledger:\n" << PayoutsTable({done.value()}, true);
     }
     if (!done->problems.empty()) {
         err << "ludo-server payouts: the paid request is malformed; see its problems\n";

@@ -135,7 +135,7 @@ public:
         const char* state = PQresultErrorField(r_, PG_DIAG_SQLSTATE);
         return state ? state : "";
     }
-    bool Ok() const {
+    bool ok() const {
         const auto status = PQresultStatus(r_);
         return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
     }
@@ -170,14 +170,14 @@ public:
         PgResult result(PQexecPrepared(conn_, Prepared(sql, static_cast<int>(params.size())).c_str(),
                                        static_cast<int>(params.size()), values.data(), lengths.data(),
                                        nullptr, 0));
-        if (!result.Ok() && !allowFailure)
+        if (!result.ok() && !allowFailure)
             throw StorageError(std::string("postgres: ") + PQerrorMessage(conn_));
         return result;
     }
 
     void Script(const char* sql) {
         PgResult result(PQexec(conn_, sql));
-        if (!result.Ok()) throw StorageError(std::string("postgres: ") + PQerrorMessage(conn_));
+        if (!result.ok()) throw StorageError(std::string("postgres: ") + PQerrorMessage(conn_));
     }
 
 private:
@@ -188,7 +188,7 @@ private:
             std::string fresh = std::to_string(statements_.size());
             fresh.insert(fresh.begin(), 's');
             PgResult result(PQprepare(conn_, fresh.c_str(), sql, parameters, nullptr));
-            if (!result.Ok()) throw StorageError(std::string("postgres: ") + PQerrorMessage(conn_));
+            if (!result.ok()) throw StorageError(std::string("postgres: ") + PQerrorMessage(conn_));
             name = fresh;
         }
         return name;
@@ -270,7 +270,7 @@ public:
             auto r = c.Query(
                 "INSERT INTO accounts(id, email, display_name, password_hash, created_at) VALUES($1, $2, $3, $4, $5::bigint)",
                 {a.id, a.email, a.displayName, a.passwordHash, std::to_string(a.createdAt)}, true);
-            if (r.Ok()) return Ok{};
+            if (r.ok()) return Ok{};
             if (r.SqlState() == kUniqueViolation) {
                 return MakeError(ErrorCode::EmailAlreadyInUse, "an account with this e-mail address exists");
             }
@@ -422,8 +422,8 @@ public:
                  owner ? owner->userId : "", area, area + "/", SubtreeEnd(area),
                  std::to_string(owner ? owner->quotaBytes : 0)},
                 true);
-            if (!r.Ok() && r.SqlState() == kQuotaExceeded) return QuotaExceeded(owner->quotaBytes);
-            if (!r.Ok())
+            if (!r.ok() && r.SqlState() == kQuotaExceeded) return QuotaExceeded(owner->quotaBytes);
+            if (!r.ok())
                 throw StorageError("postgres: the tree write failed (SQLSTATE " + r.SqlState() + ")");
             if (r.Integer(0, 0) == 1)
                 return MakeError(ErrorCode::InvalidToken, "the token's account no longer exists");
