@@ -18,9 +18,9 @@ public:
 
     // The next call of `op` fails with `errorCode` without reaching the service.
     void FailNext(Operation op, int errorCode);
-    // Every call of `op` fails with `errorCode` until clearFaults().
+    // Every call of `op` fails with `errorCode` until ClearFaults().
     void FailAlways(Operation op, int errorCode);
-    // Non-zero: checkDependencies() completes with this status; 0 asks the real client again.
+    // Non-zero: CheckDependencies() completes with this status; 0 asks the real client again.
     void SetDependencyStatus(int status);
     void ClearFaults();
 

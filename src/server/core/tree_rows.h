@@ -13,7 +13,7 @@ namespace ludo::service {
 enum class NodeKind : int { Leaf = 0, Object = 1, Array = 2 };
 
 struct NodeRow {
-    std::string key;  // pathKey() of the node
+    std::string key;  // PathKey() of the node
     NodeKind kind = NodeKind::Leaf;
     std::string leafJson;  // the scalar's JSON text; empty for containers
     // Unix seconds of the write that stored the row; unknown for rows from before times were kept.

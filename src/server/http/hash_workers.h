@@ -17,7 +17,7 @@ namespace ludo::server {
 // one buffer per core however many threads ask.
 class WorkerProcessHasher final : public service::PasswordHasher {
 public:
-    // `executable` is run with --hash-worker; it must answer with runHashWorker().
+    // `executable` is run with --hash-worker; it must answer with RunHashWorker().
     WorkerProcessHasher(std::string executable, std::size_t workers);
     ~WorkerProcessHasher() override;
 

@@ -22,9 +22,9 @@ public:
 
     // Binds and listens; the port actually bound (port 0 takes any free one). Throws when it cannot.
     int Listen(const std::string& host, int port);
-    // Serves until stop() has finished the requests under way. Blocks.
+    // Serves until Stop() has finished the requests under way. Blocks.
     void Run();
-    // Serves from threads of its own; the destructor (or stop()) ends them.
+    // Serves from threads of its own; the destructor (or Stop()) ends them.
     void Start();
     // Safe from any thread: stops accepting, closes idle connections, finishes requests under way.
     void Stop();

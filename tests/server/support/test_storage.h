@@ -26,7 +26,7 @@ public:
     // Why this backend cannot run here (PostgreSQL without LUDO_TEST_PG_URL), or empty.
     static std::string UnavailableReason(Backend backend);
 
-    // Location string for openStorage(); each call opens a new handle onto the same data.
+    // Location string for OpenStorage(); each call opens a new handle onto the same data.
     const std::string& location() const { return location_; }
     std::unique_ptr<service::Storage> Open() const;
 
