@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/engine/utf8.h"
-#include "sqlite_storage.hpp"
+#include "sqlite_storage.h"
 #include "support/sign_in_driver.h"
 #include "support/temp_dir.h"
-#include "test_server.hpp"
+#include "test_server.h"
 
 namespace {
 
@@ -20,12 +20,12 @@ struct Servers {
     std::unique_ptr<ludo::testing::TestServer> http;
 
     Servers() {
-        auto settings = ludo::testing::testServiceSettings();
+        auto settings = ludo::testing::TestServiceSettings();
         // Limits would turn most runs into "too many attempts"; the input is what is under test.
         settings.limits.signUpsPerAddress.maxEvents = 1'000'000'000;
         settings.limits.signInFailuresPerAddress.maxEvents = 1'000'000'000;
         settings.limits.signInFailuresPerAccount.maxEvents = 1'000'000'000;
-        http = std::make_unique<ludo::testing::TestServer>(ludo::service::openSqliteStorage(dir.path() / "server.db"),
+        http = std::make_unique<ludo::testing::TestServer>(ludo::service::OpenSqliteStorage(dir.path() / "server.db"),
                                                            clock, settings);
     }
 };

@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "crypto.hpp"
-#include "payouts.hpp"
-#include "service.hpp"
-#include "sqlite_storage.hpp"
-#include "tree_rows.hpp"
+#include "crypto.h"
+#include "payouts.h"
+#include "service.h"
+#include "sqlite_storage.h"
+#include "tree_rows.h"
 
 namespace {
 
@@ -18,70 +18,74 @@ using namespace ludo;
 constexpr int kPlayers = 1000;
 
 class PlayersWithRequests {
- public:
-  PlayersWithRequests()
-      : dir_(std::filesystem::temp_directory_path() / ("ludo-bench-payouts-" + service::randomHex(8))) {
-    std::filesystem::create_directories(dir_);
-    service::ServiceSettings settings;
-    settings.tokenSigningKey = service::randomHex(32);
-    service_ = std::make_unique<service::Service>(service::openSqliteStorage(dir_ / "bench.db"), clock_, settings);
-    for (int i = 0; i < kPlayers; ++i) {
-      const std::string id = "player" + std::to_string(i);
-      (void)service_->storage().insertAccount({id, id + "@example.com", "", "hash", 0});
-      write(id, {"Users", id}, R"({"name":"Player","email":"p@example.com","userid":")" + id + R"("})");
-      write(id, {"Users", id, "withdraw"}, R"({"number":"01712345678","coin":"10000"})");
+public:
+    PlayersWithRequests()
+        : dir_(std::filesystem::temp_directory_path() / ("ludo-bench-payouts-" + service::RandomHex(8))) {
+        std::filesystem::create_directories(dir_);
+        service::ServiceSettings settings;
+        settings.tokenSigningKey = service::RandomHex(32);
+        service_ = std::make_unique<service::Service>(service::OpenSqliteStorage(dir_ / "bench.db"), clock_,
+                                                      settings);
+        for (int i = 0; i < kPlayers; ++i) {
+            const std::string id = "player" + std::to_string(i);
+            (void)service_->storage().InsertAccount({id, id + "@example.com", "", "hash", 0});
+            Write(id, {"Users", id}, R"({"name":"Player","email":"p@example.com","userid":")" + id + R"("})");
+            Write(id, {"Users", id, "withdraw"}, R"({"number":"01712345678","coin":"10000"})");
+        }
     }
-  }
-  ~PlayersWithRequests() {
-    service_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+    ~PlayersWithRequests() {
+        service_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
 
-  void write(const std::string& id, const service::TreePath& path, const std::string& json) {
-    if (!service_->tree().set(service::Principal::user(id), path, json)) throw std::runtime_error("write failed");
-  }
-  service::Storage& storage() { return service_->storage(); }
-  std::int64_t now() const { return clock_.nowSeconds(); }
+    void Write(const std::string& id, const service::TreePath& path, const std::string& json) {
+        if (!service_->tree().Set(service::Principal::User(id), path, json))
+            throw std::runtime_error("write failed");
+    }
+    service::Storage& storage() { return service_->storage(); }
+    std::int64_t now() const { return clock_.NowSeconds(); }
 
- private:
-  std::filesystem::path dir_;
-  service::ManualClock clock_;
-  std::unique_ptr<service::Service> service_;
+private:
+    std::filesystem::path dir_;
+    service::ManualClock clock_;
+    std::unique_ptr<service::Service> service_;
 };
 
-PlayersWithRequests& players() {
-  static PlayersWithRequests instance;
-  return instance;
+PlayersWithRequests& Players() {
+    static PlayersWithRequests instance;
+    return instance;
 }
 
 void BM_ReadUsersTree(benchmark::State& state) {
-  for (auto _ : state) {
-    auto rows = players().storage().readSubtree({"Users"});
-    benchmark::DoNotOptimize(service::assembleValue("/Users", rows.value()));
-  }
+    for (auto _ : state) {
+        auto rows = Players().storage().ReadSubtree({"Users"});
+        benchmark::DoNotOptimize(service::AssembleValue("/Users", rows.value()));
+    }
 }
 BENCHMARK(BM_ReadUsersTree)->Unit(benchmark::kMillisecond);
 
 void BM_ListWaitingPayouts(benchmark::State& state) {
-  for (auto _ : state) {
-    auto payouts = server::waitingPayouts(players().storage());
-    if (!payouts || payouts->size() != kPlayers) state.SkipWithError("wrong list");
-    benchmark::DoNotOptimize(payouts);
-  }
+    for (auto _ : state) {
+        auto payouts = server::WaitingPayouts(Players().storage());
+        if (!payouts || payouts->size() != kPlayers) state.SkipWithError("wrong list");
+        benchmark::DoNotOptimize(payouts);
+    }
 }
 BENCHMARK(BM_ListWaitingPayouts)->Unit(benchmark::kMillisecond);
 
 void BM_WriteRequest(benchmark::State& state) {
-  for (auto _ : state) players().write("player0", {"Users", "player0", "withdraw"}, R"({"number":"0","coin":"1"})");
+    for (auto _ : state)
+        Players().Write("player0", {"Users", "player0", "withdraw"}, R"({"number":"0","coin":"1"})");
 }
 BENCHMARK(BM_WriteRequest)->Unit(benchmark::kMillisecond);
 
 void BM_WriteAndPayRequest(benchmark::State& state) {
-  for (auto _ : state) {
-    players().write("player1", {"Users", "player1", "withdraw"}, R"({"number":"0","coin":"1"})");
-    if (!server::markPaid(players().storage(), "player1", players().now())) state.SkipWithError("not paid");
-  }
+    for (auto _ : state) {
+        Players().Write("player1", {"Users", "player1", "withdraw"}, R"({"number":"0","coin":"1"})");
+        if (!server::MarkPaid(Players().storage(), "player1", Players().now()))
+            state.SkipWithError("not paid");
+    }
 }
 BENCHMARK(BM_WriteAndPayRequest)->Unit(benchmark::kMillisecond);
 

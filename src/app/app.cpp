@@ -1,6 +1,6 @@
 #include "app.h"
 
-#include "platform/online/make_online_client.hpp"
+#include "platform/online/make_online_client.h"
 #include "scenes/house_ad_clip.h"
 #include "scenes/player_preferences.h"
 
@@ -30,13 +30,13 @@ App::App(const AppSettings& settings) : engine_(std::make_unique<engine::Engine>
     online.log = [&engine](ludo::online::LogLevel level, const std::string& text) {
         engine.log().Write(LevelOf(level), text);
     };
-    online_ = std::make_unique<ludo::online::FaultInjectingClient>(ludo::online::makeOnlineClient(online),
+    online_ = std::make_unique<ludo::online::FaultInjectingClient>(ludo::online::MakeOnlineClient(online),
                                                                    online.dispatch);
     services_.onlineClient = online_.get();
     services_.adGameId = settings.adGameId;
     services_.adPlacement = settings.adPlacement;
     services_.currentUserId = [client = online_.get()]() -> std::optional<std::string> {
-        if (auto user = client->currentUser()) return user->id;
+        if (auto user = client->CurrentUser()) return user->id;
         return std::nullopt;
     };
     ads_ = std::make_unique<ads::HouseAds>(

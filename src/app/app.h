@@ -6,7 +6,7 @@
 #include "match/match_journal.h"
 #include "platform/ads/house_ads.h"
 #include "platform/engine/engine.h"
-#include "platform/online/fault_injecting_client.hpp"
+#include "platform/online/fault_injecting_client.h"
 #include "scenes/content/scene_registry.h"
 
 namespace app {

@@ -48,7 +48,7 @@ void AddOnlineCommands(ScriptRunner& runner, engine::Engine& engine, FaultInject
     runner.SetBeforeFrame([&engine, &client] { AwaitOutcome(engine, client); });
 
     runner.AddCommand("db", [&runner, &client](const std::string& args) {
-        auto read = client.operatorRead(ParsePath(args));
+        auto read = client.OperatorRead(ParsePath(args));
         while (!read->ended()) runner.RunFrames(1);
         if (read->failed())
             throw ScriptError("the database read of \"" + args + "\" failed: " + read->errorMessage());
@@ -70,16 +70,16 @@ void AddOnlineCommands(ScriptRunner& runner, engine::Engine& engine, FaultInject
         const auto op = kOperations.find(operation);
         if (op == kOperations.end() || !extra.empty())
             throw ScriptError("\"fail\" takes createAccount, signIn, updateDisplayName, set or get and an error code");
-        client.failNext(op->second, ParseCode(code, 1, 99999, "an error code"));
+        client.FailNext(op->second, ParseCode(code, 1, 99999, "an error code"));
     });
 
     runner.AddCommand("service", [&client](const std::string& args) {
         std::istringstream words(args);
         std::string state, status, extra;
         words >> state >> status >> extra;
-        if (state == "ready" && status.empty()) client.setDependencyStatus(0);
+        if (state == "ready" && status.empty()) client.SetDependencyStatus(0);
         else if (state == "unavailable" && extra.empty())
-            client.setDependencyStatus(ParseCode(status, 1, 7, "a dependency status"));
+            client.SetDependencyStatus(ParseCode(status, 1, 7, "a dependency status"));
         else throw ScriptError("\"service\" takes ready, or unavailable and a status from 1 to 7");
     });
 }

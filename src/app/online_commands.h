@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/online/fault_injecting_client.hpp"
+#include "platform/online/fault_injecting_client.h"
 #include "script_runner.h"
 
 namespace app {

@@ -20,7 +20,7 @@ void GameManager::StartCoinsAndAccount() {
     }
     // The client was made for the configured database URL when the app started.
     auth = onlineClient;
-    if (auth) User = auth->currentUser();
+    if (auth) User = auth->CurrentUser();
     const bool usable = User && engine().network().Reachable();
     if (usable) StartRoutine("clickAdButtonWait", clickAdButtonWait());
     else PauseAdButton();

@@ -12,7 +12,7 @@
 #include "online/name_greeting.h"
 #include "platform/ads/ad_service.h"
 #include "platform/engine/engine.h"
-#include "platform/online/online_client.hpp"
+#include "platform/online/online_client.h"
 
 namespace match {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/online/online_client.hpp"
+#include "platform/online/online_client.h"
 
 namespace online {
 

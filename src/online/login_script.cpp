@@ -54,7 +54,7 @@ void LoginScript::CheckService(engine::Label* warning) {
         toldOfCheck_.push_back(warning);
     if (checking_) return;
     checking_ = true;
-    scene().Await(client_.checkDependencies(), [this](const ludo::online::Pending<int>& result) {
+    scene().Await(client_.CheckDependencies(), [this](const ludo::online::Pending<int>& result) {
         checking_ = false;
         dependencyStatus = result.completed() ? result.result() : result.errorCode();
         const bool available = dependencyStatus == 0;
@@ -101,7 +101,7 @@ void LoginScript::PlayOffline() { engine().LoadScene("MainScene"); }
 
 engine::Routine LoginScript::Login(std::string _email, std::string _password) {
     if (!Ready(warningLoginText)) co_return;
-    auto LoginTask = auth->signIn(_email, _password);
+    auto LoginTask = auth->SignIn(_email, _password);
     co_await engine::WaitUntil(HasEnded(LoginTask));
     if (Failed(*LoginTask)) {
         warningLoginText->text = LoginFailureText(LoginTask->errorCode());
@@ -120,14 +120,14 @@ engine::Routine LoginScript::Register(std::string _email, std::string _password,
         co_return;
     }
     if (!Ready(warningRegisterText)) co_return;
-    auto RegisterTask = auth->createAccount(_email, _password);
+    auto RegisterTask = auth->CreateAccount(_email, _password);
     co_await engine::WaitUntil(HasEnded(RegisterTask));
     if (Failed(*RegisterTask)) {
         warningRegisterText->text = RegisterFailureText(RegisterTask->errorCode());
         co_return;
     }
     User = RegisterTask->result();
-    auto ProfileTask = auth->updateDisplayName(*User, _username);
+    auto ProfileTask = auth->UpdateDisplayName(*User, _username);
     co_await engine::WaitUntil(HasEnded(ProfileTask));
     if (Failed(*ProfileTask)) {
         warningRegisterText->text = "Username Set Failed!";
@@ -146,7 +146,7 @@ void LoginScript::writeNewUser(std::string name, std::string email, std::string 
     auto path = reference;
     path.push_back("Users");
     path.push_back(std::move(userid));
-    client_.setRawJson(path, ToJson(record));
+    client_.SetRawJson(path, ToJson(record));
 }
 
 void LoginScript::WriteState(nlohmann::json& out) const {

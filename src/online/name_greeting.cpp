@@ -15,7 +15,7 @@ std::optional<std::string> NameInRecord(const std::string& recordJson) {
 void NameGreeting::Start(engine::Scene& scene, ludo::online::OnlineClient& client, std::string uid,
                          engine::Label& nameText) {
     uid_ = std::move(uid);
-    scene.Await(client.getValue({"Users", uid_}), [label = &nameText](const ludo::online::Pending<std::string>& read) {
+    scene.Await(client.GetValue({"Users", uid_}), [label = &nameText](const ludo::online::Pending<std::string>& read) {
         if (!read.completed()) return;
         if (auto name = NameInRecord(read.result())) engine::FitText(*label, *name);
     });

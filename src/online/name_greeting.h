@@ -5,7 +5,7 @@
 
 #include "platform/engine/scene.h"
 #include "platform/engine/ui.h"
-#include "platform/online/online_client.hpp"
+#include "platform/online/online_client.h"
 
 namespace online {
 

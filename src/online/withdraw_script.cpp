@@ -13,7 +13,7 @@ constexpr const char* kSuccess = "Withdraw Successfull";
 
 void WithdrawScript::Start() {
     auth = client_;
-    if (auth) User = auth->currentUser();
+    if (auth) User = auth->CurrentUser();
     coinString = std::to_string(engine().store().GetInt("coin", 0));
     coin->text = coinString;
     // The client was made for the configured database URL; the database root is the empty path.
@@ -66,7 +66,7 @@ engine::Routine WithdrawScript::writeNewUser(std::string number, std::string coi
     auto path = reference;
     path.insert(path.end(), {"Users", usersid, "withdraw"});
 
-    auto waiting = auth->getValue(path);
+    auto waiting = auth->GetValue(path);
     co_await engine::WaitUntil(HasEnded(waiting));
     const auto earlier =
         waiting->failed() ? nlohmann::json(nlohmann::json::value_t::discarded)
@@ -84,7 +84,7 @@ engine::Routine WithdrawScript::writeNewUser(std::string number, std::string coi
         co_return;
     }
 
-    auto written = auth->setRawJson(path, ToJson(Users(std::move(number), std::move(coin))));
+    auto written = auth->SetRawJson(path, ToJson(Users(std::move(number), std::move(coin))));
     co_await engine::WaitUntil(HasEnded(written));
     sending_ = false;
     if (written->failed()) {

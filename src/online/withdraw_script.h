@@ -5,7 +5,7 @@
 
 #include "payout_address.h"
 #include "platform/engine/engine.h"
-#include "platform/online/online_client.hpp"
+#include "platform/online/online_client.h"
 
 namespace online {
 

@@ -12,98 +12,104 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hash_workers.hpp"
-#include "http_server.hpp"
-#include "http_settings.hpp"
-#include "log_writer.hpp"
-#include "payouts_command.hpp"
-#include "request_log.hpp"
-#include "server_config.hpp"
-#include "service.hpp"
-#include "storage_location.hpp"
+#include "hash_workers.h"
+#include "http_server.h"
+#include "http_settings.h"
+#include "log_writer.h"
+#include "payouts_command.h"
+#include "request_log.h"
+#include "server_config.h"
+#include "service.h"
+#include "storage_location.h"
 
 namespace {
 
 // Every connection is a descriptor: take all the system allows this process.
-void raiseDescriptorLimit() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-  }
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "--hash-worker") return ludo::server::runHashWorker(STDIN_FILENO, STDOUT_FILENO);
-  if (argc > 1 && std::string_view(argv[1]) == "payouts") {
-    return ludo::server::runPayoutsCommand(argc, argv, ludo::service::SystemClock(), std::cout, std::cerr);
-  }
+    if (argc == 2 && std::string_view(argv[1]) == "--hash-worker")
+        return ludo::server::RunHashWorker(STDIN_FILENO, STDOUT_FILENO);
+    if (argc > 1 && std::string_view(argv[1]) == "payouts") {
+        return ludo::server::RunPayoutsCommand(argc, argv, ludo::service::SystemClock(), std::cout,
+                                               std::cerr);
+    }
 
-  // Signals are taken by one thread with sigwait, so every other thread must have them blocked.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGUSR1);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
-  raiseDescriptorLimit();
+    // Signals are taken by one thread with sigwait, so every other thread must have them blocked.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    RaiseDescriptorLimit();
 
-  auto config = ludo::server::loadServerConfig(argc, argv, [](const char* name) { return std::getenv(name); });
-  if (!config) {
-    std::cerr << "ludo-server: " << config.error().message << "\n" << ludo::server::serverUsage();
-    return 2;
-  }
-  if (config->showHelp) {
-    std::cout << ludo::server::serverUsage();
+    auto config =
+        ludo::server::LoadServerConfig(argc, argv, [](const char* name) { return std::getenv(name); });
+    if (!config) {
+        std::cerr << "ludo-server: " << config.error().message << "\n" << ludo::server::ServerUsage();
+        return 2;
+    }
+    if (config->showHelp) {
+        std::cout << ludo::server::ServerUsage();
+        return 0;
+    }
+
+    ludo::server::LogWriter logWriter(stdout);
+    auto log = [&logWriter](const std::string& line) { logWriter.Write(line); };
+    auto logMessage = [&log](const char* level, const std::string& message) {
+        log(ludo::server::MessageLogLine(level, message));
+    };
+
+    ludo::service::SystemClock clock;
+    ludo::server::WorkerProcessHasher hasher(std::filesystem::read_symlink("/proc/self/exe"),
+                                             ludo::server::HardwareThreads());
+    std::unique_ptr<ludo::service::Service> service;
+    try {
+        service = std::make_unique<ludo::service::Service>(ludo::service::OpenStorage(config->storage), clock,
+                                                           config->service, hasher);
+    } catch (const std::exception& ex) {
+        logMessage("error", std::string("cannot start: ") + ex.what());
+        return 1;
+    }
+
+    ludo::server::HttpServer server(*service, config->http, log);
+    int port = -1;
+    try {
+        port = server.Listen(config->host, config->port);
+    } catch (const std::exception& ex) {
+        logMessage("error", "cannot listen on " + config->host + ":" + std::to_string(config->port) + ": " +
+                                ex.what());
+        return 1;
+    }
+    log(nlohmann::json{{"time", ludo::server::UtcTimestamp()},
+                       {"level", "info"},
+                       {"message", "listening"},
+                       {"host", config->host},
+                       {"port", port}}
+            .dump());
+
+    std::thread signalWatcher([&] {
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        if (received == SIGUSR1) return;  // the server stopped on its own
+        logMessage("info", received == SIGINT ? "SIGINT: finishing requests under way"
+                                              : "SIGTERM: finishing requests under way");
+        server.Stop();
+    });
+
+    server.Run();
+    pthread_kill(signalWatcher.native_handle(), SIGUSR1);  // release the watcher if no signal came
+    signalWatcher.join();
+    logMessage("info", "stopped");
     return 0;
-  }
-
-  ludo::server::LogWriter logWriter(stdout);
-  auto log = [&logWriter](const std::string& line) { logWriter.write(line); };
-  auto logMessage = [&log](const char* level, const std::string& message) {
-    log(ludo::server::messageLogLine(level, message));
-  };
-
-  ludo::service::SystemClock clock;
-  ludo::server::WorkerProcessHasher hasher(std::filesystem::read_symlink("/proc/self/exe"), ludo::server::hardwareThreads());
-  std::unique_ptr<ludo::service::Service> service;
-  try {
-    service = std::make_unique<ludo::service::Service>(ludo::service::openStorage(config->storage), clock,
-                                                       config->service, hasher);
-  } catch (const std::exception& ex) {
-    logMessage("error", std::string("cannot start: ") + ex.what());
-    return 1;
-  }
-
-  ludo::server::HttpServer server(*service, config->http, log);
-  int port = -1;
-  try {
-    port = server.listen(config->host, config->port);
-  } catch (const std::exception& ex) {
-    logMessage("error", "cannot listen on " + config->host + ":" + std::to_string(config->port) + ": " + ex.what());
-    return 1;
-  }
-  log(nlohmann::json{{"time", ludo::server::utcTimestamp()},
-                     {"level", "info"},
-                     {"message", "listening"},
-                     {"host", config->host},
-                     {"port", port}}
-          .dump());
-
-  std::thread signalWatcher([&] {
-    int received = 0;
-    sigwait(&stopSignals, &received);
-    if (received == SIGUSR1) return;  // the server stopped on its own
-    logMessage("info", received == SIGINT ? "SIGINT: finishing requests under way" : "SIGTERM: finishing requests under way");
-    server.stop();
-  });
-
-  server.run();
-  pthread_kill(signalWatcher.native_handle(), SIGUSR1);  // release the watcher if no signal came
-  signalWatcher.join();
-  logMessage("info", "stopped");
-  return 0;
 }

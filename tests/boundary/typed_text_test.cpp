@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "sqlite_storage.hpp"
+#include "sqlite_storage.h"
 #include "support/sign_in_driver.h"
 #include "support/temp_dir.h"
-#include "test_server.hpp"
+#include "test_server.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         if (GetParam() == Service::Http)
             server_ = std::make_unique<ludo::testing::TestServer>(
-                ludo::service::openSqliteStorage(serverDir_.path() / "server.db"), clock_);
+                ludo::service::OpenSqliteStorage(serverDir_.path() / "server.db"), clock_);
     }
     std::unique_ptr<SignInDriver> Driver() {
         const auto dir = dirs_.emplace_back(std::make_unique<testing_support::TempDir>())->path();
@@ -58,7 +58,7 @@ TEST_P(TypedTextTest, LongAndMultiByteTextSignsUpAndInWithItsRecordWritten) {
             << registered.dump();
         EXPECT_EQ(driver->OwnRecord(), (nlohmann::json{{"name", c.storedName},
                                                        {"email", c.storedEmail},
-                                                       {"userid", driver->app().online().currentUser()->id}}));
+                                                       {"userid", driver->app().online().CurrentUser()->id}}));
         driver->SignIn(c.email, c.password);
         EXPECT_EQ(driver->State()["scene"], "MainScene");
     }
@@ -69,7 +69,7 @@ TEST_P(TypedTextTest, BytesThatAreNotUtf8ArriveAsReplacementCharactersAndTheAcco
     driver->Register("Ff", "ff\xFF@example.com", "long enough");
     const auto registered = driver->State();
     ASSERT_EQ(registered["emailRegisterField"], "ff\uFFFD@example.com");
-    const auto user = driver->app().online().currentUser();
+    const auto user = driver->app().online().CurrentUser();
     if (user) {
         EXPECT_EQ(driver->OwnRecord()["email"], "ff\uFFFD@example.com") << "the record is written";
         driver->SignIn("ff\xFF@example.com", "long enough");

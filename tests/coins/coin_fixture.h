@@ -43,7 +43,7 @@ protected:
         if (!in) return nlohmann::json::object();
         return nlohmann::json::parse(in, nullptr, false);
     }
-    std::string Uid() { return app_.online().currentUser().value().id; }
+    std::string Uid() { return app_.online().CurrentUser().value().id; }
 };
 
 }  // namespace coins_testing

@@ -26,7 +26,7 @@ protected:
                "\ntype passwordRegisterField " + password + "\ntap RegisterButton\nwait 0.2\n");
     }
     nlohmann::json Record(const std::string& uid) { return Json("db Users/" + uid); }
-    std::string SignedInUid() { return app_.online().currentUser().value().id; }
+    std::string SignedInUid() { return app_.online().CurrentUser().value().id; }
 };
 
 TEST_F(LoginSceneTest, ARegistrationStoresTheRecordAndSwitchesBackToTheSignInPanel) {
@@ -186,7 +186,7 @@ TEST_F(SignOutTest, ASignedInPlayerCanSignOutFromTheMenuAndIsAskedToSignInAgain)
     EXPECT_EQ(Show("signedInText")["text"], "Signed in as Ayesha");
     Script("tap SignOutButton\n");
     EXPECT_FALSE(Show("SignOutButton")["visible"]);
-    EXPECT_FALSE(app_.online().currentUser().has_value());
+    EXPECT_FALSE(app_.online().CurrentUser().has_value());
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <optional>
 #include <thread>
 
-#include "backend_fixture.hpp"
-#include "service.hpp"
-#include "test_server.hpp"
+#include "backend_fixture.h"
+#include "service.h"
+#include "test_server.h"
 
 namespace ludo::service {
 namespace {
@@ -16,342 +16,374 @@ using nlohmann::json;
 constexpr const char* kAddress = "203.0.113.5";
 
 class ServiceTest : public testing::BackendTest {
- protected:
-  void SetUp() override {
-    BackendTest::SetUp();
-    if (IsSkipped()) return;
-    service_ = std::make_unique<Service>(openStorage(), clock_, testing::testServiceSettings());
-  }
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        if (IsSkipped()) return;
+        service_ = std::make_unique<Service>(OpenStorage(), clock_, testing::TestServiceSettings());
+    }
 
-  AccountService& accounts() { return service_->accounts(); }
+    AccountService& accounts() { return service_->accounts(); }
 
-  SignedIn signUp(const std::string& email, const std::string& address = kAddress) {
-    auto result = accounts().signUp(email, "password1", "Player", address);
-    EXPECT_TRUE(result.ok()) << result.error().message;
-    return result.ok() ? result.value() : SignedIn{};
-  }
+    SignedIn SignUp(const std::string& email, const std::string& address = kAddress) {
+        auto result = accounts().SignUp(email, "password1", "Player", address);
+        EXPECT_TRUE(result.ok()) << result.error().message;
+        return result.ok() ? result.value() : SignedIn{};
+    }
 
-  template <class T>
-  static std::optional<ErrorCode> codeOf(const Result<T>& r) {
-    return r.ok() ? std::nullopt : std::optional(r.error().code);
-  }
+    template <class T>
+    static std::optional<ErrorCode> CodeOf(const Result<T>& r) {
+        return r.ok() ? std::nullopt : std::optional(r.error().code);
+    }
 
-  ManualClock clock_;
-  std::unique_ptr<Service> service_;
+    ManualClock clock_;
+    std::unique_ptr<Service> service_;
 };
 
 struct CredentialCase {
-  std::string email;
-  std::string password;
-  std::optional<ErrorCode> expected;
+    std::string email;
+    std::string password;
+    std::optional<ErrorCode> expected;
 };
 
 TEST_P(ServiceTest, SignUpReportsEachProblemWithItsCode) {
-  signUp("taken@example.com");
-  const std::vector<CredentialCase> cases = {
-      {"", "password1", ErrorCode::MissingEmail},
-      {"", "", ErrorCode::MissingEmail},
-      {"new@example.com", "", ErrorCode::MissingPassword},
-      {"not-an-email", "password1", ErrorCode::InvalidEmail},
-      {" new@example.com", "password1", ErrorCode::InvalidEmail},
-      {"new@example", "password1", ErrorCode::InvalidEmail},
-      {"new@example.com", "1234567", ErrorCode::WeakPassword},
-      {"taken@example.com", "password1", ErrorCode::EmailAlreadyInUse},
-      {"TAKEN@Example.com", "password1", ErrorCode::EmailAlreadyInUse},
-      {"new@example.com", "12345678", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.email + " / " + c.password);
-    EXPECT_EQ(codeOf(accounts().signUp(c.email, c.password, "n", kAddress)), c.expected);
-  }
+    SignUp("taken@example.com");
+    const std::vector<CredentialCase> cases = {
+        {"", "password1", ErrorCode::MissingEmail},
+        {"", "", ErrorCode::MissingEmail},
+        {"new@example.com", "", ErrorCode::MissingPassword},
+        {"not-an-email", "password1", ErrorCode::InvalidEmail},
+        {" new@example.com", "password1", ErrorCode::InvalidEmail},
+        {"new@example", "password1", ErrorCode::InvalidEmail},
+        {"new@example.com", "1234567", ErrorCode::WeakPassword},
+        {"taken@example.com", "password1", ErrorCode::EmailAlreadyInUse},
+        {"TAKEN@Example.com", "password1", ErrorCode::EmailAlreadyInUse},
+        {"new@example.com", "12345678", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.email + " / " + c.password);
+        EXPECT_EQ(CodeOf(accounts().SignUp(c.email, c.password, "n", kAddress)), c.expected);
+    }
 }
 
 TEST_P(ServiceTest, SignInReportsEachProblemWithItsCode) {
-  const auto created = signUp("player@example.com");
-  const std::vector<CredentialCase> cases = {
-      {"", "password1", ErrorCode::MissingEmail},
-      {"player@example.com", "", ErrorCode::MissingPassword},
-      {"player", "password1", ErrorCode::InvalidEmail},
-      {"nobody@example.com", "password1", ErrorCode::UserNotFound},
-      {"player@example.com", "password2", ErrorCode::WrongPassword},
-      {"Player@Example.COM", "password1", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.email + " / " + c.password);
-    auto result = accounts().signIn(c.email, c.password, kAddress);
-    EXPECT_EQ(codeOf(result), c.expected);
-    if (result.ok()) {
-      EXPECT_EQ(result->user.id, created.user.id);
+    const auto created = SignUp("player@example.com");
+    const std::vector<CredentialCase> cases = {
+        {"", "password1", ErrorCode::MissingEmail},
+        {"player@example.com", "", ErrorCode::MissingPassword},
+        {"player", "password1", ErrorCode::InvalidEmail},
+        {"nobody@example.com", "password1", ErrorCode::UserNotFound},
+        {"player@example.com", "password2", ErrorCode::WrongPassword},
+        {"Player@Example.COM", "password1", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.email + " / " + c.password);
+        auto result = accounts().SignIn(c.email, c.password, kAddress);
+        EXPECT_EQ(CodeOf(result), c.expected);
+        if (result.ok()) {
+            EXPECT_EQ(result->user.id, created.user.id);
+        }
     }
-  }
 }
 
 TEST_P(ServiceTest, APublicServerAnswersAnUnknownAddressAsAWrongPassword) {
-  auto settings = testing::testServiceSettings();
-  settings.revealUnknownAccounts = false;
-  Service hiding(openStorage(), clock_, settings);
-  ASSERT_TRUE(hiding.accounts().signUp("known@example.com", "password1", "", kAddress).ok());
-  const auto unknown = hiding.accounts().signIn("unknown@example.com", "password1", kAddress);
-  const auto wrong = hiding.accounts().signIn("known@example.com", "password2", kAddress);
-  ASSERT_FALSE(unknown.ok());
-  ASSERT_FALSE(wrong.ok());
-  EXPECT_EQ(unknown.error().code, ErrorCode::WrongPassword);
-  EXPECT_EQ(unknown.error().message, wrong.error().message);
+    auto settings = testing::TestServiceSettings();
+    settings.revealUnknownAccounts = false;
+    Service hiding(OpenStorage(), clock_, settings);
+    ASSERT_TRUE(hiding.accounts().SignUp("known@example.com", "password1", "", kAddress).ok());
+    const auto unknown = hiding.accounts().SignIn("unknown@example.com", "password1", kAddress);
+    const auto wrong = hiding.accounts().SignIn("known@example.com", "password2", kAddress);
+    ASSERT_FALSE(unknown.ok());
+    ASSERT_FALSE(wrong.ok());
+    EXPECT_EQ(unknown.error().code, ErrorCode::WrongPassword);
+    EXPECT_EQ(unknown.error().message, wrong.error().message);
 }
 
 TEST_P(ServiceTest, PasswordsAreStoredOnlyAsArgon2idHashes) {
-  const auto created = signUp("hash@example.com");
-  auto stored = service_->storage().findAccountById(created.user.id);
-  ASSERT_TRUE(stored.ok() && stored.value());
-  EXPECT_TRUE(stored.value()->passwordHash.starts_with("$argon2id$v=19$m=19456,t=2,")) << stored.value()->passwordHash;
-  EXPECT_EQ(stored.value()->passwordHash.find("password1"), std::string::npos);
+    const auto created = SignUp("hash@example.com");
+    auto stored = service_->storage().FindAccountById(created.user.id);
+    ASSERT_TRUE(stored.ok() && stored.value());
+    EXPECT_TRUE(stored.value()->passwordHash.starts_with("$argon2id$v=19$m=19456,t=2,"))
+        << stored.value()->passwordHash;
+    EXPECT_EQ(stored.value()->passwordHash.find("password1"), std::string::npos);
 }
 
 TEST_P(ServiceTest, IdTokensExpireAfterAnHour) {
-  const auto session = signUp("exp@example.com");
-  clock_.advance(3599);
-  auto who = accounts().authenticate(session.idToken);
-  ASSERT_TRUE(who.ok());
-  EXPECT_EQ(who->userId, session.user.id);
-  clock_.advance(1);
-  auto expired = accounts().authenticate(session.idToken);
-  ASSERT_FALSE(expired.ok());
-  EXPECT_EQ(expired.error().code, ErrorCode::InvalidToken);
-  EXPECT_NE(expired.error().message.find("expired"), std::string::npos);
+    const auto session = SignUp("exp@example.com");
+    clock_.Advance(3599);
+    auto who = accounts().Authenticate(session.idToken);
+    ASSERT_TRUE(who.ok());
+    EXPECT_EQ(who->userId, session.user.id);
+    clock_.Advance(1);
+    auto expired = accounts().Authenticate(session.idToken);
+    ASSERT_FALSE(expired.ok());
+    EXPECT_EQ(expired.error().code, ErrorCode::InvalidToken);
+    EXPECT_NE(expired.error().message.find("expired"), std::string::npos);
 }
 
 TEST_P(ServiceTest, ForgedAndMalformedIdTokensAreRefused) {
-  const auto victim = signUp("victim@example.com");
-  const auto attacker = signUp("attacker@example.com");
-  std::string flipped = attacker.idToken;
-  flipped.back() = flipped.back() == '0' ? '1' : '0';
-  std::string swappedUser = attacker.idToken;
-  swappedUser.replace(0, attacker.user.id.size(), victim.user.id);
-  ServiceSettings otherKey = testing::testServiceSettings();
-  otherKey.tokenSigningKey = std::string(40, 'k');
-  const auto foreign = IdTokenSigner(otherKey.tokenSigningKey).issue(victim.user.id, clock_.nowSeconds() + 3600);
-  const auto longLived = attacker.idToken.substr(0, attacker.idToken.find('.') + 1) + "99999999999" +
-                         attacker.idToken.substr(attacker.idToken.find('.', attacker.idToken.find('.') + 1));
+    const auto victim = SignUp("victim@example.com");
+    const auto attacker = SignUp("attacker@example.com");
+    std::string flipped = attacker.idToken;
+    flipped.back() = flipped.back() == '0' ? '1' : '0';
+    std::string swappedUser = attacker.idToken;
+    swappedUser.replace(0, attacker.user.id.size(), victim.user.id);
+    ServiceSettings otherKey = testing::TestServiceSettings();
+    otherKey.tokenSigningKey = std::string(40, 'k');
+    const auto foreign =
+        IdTokenSigner(otherKey.tokenSigningKey).Issue(victim.user.id, clock_.NowSeconds() + 3600);
+    const auto longLived =
+        attacker.idToken.substr(0, attacker.idToken.find('.') + 1) + "99999999999" +
+        attacker.idToken.substr(attacker.idToken.find('.', attacker.idToken.find('.') + 1));
 
-  for (const std::string& token : {flipped, swappedUser, foreign, longLived, std::string(), std::string("abc"),
-                                   std::string("a.b.c.d"), victim.refreshToken, attacker.idToken + "."}) {
-    SCOPED_TRACE(token);
-    EXPECT_EQ(codeOf(accounts().authenticate(token)), ErrorCode::InvalidToken);
-  }
+    for (const std::string& token :
+         {flipped, swappedUser, foreign, longLived, std::string(), std::string("abc"), std::string("a.b.c.d"),
+          victim.refreshToken, attacker.idToken + "."}) {
+        SCOPED_TRACE(token);
+        EXPECT_EQ(CodeOf(accounts().Authenticate(token)), ErrorCode::InvalidToken);
+    }
 }
 
 TEST_P(ServiceTest, RefreshTokensRotateAndSignOutRevokesThem) {
-  const auto first = signUp("refresh@example.com");
-  clock_.advance(7200);
-  auto second = accounts().refresh(first.refreshToken);
-  ASSERT_TRUE(second.ok()) << second.error().message;
-  EXPECT_TRUE(accounts().authenticate(second->idToken).ok());
-  clock_.advance(61);
-  EXPECT_EQ(codeOf(accounts().refresh(first.refreshToken)), ErrorCode::InvalidToken) << "used once already";
+    const auto first = SignUp("refresh@example.com");
+    clock_.Advance(7200);
+    auto second = accounts().Refresh(first.refreshToken);
+    ASSERT_TRUE(second.ok()) << second.error().message;
+    EXPECT_TRUE(accounts().Authenticate(second->idToken).ok());
+    clock_.Advance(61);
+    EXPECT_EQ(CodeOf(accounts().Refresh(first.refreshToken)), ErrorCode::InvalidToken) << "used once already";
 
-  ASSERT_TRUE(accounts().signOut(second->refreshToken).ok());
-  EXPECT_EQ(codeOf(accounts().refresh(second->refreshToken)), ErrorCode::InvalidToken);
+    ASSERT_TRUE(accounts().SignOut(second->refreshToken).ok());
+    EXPECT_EQ(CodeOf(accounts().Refresh(second->refreshToken)), ErrorCode::InvalidToken);
 }
 
 TEST_P(ServiceTest, RefreshTokensExpire) {
-  const auto session = signUp("old@example.com");
-  clock_.advance(30 * 24 * 3600);
-  EXPECT_EQ(codeOf(accounts().refresh(session.refreshToken)), ErrorCode::InvalidToken);
+    const auto session = SignUp("old@example.com");
+    clock_.Advance(30 * 24 * 3600);
+    EXPECT_EQ(CodeOf(accounts().Refresh(session.refreshToken)), ErrorCode::InvalidToken);
 }
 
 TEST_P(ServiceTest, DisplayNamesAreStoredExactlyAndChecked) {
-  const auto session = signUp("name@example.com");
-  const auto who = Principal::user(session.user.id);
-  const std::string tricky = "Q\"uote\\back\\\\slash \xe2\x9c\x93 ";
-  ASSERT_TRUE(accounts().updateDisplayName(who, tricky).ok());
-  EXPECT_EQ(accounts().currentUser(who).value().displayName, tricky);
-  EXPECT_EQ(accounts().signIn("name@example.com", "password1", kAddress).value().user.displayName, tricky);
+    const auto session = SignUp("name@example.com");
+    const auto who = Principal::User(session.user.id);
+    const std::string tricky = "Q\"uote\\back\\\\slash \xe2\x9c\x93 ";
+    ASSERT_TRUE(accounts().UpdateDisplayName(who, tricky).ok());
+    EXPECT_EQ(accounts().CurrentUser(who).value().displayName, tricky);
+    EXPECT_EQ(accounts().SignIn("name@example.com", "password1", kAddress).value().user.displayName, tricky);
 
-  EXPECT_EQ(codeOf(accounts().updateDisplayName(who, "\xff\xfe")), ErrorCode::InvalidArgument);
-  EXPECT_EQ(codeOf(accounts().updateDisplayName(who, std::string(257, 'n'))), ErrorCode::InvalidArgument);
-  EXPECT_EQ(accounts().currentUser(who).value().displayName, tricky) << "a refused update changes nothing";
-  EXPECT_EQ(codeOf(accounts().updateDisplayName(Principal::user("ghost"), "x")), ErrorCode::InvalidToken);
+    EXPECT_EQ(CodeOf(accounts().UpdateDisplayName(who, "\xff\xfe")), ErrorCode::InvalidArgument);
+    EXPECT_EQ(CodeOf(accounts().UpdateDisplayName(who, std::string(257, 'n'))), ErrorCode::InvalidArgument);
+    EXPECT_EQ(accounts().CurrentUser(who).value().displayName, tricky) << "a refused update changes nothing";
+    EXPECT_EQ(CodeOf(accounts().UpdateDisplayName(Principal::User("ghost"), "x")), ErrorCode::InvalidToken);
 }
 
 TEST_P(ServiceTest, RepeatedWrongPasswordsLockTheAccountFromThatAddressOnly) {
-  signUp("locked@example.com");
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(codeOf(accounts().signIn("locked@example.com", "wrong-pass", kAddress)), ErrorCode::WrongPassword);
-  }
-  // Even the right password is refused from there while locked, but the owner elsewhere gets in.
-  EXPECT_EQ(codeOf(accounts().signIn("locked@example.com", "password1", kAddress)), ErrorCode::TooManyAttempts);
-  EXPECT_TRUE(accounts().signIn("locked@example.com", "password1", "198.51.100.1").ok());
-  clock_.advance(15 * 60);
-  EXPECT_TRUE(accounts().signIn("locked@example.com", "password1", kAddress).ok());
+    SignUp("locked@example.com");
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(CodeOf(accounts().SignIn("locked@example.com", "wrong-pass", kAddress)),
+                  ErrorCode::WrongPassword);
+    }
+    // Even the right password is refused from there while locked, but the owner elsewhere gets in.
+    EXPECT_EQ(CodeOf(accounts().SignIn("locked@example.com", "password1", kAddress)),
+              ErrorCode::TooManyAttempts);
+    EXPECT_TRUE(accounts().SignIn("locked@example.com", "password1", "198.51.100.1").ok());
+    clock_.Advance(15 * 60);
+    EXPECT_TRUE(accounts().SignIn("locked@example.com", "password1", kAddress).ok());
 }
 
 TEST_P(ServiceTest, ASuccessfulSignInRestartsTheAccountsCount) {
-  signUp("forgetful@example.com");
-  for (int round = 0; round < 3; ++round) {
-    for (int i = 0; i < 4; ++i) (void)accounts().signIn("forgetful@example.com", "wrong-pass", "198.51.100." + std::to_string(round));
-    EXPECT_TRUE(accounts().signIn("forgetful@example.com", "password1", "198.51.100." + std::to_string(round)).ok());
-  }
+    SignUp("forgetful@example.com");
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 4; ++i)
+            (void)accounts().SignIn("forgetful@example.com", "wrong-pass",
+                                    "198.51.100." + std::to_string(round));
+        EXPECT_TRUE(accounts()
+                        .SignIn("forgetful@example.com", "password1", "198.51.100." + std::to_string(round))
+                        .ok());
+    }
 }
 
 TEST_P(ServiceTest, AHundredConsecutiveFailuresLockTheAccountEverywhere) {
-  signUp("popular@example.com");
-  for (int i = 0; i < 100; ++i) {
-    const auto from = "198.51.100." + std::to_string(i / 4);  // under every address's own limit
-    EXPECT_EQ(codeOf(accounts().signIn("popular@example.com", "wrong-pass", from)), ErrorCode::WrongPassword) << i;
-  }
-  EXPECT_EQ(codeOf(accounts().signIn("popular@example.com", "password1", "192.0.2.1")), ErrorCode::TooManyAttempts);
-  clock_.advance(15 * 60);
-  EXPECT_TRUE(accounts().signIn("popular@example.com", "password1", "192.0.2.1").ok());
+    SignUp("popular@example.com");
+    for (int i = 0; i < 100; ++i) {
+        const auto from = "198.51.100." + std::to_string(i / 4);  // under every address's own limit
+        EXPECT_EQ(CodeOf(accounts().SignIn("popular@example.com", "wrong-pass", from)),
+                  ErrorCode::WrongPassword)
+            << i;
+    }
+    EXPECT_EQ(CodeOf(accounts().SignIn("popular@example.com", "password1", "192.0.2.1")),
+              ErrorCode::TooManyAttempts);
+    clock_.Advance(15 * 60);
+    EXPECT_TRUE(accounts().SignIn("popular@example.com", "password1", "192.0.2.1").ok());
 }
 
 TEST_P(ServiceTest, ManyFailuresFromOneAddressLockThatAddressOnly) {
-  signUp("bystander@example.com", "198.51.100.7");
-  for (int i = 0; i < 100; ++i) {
-    EXPECT_EQ(codeOf(accounts().signIn("guess" + std::to_string(i) + "@example.com", "password1", kAddress)),
-              ErrorCode::UserNotFound);
-  }
-  EXPECT_EQ(codeOf(accounts().signIn("bystander@example.com", "password1", kAddress)), ErrorCode::TooManyAttempts);
-  EXPECT_TRUE(accounts().signIn("bystander@example.com", "password1", "198.51.100.7").ok());
+    SignUp("bystander@example.com", "198.51.100.7");
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(
+            CodeOf(accounts().SignIn("guess" + std::to_string(i) + "@example.com", "password1", kAddress)),
+            ErrorCode::UserNotFound);
+    }
+    EXPECT_EQ(CodeOf(accounts().SignIn("bystander@example.com", "password1", kAddress)),
+              ErrorCode::TooManyAttempts);
+    EXPECT_TRUE(accounts().SignIn("bystander@example.com", "password1", "198.51.100.7").ok());
 }
 
 TEST_P(ServiceTest, ParallelGuessesAreCountedBeforeTheyAreChecked) {
-  signUp("burst@example.com");
-  std::atomic<int> checked{0}, refused{0};
-  std::vector<std::thread> guesses;
-  for (int i = 0; i < 32; ++i) {
-    guesses.emplace_back([&] {
-      const auto code = codeOf(accounts().signIn("burst@example.com", "wrong-pass", kAddress));
-      (code == ErrorCode::WrongPassword ? checked : refused)++;
-    });
-  }
-  for (auto& g : guesses) g.join();
-  EXPECT_EQ(checked, 5) << "no more passwords are checked than the limit allows";
-  EXPECT_EQ(refused, 27);
+    SignUp("burst@example.com");
+    std::atomic<int> checked{0}, refused{0};
+    std::vector<std::thread> guesses;
+    for (int i = 0; i < 32; ++i) {
+        guesses.emplace_back([&] {
+            const auto code = CodeOf(accounts().SignIn("burst@example.com", "wrong-pass", kAddress));
+            (code == ErrorCode::WrongPassword ? checked : refused)++;
+        });
+    }
+    for (auto& g : guesses) g.join();
+    EXPECT_EQ(checked, 5) << "no more passwords are checked than the limit allows";
+    EXPECT_EQ(refused, 27);
 }
 
 TEST_P(ServiceTest, ARefreshRetriedWithinTheGraceGetsTheSamePair) {
-  const auto first = signUp("retry@example.com");
-  auto second = accounts().refresh(first.refreshToken);
-  ASSERT_TRUE(second.ok()) << second.error().message;
-  clock_.advance(60);
-  auto again = accounts().refresh(first.refreshToken);  // the first answer was lost
-  ASSERT_TRUE(again.ok()) << again.error().message;
-  EXPECT_EQ(again->refreshToken, second->refreshToken);
-  EXPECT_EQ(again->idToken, second->idToken);
-  EXPECT_TRUE(accounts().refresh(again->refreshToken).ok()) << "the repeated pair is a working one";
-  clock_.advance(1);
-  EXPECT_EQ(codeOf(accounts().refresh(first.refreshToken)), ErrorCode::InvalidToken) << "past the grace";
+    const auto first = SignUp("retry@example.com");
+    auto second = accounts().Refresh(first.refreshToken);
+    ASSERT_TRUE(second.ok()) << second.error().message;
+    clock_.Advance(60);
+    auto again = accounts().Refresh(first.refreshToken);  // the first answer was lost
+    ASSERT_TRUE(again.ok()) << again.error().message;
+    EXPECT_EQ(again->refreshToken, second->refreshToken);
+    EXPECT_EQ(again->idToken, second->idToken);
+    EXPECT_TRUE(accounts().Refresh(again->refreshToken).ok()) << "the repeated pair is a working one";
+    clock_.Advance(1);
+    EXPECT_EQ(CodeOf(accounts().Refresh(first.refreshToken)), ErrorCode::InvalidToken) << "past the grace";
 }
 
 TEST_P(ServiceTest, OnlyTheNewestRefreshTokensOfAnAccountAreKept) {
-  const auto first = signUp("devices@example.com");
-  for (int i = 0; i < 10; ++i) {
-    clock_.advance(1);
-    ASSERT_TRUE(accounts().signIn("devices@example.com", "password1", kAddress).ok());
-  }
-  EXPECT_EQ(codeOf(accounts().refresh(first.refreshToken)), ErrorCode::InvalidToken) << "the eleventh oldest is gone";
+    const auto first = SignUp("devices@example.com");
+    for (int i = 0; i < 10; ++i) {
+        clock_.Advance(1);
+        ASSERT_TRUE(accounts().SignIn("devices@example.com", "password1", kAddress).ok());
+    }
+    EXPECT_EQ(CodeOf(accounts().Refresh(first.refreshToken)), ErrorCode::InvalidToken)
+        << "the eleventh oldest is gone";
 }
 
 TEST_P(ServiceTest, ADeletedAccountsIdTokensWriteNothing) {
-  const auto session = signUp("leaving@example.com");
-  const auto who = accounts().authenticate(session.idToken).value();
-  ASSERT_TRUE(service_->tree().set(who, {"Users", who.userId}, R"({"name":"x"})").ok());
-  ASSERT_TRUE(service_->storage().deleteAccount(who.userId).ok());
-  EXPECT_EQ(codeOf(service_->tree().set(who, {"Users", who.userId, "name"}, R"("y")")), ErrorCode::InvalidToken);
-  EXPECT_EQ(service_->tree().get(Principal::operatorAccess(), {"Users", who.userId, "name"}).value(), "x");
+    const auto session = SignUp("leaving@example.com");
+    const auto who = accounts().Authenticate(session.idToken).value();
+    ASSERT_TRUE(service_->tree().Set(who, {"Users", who.userId}, R"({"name":"x"})").ok());
+    ASSERT_TRUE(service_->storage().DeleteAccount(who.userId).ok());
+    EXPECT_EQ(CodeOf(service_->tree().Set(who, {"Users", who.userId, "name"}, R"("y")")),
+              ErrorCode::InvalidToken);
+    EXPECT_EQ(service_->tree().Get(Principal::OperatorAccess(), {"Users", who.userId, "name"}).value(), "x");
 }
 
 TEST_P(ServiceTest, EachUsersStoredDataIsBoundedByTheQuota) {
-  auto settings = testing::testServiceSettings();
-  settings.quotaBytes = 4200;  // four of the values below, with their keys
-  Service small(openStorage(), clock_, settings);
-  const auto session = small.accounts().signUp("quota@example.com", "password1", "", kAddress).value();
-  const auto who = Principal::user(session.user.id);
-  const std::string chunk = "\"" + std::string(1000, 'x') + "\"";
-  int stored = 0;
-  for (int i = 0; i < 10; ++i) {
-    const auto result = small.tree().set(who, {"Users", who.userId, "k" + std::to_string(i)}, chunk);
-    if (result.ok()) ++stored;
-    else EXPECT_EQ(result.error().code, ErrorCode::QuotaExceeded);
-  }
-  EXPECT_EQ(stored, 4);
-  EXPECT_EQ(small.tree().get(who, {"Users", who.userId}).value().size(), 4u);
+    auto settings = testing::TestServiceSettings();
+    settings.quotaBytes = 4200;  // four of the values below, with their keys
+    Service small(OpenStorage(), clock_, settings);
+    const auto session = small.accounts().SignUp("quota@example.com", "password1", "", kAddress).value();
+    const auto who = Principal::User(session.user.id);
+    const std::string chunk = "\"" + std::string(1000, 'x') + "\"";
+    int stored = 0;
+    for (int i = 0; i < 10; ++i) {
+        const auto result = small.tree().Set(who, {"Users", who.userId, "k" + std::to_string(i)}, chunk);
+        if (result.ok())
+            ++stored;
+        else
+            EXPECT_EQ(result.error().code, ErrorCode::QuotaExceeded);
+    }
+    EXPECT_EQ(stored, 4);
+    EXPECT_EQ(small.tree().Get(who, {"Users", who.userId}).value().size(), 4u);
 }
 
 TEST_P(ServiceTest, AccountCreationIsLimitedPerAddress) {
-  for (int i = 0; i < 10; ++i) signUp("many" + std::to_string(i) + "@example.com");
-  EXPECT_EQ(codeOf(accounts().signUp("one-more@example.com", "password1", "", kAddress)), ErrorCode::TooManyAttempts);
-  EXPECT_TRUE(accounts().signUp("one-more@example.com", "password1", "", "198.51.100.9").ok());
-  clock_.advance(3600);
-  EXPECT_TRUE(accounts().signUp("later@example.com", "password1", "", kAddress).ok());
+    for (int i = 0; i < 10; ++i) SignUp("many" + std::to_string(i) + "@example.com");
+    EXPECT_EQ(CodeOf(accounts().SignUp("one-more@example.com", "password1", "", kAddress)),
+              ErrorCode::TooManyAttempts);
+    EXPECT_TRUE(accounts().SignUp("one-more@example.com", "password1", "", "198.51.100.9").ok());
+    clock_.Advance(3600);
+    EXPECT_TRUE(accounts().SignUp("later@example.com", "password1", "", kAddress).ok());
 }
 
 struct AccessCase {
-  std::string path;  // "{me}" stands for the user's own id
-  bool asOperator;
-  bool writing;
-  bool allowed;
+    std::string path;  // "{me}" stands for the user's own id
+    bool asOperator;
+    bool writing;
+    bool allowed;
 };
 
 TEST_P(ServiceTest, UsersReachOnlyTheirOwnNodeAndTheOperatorReadsEverything) {
-  const auto me = signUp("me@example.com");
-  const auto other = signUp("other@example.com");
-  ASSERT_TRUE(service_->tree().set(Principal::user(other.user.id), {"Users", other.user.id}, R"({"name":"o"})").ok());
-  const std::vector<AccessCase> cases = {
-      {"Users/{me}", false, true, true},          {"Users/{me}", false, false, true},
-      {"Users/{me}/withdraw", false, true, true}, {"Users/{me}/withdraw", false, false, true},
-      {"Users/{other}", false, false, false},     {"Users/{other}", false, true, false},
-      {"Users/{other}/name", false, false, false}, {"Users", false, false, false},
-      {"Users", false, true, false},              {"", false, false, false},
-      {"Other/{me}", false, true, false},         {"Users/{me}x", false, true, false},
-      {"Users", true, false, true},               {"", true, false, true},
-      {"Users/{other}", true, true, false},
-  };
-  for (const auto& c : cases) {
-    std::string path = c.path;
-    if (auto at = path.find("{me}"); at != std::string::npos) path.replace(at, 4, me.user.id);
-    if (auto at = path.find("{other}"); at != std::string::npos) path.replace(at, 7, other.user.id);
-    SCOPED_TRACE(c.path + (c.asOperator ? " as operator" : " as user") + (c.writing ? " write" : " read"));
-    const auto who = c.asOperator ? Principal::operatorAccess() : Principal::user(me.user.id);
-    const auto segments = splitPath(path);
-    const auto code = c.writing ? codeOf(service_->tree().set(who, segments, R"({"name":"x"})"))
-                                : codeOf(service_->tree().get(who, segments));
-    EXPECT_EQ(code, c.allowed ? std::nullopt : std::optional(ErrorCode::PermissionDenied));
-  }
-  EXPECT_EQ(service_->tree().get(Principal::operatorAccess(), {"Users", other.user.id}).value(),
-            json::parse(R"({"name":"o"})")) << "refused writes change nothing";
+    const auto me = SignUp("me@example.com");
+    const auto other = SignUp("other@example.com");
+    ASSERT_TRUE(service_->tree()
+                    .Set(Principal::User(other.user.id), {"Users", other.user.id}, R"({"name":"o"})")
+                    .ok());
+    const std::vector<AccessCase> cases = {
+        {"Users/{me}", false, true, true},
+        {"Users/{me}", false, false, true},
+        {"Users/{me}/withdraw", false, true, true},
+        {"Users/{me}/withdraw", false, false, true},
+        {"Users/{other}", false, false, false},
+        {"Users/{other}", false, true, false},
+        {"Users/{other}/name", false, false, false},
+        {"Users", false, false, false},
+        {"Users", false, true, false},
+        {"", false, false, false},
+        {"Other/{me}", false, true, false},
+        {"Users/{me}x", false, true, false},
+        {"Users", true, false, true},
+        {"", true, false, true},
+        {"Users/{other}", true, true, false},
+    };
+    for (const auto& c : cases) {
+        std::string path = c.path;
+        if (auto at = path.find("{me}"); at != std::string::npos) path.replace(at, 4, me.user.id);
+        if (auto at = path.find("{other}"); at != std::string::npos) path.replace(at, 7, other.user.id);
+        SCOPED_TRACE(c.path + (c.asOperator ? " as operator" : " as user") +
+                     (c.writing ? " write" : " read"));
+        const auto who = c.asOperator ? Principal::OperatorAccess() : Principal::User(me.user.id);
+        const auto segments = SplitPath(path);
+        const auto code = c.writing ? CodeOf(service_->tree().Set(who, segments, R"({"name":"x"})"))
+                                    : CodeOf(service_->tree().Get(who, segments));
+        EXPECT_EQ(code, c.allowed ? std::nullopt : std::optional(ErrorCode::PermissionDenied));
+    }
+    EXPECT_EQ(service_->tree().Get(Principal::OperatorAccess(), {"Users", other.user.id}).value(),
+              json::parse(R"({"name":"o"})"))
+        << "refused writes change nothing";
 }
 
 struct BadValueCase {
-  std::vector<std::string> path;  // after Users/<me>
-  std::string text;
-  ErrorCode expected;
+    std::vector<std::string> path;  // after Users/<me>
+    std::string text;
+    ErrorCode expected;
 };
 
 TEST_P(ServiceTest, BadValuesAndPathsAreRefusedAndLoseNothing) {
-  const auto me = signUp("values@example.com");
-  const auto who = Principal::user(me.user.id);
-  const TreePath node{"Users", me.user.id};
-  const std::string record = R"({"name":"a\"b\\c","email":"values@example.com","userid":")" + me.user.id + "\"}";
-  ASSERT_TRUE(service_->tree().set(who, node, record).ok());
+    const auto me = SignUp("values@example.com");
+    const auto who = Principal::User(me.user.id);
+    const TreePath node{"Users", me.user.id};
+    const std::string record =
+        R"({"name":"a\"b\\c","email":"values@example.com","userid":")" + me.user.id + "\"}";
+    ASSERT_TRUE(service_->tree().Set(who, node, record).ok());
 
-  const std::vector<BadValueCase> cases = {
-      {{}, "{", ErrorCode::MalformedJson},
-      {{}, "{'single':'quotes'}", ErrorCode::MalformedJson},
-      {{}, R"({"a.b":1})", ErrorCode::BadPath},
-      {{"a$b"}, "1", ErrorCode::BadPath},
-      {{"x"}, std::string(256 * 1024 + 1, ' '), ErrorCode::TooLarge},
-      {std::vector<std::string>(30, "d"), "1", ErrorCode::BadPath},
-      {{}, std::string(40, '[') + std::string(40, ']'), ErrorCode::BadPath},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text.substr(0, 40));
-    TreePath path = node;
-    path.insert(path.end(), c.path.begin(), c.path.end());
-    EXPECT_EQ(codeOf(service_->tree().set(who, path, c.text)), c.expected);
-  }
-  EXPECT_EQ(service_->tree().get(who, node).value(), json::parse(record));
-  EXPECT_EQ(service_->tree().get(who, {"Users", me.user.id, "name"}).value(), "a\"b\\c");
+    const std::vector<BadValueCase> cases = {
+        {{}, "{", ErrorCode::MalformedJson},
+        {{}, "{'single':'quotes'}", ErrorCode::MalformedJson},
+        {{}, R"({"a.b":1})", ErrorCode::BadPath},
+        {{"a$b"}, "1", ErrorCode::BadPath},
+        {{"x"}, std::string(256 * 1024 + 1, ' '), ErrorCode::TooLarge},
+        {std::vector<std::string>(30, "d"), "1", ErrorCode::BadPath},
+        {{}, std::string(40, '[') + std::string(40, ']'), ErrorCode::BadPath},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        TreePath path = node;
+        path.insert(path.end(), c.path.begin(), c.path.end());
+        EXPECT_EQ(CodeOf(service_->tree().Set(who, path, c.text)), c.expected);
+    }
+    EXPECT_EQ(service_->tree().Get(who, node).value(), json::parse(record));
+    EXPECT_EQ(service_->tree().Get(who, {"Users", me.user.id, "name"}).value(), "a\"b\\c");
 }
 
 LUDO_INSTANTIATE_FOR_BACKENDS(ServiceTest);

@@ -12,90 +12,95 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "server_process.hpp"
-#include "backend_fixture.hpp"
-#include "test_storage.hpp"
+#include "server_process.h"
+#include "backend_fixture.h"
+#include "test_storage.h"
 
 namespace ludo::server {
 namespace {
 
 using nlohmann::json;
 
-std::string integrityCheck(const std::string& file) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr);
-  std::string result = sqlite3_step(stmt) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)) : "no answer";
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
-  return result;
+std::string IntegrityCheck(const std::string& file) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr);
+    std::string result = sqlite3_step(stmt) == SQLITE_ROW
+                             ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))
+                             : "no answer";
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return result;
 }
 
 class Durability : public testing::BackendTest {};
 
 TEST_P(Durability, EveryAcknowledgedWriteSurvivesSigkill) {
-  const std::string location = database().location();
-  const std::string credentials = R"({"email":"durable@example.com","password":"password1"})";
+    const std::string location = database().location();
+    const std::string credentials = R"({"email":"durable@example.com","password":"password1"})";
 
-  std::set<int> acknowledged;
-  std::string userId;
-  {
-    testing::ServerProcess server(LUDO_SERVER_EXE, location);
-    auto signUp = server.client().Post("/v1/accounts/signup", credentials, "application/json");
-    ASSERT_TRUE(signUp && signUp->status == 200);
-    const auto session = json::parse(signUp->body);
-    userId = session["user"]["id"];
-    const std::string token = session["idToken"];
+    std::set<int> acknowledged;
+    std::string userId;
+    {
+        testing::ServerProcess server(LUDO_SERVER_EXE, location);
+        auto signUp = server.Client().Post("/v1/accounts/signup", credentials, "application/json");
+        ASSERT_TRUE(signUp && signUp->status == 200);
+        const auto session = json::parse(signUp->body);
+        userId = session["user"]["id"];
+        const std::string token = session["idToken"];
 
-    std::mutex mutex;
-    std::atomic<int> next{0};
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> writers;
-    for (int w = 0; w < 4; ++w) {
-      writers.emplace_back([&] {
-        auto client = server.client();
-        while (!stop) {
-          const int n = next++;
-          auto reply = client.Put(("/v1/data/Users/" + userId + "/k" + std::to_string(n)).c_str(),
-                                  {{"Authorization", "Bearer " + token}}, json{{"n", n}}.dump(), "application/json");
-          if (reply && reply->status == 200) {
-            std::lock_guard lock(mutex);
-            acknowledged.insert(n);
-          } else {
-            return;  // the server is gone
-          }
+        std::mutex mutex;
+        std::atomic<int> next{0};
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> writers;
+        for (int w = 0; w < 4; ++w) {
+            writers.emplace_back([&] {
+                auto client = server.Client();
+                while (!stop) {
+                    const int n = next++;
+                    auto reply = client.Put(("/v1/data/Users/" + userId + "/k" + std::to_string(n)).c_str(),
+                                            {{"Authorization", "Bearer " + token}}, json{{"n", n}}.dump(),
+                                            "application/json");
+                    if (reply && reply->status == 200) {
+                        std::lock_guard lock(mutex);
+                        acknowledged.insert(n);
+                    } else {
+                        return;  // the server is gone
+                    }
+                }
+            });
         }
-      });
+        while (true) {
+            {
+                std::lock_guard lock(mutex);
+                if (acknowledged.size() >= 150) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const int status = server.Stop(SIGKILL);  // with writes still under way
+        stop = true;
+        for (auto& t : writers) t.join();
+        EXPECT_TRUE(WIFSIGNALED(status));
     }
-    while (true) {
-      {
-        std::lock_guard lock(mutex);
-        if (acknowledged.size() >= 150) break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    const int status = server.stop(SIGKILL);  // with writes still under way
-    stop = true;
-    for (auto& t : writers) t.join();
-    EXPECT_TRUE(WIFSIGNALED(status));
-  }
 
-  testing::ServerProcess restarted(LUDO_SERVER_EXE, location);
-  auto signIn = restarted.client().Post("/v1/accounts/signin", credentials, "application/json");
-  ASSERT_TRUE(signIn && signIn->status == 200);
-  const std::string token = json::parse(signIn->body)["idToken"];
-  auto stored = restarted.client().Get(("/v1/data/Users/" + userId).c_str(), {{"Authorization", "Bearer " + token}});
-  ASSERT_TRUE(stored && stored->status == 200);
-  const auto node = json::parse(stored->body);
-  for (int n : acknowledged) {
-    const auto key = std::string("k").append(std::to_string(n));  // not "k" + ...: g++ 12 -O2 -Wrestrict false alarm
-    EXPECT_EQ(node.value(key, json()), json({{"n", n}})) << "acknowledged write " << n << " lost";
-  }
-  EXPECT_EQ(restarted.stop(SIGTERM), 0) << "a clean stop on SIGTERM";
-  if (GetParam() == testing::Backend::Sqlite) {
-    EXPECT_EQ(integrityCheck(location.substr(7)), "ok");  // after "sqlite:"
-  }
+    testing::ServerProcess restarted(LUDO_SERVER_EXE, location);
+    auto signIn = restarted.Client().Post("/v1/accounts/signin", credentials, "application/json");
+    ASSERT_TRUE(signIn && signIn->status == 200);
+    const std::string token = json::parse(signIn->body)["idToken"];
+    auto stored =
+        restarted.Client().Get(("/v1/data/Users/" + userId).c_str(), {{"Authorization", "Bearer " + token}});
+    ASSERT_TRUE(stored && stored->status == 200);
+    const auto node = json::parse(stored->body);
+    for (int n : acknowledged) {
+        const auto key =
+            std::string("k").append(std::to_string(n));  // not "k" + ...: g++ 12 -O2 -Wrestrict false alarm
+        EXPECT_EQ(node.value(key, json()), json({{"n", n}})) << "acknowledged write " << n << " lost";
+    }
+    EXPECT_EQ(restarted.Stop(SIGTERM), 0) << "a clean stop on SIGTERM";
+    if (GetParam() == testing::Backend::Sqlite) {
+        EXPECT_EQ(IntegrityCheck(location.substr(7)), "ok");  // after "sqlite:"
+    }
 }
 
 LUDO_INSTANTIATE_FOR_BACKENDS(Durability);

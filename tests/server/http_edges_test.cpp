@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
-#include "raw_http.hpp"
-#include "test_server.hpp"
-#include "test_storage.hpp"
+#include "raw_http.h"
+#include "test_server.h"
+#include "test_storage.h"
 
 namespace ludo::server {
 namespace {
@@ -20,189 +20,212 @@ using testing::RawConnection;
 
 // The HTTP layer's own limits, met the way an attacker would meet them: none needs an account.
 class HttpEdgesTest : public ::testing::Test {
- protected:
-  void SetUp() override { startServer(testing::testHttpSettings()); }
+protected:
+    void SetUp() override { StartServer(testing::TestHttpSettings()); }
 
-  void startServer(const HttpSettings& http, service::ServiceSettings settings = testing::testServiceSettings()) {
-    server_.reset();
-    server_ = std::make_unique<testing::TestServer>(storage_.open(), clock_, std::move(settings), http);
-  }
+    void StartServer(const HttpSettings& http,
+                     service::ServiceSettings settings = testing::TestServiceSettings()) {
+        server_.reset();
+        server_ = std::make_unique<testing::TestServer>(storage_.Open(), clock_, std::move(settings), http);
+    }
 
-  // A signed-up user's id and ID token.
-  std::pair<std::string, std::string> signUp(const std::string& email) {
-    auto reply = server_->client().Post("/v1/accounts/signup", json{{"email", email}, {"password", "password1"}}.dump(),
-                                        "application/json");
-    EXPECT_TRUE(reply && reply->status == 200);
-    const auto body = json::parse(reply->body);
-    return {body["user"]["id"], body["idToken"]};
-  }
+    // A signed-up user's id and ID token.
+    std::pair<std::string, std::string> SignUp(const std::string& email) {
+        auto reply = server_->Client().Post("/v1/accounts/signup",
+                                            json{{"email", email}, {"password", "password1"}}.dump(),
+                                            "application/json");
+        EXPECT_TRUE(reply && reply->status == 200);
+        const auto body = json::parse(reply->body);
+        return {body["user"]["id"], body["idToken"]};
+    }
 
-  bool healthAnswers(int timeoutSeconds) {
-    auto client = server_->client();
-    client.set_connection_timeout(timeoutSeconds, 0);
-    client.set_read_timeout(timeoutSeconds, 0);
-    auto reply = client.Get("/health");
-    return reply && reply->status == 200;
-  }
+    bool HealthAnswers(int timeoutSeconds) {
+        auto client = server_->Client();
+        client.set_connection_timeout(timeoutSeconds, 0);
+        client.set_read_timeout(timeoutSeconds, 0);
+        auto reply = client.Get("/health");
+        return reply && reply->status == 200;
+    }
 
-  testing::TestStorage storage_{testing::Backend::Sqlite};
-  service::ManualClock clock_;
-  std::unique_ptr<testing::TestServer> server_;
+    testing::TestStorage storage_{testing::Backend::Sqlite};
+    service::ManualClock clock_;
+    std::unique_ptr<testing::TestServer> server_;
 };
 
 struct RawCase {
-  std::string name;
-  std::string request;  // "{user}" and "{token}" stand for a signed-up user's id and ID token
-  std::string statusLine;
-  int code;  // 0: a success
+    std::string name;
+    std::string request;  // "{user}" and "{token}" stand for a signed-up user's id and ID token
+    std::string statusLine;
+    int code;  // 0: a success
 };
 
-std::string fields(int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += "X-Filler-" + std::to_string(i) + ": x\r\n";
-  return out;
+std::string Fields(int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += "X-Filler-" + std::to_string(i) + ": x\r\n";
+    return out;
 }
 
 TEST_F(HttpEdgesTest, MalformedAndOversizedRequestsAreRefusedWithTheirCodes) {
-  const auto [user, token] = signUp("edges@example.com");
-  const std::string put = "PUT /v1/data/Users/{user}/k HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer {token}\r\n";
-  const std::string bigChunk = std::string("40000\r\n") + std::string(0x40000, '1') + "\r\n";
-  const std::vector<RawCase> cases = {
-      {"ChunkedWithinTheLimit", put + "Transfer-Encoding: chunked\r\n\r\n2\r\n42\r\n0\r\n\r\n", "HTTP/1.1 200", 0},
-      {"CapitalisedChunkedPastTheLimit", put + "Transfer-Encoding: Chunked\r\n\r\n" + bigChunk + bigChunk,
-       "HTTP/1.1 413", 105},
-      {"ContentLengthPastTheLimit", put + "Content-Length: 600000\r\n\r\n" + std::string(1000, '1'), "HTTP/1.1 413", 105},
-      {"CompressedBody", put + "Content-Encoding: br\r\nContent-Length: 2\r\n\r\n42", "HTTP/1.1 415", 113},
-      {"ConflictingContentLengths", put + "Content-Length: 2\r\nContent-Length: 3\r\n\r\n42", "HTTP/1.1 400", 106},
-      {"RepeatedContentLength", put + "Content-Length: 2\r\nContent-Length: 2\r\n\r\n42", "HTTP/1.1 400", 106},
-      {"ListedContentLength", put + "Content-Length: 2, 2\r\n\r\n42", "HTTP/1.1 400", 106},
-      {"LengthAndChunked", put + "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n42\r\n0\r\n\r\n",
-       "HTTP/1.1 400", 106},
-      {"HeadPast16KiB", "GET /health HTTP/1.1\r\nHost: t\r\nX-Big: " + std::string(17 * 1024, 'a') + "\r\n\r\n",
-       "HTTP/1.1 431", 114},
-      {"MoreThan100Fields", "GET /health HTTP/1.1\r\nHost: t\r\n" + fields(100) + "\r\n", "HTTP/1.1 431", 114},
-      {"InvalidUtf8Segment", "GET /v1/data/Users/{user}/%FF%FE HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer {token}\r\n\r\n",
-       "HTTP/1.1 400", 111},
-      {"BrokenPercentEscape", "GET /v1/data/Users/{user}/%G1 HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer {token}\r\n\r\n",
-       "HTTP/1.1 400", 104},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string request = c.request;
-    for (std::size_t at; (at = request.find("{user}")) != std::string::npos;) request.replace(at, 6, user);
-    for (std::size_t at; (at = request.find("{token}")) != std::string::npos;) request.replace(at, 7, token);
-    const auto answer = testing::rawExchange(server_->port(), request);
-    EXPECT_TRUE(answer.starts_with(c.statusLine)) << answer.substr(0, 300);
-    if (c.code) {
-      EXPECT_NE(answer.find("\"code\":" + std::to_string(c.code)), std::string::npos) << answer.substr(0, 300);
+    const auto [user, token] = SignUp("edges@example.com");
+    const std::string put =
+        "PUT /v1/data/Users/{user}/k HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer {token}\r\n";
+    const std::string bigChunk = std::string("40000\r\n") + std::string(0x40000, '1') + "\r\n";
+    const std::vector<RawCase> cases = {
+        {"ChunkedWithinTheLimit", put + "Transfer-Encoding: chunked\r\n\r\n2\r\n42\r\n0\r\n\r\n",
+         "HTTP/1.1 200", 0},
+        {"CapitalisedChunkedPastTheLimit", put + "Transfer-Encoding: Chunked\r\n\r\n" + bigChunk + bigChunk,
+         "HTTP/1.1 413", 105},
+        {"ContentLengthPastTheLimit", put + "Content-Length: 600000\r\n\r\n" + std::string(1000, '1'),
+         "HTTP/1.1 413", 105},
+        {"CompressedBody", put + "Content-Encoding: br\r\nContent-Length: 2\r\n\r\n42", "HTTP/1.1 415", 113},
+        {"ConflictingContentLengths", put + "Content-Length: 2\r\nContent-Length: 3\r\n\r\n42",
+         "HTTP/1.1 400", 106},
+        {"RepeatedContentLength", put + "Content-Length: 2\r\nContent-Length: 2\r\n\r\n42", "HTTP/1.1 400",
+         106},
+        {"ListedContentLength", put + "Content-Length: 2, 2\r\n\r\n42", "HTTP/1.1 400", 106},
+        {"LengthAndChunked",
+         put + "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n42\r\n0\r\n\r\n", "HTTP/1.1 400",
+         106},
+        {"HeadPast16KiB",
+         "GET /health HTTP/1.1\r\nHost: t\r\nX-Big: " + std::string(17 * 1024, 'a') + "\r\n\r\n",
+         "HTTP/1.1 431", 114},
+        {"MoreThan100Fields", "GET /health HTTP/1.1\r\nHost: t\r\n" + Fields(100) + "\r\n", "HTTP/1.1 431",
+         114},
+        {"InvalidUtf8Segment",
+         "GET /v1/data/Users/{user}/%FF%FE HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer {token}\r\n\r\n",
+         "HTTP/1.1 400", 111},
+        {"BrokenPercentEscape",
+         "GET /v1/data/Users/{user}/%G1 HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer {token}\r\n\r\n",
+         "HTTP/1.1 400", 104},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string request = c.request;
+        for (std::size_t at; (at = request.find("{user}")) != std::string::npos;)
+            request.replace(at, 6, user);
+        for (std::size_t at; (at = request.find("{token}")) != std::string::npos;)
+            request.replace(at, 7, token);
+        const auto answer = testing::RawExchange(server_->port(), request);
+        EXPECT_TRUE(answer.starts_with(c.statusLine)) << answer.substr(0, 300);
+        if (c.code) {
+            EXPECT_NE(answer.find("\"code\":" + std::to_string(c.code)), std::string::npos)
+                << answer.substr(0, 300);
+        }
     }
-  }
-  auto stored = server_->client().Get(("/v1/data/Users/" + user + "/k").c_str(), {{"Authorization", "Bearer " + token}});
-  ASSERT_TRUE(stored);
-  EXPECT_EQ(stored->body, "42") << "only the well-formed write landed";
+    auto stored = server_->Client().Get(("/v1/data/Users/" + user + "/k").c_str(),
+                                        {{"Authorization", "Bearer " + token}});
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->body, "42") << "only the well-formed write landed";
 }
 
 TEST_F(HttpEdgesTest, SlowAndIdleConnectionsHoldUpNobody) {
-  std::vector<std::unique_ptr<RawConnection>> slow, idle;
-  for (int i = 0; i < 64; ++i) {
-    slow.push_back(std::make_unique<RawConnection>(server_->port(), "127.0.0.2"));
-    ASSERT_TRUE(slow.back()->send("G"));  // one byte of a head that never ends
-    idle.push_back(std::make_unique<RawConnection>(server_->port(), "127.0.0.3"));
-    ASSERT_TRUE(idle.back()->send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n"));
-    ASSERT_TRUE(idle.back()->readAnswer().starts_with("HTTP/1.1 200"));  // then kept alive, idle
-  }
-  // Far below the request deadline: no worker is tied to any of the connections above.
-  EXPECT_TRUE(healthAnswers(2));
+    std::vector<std::unique_ptr<RawConnection>> slow, idle;
+    for (int i = 0; i < 64; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(server_->port(), "127.0.0.2"));
+        ASSERT_TRUE(slow.back()->Send("G"));  // one byte of a head that never ends
+        idle.push_back(std::make_unique<RawConnection>(server_->port(), "127.0.0.3"));
+        ASSERT_TRUE(idle.back()->Send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n"));
+        ASSERT_TRUE(idle.back()->ReadAnswer().starts_with("HTTP/1.1 200"));  // then kept alive, idle
+    }
+    // Far below the request deadline: no worker is tied to any of the connections above.
+    EXPECT_TRUE(HealthAnswers(2));
 }
 
 TEST_F(HttpEdgesTest, AWholeRequestHasOneDeadlineHoweverSlowlyItTrickles) {
-  auto http = testing::testHttpSettings();
-  http.requestDeadline = std::chrono::milliseconds(300);
-  startServer(http);
-  RawConnection c(server_->port());
-  ASSERT_TRUE(c.send("G"));
-  bool closed = false;
-  // One byte every 100 ms keeps every single read short, but not the whole head.
-  for (const char byte : std::string("ET /health HTTP/1.1\r\nHost: t\r\nX-Slow: 123456789012345678901234567890")) {
-    if (!c.send(std::string(1, byte))) {
-      closed = true;
-      break;
+    auto http = testing::TestHttpSettings();
+    http.requestDeadline = std::chrono::milliseconds(300);
+    StartServer(http);
+    RawConnection c(server_->port());
+    ASSERT_TRUE(c.Send("G"));
+    bool closed = false;
+    // One byte every 100 ms keeps every single read short, but not the whole head.
+    for (const char byte :
+         std::string("ET /health HTTP/1.1\r\nHost: t\r\nX-Slow: 123456789012345678901234567890")) {
+        if (!c.Send(std::string(1, byte))) {
+            closed = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_TRUE(closed || c.closedByPeer(2));
+    EXPECT_TRUE(closed || c.ClosedByPeer(2));
 }
 
 TEST_F(HttpEdgesTest, ConnectionsAreCappedPerAddress) {
-  auto http = testing::testHttpSettings();
-  http.maxConnectionsPerAddress = 4;
-  startServer(http);
-  std::vector<std::unique_ptr<RawConnection>> held;
-  for (int i = 0; i < 4; ++i) {
-    held.push_back(std::make_unique<RawConnection>(server_->port(), "127.0.0.4"));
-    ASSERT_TRUE(held.back()->send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n"));
-    ASSERT_TRUE(held.back()->readAnswer().starts_with("HTTP/1.1 200"));
-  }
-  RawConnection extra(server_->port(), "127.0.0.4");
-  extra.send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n");
-  EXPECT_TRUE(extra.closedByPeer(5)) << "a fifth connection from the same address is closed unanswered";
-  EXPECT_TRUE(healthAnswers(5)) << "other addresses are still served";
+    auto http = testing::TestHttpSettings();
+    http.maxConnectionsPerAddress = 4;
+    StartServer(http);
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(std::make_unique<RawConnection>(server_->port(), "127.0.0.4"));
+        ASSERT_TRUE(held.back()->Send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n"));
+        ASSERT_TRUE(held.back()->ReadAnswer().starts_with("HTTP/1.1 200"));
+    }
+    RawConnection extra(server_->port(), "127.0.0.4");
+    extra.Send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n");
+    EXPECT_TRUE(extra.ClosedByPeer(5)) << "a fifth connection from the same address is closed unanswered";
+    EXPECT_TRUE(HealthAnswers(5)) << "other addresses are still served";
 }
 
 TEST_F(HttpEdgesTest, AFullHashingQueueAnswersBusyAtOnce) {
-  auto http = testing::testHttpSettings();
-  http.hashThreads = 1;
-  http.hashQueue = 1;
-  auto settings = testing::testServiceSettings();
-  settings.passwordCost.opsLimit = 20;  // each hash takes long enough for the queue to fill
-  startServer(http, settings);
-  std::vector<std::future<std::string>> answers;
-  for (int i = 0; i < 12; ++i) {
-    answers.push_back(std::async(std::launch::async, [this, i] {
-      const std::string body = json{{"email", "busy" + std::to_string(i) + "@example.com"}, {"password", "password1"}}.dump();
-      return testing::rawExchange(server_->port(), "POST /v1/accounts/signup HTTP/1.1\r\nHost: t\r\nContent-Length: " +
-                                                       std::to_string(body.size()) + "\r\n\r\n" + body);
-    }));
-  }
-  int busy = 0, created = 0;
-  for (auto& a : answers) {
-    const auto answer = a.get();
-    if (answer.starts_with("HTTP/1.1 503")) {
-      ++busy;
-      EXPECT_NE(answer.find("Retry-After: 1"), std::string::npos) << answer;
-      EXPECT_NE(answer.find("\"code\":109"), std::string::npos) << answer;
+    auto http = testing::TestHttpSettings();
+    http.hashThreads = 1;
+    http.hashQueue = 1;
+    auto settings = testing::TestServiceSettings();
+    settings.passwordCost.opsLimit = 20;  // each hash takes long enough for the queue to fill
+    StartServer(http, settings);
+    std::vector<std::future<std::string>> answers;
+    for (int i = 0; i < 12; ++i) {
+        answers.push_back(std::async(std::launch::async, [this, i] {
+            const std::string body = json{
+                {"email", "busy" + std::to_string(i) + "@example.com"},
+                {"password",
+                 "password1"}}.dump();
+            return testing::RawExchange(server_->port(),
+                                        "POST /v1/accounts/signup HTTP/1.1\r\nHost: t\r\nContent-Length: " +
+                                            std::to_string(body.size()) + "\r\n\r\n" + body);
+        }));
     }
-    if (answer.starts_with("HTTP/1.1 200")) ++created;
-  }
-  EXPECT_GT(busy, 0);
-  EXPECT_GT(created, 0);
-  EXPECT_EQ(busy + created, 12);
+    int busy = 0, created = 0;
+    for (auto& a : answers) {
+        const auto answer = a.get();
+        if (answer.starts_with("HTTP/1.1 503")) {
+            ++busy;
+            EXPECT_NE(answer.find("Retry-After: 1"), std::string::npos) << answer;
+            EXPECT_NE(answer.find("\"code\":109"), std::string::npos) << answer;
+        }
+        if (answer.starts_with("HTTP/1.1 200")) ++created;
+    }
+    EXPECT_GT(busy, 0);
+    EXPECT_GT(created, 0);
+    EXPECT_EQ(busy + created, 12);
 }
 
 TEST_F(HttpEdgesTest, AStoragesOwnWordsReachOnlyTheLogUnderTheRequestsId) {
-  const auto [user, token] = signUp("broken@example.com");
-  // Break the storage under the server's feet: its error names the table.
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(storage_.location().substr(7).c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "DROP TABLE nodes", nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(db);
+    const auto [user, token] = SignUp("broken@example.com");
+    // Break the storage under the server's feet: its error names the table.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(storage_.location().substr(7).c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE nodes", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
 
-  auto reply = server_->client().Get(("/v1/data/Users/" + user).c_str(), {{"Authorization", "Bearer " + token}});
-  ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->status, 500);
-  EXPECT_EQ(reply->body.find("nodes"), std::string::npos) << reply->body;
-  EXPECT_EQ(reply->body.find("sqlite"), std::string::npos) << reply->body;
-  const auto requestId = reply->get_header_value("X-Request-Id");
-  ASSERT_FALSE(requestId.empty());
-  EXPECT_NE(reply->body.find(requestId), std::string::npos) << "the client can quote the id";
-  bool logged = false;
-  for (const auto& line : server_->logLines()) {
-    const auto entry = json::parse(line);
-    if (entry.value("request_id", "") == requestId && entry.value("message", "").find("nodes") != std::string::npos) {
-      logged = true;
+    auto reply =
+        server_->Client().Get(("/v1/data/Users/" + user).c_str(), {{"Authorization", "Bearer " + token}});
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 500);
+    EXPECT_EQ(reply->body.find("nodes"), std::string::npos) << reply->body;
+    EXPECT_EQ(reply->body.find("sqlite"), std::string::npos) << reply->body;
+    const auto requestId = reply->get_header_value("X-Request-Id");
+    ASSERT_FALSE(requestId.empty());
+    EXPECT_NE(reply->body.find(requestId), std::string::npos) << "the client can quote the id";
+    bool logged = false;
+    for (const auto& line : server_->LogLines()) {
+        const auto entry = json::parse(line);
+        if (entry.value("request_id", "") == requestId &&
+            entry.value("message", "").find("nodes") != std::string::npos) {
+            logged = true;
+        }
     }
-  }
-  EXPECT_TRUE(logged) << "the storage's words are in the log, under the request's id";
+    EXPECT_TRUE(logged) << "the storage's words are in the log, under the request's id";
 }
 
 }  // namespace

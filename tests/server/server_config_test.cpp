@@ -3,8 +3,8 @@
 #include <fstream>
 #include <map>
 
-#include "server_config.hpp"
-#include "test_storage.hpp"
+#include "server_config.h"
+#include "test_storage.h"
 
 namespace ludo::server {
 namespace {
@@ -12,66 +12,68 @@ namespace {
 const std::string kKey(40, 'k');
 
 struct ConfigCase {
-  std::string name;
-  std::vector<std::string> args;
-  std::map<std::string, std::string> env;
-  std::string errorFragment;  // empty: loads
+    std::string name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string errorFragment;  // empty: loads
 };
 
 void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
 
-
 class ServerConfigTest : public ::testing::TestWithParam<ConfigCase> {};
 
-service::Result<ServerConfig> load(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
-  std::vector<const char*> argv{"ludo-server"};
-  for (const auto& a : args) argv.push_back(a.c_str());
-  return loadServerConfig(static_cast<int>(argv.size()), argv.data(), [&](const char* name) -> const char* {
-    auto it = env.find(name);
-    return it == env.end() ? nullptr : it->second.c_str();
-  });
+service::Result<ServerConfig> Load(const std::vector<std::string>& args,
+                                   const std::map<std::string, std::string>& env) {
+    std::vector<const char*> argv{"ludo-server"};
+    for (const auto& a : args) argv.push_back(a.c_str());
+    return LoadServerConfig(static_cast<int>(argv.size()), argv.data(), [&](const char* name) -> const char* {
+        auto it = env.find(name);
+        return it == env.end() ? nullptr : it->second.c_str();
+    });
 }
 
 TEST_P(ServerConfigTest, LoadsOrExplainsWhatIsWrong) {
-  const auto& c = GetParam();
-  auto config = load(c.args, c.env);
-  if (c.errorFragment.empty()) {
-    EXPECT_TRUE(config.ok()) << config.error().message;
-  } else {
-    ASSERT_FALSE(config.ok());
-    EXPECT_NE(config.error().message.find(c.errorFragment), std::string::npos) << config.error().message;
-    EXPECT_EQ(config.error().message.find(kKey), std::string::npos) << "never echoes a key";
-  }
+    const auto& c = GetParam();
+    auto config = Load(c.args, c.env);
+    if (c.errorFragment.empty()) {
+        EXPECT_TRUE(config.ok()) << config.error().message;
+    } else {
+        ASSERT_FALSE(config.ok());
+        EXPECT_NE(config.error().message.find(c.errorFragment), std::string::npos) << config.error().message;
+        EXPECT_EQ(config.error().message.find(kKey), std::string::npos) << "never echoes a key";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ServerConfigTest,
-    ::testing::Values(ConfigCase{"KeyFromEnvironment", {}, {{"LUDO_TOKEN_KEY", kKey}}, ""},
-                      ConfigCase{"NoKeyRefusesToStart", {}, {}, "no token signing key"},
-                      ConfigCase{"ShortKey", {}, {{"LUDO_TOKEN_KEY", "short"}}, "at least 32 bytes"},
-                      ConfigCase{"MissingKeyFile", {"--token-key-file", "/nonexistent/key"}, {}, "cannot read"},
-                      ConfigCase{"BadPort", {"--port", "70000"}, {{"LUDO_TOKEN_KEY", kKey}}, "--port"},
-                      ConfigCase{"PortNotANumber", {"--port", "80x"}, {{"LUDO_TOKEN_KEY", kKey}}, "--port"},
-                      ConfigCase{"UnknownFlag", {"--token-key", kKey}, {{"LUDO_TOKEN_KEY", kKey}}, "unknown option"},
-                      ConfigCase{"FlagWithoutValue", {"--storage"}, {{"LUDO_TOKEN_KEY", kKey}}, "needs a value"},
-                      ConfigCase{"ShortOperatorKey", {}, {{"LUDO_TOKEN_KEY", kKey}, {"LUDO_OPERATOR_KEY", "x"}},
-                                 "operator key"}),
+    ::testing::Values(
+        ConfigCase{"KeyFromEnvironment", {}, {{"LUDO_TOKEN_KEY", kKey}}, ""},
+        ConfigCase{"NoKeyRefusesToStart", {}, {}, "no token signing key"},
+        ConfigCase{"ShortKey", {}, {{"LUDO_TOKEN_KEY", "short"}}, "at least 32 bytes"},
+        ConfigCase{"MissingKeyFile", {"--token-key-file", "/nonexistent/key"}, {}, "cannot read"},
+        ConfigCase{"BadPort", {"--port", "70000"}, {{"LUDO_TOKEN_KEY", kKey}}, "--port"},
+        ConfigCase{"PortNotANumber", {"--port", "80x"}, {{"LUDO_TOKEN_KEY", kKey}}, "--port"},
+        ConfigCase{"UnknownFlag", {"--token-key", kKey}, {{"LUDO_TOKEN_KEY", kKey}}, "unknown option"},
+        ConfigCase{"FlagWithoutValue", {"--storage"}, {{"LUDO_TOKEN_KEY", kKey}}, "needs a value"},
+        ConfigCase{
+            "ShortOperatorKey", {}, {{"LUDO_TOKEN_KEY", kKey}, {"LUDO_OPERATOR_KEY", "x"}}, "operator key"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ServerConfig, FlagsOverrideTheEnvironmentAndKeysComeFromFiles) {
-  testing::TempDir dir;
-  const auto keyFile = dir.path() / "key";
-  std::ofstream(keyFile) << kKey << "\n";
-  auto config = load({"--port", "0", "--storage", "postgres://db/ludo", "--token-key-file", keyFile.string()},
-                     {{"LUDO_PORT", "9000"}, {"LUDO_LISTEN", "0.0.0.0"}, {"LUDO_MAX_BODY", "4096"}});
-  ASSERT_TRUE(config.ok()) << config.error().message;
-  EXPECT_EQ(config->port, 0);
-  EXPECT_EQ(config->host, "0.0.0.0");
-  EXPECT_EQ(config->storage, "postgres://db/ludo");
-  EXPECT_EQ(config->service.tokenSigningKey, kKey) << "the file's trailing newline is not part of the key";
-  EXPECT_EQ(config->http.maxBodyBytes, 4096u);
-  EXPECT_EQ(config->service.maxValueBytes, 4096u);
-  EXPECT_FALSE(config->service.revealUnknownAccounts);
+    testing::TempDir dir;
+    const auto keyFile = dir.path() / "key";
+    std::ofstream(keyFile) << kKey << "\n";
+    auto config =
+        Load({"--port", "0", "--storage", "postgres://db/ludo", "--token-key-file", keyFile.string()},
+             {{"LUDO_PORT", "9000"}, {"LUDO_LISTEN", "0.0.0.0"}, {"LUDO_MAX_BODY", "4096"}});
+    ASSERT_TRUE(config.ok()) << config.error().message;
+    EXPECT_EQ(config->port, 0);
+    EXPECT_EQ(config->host, "0.0.0.0");
+    EXPECT_EQ(config->storage, "postgres://db/ludo");
+    EXPECT_EQ(config->service.tokenSigningKey, kKey) << "the file's trailing newline is not part of the key";
+    EXPECT_EQ(config->http.maxBodyBytes, 4096u);
+    EXPECT_EQ(config->service.maxValueBytes, 4096u);
+    EXPECT_FALSE(config->service.revealUnknownAccounts);
 }
 
 }  // namespace

@@ -10,51 +10,55 @@
 #include <chrono>
 #include <thread>
 
-#include "server_process.hpp"
-#include "test_storage.hpp"
+#include "server_process.h"
+#include "test_storage.h"
 
 namespace ludo::server {
 namespace {
 
-int connectTo(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval timeout{20, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+int ConnectTo(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval timeout{20, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 TEST(GracefulShutdown, SigtermFinishesTheRequestUnderWay) {
-  testing::TempDir dir;
-  testing::ServerProcess server(LUDO_SERVER_EXE, (dir.path() / "ludo.db").string());
-  const std::string body = R"({"email":"late@example.com","password":"password1"})";
-  const std::string head = "POST /v1/accounts/signup HTTP/1.1\r\nHost: test\r\nContent-Type: application/json\r\n"
-                           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
-  const int fd = connectTo(server.port());
-  ASSERT_GE(fd, 0);
-  const std::string firstHalf = head + body.substr(0, body.size() / 2);
-  ASSERT_EQ(send(fd, firstHalf.data(), firstHalf.size(), MSG_NOSIGNAL), static_cast<ssize_t>(firstHalf.size()));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the request is being read
+    testing::TempDir dir;
+    testing::ServerProcess server(LUDO_SERVER_EXE, (dir.path() / "ludo.db").string());
+    const std::string body = R"({"email":"late@example.com","password":"password1"})";
+    const std::string head =
+        "POST /v1/accounts/signup HTTP/1.1\r\nHost: test\r\nContent-Type: application/json\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n";
+    const int fd = ConnectTo(server.port());
+    ASSERT_GE(fd, 0);
+    const std::string firstHalf = head + body.substr(0, body.size() / 2);
+    ASSERT_EQ(send(fd, firstHalf.data(), firstHalf.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(firstHalf.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the request is being read
 
-  std::thread stopper([&] { EXPECT_EQ(server.stop(SIGTERM), 0) << "exits cleanly"; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const std::string rest = body.substr(body.size() / 2);
-  ASSERT_EQ(send(fd, rest.data(), rest.size(), MSG_NOSIGNAL), static_cast<ssize_t>(rest.size()));
+    std::thread stopper([&] { EXPECT_EQ(server.Stop(SIGTERM), 0) << "exits cleanly"; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string rest = body.substr(body.size() / 2);
+    ASSERT_EQ(send(fd, rest.data(), rest.size(), MSG_NOSIGNAL), static_cast<ssize_t>(rest.size()));
 
-  std::string answer;
-  char buffer[4096];
-  for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
-  close(fd);
-  stopper.join();
-  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
-  EXPECT_NE(answer.find("\"refreshToken\""), std::string::npos) << answer;
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    stopper.join();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+    EXPECT_NE(answer.find("\"refreshToken\""), std::string::npos) << answer;
 }
 
 }  // namespace

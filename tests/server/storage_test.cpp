@@ -6,10 +6,10 @@
 #include <map>
 #include <thread>
 
-#include "backend_fixture.hpp"
-#include "sqlite_storage.hpp"
-#include "storage.hpp"
-#include "test_storage.hpp"
+#include "backend_fixture.h"
+#include "sqlite_storage.h"
+#include "storage.h"
+#include "test_storage.h"
 
 namespace ludo::service {
 namespace {
@@ -18,275 +18,301 @@ using nlohmann::json;
 using testing::BackendTest;
 
 class StorageTest : public BackendTest {
- protected:
-  void SetUp() override {
-    BackendTest::SetUp();
-    if (IsSkipped()) return;
-    storage_ = openStorage();
-  }
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        if (IsSkipped()) return;
+        storage_ = OpenStorage();
+    }
 
-  void set(const std::string& path, const json& value) { set(*storage_, path, value); }
-  static void set(Storage& storage, const std::string& path, const json& value) {
-    const auto segments = splitPath(path);
-    ASSERT_TRUE(storage.replaceSubtree(segments, flattenValue(pathKey(segments), value)).ok());
-  }
-  json get(const std::string& path) { return get(*storage_, path); }
-  static json get(Storage& storage, const std::string& path) {
-    const auto segments = splitPath(path);
-    auto rows = storage.readSubtree(segments);
-    EXPECT_TRUE(rows.ok()) << rows.error().message;
-    return rows.ok() ? assembleValue(pathKey(segments), rows.value()) : json();
-  }
+    void Set(const std::string& path, const json& value) { Set(*storage_, path, value); }
+    static void Set(Storage& storage, const std::string& path, const json& value) {
+        const auto segments = SplitPath(path);
+        ASSERT_TRUE(storage.ReplaceSubtree(segments, FlattenValue(PathKey(segments), value)).ok());
+    }
+    json Get(const std::string& path) { return Get(*storage_, path); }
+    static json Get(Storage& storage, const std::string& path) {
+        const auto segments = SplitPath(path);
+        auto rows = storage.ReadSubtree(segments);
+        EXPECT_TRUE(rows.ok()) << rows.error().message;
+        return rows.ok() ? AssembleValue(PathKey(segments), rows.value()) : json();
+    }
 
-  std::unique_ptr<Storage> storage_;
+    std::unique_ptr<Storage> storage_;
 };
 
 TEST_P(StorageTest, AccountsAreFoundByEmailAndIdAndEmailsAreUnique) {
-  const AccountRecord account{"id1", "a@b.co", "Name \"q\" \\", "$argon2id$x", 5};
-  ASSERT_TRUE(storage_->insertAccount(account).ok());
-  auto byEmail = storage_->findAccountByEmail("a@b.co");
-  ASSERT_TRUE(byEmail.ok() && byEmail.value());
-  EXPECT_EQ(byEmail.value()->displayName, account.displayName);
-  EXPECT_EQ(byEmail.value()->createdAt, 5);
-  auto byId = storage_->findAccountById("id1");
-  ASSERT_TRUE(byId.ok() && byId.value());
-  EXPECT_EQ(byId.value()->email, "a@b.co");
-  EXPECT_FALSE(storage_->findAccountById("nobody").value().has_value());
+    const AccountRecord account{"id1", "a@b.co", "Name \"q\" \\", "$argon2id$x", 5};
+    ASSERT_TRUE(storage_->InsertAccount(account).ok());
+    auto byEmail = storage_->FindAccountByEmail("a@b.co");
+    ASSERT_TRUE(byEmail.ok() && byEmail.value());
+    EXPECT_EQ(byEmail.value()->displayName, account.displayName);
+    EXPECT_EQ(byEmail.value()->createdAt, 5);
+    auto byId = storage_->FindAccountById("id1");
+    ASSERT_TRUE(byId.ok() && byId.value());
+    EXPECT_EQ(byId.value()->email, "a@b.co");
+    EXPECT_FALSE(storage_->FindAccountById("nobody").value().has_value());
 
-  const auto duplicate = storage_->insertAccount({"id2", "a@b.co", "", "h", 6});
-  ASSERT_FALSE(duplicate.ok());
-  EXPECT_EQ(duplicate.error().code, ErrorCode::EmailAlreadyInUse);
+    const auto duplicate = storage_->InsertAccount({"id2", "a@b.co", "", "h", 6});
+    ASSERT_FALSE(duplicate.ok());
+    EXPECT_EQ(duplicate.error().code, ErrorCode::EmailAlreadyInUse);
 
-  ASSERT_TRUE(storage_->updateDisplayName("id1", "new").ok());
-  EXPECT_EQ(storage_->findAccountById("id1").value()->displayName, "new");
+    ASSERT_TRUE(storage_->UpdateDisplayName("id1", "new").ok());
+    EXPECT_EQ(storage_->FindAccountById("id1").value()->displayName, "new");
 }
 
-NewSession sessionFor(const std::string& user, const std::string& hash, std::int64_t now, std::int64_t expiresAt) {
-  NewSession s;
-  s.token = {hash, user, expiresAt, 0};
-  s.now = now;
-  s.graceSeconds = 60;
-  s.maxTokens = 3;
-  return s;
+NewSession SessionFor(const std::string& user, const std::string& hash, std::int64_t now,
+                      std::int64_t expiresAt) {
+    NewSession s;
+    s.token = {hash, user, expiresAt, 0};
+    s.now = now;
+    s.graceSeconds = 60;
+    s.maxTokens = 3;
+    return s;
 }
 
 TEST_P(StorageTest, ARefreshTokenIsUsedOnceSaveWithinTheGrace) {
-  ASSERT_TRUE(storage_->storeSession(sessionFor("id1", "hash", 0, 10'000)).ok());
-  auto first = storage_->useRefreshToken("hash", 1000, 60);
-  ASSERT_TRUE(first.ok() && first.value());
-  EXPECT_EQ(first.value()->userId, "id1");
-  EXPECT_EQ(first.value()->expiresAt, 10'000);
-  EXPECT_EQ(first.value()->usedAt, 0) << "unused until now";
-  auto retried = storage_->useRefreshToken("hash", 1060, 60);
-  ASSERT_TRUE(retried.ok() && retried.value());
-  EXPECT_EQ(retried.value()->usedAt, 1000) << "a retry within the grace learns the first use";
-  EXPECT_FALSE(storage_->useRefreshToken("hash", 1061, 60).value().has_value()) << "past the grace";
-  EXPECT_FALSE(storage_->useRefreshToken("other", 1000, 60).value().has_value());
-  ASSERT_TRUE(storage_->storeSession(sessionFor("id1", "second", 1000, 10'000)).ok());
-  ASSERT_TRUE(storage_->revokeRefreshToken("second").ok());
-  EXPECT_FALSE(storage_->useRefreshToken("second", 1000, 60).value().has_value()) << "revoked";
+    ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "hash", 0, 10'000)).ok());
+    auto first = storage_->UseRefreshToken("hash", 1000, 60);
+    ASSERT_TRUE(first.ok() && first.value());
+    EXPECT_EQ(first.value()->userId, "id1");
+    EXPECT_EQ(first.value()->expiresAt, 10'000);
+    EXPECT_EQ(first.value()->usedAt, 0) << "unused until now";
+    auto retried = storage_->UseRefreshToken("hash", 1060, 60);
+    ASSERT_TRUE(retried.ok() && retried.value());
+    EXPECT_EQ(retried.value()->usedAt, 1000) << "a retry within the grace learns the first use";
+    EXPECT_FALSE(storage_->UseRefreshToken("hash", 1061, 60).value().has_value()) << "past the grace";
+    EXPECT_FALSE(storage_->UseRefreshToken("other", 1000, 60).value().has_value());
+    ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "second", 1000, 10'000)).ok());
+    ASSERT_TRUE(storage_->RevokeRefreshToken("second").ok());
+    EXPECT_FALSE(storage_->UseRefreshToken("second", 1000, 60).value().has_value()) << "revoked";
 }
 
 TEST_P(StorageTest, StoringASessionDropsTheUsersSpentAndSurplusTokens) {
-  ASSERT_TRUE(storage_->storeSession(sessionFor("id1", "expired", 0, 100)).ok());
-  ASSERT_TRUE(storage_->storeSession(sessionFor("id1", "spent", 0, 900)).ok());
-  ASSERT_TRUE(storage_->storeSession(sessionFor("id2", "others", 0, 100)).ok());
-  ASSERT_TRUE(storage_->useRefreshToken("spent", 50, 60).value().has_value());
-  for (int i = 0; i < 4; ++i) {
-    ASSERT_TRUE(storage_->storeSession(sessionFor("id1", "live" + std::to_string(i), 200, 1000 + i)).ok());
-  }
-  EXPECT_FALSE(storage_->useRefreshToken("expired", 200, 60).value().has_value());
-  EXPECT_FALSE(storage_->useRefreshToken("spent", 200, 60).value().has_value());
-  EXPECT_FALSE(storage_->useRefreshToken("live0", 200, 60).value().has_value()) << "only the newest 3 are kept";
-  for (const char* kept : {"live1", "live2", "live3"}) EXPECT_TRUE(storage_->useRefreshToken(kept, 200, 60).value().has_value()) << kept;
-  EXPECT_TRUE(storage_->useRefreshToken("others", 50, 60).value().has_value()) << "another user's tokens are left alone";
+    ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "expired", 0, 100)).ok());
+    ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "spent", 0, 900)).ok());
+    ASSERT_TRUE(storage_->StoreSession(SessionFor("id2", "others", 0, 100)).ok());
+    ASSERT_TRUE(storage_->UseRefreshToken("spent", 50, 60).value().has_value());
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(
+            storage_->StoreSession(SessionFor("id1", "live" + std::to_string(i), 200, 1000 + i)).ok());
+    }
+    EXPECT_FALSE(storage_->UseRefreshToken("expired", 200, 60).value().has_value());
+    EXPECT_FALSE(storage_->UseRefreshToken("spent", 200, 60).value().has_value());
+    EXPECT_FALSE(storage_->UseRefreshToken("live0", 200, 60).value().has_value())
+        << "only the newest 3 are kept";
+    for (const char* kept : {"live1", "live2", "live3"})
+        EXPECT_TRUE(storage_->UseRefreshToken(kept, 200, 60).value().has_value()) << kept;
+    EXPECT_TRUE(storage_->UseRefreshToken("others", 50, 60).value().has_value())
+        << "another user's tokens are left alone";
 }
 
 TEST_P(StorageTest, AttemptsAreReservedInEveryBucketOrNoneAndTheOneThatFillsABucketLocksIt) {
-  const LimitRule three{3, 60, 600}, ten{10, 60, 600};
-  const std::vector<BucketRule> both{{"pair", three}, {"wide", ten}};
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(storage_->reserveAttempt(both, 1000).value(), 0) << i;
-  EXPECT_EQ(storage_->reserveAttempt(both, 1001).value(), 1600) << "the third filled the pair's bucket";
-  EXPECT_EQ(storage_->reserveAttempt({{"wide", ten}}, 1001).value(), 0) << "the refused one reserved nothing";
-  EXPECT_EQ(storage_->reserveAttempt({{"pair", three}}, 1600).value(), 0) << "the lock ends";
+    const LimitRule three{3, 60, 600}, ten{10, 60, 600};
+    const std::vector<BucketRule> both{{"pair", three}, {"wide", ten}};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(storage_->ReserveAttempt(both, 1000).value(), 0) << i;
+    EXPECT_EQ(storage_->ReserveAttempt(both, 1001).value(), 1600) << "the third filled the pair's bucket";
+    EXPECT_EQ(storage_->ReserveAttempt({{"wide", ten}}, 1001).value(), 0)
+        << "the refused one reserved nothing";
+    EXPECT_EQ(storage_->ReserveAttempt({{"pair", three}}, 1600).value(), 0) << "the lock ends";
 
-  EXPECT_EQ(storage_->reserveAttempt({{"window", three}}, 2000).value(), 0);
-  EXPECT_EQ(storage_->reserveAttempt({{"window", three}}, 2000).value(), 0);
-  EXPECT_EQ(storage_->reserveAttempt({{"window", three}}, 2060).value(), 0) << "a new window starts";
-  EXPECT_EQ(storage_->reserveAttempt({{"window", three}}, 2061).value(), 0);
+    EXPECT_EQ(storage_->ReserveAttempt({{"window", three}}, 2000).value(), 0);
+    EXPECT_EQ(storage_->ReserveAttempt({{"window", three}}, 2000).value(), 0);
+    EXPECT_EQ(storage_->ReserveAttempt({{"window", three}}, 2060).value(), 0) << "a new window starts";
+    EXPECT_EQ(storage_->ReserveAttempt({{"window", three}}, 2061).value(), 0);
 
-  // A session settles what its sign-in reserved: the cleared bucket restarts, the released one gives one back.
-  auto session = sessionFor("id1", "t", 3000, 9000);
-  session.clearBuckets = {"pair"};
-  session.releaseBuckets = {"wide"};
-  for (int i = 0; i < 2; ++i) ASSERT_EQ(storage_->reserveAttempt(both, 3000).value(), 0);
-  ASSERT_TRUE(storage_->storeSession(session).ok());
-  for (int i = 0; i < 2; ++i) EXPECT_EQ(storage_->reserveAttempt({{"pair", three}}, 3000).value(), 0) << i;
+    // A session settles what its sign-in reserved: the cleared bucket restarts, the released one gives one
+    // back.
+    auto session = SessionFor("id1", "t", 3000, 9000);
+    session.clearBuckets = {"pair"};
+    session.releaseBuckets = {"wide"};
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(storage_->ReserveAttempt(both, 3000).value(), 0);
+    ASSERT_TRUE(storage_->StoreSession(session).ok());
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(storage_->ReserveAttempt({{"pair", three}}, 3000).value(), 0) << i;
 }
 
 TEST_P(StorageTest, OwnedWritesNeedTheAccountAndStayWithinTheQuota) {
-  ASSERT_TRUE(storage_->insertAccount({"u1", "q@b.co", "", "h", 1}).ok());
-  const TreeOwner owner{"u1", "/Users/u1", 200};
-  const auto write = [&](const std::string& path, const json& value) {
-    const auto segments = splitPath(path);
-    return storage_->replaceSubtree(segments, flattenValue(pathKey(segments), value), owner);
-  };
-  ASSERT_TRUE(write("Users/u1", {{"a", std::string(60, 'x')}}).ok());
-  ASSERT_TRUE(write("Users/u1/b", std::string(60, 'y')).ok());
-  const auto over = write("Users/u1/c", std::string(60, 'z'));
-  ASSERT_FALSE(over.ok());
-  EXPECT_EQ(over.error().code, ErrorCode::QuotaExceeded);
-  EXPECT_EQ(get("Users/u1/c"), nullptr) << "the refused write left nothing";
-  EXPECT_TRUE(write("Users/u1/a", "short").ok()) << "a write that shrinks the area is fine";
-  EXPECT_TRUE(write("Users/u1/c", std::string(60, 'z')).ok()) << "the room it freed is usable";
+    ASSERT_TRUE(storage_->InsertAccount({"u1", "q@b.co", "", "h", 1}).ok());
+    const TreeOwner owner{"u1", "/Users/u1", 200};
+    const auto write = [&](const std::string& path, const json& value) {
+        const auto segments = SplitPath(path);
+        return storage_->ReplaceSubtree(segments, FlattenValue(PathKey(segments), value), owner);
+    };
+    ASSERT_TRUE(write("Users/u1", {{"a", std::string(60, 'x')}}).ok());
+    ASSERT_TRUE(write("Users/u1/b", std::string(60, 'y')).ok());
+    const auto over = write("Users/u1/c", std::string(60, 'z'));
+    ASSERT_FALSE(over.ok());
+    EXPECT_EQ(over.error().code, ErrorCode::QuotaExceeded);
+    EXPECT_EQ(Get("Users/u1/c"), nullptr) << "the refused write left nothing";
+    EXPECT_TRUE(write("Users/u1/a", "short").ok()) << "a write that shrinks the area is fine";
+    EXPECT_TRUE(write("Users/u1/c", std::string(60, 'z')).ok()) << "the room it freed is usable";
 
-  ASSERT_TRUE(storage_->deleteAccount("u1").ok());
-  const auto gone = write("Users/u1/d", 1);
-  ASSERT_FALSE(gone.ok());
-  EXPECT_EQ(gone.error().code, ErrorCode::InvalidToken);
+    ASSERT_TRUE(storage_->DeleteAccount("u1").ok());
+    const auto gone = write("Users/u1/d", 1);
+    ASSERT_FALSE(gone.ok());
+    EXPECT_EQ(gone.error().code, ErrorCode::InvalidToken);
 }
 
 struct TreeCase {
-  std::string name;
-  std::vector<std::pair<std::string, std::string>> sets;  // path, JSON text, in order
-  std::string readPath;
-  std::string expected;
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> sets;  // path, JSON text, in order
+    std::string readPath;
+    std::string expected;
 };
 
 void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<TreeCase> kTreeCases = {
-    {"SubtreeOfARecord", {{"Users/u1", R"({"name":"n","email":"e","userid":"u1"})"}}, "Users/u1",
+    {"SubtreeOfARecord",
+     {{"Users/u1", R"({"name":"n","email":"e","userid":"u1"})"}},
+     "Users/u1",
      R"({"name":"n","email":"e","userid":"u1"})"},
-    {"WholeParent", {{"Users/u1", R"({"name":"n"})"}, {"Users/u2", R"({"name":"m"})"}}, "Users",
+    {"WholeParent",
+     {{"Users/u1", R"({"name":"n"})"}, {"Users/u2", R"({"name":"m"})"}},
+     "Users",
      R"({"u1":{"name":"n"},"u2":{"name":"m"}})"},
     {"Leaf", {{"Users/u1", R"({"name":"a\"b\\c"})"}}, "Users/u1/name", R"("a\"b\\c")"},
     {"Missing", {{"Users/u1", R"({"name":"n"})"}}, "Users/u2", "null"},
     {"BelowALeafIsNull", {{"Users/u1", R"({"name":"n"})"}}, "Users/u1/name/x", "null"},
-    {"SetReplacesEverythingBelow", {{"Users/u1", R"({"a":1,"withdraw":{"coin":"1"}})"}, {"Users/u1", R"({"b":2})"}},
-     "Users/u1", R"({"b":2})"},
+    {"SetReplacesEverythingBelow",
+     {{"Users/u1", R"({"a":1,"withdraw":{"coin":"1"}})"}, {"Users/u1", R"({"b":2})"}},
+     "Users/u1",
+     R"({"b":2})"},
     {"RegistrationDropsAnEarlierRequest",
-     {{"Users/u1/withdraw", R"({"number":"1","coin":"10000"})"}, {"Users/u1", R"({"name":"n"})"}}, "Users/u1",
+     {{"Users/u1/withdraw", R"({"number":"1","coin":"10000"})"}, {"Users/u1", R"({"name":"n"})"}},
+     "Users/u1",
      R"({"name":"n"})"},
     {"SecondRequestReplacesTheFirst",
      {{"Users/u1", R"({"name":"n"})"},
       {"Users/u1/withdraw", R"({"number":"017","coin":"10000"})"},
       {"Users/u1/withdraw", R"({"number":"p@q.r","coin":"12000"})"}},
-     "Users/u1", R"({"name":"n","withdraw":{"number":"p@q.r","coin":"12000"}})"},
-    {"WritingBelowAScalarMakesItAnObject", {{"Users/u1", R"("scalar")"}, {"Users/u1/w", "1"}}, "Users/u1",
+     "Users/u1",
+     R"({"name":"n","withdraw":{"number":"p@q.r","coin":"12000"}})"},
+    {"WritingBelowAScalarMakesItAnObject",
+     {{"Users/u1", R"("scalar")"}, {"Users/u1/w", "1"}},
+     "Users/u1",
      R"({"w":1})"},
-    {"WritingBelowAnArrayMakesItAnObject", {{"Users/u1", "[1,2]"}, {"Users/u1/x", "3"}}, "Users/u1",
+    {"WritingBelowAnArrayMakesItAnObject",
+     {{"Users/u1", "[1,2]"}, {"Users/u1/x", "3"}},
+     "Users/u1",
      R"({"0":1,"1":2,"x":3})"},
-    {"NullDeletes", {{"Users/u1", R"({"name":"n","email":"e"})"}, {"Users/u1/name", "null"}}, "Users/u1",
+    {"NullDeletes",
+     {{"Users/u1", R"({"name":"n","email":"e"})"}, {"Users/u1/name", "null"}},
+     "Users/u1",
      R"({"email":"e"})"},
     {"SiblingWithTheSamePrefixIsUntouched",
-     {{"Users/u1", R"({"a":1})"}, {"Users/u10", R"({"b":2})"}, {"Users/u1!", "3"}, {"Users/u1", "null"}}, "Users",
+     {{"Users/u1", R"({"a":1})"}, {"Users/u10", R"({"b":2})"}, {"Users/u1!", "3"}, {"Users/u1", "null"}},
+     "Users",
      R"({"u10":{"b":2},"u1!":3})"},
     {"EmptyContainersSurvive", {{"Users/u1", R"({"o":{},"a":[]})"}}, "Users/u1", R"({"o":{},"a":[]})"},
 };
 
 // Pairs every tree case with every backend.
-class TreeSemanticsByBackend
-    : public ::testing::TestWithParam<std::tuple<testing::Backend, TreeCase>> {};
+class TreeSemanticsByBackend : public ::testing::TestWithParam<std::tuple<testing::Backend, TreeCase>> {};
 
 TEST_P(TreeSemanticsByBackend, ReadsBackWhatTheSetsLeft) {
-  const auto& [backend, c] = GetParam();
-  if (auto why = testing::TestStorage::unavailableReason(backend); !why.empty()) LUDO_SKIP_UNLESS_CI(why);
-  testing::TestStorage database(backend);
-  auto storage = database.open();
-  for (const auto& [path, text] : c.sets) {
-    const auto segments = splitPath(path);
-    ASSERT_TRUE(storage->replaceSubtree(segments, flattenValue(pathKey(segments), json::parse(text))).ok());
-  }
-  const auto segments = splitPath(c.readPath);
-  auto rows = storage->readSubtree(segments);
-  ASSERT_TRUE(rows.ok()) << rows.error().message;
-  EXPECT_EQ(assembleValue(pathKey(segments), rows.value()), json::parse(c.expected));
+    const auto& [backend, c] = GetParam();
+    if (auto why = testing::TestStorage::UnavailableReason(backend); !why.empty()) LUDO_SKIP_UNLESS_CI(why);
+    testing::TestStorage database(backend);
+    auto storage = database.Open();
+    for (const auto& [path, text] : c.sets) {
+        const auto segments = SplitPath(path);
+        ASSERT_TRUE(
+            storage->ReplaceSubtree(segments, FlattenValue(PathKey(segments), json::parse(text))).ok());
+    }
+    const auto segments = SplitPath(c.readPath);
+    auto rows = storage->ReadSubtree(segments);
+    ASSERT_TRUE(rows.ok()) << rows.error().message;
+    EXPECT_EQ(AssembleValue(PathKey(segments), rows.value()), json::parse(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TreeSemanticsByBackend,
-                         ::testing::Combine(::testing::Values(testing::Backend::Sqlite, testing::Backend::Postgres),
+                         ::testing::Combine(::testing::Values(testing::Backend::Sqlite,
+                                                              testing::Backend::Postgres),
                                             ::testing::ValuesIn(kTreeCases)),
                          [](const auto& info) {
-                           return testing::backendName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                             return testing::BackendName(std::get<0>(info.param)) + "_" +
+                                    std::get<1>(info.param).name;
                          });
 
 TEST_P(StorageTest, RowsKeepTheTimeOfTheWriteThatStoredThem) {
-  const auto write = [&](const std::string& path, const json& value, std::optional<std::int64_t> at) {
-    const auto segments = splitPath(path);
-    auto rows = flattenValue(pathKey(segments), value);
-    for (auto& row : rows) row.writtenAt = at;
-    ASSERT_TRUE(storage_->replaceSubtree(segments, rows).ok());
-  };
-  write("Users/u1", {{"name", "n"}, {"withdraw", {{"number", "1"}, {"coin", "2"}}}}, 100);
-  write("Users/u1/withdraw/coin", "3", 200);
-  write("Users/u2", {{"name", "m"}}, std::nullopt);
-  auto rows = storage_->readSubtree({"Users"});
-  ASSERT_TRUE(rows.ok()) << rows.error().message;
-  std::map<std::string, std::optional<std::int64_t>> times;
-  for (const auto& row : rows.value()) times[row.key] = row.writtenAt;
-  const std::map<std::string, std::optional<std::int64_t>> expected = {
-      {"/Users/u1", 100},
-      {"/Users/u1/name", 100},
-      {"/Users/u1/withdraw", 100},
-      {"/Users/u1/withdraw/number", 100},
-      {"/Users/u1/withdraw/coin", 200},  // rewritten alone
-      {"/Users/u2", std::nullopt},       // stored without a time, as rows from before times were kept
-      {"/Users/u2/name", std::nullopt}};
-  EXPECT_EQ(times, expected);
+    const auto write = [&](const std::string& path, const json& value, std::optional<std::int64_t> at) {
+        const auto segments = SplitPath(path);
+        auto rows = FlattenValue(PathKey(segments), value);
+        for (auto& row : rows) row.writtenAt = at;
+        ASSERT_TRUE(storage_->ReplaceSubtree(segments, rows).ok());
+    };
+    write("Users/u1", {{"name", "n"}, {"withdraw", {{"number", "1"}, {"coin", "2"}}}}, 100);
+    write("Users/u1/withdraw/coin", "3", 200);
+    write("Users/u2", {{"name", "m"}}, std::nullopt);
+    auto rows = storage_->ReadSubtree({"Users"});
+    ASSERT_TRUE(rows.ok()) << rows.error().message;
+    std::map<std::string, std::optional<std::int64_t>> times;
+    for (const auto& row : rows.value()) times[row.key] = row.writtenAt;
+    const std::map<std::string, std::optional<std::int64_t>> expected = {
+        {"/Users/u1", 100},
+        {"/Users/u1/name", 100},
+        {"/Users/u1/withdraw", 100},
+        {"/Users/u1/withdraw/number", 100},
+        {"/Users/u1/withdraw/coin", 200},  // rewritten alone
+        {"/Users/u2", std::nullopt},       // stored without a time, as rows from before times were kept
+        {"/Users/u2/name", std::nullopt}};
+    EXPECT_EQ(times, expected);
 }
 
 TEST_P(StorageTest, ConcurrentWholeValueWritesAreNeverSeenHalfDone) {
-  constexpr int kWriters = 4;
-  constexpr int kRounds = 15;
-  std::atomic<bool> writing{true};
-  std::atomic<int> torn{0};
-  std::vector<std::thread> threads;
-  for (int w = 0; w < kWriters; ++w) {
-    threads.emplace_back([&, w] {
-      auto storage = openStorage();
-      for (int round = 0; round < kRounds; ++round) {
-        set(*storage, "Users/shared", json{{"writer", w}, {"items", json::array({w, w, w, w, w, w})}});
-        set(*storage, "Users/own" + std::to_string(w), json{{"round", round}});
-      }
-    });
-  }
-  std::thread reader([&] {
-    auto storage = openStorage();
-    while (writing) {
-      const auto value = get(*storage, "Users/shared");
-      if (value.is_null()) continue;
-      const auto writer = value.value("writer", -1);
-      if (value["items"] != json::array({writer, writer, writer, writer, writer, writer})) ++torn;
+    constexpr int kWriters = 4;
+    constexpr int kRounds = 15;
+    std::atomic<bool> writing{true};
+    std::atomic<int> torn{0};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWriters; ++w) {
+        threads.emplace_back([&, w] {
+            auto storage = OpenStorage();
+            for (int round = 0; round < kRounds; ++round) {
+                Set(*storage, "Users/shared",
+                    json{{"writer", w}, {"items", json::array({w, w, w, w, w, w})}});
+                Set(*storage, "Users/own" + std::to_string(w), json{{"round", round}});
+            }
+        });
     }
-  });
-  for (auto& t : threads) t.join();
-  writing = false;
-  reader.join();
-  EXPECT_EQ(torn, 0);
-  for (int w = 0; w < kWriters; ++w) EXPECT_EQ(get("Users/own" + std::to_string(w)), json({{"round", kRounds - 1}}));
+    std::thread reader([&] {
+        auto storage = OpenStorage();
+        while (writing) {
+            const auto value = Get(*storage, "Users/shared");
+            if (value.is_null()) continue;
+            const auto writer = value.value("writer", -1);
+            if (value["items"] != json::array({writer, writer, writer, writer, writer, writer})) ++torn;
+        }
+    });
+    for (auto& t : threads) t.join();
+    writing = false;
+    reader.join();
+    EXPECT_EQ(torn, 0);
+    for (int w = 0; w < kWriters; ++w)
+        EXPECT_EQ(Get("Users/own" + std::to_string(w)), json({{"round", kRounds - 1}}));
 }
 
 LUDO_INSTANTIATE_FOR_BACKENDS(StorageTest);
 
 TEST(SqliteUpgrade, RefreshTokensOfAnOlderDatabaseKeepTheirState) {
-  testing::TempDir dir;
-  const auto file = dir.path() / "old.db";
-  {
-    // The tables as databases made before tokens had a use time hold them.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, R"sql(
+    testing::TempDir dir;
+    const auto file = dir.path() / "old.db";
+    {
+        // The tables as databases made before tokens had a use time hold them.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, R"sql(
         CREATE TABLE refresh_tokens(token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL, expires_at INTEGER NOT NULL,
                                     used INTEGER NOT NULL DEFAULT 0);
         INSERT INTO refresh_tokens VALUES('unused', 'u1', 5000, 0), ('spent', 'u1', 5000, 1);)sql",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
-  }
-  auto storage = openSqliteStorage(file);
-  EXPECT_TRUE(storage->useRefreshToken("unused", 100, 60).value().has_value());
-  EXPECT_FALSE(storage->useRefreshToken("spent", 100, 60).value().has_value());
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto storage = OpenSqliteStorage(file);
+    EXPECT_TRUE(storage->UseRefreshToken("unused", 100, 60).value().has_value());
+    EXPECT_FALSE(storage->UseRefreshToken("spent", 100, 60).value().has_value());
 }
 
 }  // namespace

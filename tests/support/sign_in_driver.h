@@ -55,9 +55,9 @@ public:
     nlohmann::json State() { return nlohmann::json::parse(Run("state\n")); }
     // The signed-in player's own record, read with their rights.
     nlohmann::json OwnRecord() {
-        const auto user = app_.online().currentUser();
+        const auto user = app_.online().CurrentUser();
         if (!user) return nullptr;
-        auto read = app_.online().getValue({"Users", user->id});
+        auto read = app_.online().GetValue({"Users", user->id});
         Run("wait 0.1\n");
         return read->completed() ? nlohmann::json::parse(read->result()) : nlohmann::json("unread");
     }

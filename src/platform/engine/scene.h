@@ -39,7 +39,7 @@ public:
     // (right after the frame's hand-over queue), and only while this scene lives. A scene that
     // unloads first drops the handler unheard, so the handler may capture its component's
     // `this` and the scene's objects. The scene keeps `op` alive until then.
-    //     scene().Await(client.getValue(path), [this](const auto& read) { ... });
+    //     scene().Await(client.GetValue(path), [this](const auto& read) { ... });
     template <class Op, class Handler>
     void Await(std::shared_ptr<Op> op, Handler handler) {
         awaits_.push_back([op = std::move(op), handler = std::move(handler)]() mutable {

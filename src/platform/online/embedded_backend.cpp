@@ -1,105 +1,109 @@
-#include "embedded_backend.hpp"
+#include "embedded_backend.h"
 
-#include "crypto.hpp"
-#include "sqlite_storage.hpp"
+#include "crypto.h"
+#include "sqlite_storage.h"
 
 namespace ludo::online {
 namespace {
 
 constexpr const char* kLocalAddress = "embedded";
 
-Result<BackendSession> toSession(Result<service::SignedIn> signedIn, std::int64_t lifetime) {
-  if (!signedIn) return signedIn.error();
-  auto& s = signedIn.value();
-  return BackendSession{{s.user.id, s.user.displayName, s.user.email}, s.idToken, s.refreshToken, lifetime};
+Result<BackendSession> ToSession(Result<service::SignedIn> signedIn, std::int64_t lifetime) {
+    if (!signedIn) return signedIn.error();
+    auto& s = signedIn.value();
+    return BackendSession{{s.user.id, s.user.displayName, s.user.email}, s.idToken, s.refreshToken, lifetime};
 }
 
 }  // namespace
 
-EmbeddedBackend::EmbeddedBackend(std::filesystem::path databaseFile) : databaseFile_(std::move(databaseFile)) {}
+EmbeddedBackend::EmbeddedBackend(std::filesystem::path databaseFile)
+    : databaseFile_(std::move(databaseFile)) {}
 
-Result<service::Service*> EmbeddedBackend::core() {
-  if (!service_) {
-    try {
-      service::ServiceSettings settings;
-      settings.tokenSigningKey = service::randomHex(32);
-      service_ = std::make_unique<service::Service>(service::openSqliteStorage(databaseFile_), clock_, settings);
-    } catch (const std::exception& ex) {
-      return service::makeError(ErrorCode::Unavailable, ex.what());
+Result<service::Service*> EmbeddedBackend::Core() {
+    if (!service_) {
+        try {
+            service::ServiceSettings settings;
+            settings.tokenSigningKey = service::RandomHex(32);
+            service_ = std::make_unique<service::Service>(service::OpenSqliteStorage(databaseFile_), clock_,
+                                                          settings);
+        } catch (const std::exception& ex) {
+            return service::MakeError(ErrorCode::Unavailable, ex.what());
+        }
     }
-  }
-  return service_.get();
+    return service_.get();
 }
 
-Result<int> EmbeddedBackend::checkAvailable() {
-  constexpr auto kStorageUnavailable = static_cast<ErrorCode>(2);
-  auto c = core();
-  if (!c) return service::makeError(kStorageUnavailable, c.error().message);
-  auto ping = c.value()->storage().ping();
-  if (!ping) return service::makeError(kStorageUnavailable, ping.error().message);
-  return 0;
+Result<int> EmbeddedBackend::CheckAvailable() {
+    constexpr auto kStorageUnavailable = static_cast<ErrorCode>(2);
+    auto c = Core();
+    if (!c) return service::MakeError(kStorageUnavailable, c.error().message);
+    auto ping = c.value()->storage().Ping();
+    if (!ping) return service::MakeError(kStorageUnavailable, ping.error().message);
+    return 0;
 }
 
-Result<BackendSession> EmbeddedBackend::signUp(const std::string& email, const std::string& password) {
-  auto c = core();
-  if (!c) return c.error();
-  return toSession(c.value()->accounts().signUp(email, password, "", kLocalAddress),
-                   c.value()->accounts().settings().idTokenSeconds);
+Result<BackendSession> EmbeddedBackend::SignUp(const std::string& email, const std::string& password) {
+    auto c = Core();
+    if (!c) return c.error();
+    return ToSession(c.value()->accounts().SignUp(email, password, "", kLocalAddress),
+                     c.value()->accounts().settings().idTokenSeconds);
 }
 
-Result<BackendSession> EmbeddedBackend::signIn(const std::string& email, const std::string& password) {
-  auto c = core();
-  if (!c) return c.error();
-  return toSession(c.value()->accounts().signIn(email, password, kLocalAddress),
-                   c.value()->accounts().settings().idTokenSeconds);
+Result<BackendSession> EmbeddedBackend::SignIn(const std::string& email, const std::string& password) {
+    auto c = Core();
+    if (!c) return c.error();
+    return ToSession(c.value()->accounts().SignIn(email, password, kLocalAddress),
+                     c.value()->accounts().settings().idTokenSeconds);
 }
 
-Result<BackendSession> EmbeddedBackend::refresh(const std::string& refreshToken) {
-  auto c = core();
-  if (!c) return c.error();
-  return toSession(c.value()->accounts().refresh(refreshToken), c.value()->accounts().settings().idTokenSeconds);
+Result<BackendSession> EmbeddedBackend::Refresh(const std::string& refreshToken) {
+    auto c = Core();
+    if (!c) return c.error();
+    return ToSession(c.value()->accounts().Refresh(refreshToken),
+                     c.value()->accounts().settings().idTokenSeconds);
 }
 
-Status EmbeddedBackend::signOut(const std::string& refreshToken) {
-  auto c = core();
-  if (!c) return c.error();
-  return c.value()->accounts().signOut(refreshToken);
+Status EmbeddedBackend::SignOut(const std::string& refreshToken) {
+    auto c = Core();
+    if (!c) return c.error();
+    return c.value()->accounts().SignOut(refreshToken);
 }
 
-Result<UserProfile> EmbeddedBackend::updateDisplayName(const std::string& idToken, const std::string& name) {
-  auto c = core();
-  if (!c) return c.error();
-  auto who = c.value()->accounts().authenticate(idToken);
-  if (!who) return who.error();
-  auto user = c.value()->accounts().updateDisplayName(who.value(), name);
-  if (!user) return user.error();
-  return UserProfile{user->id, user->displayName, user->email};
+Result<UserProfile> EmbeddedBackend::UpdateDisplayName(const std::string& idToken, const std::string& name) {
+    auto c = Core();
+    if (!c) return c.error();
+    auto who = c.value()->accounts().Authenticate(idToken);
+    if (!who) return who.error();
+    auto user = c.value()->accounts().UpdateDisplayName(who.value(), name);
+    if (!user) return user.error();
+    return UserProfile{user->id, user->displayName, user->email};
 }
 
-Status EmbeddedBackend::setValue(const std::string& idToken, const PathSegments& path, const std::string& jsonText) {
-  auto c = core();
-  if (!c) return c.error();
-  auto who = c.value()->accounts().authenticate(idToken);
-  if (!who) return who.error();
-  return c.value()->tree().set(who.value(), path, jsonText);
+Status EmbeddedBackend::SetValue(const std::string& idToken, const PathSegments& path,
+                                 const std::string& jsonText) {
+    auto c = Core();
+    if (!c) return c.error();
+    auto who = c.value()->accounts().Authenticate(idToken);
+    if (!who) return who.error();
+    return c.value()->tree().Set(who.value(), path, jsonText);
 }
 
-Result<std::string> EmbeddedBackend::getValue(const std::string& idToken, const PathSegments& path) {
-  auto c = core();
-  if (!c) return c.error();
-  auto who = c.value()->accounts().authenticate(idToken);
-  if (!who) return who.error();
-  auto value = c.value()->tree().get(who.value(), path);
-  if (!value) return value.error();
-  return value->dump();
+Result<std::string> EmbeddedBackend::GetValue(const std::string& idToken, const PathSegments& path) {
+    auto c = Core();
+    if (!c) return c.error();
+    auto who = c.value()->accounts().Authenticate(idToken);
+    if (!who) return who.error();
+    auto value = c.value()->tree().Get(who.value(), path);
+    if (!value) return value.error();
+    return value->dump();
 }
 
-Result<std::string> EmbeddedBackend::operatorGet(const PathSegments& path) {
-  auto c = core();
-  if (!c) return c.error();
-  auto value = c.value()->tree().get(service::Principal::operatorAccess(), path);
-  if (!value) return value.error();
-  return value->dump();
+Result<std::string> EmbeddedBackend::OperatorGet(const PathSegments& path) {
+    auto c = Core();
+    if (!c) return c.error();
+    auto value = c.value()->tree().Get(service::Principal::OperatorAccess(), path);
+    if (!value) return value.error();
+    return value->dump();
 }
 
 }  // namespace ludo::online

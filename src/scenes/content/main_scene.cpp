@@ -1,7 +1,7 @@
 #include "scene_registry.h"
 
 #include "match/match_journal.h"
-#include "platform/online/online_client.hpp"
+#include "platform/online/online_client.h"
 #include "scenes/authoring.h"
 #include "scenes/main_menu_manager.h"
 #include "scenes/palette.h"
@@ -15,7 +15,7 @@ namespace {
 void AddSignOut(engine::Scene& scene, const SceneServices& services) {
     using namespace palette;
     auto* client = services.onlineClient;
-    const auto user = client ? client->currentUser() : std::nullopt;
+    const auto user = client ? client->CurrentUser() : std::nullopt;
     if (!user) return;
     const std::string who = user->displayName.empty() ? user->email : user->displayName;
     auto& label = MakeLabel(scene, "signedInText", {360, 1140, 640, 40}, "", 26, kLightText);
@@ -24,7 +24,7 @@ void AddSignOut(engine::Scene& scene, const SceneServices& services) {
     button.gameObject().appearance.textSize = 26;
     button.AddListener([client, &label, &button] {
         SoundManager::Play(SoundManager::buttonAudioSource);
-        client->signOut();
+        client->SignOut();
         label.gameObject().SetActive(false);
         button.gameObject().SetActive(false);
     });

@@ -19,7 +19,7 @@ public:
     void Start() override {
         const std::int32_t mode = MainMenuManager::howManyPlayers;
         const auto prefs = PlayerPreferences::Load(engine());
-        const auto user = online ? online->currentUser() : std::nullopt;
+        const auto user = online ? online->CurrentUser() : std::nullopt;
         const std::string signedIn = user ? user->displayName : std::string();
         for (Colour c : match::kColours) {
             auto* tag = tags[static_cast<std::size_t>(match::Index(c))];

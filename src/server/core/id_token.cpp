@@ -1,4 +1,4 @@
-#include "id_token.hpp"
+#include "id_token.h"
 
 #include <sodium.h>
 
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "crypto.hpp"
+#include "crypto.h"
 
 namespace ludo::service {
 namespace {
@@ -14,80 +14,84 @@ namespace {
 constexpr std::size_t kMinKeyBytes = 32;
 constexpr std::size_t kNonceBytes = 16;
 
-bool isLowerHex(std::string_view s) {
-  for (char c : s) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return !s.empty();
-}
-
-std::vector<std::string_view> splitDots(std::string_view s) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (;;) {
-    auto dot = s.find('.', start);
-    if (dot == std::string_view::npos) {
-      parts.push_back(s.substr(start));
-      return parts;
+bool IsLowerHex(std::string_view s) {
+    for (char c : s) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     }
-    parts.push_back(s.substr(start, dot - start));
-    start = dot + 1;
-  }
+    return !s.empty();
 }
 
-Error invalid(std::string message) { return makeError(ErrorCode::InvalidToken, std::move(message)); }
+std::vector<std::string_view> SplitDots(std::string_view s) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (;;) {
+        auto dot = s.find('.', start);
+        if (dot == std::string_view::npos) {
+            parts.push_back(s.substr(start));
+            return parts;
+        }
+        parts.push_back(s.substr(start, dot - start));
+        start = dot + 1;
+    }
+}
+
+Error Invalid(std::string message) { return MakeError(ErrorCode::InvalidToken, std::move(message)); }
 
 }  // namespace
 
 IdTokenSigner::IdTokenSigner(std::string_view signingKey) {
-  ensureSodium();
-  if (signingKey.size() < kMinKeyBytes) {
-    throw std::invalid_argument("the token signing key must be at least 32 bytes long");
-  }
-  static_assert(crypto_auth_KEYBYTES == 32);
-  const char context[] = "ludo id token v1";
-  crypto_generichash(key_.data(), key_.size(), reinterpret_cast<const unsigned char*>(signingKey.data()),
-                     signingKey.size(), reinterpret_cast<const unsigned char*>(context), sizeof context - 1);
+    EnsureSodium();
+    if (signingKey.size() < kMinKeyBytes) {
+        throw std::invalid_argument("the token signing key must be at least 32 bytes long");
+    }
+    static_assert(crypto_auth_KEYBYTES == 32);
+    const char context[] = "ludo id token v1";
+    crypto_generichash(key_.data(), key_.size(), reinterpret_cast<const unsigned char*>(signingKey.data()),
+                       signingKey.size(), reinterpret_cast<const unsigned char*>(context),
+                       sizeof context - 1);
 }
 
 IdTokenSigner::~IdTokenSigner() { sodium_memzero(key_.data(), key_.size()); }
 
-std::string IdTokenSigner::mac(std::string_view body) const {
-  unsigned char tag[crypto_auth_BYTES];
-  crypto_auth(tag, reinterpret_cast<const unsigned char*>(body.data()), body.size(), key_.data());
-  char hex[sizeof tag * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, tag, sizeof tag);
-  return hex;
+std::string IdTokenSigner::Mac(std::string_view body) const {
+    unsigned char tag[crypto_auth_BYTES];
+    crypto_auth(tag, reinterpret_cast<const unsigned char*>(body.data()), body.size(), key_.data());
+    char hex[sizeof tag * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, tag, sizeof tag);
+    return hex;
 }
 
-std::string IdTokenSigner::issue(const std::string& userId, std::int64_t expiresAt) const {
-  return issue(userId, expiresAt, randomHex(kNonceBytes));
+std::string IdTokenSigner::Issue(const std::string& userId, std::int64_t expiresAt) const {
+    return Issue(userId, expiresAt, RandomHex(kNonceBytes));
 }
 
-std::string IdTokenSigner::issue(const std::string& userId, std::int64_t expiresAt, const std::string& nonceHex) const {
-  std::string body = userId + "." + std::to_string(expiresAt) + "." + nonceHex;
-  return body + "." + mac(body);
+std::string IdTokenSigner::Issue(const std::string& userId, std::int64_t expiresAt,
+                                 const std::string& nonceHex) const {
+    std::string body = userId + "." + std::to_string(expiresAt) + "." + nonceHex;
+    return body + "." + Mac(body);
 }
 
-Result<IdClaims> IdTokenSigner::verify(std::string_view token, std::int64_t now) const {
-  const auto parts = splitDots(token);
-  if (parts.size() != 4 || !isLowerHex(parts[0]) || !isLowerHex(parts[2]) ||
-      parts[3].size() != crypto_auth_BYTES * 2 || !isLowerHex(parts[3])) {
-    return invalid("the ID token is malformed");
-  }
-  unsigned char tag[crypto_auth_BYTES];
-  if (sodium_hex2bin(tag, sizeof tag, parts[3].data(), parts[3].size(), nullptr, nullptr, nullptr) != 0) {
-    return invalid("the ID token is malformed");
-  }
-  const auto body = token.substr(0, token.size() - parts[3].size() - 1);
-  if (crypto_auth_verify(tag, reinterpret_cast<const unsigned char*>(body.data()), body.size(), key_.data()) != 0) {
-    return invalid("the ID token's signature does not match");
-  }
-  std::int64_t expiresAt = 0;
-  auto [end, ec] = std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), expiresAt);
-  if (ec != std::errc{} || end != parts[1].data() + parts[1].size()) return invalid("the ID token is malformed");
-  if (now >= expiresAt) return invalid("the ID token has expired");
-  return IdClaims{std::string(parts[0]), expiresAt};
+Result<IdClaims> IdTokenSigner::Verify(std::string_view token, std::int64_t now) const {
+    const auto parts = SplitDots(token);
+    if (parts.size() != 4 || !IsLowerHex(parts[0]) || !IsLowerHex(parts[2]) ||
+        parts[3].size() != crypto_auth_BYTES * 2 || !IsLowerHex(parts[3])) {
+        return Invalid("the ID token is malformed");
+    }
+    unsigned char tag[crypto_auth_BYTES];
+    if (sodium_hex2bin(tag, sizeof tag, parts[3].data(), parts[3].size(), nullptr, nullptr, nullptr) != 0) {
+        return Invalid("the ID token is malformed");
+    }
+    const auto body = token.substr(0, token.size() - parts[3].size() - 1);
+    if (crypto_auth_verify(tag, reinterpret_cast<const unsigned char*>(body.data()), body.size(),
+                           key_.data()) != 0) {
+        return Invalid("the ID token's signature does not match");
+    }
+    std::int64_t expiresAt = 0;
+    auto [end, ec] = std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), expiresAt);
+    if (ec != std::errc{} || end != parts[1].data() + parts[1].size())
+        return Invalid("the ID token is malformed");
+    if (now >= expiresAt) return Invalid("the ID token has expired");
+    return IdClaims{std::string(parts[0]), expiresAt};
 }
 
 }  // namespace ludo::service

@@ -1,23 +1,23 @@
-#include "password_hasher.hpp"
+#include "password_hasher.h"
 
 namespace ludo::service {
 namespace {
 
-class InProcessHasher final : public PasswordHasher {
- public:
-  Result<std::string> hash(std::string_view password, const PasswordCost& cost) override {
-    return hashPassword(password, cost);
-  }
-  bool verify(const std::string& encodedHash, std::string_view password) override {
-    return verifyPassword(encodedHash, password);
-  }
+class InProcessPasswordHasher final : public PasswordHasher {
+public:
+    Result<std::string> Hash(std::string_view password, const PasswordCost& cost) override {
+        return HashPassword(password, cost);
+    }
+    bool Verify(const std::string& encodedHash, std::string_view password) override {
+        return VerifyPassword(encodedHash, password);
+    }
 };
 
 }  // namespace
 
-PasswordHasher& inProcessHasher() {
-  static InProcessHasher hasher;
-  return hasher;
+PasswordHasher& InProcessHasher() {
+    static InProcessPasswordHasher hasher;
+    return hasher;
 }
 
 }  // namespace ludo::service

@@ -1,10 +1,10 @@
-#include "tree_rows.hpp"
+#include "tree_rows.h"
 
 #include <algorithm>
 #include <charconv>
 #include <optional>
 
-#include "tree_path.hpp"
+#include "tree_path.h"
 
 namespace ludo::service {
 namespace {
@@ -14,89 +14,92 @@ using json = nlohmann::json;
 // Indices beyond this are treated as object keys so a forged row cannot make us allocate a huge array.
 constexpr std::size_t kMaxArrayIndex = 1u << 20;
 
-void flattenInto(const std::string& key, const json& value, std::vector<NodeRow>& out) {
-  if (value.is_object()) {
-    out.push_back({key, NodeKind::Object, {}});
-    for (const auto& [childKey, child] : value.items()) flattenInto(key + "/" + childKey, child, out);
-  } else if (value.is_array()) {
-    out.push_back({key, NodeKind::Array, {}});
-    for (std::size_t i = 0; i < value.size(); ++i) flattenInto(key + "/" + std::to_string(i), value[i], out);
-  } else {
-    out.push_back({key, NodeKind::Leaf, value.dump()});
-  }
-}
-
-std::optional<std::size_t> arrayIndex(const std::string& segment) {
-  std::size_t index = 0;
-  auto [end, ec] = std::from_chars(segment.data(), segment.data() + segment.size(), index);
-  if (ec != std::errc{} || end != segment.data() + segment.size() || index >= kMaxArrayIndex) return std::nullopt;
-  if (segment.size() > 1 && segment[0] == '0') return std::nullopt;
-  return index;
-}
-
-json arrayAsObject(const json& array) {
-  json object = json::object();
-  for (std::size_t i = 0; i < array.size(); ++i) {
-    if (!array[i].is_null()) object[std::to_string(i)] = array[i];
-  }
-  return object;
-}
-
-json& child(json& parent, const std::string& segment) {
-  if (parent.is_array()) {
-    if (auto index = arrayIndex(segment)) {
-      if (parent.size() <= *index) parent.get_ref<json::array_t&>().resize(*index + 1);
-      return parent[*index];
+void FlattenInto(const std::string& key, const json& value, std::vector<NodeRow>& out) {
+    if (value.is_object()) {
+        out.push_back({key, NodeKind::Object, {}});
+        for (const auto& [childKey, child] : value.items()) FlattenInto(key + "/" + childKey, child, out);
+    } else if (value.is_array()) {
+        out.push_back({key, NodeKind::Array, {}});
+        for (std::size_t i = 0; i < value.size(); ++i)
+            FlattenInto(key + "/" + std::to_string(i), value[i], out);
+    } else {
+        out.push_back({key, NodeKind::Leaf, value.dump()});
     }
-    parent = arrayAsObject(parent);
-  }
-  if (!parent.is_object()) parent = json::object();
-  return parent[segment];
+}
+
+std::optional<std::size_t> ArrayIndex(const std::string& segment) {
+    std::size_t index = 0;
+    auto [end, ec] = std::from_chars(segment.data(), segment.data() + segment.size(), index);
+    if (ec != std::errc{} || end != segment.data() + segment.size() || index >= kMaxArrayIndex)
+        return std::nullopt;
+    if (segment.size() > 1 && segment[0] == '0') return std::nullopt;
+    return index;
+}
+
+json ArrayAsObject(const json& array) {
+    json object = json::object();
+    for (std::size_t i = 0; i < array.size(); ++i) {
+        if (!array[i].is_null()) object[std::to_string(i)] = array[i];
+    }
+    return object;
+}
+
+json& Child(json& parent, const std::string& segment) {
+    if (parent.is_array()) {
+        if (auto index = ArrayIndex(segment)) {
+            if (parent.size() <= *index) parent.get_ref<json::array_t&>().resize(*index + 1);
+            return parent[*index];
+        }
+        parent = ArrayAsObject(parent);
+    }
+    if (!parent.is_object()) parent = json::object();
+    return parent[segment];
 }
 
 }  // namespace
 
-std::vector<NodeRow> flattenValue(const std::string& baseKey, const json& value) {
-  std::vector<NodeRow> rows;
-  if (!value.is_null()) flattenInto(baseKey, value, rows);
-  return rows;
+std::vector<NodeRow> FlattenValue(const std::string& baseKey, const json& value) {
+    std::vector<NodeRow> rows;
+    if (!value.is_null()) FlattenInto(baseKey, value, rows);
+    return rows;
 }
 
-json assembleValue(const std::string& baseKey, const std::vector<NodeRow>& rows) {
-  std::vector<const NodeRow*> ordered;
-  ordered.reserve(rows.size());
-  for (const auto& row : rows) ordered.push_back(&row);
-  // Parents sort before their children, so every container marker is seen before what it holds.
-  std::sort(ordered.begin(), ordered.end(), [](const NodeRow* a, const NodeRow* b) { return a->key < b->key; });
+json AssembleValue(const std::string& baseKey, const std::vector<NodeRow>& rows) {
+    std::vector<const NodeRow*> ordered;
+    ordered.reserve(rows.size());
+    for (const auto& row : rows) ordered.push_back(&row);
+    // Parents sort before their children, so every container marker is seen before what it holds.
+    std::sort(ordered.begin(), ordered.end(),
+              [](const NodeRow* a, const NodeRow* b) { return a->key < b->key; });
 
-  json root;  // null until a row lands
-  for (const NodeRow* row : ordered) {
-    json* node = &root;
-    for (const auto& segment : keySegments(std::string_view(row->key).substr(baseKey.size()))) {
-      node = &child(*node, segment);
+    json root;  // null until a row lands
+    for (const NodeRow* row : ordered) {
+        json* node = &root;
+        for (const auto& segment : KeySegments(std::string_view(row->key).substr(baseKey.size()))) {
+            node = &Child(*node, segment);
+        }
+        switch (row->kind) {
+            case NodeKind::Object:
+                if (!node->is_object()) *node = json::object();
+                break;
+            case NodeKind::Array:
+                if (!node->is_array()) *node = json::array();
+                break;
+            case NodeKind::Leaf:
+                *node = json::parse(row->leafJson, nullptr, false);
+                if (node->is_discarded()) *node = nullptr;
+                break;
+        }
     }
-    switch (row->kind) {
-      case NodeKind::Object:
-        if (!node->is_object()) *node = json::object();
-        break;
-      case NodeKind::Array:
-        if (!node->is_array()) *node = json::array();
-        break;
-      case NodeKind::Leaf:
-        *node = json::parse(row->leafJson, nullptr, false);
-        if (node->is_discarded()) *node = nullptr;
-        break;
-    }
-  }
-  return root;
+    return root;
 }
 
-std::optional<std::int64_t> latestWrite(const std::vector<NodeRow>& rows) {
-  std::optional<std::int64_t> latest;
-  for (const auto& row : rows) {
-    if (row.writtenAt && (!latest || *row.writtenAt > *latest)) latest = row.writtenAt;
-  }
-  return latest;
+std::optional<std::int64_t> LatestWrite(const std::vector<NodeRow>& rows) {
+    std::optional<std::int64_t> latest;
+    for (const auto& row : rows) {
+        if (row.writtenAt && (!latest || *row.writtenAt > *latest)) latest = row.writtenAt;
+    }
+    return latest;
 }
 
 }  // namespace ludo::service

@@ -1,51 +1,62 @@
-#include "http_errors.hpp"
+#include "http_errors.h"
 
 namespace ludo::server {
 
 using service::ErrorCode;
 
-http::status httpStatusFor(ErrorCode code) {
-  switch (code) {
-    case ErrorCode::EmailAlreadyInUse: return http::status::conflict;
-    case ErrorCode::WrongPassword:
-    case ErrorCode::InvalidToken:
-    case ErrorCode::NotSignedIn: return http::status::unauthorized;
-    case ErrorCode::UserNotFound:
-    case ErrorCode::NotFound: return http::status::not_found;
-    case ErrorCode::PermissionDenied: return http::status::forbidden;
-    case ErrorCode::TooManyAttempts: return http::status::too_many_requests;
-    case ErrorCode::TooLarge:
-    case ErrorCode::QuotaExceeded: return http::status::payload_too_large;
-    case ErrorCode::UnsupportedEncoding: return http::status::unsupported_media_type;
-    case ErrorCode::HeadersTooLarge: return http::status::request_header_fields_too_large;
-    case ErrorCode::StorageFailure: return http::status::internal_server_error;
-    case ErrorCode::Unavailable: return http::status::service_unavailable;
-    case ErrorCode::InvalidEmail:
-    case ErrorCode::WeakPassword:
-    case ErrorCode::MissingEmail:
-    case ErrorCode::MissingPassword:
-    case ErrorCode::MalformedJson:
-    case ErrorCode::BadPath:
-    case ErrorCode::BadPathEncoding:
-    case ErrorCode::InvalidArgument: return http::status::bad_request;
-  }
-  return http::status::internal_server_error;
+http::status HttpStatusFor(ErrorCode code) {
+    switch (code) {
+        case ErrorCode::EmailAlreadyInUse:
+            return http::status::conflict;
+        case ErrorCode::WrongPassword:
+        case ErrorCode::InvalidToken:
+        case ErrorCode::NotSignedIn:
+            return http::status::unauthorized;
+        case ErrorCode::UserNotFound:
+        case ErrorCode::NotFound:
+            return http::status::not_found;
+        case ErrorCode::PermissionDenied:
+            return http::status::forbidden;
+        case ErrorCode::TooManyAttempts:
+            return http::status::too_many_requests;
+        case ErrorCode::TooLarge:
+        case ErrorCode::QuotaExceeded:
+            return http::status::payload_too_large;
+        case ErrorCode::UnsupportedEncoding:
+            return http::status::unsupported_media_type;
+        case ErrorCode::HeadersTooLarge:
+            return http::status::request_header_fields_too_large;
+        case ErrorCode::StorageFailure:
+            return http::status::internal_server_error;
+        case ErrorCode::Unavailable:
+            return http::status::service_unavailable;
+        case ErrorCode::InvalidEmail:
+        case ErrorCode::WeakPassword:
+        case ErrorCode::MissingEmail:
+        case ErrorCode::MissingPassword:
+        case ErrorCode::MalformedJson:
+        case ErrorCode::BadPath:
+        case ErrorCode::BadPathEncoding:
+        case ErrorCode::InvalidArgument:
+            return http::status::bad_request;
+    }
+    return http::status::internal_server_error;
 }
 
-HttpResponse jsonResponse(const nlohmann::json& body) {
-  HttpResponse res{http::status::ok, 11};
-  res.set(http::field::content_type, "application/json");
-  res.body() = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  return res;
+HttpResponse JsonResponse(const nlohmann::json& body) {
+    HttpResponse res{http::status::ok, 11};
+    res.set(http::field::content_type, "application/json");
+    res.body() = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return res;
 }
 
-HttpResponse errorResponse(const service::Error& error) {
-  auto res = jsonResponse({{"error",
-                            {{"code", static_cast<int>(error.code)},
-                             {"name", std::string(service::errorName(error.code))},
-                             {"message", error.message}}}});
-  res.result(httpStatusFor(error.code));
-  return res;
+HttpResponse ErrorResponse(const service::Error& error) {
+    auto res = JsonResponse({{"error",
+                              {{"code", static_cast<int>(error.code)},
+                               {"name", std::string(service::ErrorName(error.code))},
+                               {"message", error.message}}}});
+    res.result(HttpStatusFor(error.code));
+    return res;
 }
 
 }  // namespace ludo::server

@@ -1,4 +1,4 @@
-#include "http_server.hpp"
+#include "http_server.h"
 
 #include <atomic>
 #include <chrono>
@@ -12,11 +12,11 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
-#include "client_address.hpp"
-#include "crypto.hpp"
-#include "http_api.hpp"
-#include "http_errors.hpp"
-#include "work_pool.hpp"
+#include "client_address.h"
+#include "crypto.h"
+#include "http_api.h"
+#include "http_errors.h"
+#include "work_pool.h"
 
 namespace ludo::server {
 namespace {
@@ -25,7 +25,7 @@ namespace net = boost::asio;
 namespace beast = boost::beast;
 using tcp = net::ip::tcp;
 using service::ErrorCode;
-using service::makeError;
+using service::MakeError;
 
 constexpr std::size_t kFirstReadBytes = 4096;
 // After refusing a request whose body is still coming, read (and drop) this much of it, so
@@ -38,375 +38,394 @@ class Session;
 }  // namespace
 
 struct HttpServer::Core {
-  Core(service::Service& service, const HttpSettings& s, LogSink logSink)
-      : settings(s),
-        log(std::move(logSink)),
-        api(service, log),
-        hashPool("ludo-hash", s.hashThreads, s.hashQueue),
-        readPool("ludo-read", s.readThreads, s.readQueue),
-        storagePool("ludo-storage", s.storageThreads, s.storageQueue),
-        requestIdPrefix(service::randomHex(4)) {}
+    Core(service::Service& service, const HttpSettings& s, LogSink logSink)
+        : settings(s),
+          log(std::move(logSink)),
+          api(service, log),
+          hashPool("ludo-hash", s.hashThreads, s.hashQueue),
+          readPool("ludo-read", s.readThreads, s.readQueue),
+          storagePool("ludo-storage", s.storageThreads, s.storageQueue),
+          requestIdPrefix(service::RandomHex(4)) {}
 
-  std::string newRequestId() { return requestIdPrefix + "-" + std::to_string(++requestCount); }
+    std::string NewRequestId() { return requestIdPrefix + "-" + std::to_string(++requestCount); }
 
-  // False when the server is full, in total or for this address.
-  bool admit(const std::string& address) {
-    std::lock_guard lock(mutex);
-    if (connections >= settings.maxConnections) return false;
-    auto& mine = perAddress[address];
-    if (mine >= settings.maxConnectionsPerAddress) {
-      if (mine == 0) perAddress.erase(address);
-      return false;
+    // False when the server is full, in total or for this address.
+    bool Admit(const std::string& address) {
+        std::lock_guard lock(mutex);
+        if (connections >= settings.maxConnections) return false;
+        auto& mine = perAddress[address];
+        if (mine >= settings.maxConnectionsPerAddress) {
+            if (mine == 0) perAddress.erase(address);
+            return false;
+        }
+        ++mine;
+        ++connections;
+        return true;
     }
-    ++mine;
-    ++connections;
-    return true;
-  }
-  void release(const std::string& address, Session* session) {
-    std::lock_guard lock(mutex);
-    if (auto it = perAddress.find(address); it != perAddress.end() && --it->second == 0) perAddress.erase(it);
-    --connections;
-    sessions.erase(session);
-  }
-
-  void accept();
-  void beginStop();
-  void finishWhenQuiet();
-
-  // One event loop per I/O thread, each connection on one of them: no loop's lock is shared.
-  struct Loop {
-    net::io_context io{1};
-    std::optional<net::executor_work_guard<net::io_context::executor_type>> keepRunning{net::make_work_guard(io)};
-  };
-  static std::vector<std::unique_ptr<Loop>> makeLoops(std::size_t n) {
-    std::vector<std::unique_ptr<Loop>> loops;
-    for (std::size_t i = 0; i < std::max<std::size_t>(1, n); ++i) loops.push_back(std::make_unique<Loop>());
-    return loops;
-  }
-  net::io_context& nextLoop() { return loops[nextLoopIndex++ % loops.size()]->io; }
-
-  HttpSettings settings;
-  LogSink log;
-  HttpApi api;
-  std::vector<std::unique_ptr<Loop>> loops = makeLoops(settings.ioThreads);
-  std::size_t nextLoopIndex = 0;  // only the accepting loop touches it
-  net::io_context& io = loops.front()->io;
-  tcp::acceptor acceptor{io};
-  net::steady_timer quietTimer{io};
-  std::vector<std::thread> threads;
-  std::atomic<bool> stopping{false};
-  std::mutex mutex;
-  std::size_t connections = 0;
-  std::unordered_map<std::string, std::size_t> perAddress;
-  std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
-  // Declared after the io context, so they are joined while it still exists.
-  WorkPool hashPool;
-  WorkPool readPool;
-  WorkPool storagePool;
-
-  WorkPool& poolFor(Lane lane) {
-    switch (lane) {
-      case Lane::Hashing: return hashPool;
-      case Lane::Reading: return readPool;
-      case Lane::Writing: break;
+    void Release(const std::string& address, Session* session) {
+        std::lock_guard lock(mutex);
+        if (auto it = perAddress.find(address); it != perAddress.end() && --it->second == 0)
+            perAddress.erase(it);
+        --connections;
+        sessions.erase(session);
     }
-    return storagePool;
-  }
-  std::string requestIdPrefix;
-  std::atomic<std::uint64_t> requestCount{0};
+
+    void Accept();
+    void BeginStop();
+    void FinishWhenQuiet();
+
+    // One event loop per I/O thread, each connection on one of them: no loop's lock is shared.
+    struct Loop {
+        net::io_context io{1};
+        std::optional<net::executor_work_guard<net::io_context::executor_type>> keepRunning{
+            net::make_work_guard(io)};
+    };
+    static std::vector<std::unique_ptr<Loop>> MakeLoops(std::size_t n) {
+        std::vector<std::unique_ptr<Loop>> loops;
+        for (std::size_t i = 0; i < std::max<std::size_t>(1, n); ++i)
+            loops.push_back(std::make_unique<Loop>());
+        return loops;
+    }
+    net::io_context& NextLoop() { return loops[nextLoopIndex++ % loops.size()]->io; }
+
+    HttpSettings settings;
+    LogSink log;
+    HttpApi api;
+    std::vector<std::unique_ptr<Loop>> loops = MakeLoops(settings.ioThreads);
+    std::size_t nextLoopIndex = 0;  // only the accepting loop touches it
+    net::io_context& io = loops.front()->io;
+    tcp::acceptor acceptor{io};
+    net::steady_timer quietTimer{io};
+    std::vector<std::thread> threads;
+    std::atomic<bool> stopping{false};
+    std::mutex mutex;
+    std::size_t connections = 0;
+    std::unordered_map<std::string, std::size_t> perAddress;
+    std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+    // Declared after the io context, so they are joined while it still exists.
+    WorkPool hashPool;
+    WorkPool readPool;
+    WorkPool storagePool;
+
+    WorkPool& PoolFor(Lane lane) {
+        switch (lane) {
+            case Lane::Hashing:
+                return hashPool;
+            case Lane::Reading:
+                return readPool;
+            case Lane::Writing:
+                break;
+        }
+        return storagePool;
+    }
+    std::string requestIdPrefix;
+    std::atomic<std::uint64_t> requestCount{0};
 };
 
 namespace {
 
-bool endsConnectionQuietly(const beast::error_code& ec) {
-  return ec == http::error::end_of_stream || ec == http::error::partial_message || ec == beast::error::timeout ||
-         ec == net::error::eof || ec == net::error::operation_aborted || ec == net::error::connection_reset ||
-         ec == net::error::broken_pipe;
+bool EndsConnectionQuietly(const beast::error_code& ec) {
+    return ec == http::error::end_of_stream || ec == http::error::partial_message ||
+           ec == beast::error::timeout || ec == net::error::eof || ec == net::error::operation_aborted ||
+           ec == net::error::connection_reset || ec == net::error::broken_pipe;
 }
 
 class Session : public std::enable_shared_from_this<Session> {
- public:
-  Session(tcp::socket socket, HttpServer::Core& core, std::string peer)
-      : stream_(std::move(socket)), core_(core), peer_(std::move(peer)) {}
-  ~Session() { core_.release(peer_, this); }
+public:
+    Session(tcp::socket socket, HttpServer::Core& core, std::string peer)
+        : stream_(std::move(socket)), core_(core), peer_(std::move(peer)) {}
+    ~Session() { core_.Release(peer_, this); }
 
-  void start() { awaitRequest(); }
+    void Start() { AwaitRequest(); }
 
-  // From any thread, at shutdown: a connection between requests is closed, one in the middle
-  // of a request is left to finish it.
-  void closeIfIdle() {
-    net::post(stream_.get_executor(), [self = shared_from_this()] {
-      if (self->idle_) self->stream_.cancel();
-    });
-  }
-
- private:
-  void awaitRequest() {
-    idle_ = true;
-    if (core_.stopping) return close();
-    if (buffer_.size() > 0) return readHead();  // the client sent its next request already
-    buffer_.shrink_to_fit();                    // an idle connection keeps no buffer
-    stream_.expires_after(core_.settings.keepAliveIdle);
-    stream_.async_read_some(buffer_.prepare(kFirstReadBytes),
-                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-                              self->buffer_.commit(n);
-                              if (ec) return self->close();
-                              self->readHead();
-                            });
-  }
-
-  void readHead() {
-    idle_ = false;
-    parser_.emplace();
-    parser_->header_limit(static_cast<std::uint32_t>(core_.settings.maxHeaderBytes));
-    parser_->body_limit(core_.settings.maxBodyBytes);
-    // One deadline for the whole head and body: a client that trickles bytes gains nothing.
-    stream_.expires_after(core_.settings.requestDeadline);
-    http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) return self->failRead(ec);
-      self->checkHead();
-    });
-  }
-
-  void checkHead() {
-    const auto& head = parser_->get();
-    if (static_cast<std::size_t>(std::distance(head.begin(), head.end())) > core_.settings.maxHeaderFields) {
-      return refuse(makeError(ErrorCode::HeadersTooLarge, "a request may carry at most " +
-                                                              std::to_string(core_.settings.maxHeaderFields) +
-                                                              " header fields"));
+    // From any thread, at shutdown: a connection between requests is closed, one in the middle
+    // of a request is left to finish it.
+    void CloseIfIdle() {
+        net::post(stream_.get_executor(), [self = shared_from_this()] {
+            if (self->idle_) self->stream_.cancel();
+        });
     }
-    // The parser takes a repeated or listed Content-Length that agrees with itself; two agents
-    // may still read such a request differently, so it is refused like one that disagrees.
-    if (head.count(http::field::content_length) > 1 ||
-        head[http::field::content_length].find(',') != std::string_view::npos) {
-      return refuse(makeError(ErrorCode::InvalidArgument, "the request carries more than one Content-Length"));
+
+private:
+    void AwaitRequest() {
+        idle_ = true;
+        if (core_.stopping) return Close();
+        if (buffer_.size() > 0) return ReadHead();  // the client sent its next request already
+        buffer_.shrink_to_fit();                    // an idle connection keeps no buffer
+        stream_.expires_after(core_.settings.keepAliveIdle);
+        stream_.async_read_some(buffer_.prepare(kFirstReadBytes),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    self->buffer_.commit(n);
+                                    if (ec) return self->Close();
+                                    self->ReadHead();
+                                });
     }
-    if (auto encoding = head.find(http::field::content_encoding);
-        encoding != head.end() && !beast::iequals(encoding->value(), "identity")) {
-      // Decoding would let a small body expand without bound; the API's bodies are small anyway.
-      return refuse(makeError(ErrorCode::UnsupportedEncoding, "request bodies must not be compressed"));
+
+    void ReadHead() {
+        idle_ = false;
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(core_.settings.maxHeaderBytes));
+        parser_->body_limit(core_.settings.maxBodyBytes);
+        // One deadline for the whole head and body: a client that trickles bytes gains nothing.
+        stream_.expires_after(core_.settings.requestDeadline);
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                    if (ec) return self->FailRead(ec);
+                                    self->CheckHead();
+                                });
     }
-    if (parser_->is_done()) return dispatch();
-    if (beast::iequals(head[http::field::expect], "100-continue")) {
-      return net::async_write(stream_, net::buffer(kContinue),
-                              [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                                if (ec) return self->close();
-                                self->readBody();
-                              });
+
+    void CheckHead() {
+        const auto& head = parser_->get();
+        if (static_cast<std::size_t>(std::distance(head.begin(), head.end())) >
+            core_.settings.maxHeaderFields) {
+            return Refuse(MakeError(ErrorCode::HeadersTooLarge,
+                                    "a request may carry at most " +
+                                        std::to_string(core_.settings.maxHeaderFields) + " header fields"));
+        }
+        // The parser takes a repeated or listed Content-Length that agrees with itself; two agents
+        // may still read such a request differently, so it is refused like one that disagrees.
+        if (head.count(http::field::content_length) > 1 ||
+            head[http::field::content_length].find(',') != std::string_view::npos) {
+            return Refuse(
+                MakeError(ErrorCode::InvalidArgument, "the request carries more than one Content-Length"));
+        }
+        if (auto encoding = head.find(http::field::content_encoding);
+            encoding != head.end() && !beast::iequals(encoding->value(), "identity")) {
+            // Decoding would let a small body expand without bound; the API's bodies are small anyway.
+            return Refuse(MakeError(ErrorCode::UnsupportedEncoding, "request bodies must not be compressed"));
+        }
+        if (parser_->is_done()) return Dispatch();
+        if (beast::iequals(head[http::field::expect], "100-continue")) {
+            return net::async_write(stream_, net::buffer(kContinue),
+                                    [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                        if (ec) return self->Close();
+                                        self->ReadBody();
+                                    });
+        }
+        ReadBody();
     }
-    readBody();
-  }
 
-  void readBody() {
-    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) return self->failRead(ec);
-      self->dispatch();
-    });
-  }
-
-  void failRead(const beast::error_code& ec) {
-    if (ec == http::error::header_limit) {
-      return refuse(makeError(ErrorCode::HeadersTooLarge, "the request head is larger than " +
-                                                              std::to_string(core_.settings.maxHeaderBytes) + " bytes"));
+    void ReadBody() {
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (ec) return self->FailRead(ec);
+                             self->Dispatch();
+                         });
     }
-    if (ec == http::error::body_limit) {
-      return refuse(makeError(ErrorCode::TooLarge, "the request body is larger than " +
-                                                       std::to_string(core_.settings.maxBodyBytes) + " bytes"));
+
+    void FailRead(const beast::error_code& ec) {
+        if (ec == http::error::header_limit) {
+            return Refuse(MakeError(ErrorCode::HeadersTooLarge,
+                                    "the request head is larger than " +
+                                        std::to_string(core_.settings.maxHeaderBytes) + " bytes"));
+        }
+        if (ec == http::error::body_limit) {
+            return Refuse(MakeError(
+                ErrorCode::TooLarge,
+                "the request body is larger than " + std::to_string(core_.settings.maxBodyBytes) + " bytes"));
+        }
+        if (EndsConnectionQuietly(ec)) return Close();
+        Refuse(MakeError(ErrorCode::InvalidArgument, "the request is malformed: " + ec.message()));
     }
-    if (endsConnectionQuietly(ec)) return close();
-    refuse(makeError(ErrorCode::InvalidArgument, "the request is malformed: " + ec.message()));
-  }
 
-  void dispatch() {
-    auto req = std::make_shared<HttpRequest>(parser_->release());
-    parser_.reset();
-    RequestContext context{clientAddress(peer_, (*req)["X-Forwarded-For"], core_.settings.trustedProxies),
-                           core_.newRequestId()};
-    started_ = std::chrono::steady_clock::now();
-    auto& pool = core_.poolFor(HttpApi::laneOf(*req));
-    const bool queued = pool.trySubmit([self = shared_from_this(), req, context] {
-      auto res = std::make_shared<HttpResponse>(self->core_.api.handle(*req, context));
-      net::post(self->stream_.get_executor(), [self, req, context, res] { self->respond(*req, context, std::move(*res)); });
-    });
-    if (!queued) {
-      auto res = errorResponse(makeError(ErrorCode::Unavailable, "the server is busy; try again shortly"));
-      res.set(http::field::retry_after, std::to_string(core_.settings.busyRetryAfterSeconds));
-      respond(*req, context, std::move(res));
+    void Dispatch() {
+        auto req = std::make_shared<HttpRequest>(parser_->release());
+        parser_.reset();
+        RequestContext context{ClientAddress(peer_, (*req)["X-Forwarded-For"], core_.settings.trustedProxies),
+                               core_.NewRequestId()};
+        started_ = std::chrono::steady_clock::now();
+        auto& pool = core_.PoolFor(HttpApi::LaneOf(*req));
+        const bool queued = pool.TrySubmit([self = shared_from_this(), req, context] {
+            auto res = std::make_shared<HttpResponse>(self->core_.api.Handle(*req, context));
+            net::post(self->stream_.get_executor(),
+                      [self, req, context, res] { self->Respond(*req, context, std::move(*res)); });
+        });
+        if (!queued) {
+            auto res =
+                ErrorResponse(MakeError(ErrorCode::Unavailable, "the server is busy; try again shortly"));
+            res.set(http::field::retry_after, std::to_string(core_.settings.busyRetryAfterSeconds));
+            Respond(*req, context, std::move(res));
+        }
     }
-  }
 
-  void respond(const HttpRequest& req, const RequestContext& context, HttpResponse res) {
-    res.version(req.version());
-    res.keep_alive(req.keep_alive() && !core_.stopping);
-    res.set("X-Request-Id", context.requestId);
-    logRequest(std::string(req.method_string()), std::string(req.target().substr(0, req.target().find('?'))),
-               res.result_int(), context.requestId);
-    write(std::move(res), false);
-  }
-
-  // Answers a request that is not read to its end, and closes the connection.
-  void refuse(const service::Error& error) {
-    const auto requestId = core_.newRequestId();
-    auto res = errorResponse(error);
-    res.keep_alive(false);
-    res.set("X-Request-Id", requestId);
-    std::string method = "-", target = "-";
-    if (parser_ && parser_->is_header_done()) {
-      method = std::string(parser_->get().method_string());
-      target = std::string(parser_->get().target().substr(0, parser_->get().target().find('?')));
+    void Respond(const HttpRequest& req, const RequestContext& context, HttpResponse res) {
+        res.version(req.version());
+        res.keep_alive(req.keep_alive() && !core_.stopping);
+        res.set("X-Request-Id", context.requestId);
+        LogRequest(std::string(req.method_string()),
+                   std::string(req.target().substr(0, req.target().find('?'))), res.result_int(),
+                   context.requestId);
+        Write(std::move(res), false);
     }
-    started_ = std::chrono::steady_clock::now();
-    logRequest(method, target, res.result_int(), requestId);
-    parser_.reset();
-    write(std::move(res), true);
-  }
 
-  void logRequest(const std::string& method, const std::string& path, unsigned status, const std::string& id) {
-    if (!core_.log) return;
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
-    core_.log(requestLogLine(method, path, static_cast<int>(status), ms, id));
-  }
+    // Answers a request that is not read to its end, and closes the connection.
+    void Refuse(const service::Error& error) {
+        const auto requestId = core_.NewRequestId();
+        auto res = ErrorResponse(error);
+        res.keep_alive(false);
+        res.set("X-Request-Id", requestId);
+        std::string method = "-", target = "-";
+        if (parser_ && parser_->is_header_done()) {
+            method = std::string(parser_->get().method_string());
+            target = std::string(parser_->get().target().substr(0, parser_->get().target().find('?')));
+        }
+        started_ = std::chrono::steady_clock::now();
+        LogRequest(method, target, res.result_int(), requestId);
+        parser_.reset();
+        Write(std::move(res), true);
+    }
 
-  void write(HttpResponse res, bool lingerAfter) {
-    response_ = std::make_shared<HttpResponse>(std::move(res));
-    response_->prepare_payload();
-    stream_.expires_after(core_.settings.writeDeadline);
-    http::async_write(stream_, *response_, [self = shared_from_this(), lingerAfter](beast::error_code ec, std::size_t) {
-      const bool keepAlive = self->response_->keep_alive();
-      self->response_.reset();
-      if (ec) return self->close();
-      if (lingerAfter) return self->linger();
-      if (!keepAlive) return self->close();
-      self->awaitRequest();
-    });
-  }
+    void LogRequest(const std::string& method, const std::string& path, unsigned status,
+                    const std::string& id) {
+        if (!core_.log) return;
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
+        core_.log(RequestLogLine(method, path, static_cast<int>(status), ms, id));
+    }
 
-  void linger() {
-    beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    buffer_.clear();
-    stream_.expires_after(kLingerTime);
-    drain();
-  }
+    void Write(HttpResponse res, bool lingerAfter) {
+        response_ = std::make_shared<HttpResponse>(std::move(res));
+        response_->prepare_payload();
+        stream_.expires_after(core_.settings.writeDeadline);
+        http::async_write(stream_, *response_,
+                          [self = shared_from_this(), lingerAfter](beast::error_code ec, std::size_t) {
+                              const bool keepAlive = self->response_->keep_alive();
+                              self->response_.reset();
+                              if (ec) return self->Close();
+                              if (lingerAfter) return self->Linger();
+                              if (!keepAlive) return self->Close();
+                              self->AwaitRequest();
+                          });
+    }
 
-  void drain() {
-    stream_.async_read_some(buffer_.prepare(kFirstReadBytes), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-      self->lingered_ += n;
-      self->buffer_.clear();
-      if (ec || self->lingered_ >= kLingerBytes) return self->close();
-      self->drain();
-    });
-  }
+    void Linger() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        buffer_.clear();
+        stream_.expires_after(kLingerTime);
+        Drain();
+    }
 
-  void close() {
-    beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-    stream_.close();
-  }
+    void Drain() {
+        stream_.async_read_some(buffer_.prepare(kFirstReadBytes),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    self->lingered_ += n;
+                                    self->buffer_.clear();
+                                    if (ec || self->lingered_ >= kLingerBytes) return self->Close();
+                                    self->Drain();
+                                });
+    }
 
-  static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    void Close() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.close();
+    }
 
-  beast::tcp_stream stream_;
-  HttpServer::Core& core_;
-  std::string peer_;
-  beast::flat_buffer buffer_;
-  std::optional<http::request_parser<http::string_body>> parser_;
-  std::shared_ptr<HttpResponse> response_;
-  std::chrono::steady_clock::time_point started_;
-  std::size_t lingered_ = 0;
-  bool idle_ = true;
+    static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+
+    beast::tcp_stream stream_;
+    HttpServer::Core& core_;
+    std::string peer_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::shared_ptr<HttpResponse> response_;
+    std::chrono::steady_clock::time_point started_;
+    std::size_t lingered_ = 0;
+    bool idle_ = true;
 };
 
 }  // namespace
 
-void HttpServer::Core::accept() {
-  acceptor.async_accept(nextLoop(), [this](beast::error_code ec, tcp::socket socket) {
-    if (!acceptor.is_open()) return;
-    if (ec) {
-      // Out of descriptors, most likely: wait a moment instead of spinning on the error.
-      quietTimer.expires_after(std::chrono::milliseconds(50));
-      quietTimer.async_wait([this](beast::error_code) {
-        if (!stopping) accept();
-      });
-      return;
-    }
-    beast::error_code peerError;
-    const auto peer = socket.remote_endpoint(peerError);
-    const auto address = peerError ? std::string("unknown") : peer.address().to_string();
-    if (admit(address)) {
-      socket.set_option(tcp::no_delay(true), peerError);
-      auto session = std::make_shared<Session>(std::move(socket), *this, address);
-      {
+void HttpServer::Core::Accept() {
+    acceptor.async_accept(NextLoop(), [this](beast::error_code ec, tcp::socket socket) {
+        if (!acceptor.is_open()) return;
+        if (ec) {
+            // Out of descriptors, most likely: wait a moment instead of spinning on the error.
+            quietTimer.expires_after(std::chrono::milliseconds(50));
+            quietTimer.async_wait([this](beast::error_code) {
+                if (!stopping) Accept();
+            });
+            return;
+        }
+        beast::error_code peerError;
+        const auto peer = socket.remote_endpoint(peerError);
+        const auto address = peerError ? std::string("unknown") : peer.address().to_string();
+        if (Admit(address)) {
+            socket.set_option(tcp::no_delay(true), peerError);
+            auto session = std::make_shared<Session>(std::move(socket), *this, address);
+            {
+                std::lock_guard lock(mutex);
+                sessions[session.get()] = session;
+            }
+            session->Start();
+        }  // else the socket closes here: the server is full
+        Accept();
+    });
+}
+
+void HttpServer::Core::BeginStop() {
+    if (stopping.exchange(true)) return;
+    beast::error_code ignored;
+    acceptor.close(ignored);
+    std::vector<std::shared_ptr<Session>> open;
+    {
         std::lock_guard lock(mutex);
-        sessions[session.get()] = session;
-      }
-      session->start();
-    }  // else the socket closes here: the server is full
-    accept();
-  });
+        for (auto& [raw, weak] : sessions) {
+            if (auto s = weak.lock()) open.push_back(std::move(s));
+        }
+    }
+    for (auto& s : open) s->CloseIfIdle();
+    open.clear();
+    FinishWhenQuiet();
 }
 
-void HttpServer::Core::beginStop() {
-  if (stopping.exchange(true)) return;
-  beast::error_code ignored;
-  acceptor.close(ignored);
-  std::vector<std::shared_ptr<Session>> open;
-  {
-    std::lock_guard lock(mutex);
-    for (auto& [raw, weak] : sessions) {
-      if (auto s = weak.lock()) open.push_back(std::move(s));
+void HttpServer::Core::FinishWhenQuiet() {
+    {
+        std::lock_guard lock(mutex);
+        if (connections == 0) {
+            quietTimer.cancel();
+            for (auto& loop : loops) loop->keepRunning.reset();
+            return;
+        }
     }
-  }
-  for (auto& s : open) s->closeIfIdle();
-  open.clear();
-  finishWhenQuiet();
-}
-
-void HttpServer::Core::finishWhenQuiet() {
-  {
-    std::lock_guard lock(mutex);
-    if (connections == 0) {
-      quietTimer.cancel();
-      for (auto& loop : loops) loop->keepRunning.reset();
-      return;
-    }
-  }
-  quietTimer.expires_after(std::chrono::milliseconds(10));
-  quietTimer.async_wait([this](beast::error_code) { finishWhenQuiet(); });
+    quietTimer.expires_after(std::chrono::milliseconds(10));
+    quietTimer.async_wait([this](beast::error_code) { FinishWhenQuiet(); });
 }
 
 HttpServer::HttpServer(service::Service& service, const HttpSettings& settings, LogSink log)
     : core_(std::make_unique<Core>(service, settings, std::move(log))) {}
 
 HttpServer::~HttpServer() {
-  stop();
-  for (auto& t : core_->threads) t.join();
-  core_->threads.clear();
+    Stop();
+    for (auto& t : core_->threads) t.join();
+    core_->threads.clear();
 }
 
-int HttpServer::listen(const std::string& host, int port) {
-  auto& acceptor = core_->acceptor;
-  const tcp::endpoint endpoint(net::ip::make_address(host), static_cast<unsigned short>(port));
-  acceptor.open(endpoint.protocol());
-  acceptor.set_option(net::socket_base::reuse_address(true));
-  acceptor.bind(endpoint);
-  acceptor.listen(core_->settings.listenBacklog);
-  core_->accept();
-  return acceptor.local_endpoint().port();
+int HttpServer::Listen(const std::string& host, int port) {
+    auto& acceptor = core_->acceptor;
+    const tcp::endpoint endpoint(net::ip::make_address(host), static_cast<unsigned short>(port));
+    acceptor.open(endpoint.protocol());
+    acceptor.set_option(net::socket_base::reuse_address(true));
+    acceptor.bind(endpoint);
+    acceptor.listen(core_->settings.listenBacklog);
+    core_->Accept();
+    return acceptor.local_endpoint().port();
 }
 
-void HttpServer::start() {
-  for (auto& loop : core_->loops) core_->threads.emplace_back([io = &loop->io] { io->run(); });
+void HttpServer::Start() {
+    for (auto& loop : core_->loops) core_->threads.emplace_back([io = &loop->io] { io->run(); });
 }
 
-void HttpServer::run() {
-  start();
-  for (auto& t : core_->threads) t.join();
-  core_->threads.clear();
+void HttpServer::Run() {
+    Start();
+    for (auto& t : core_->threads) t.join();
+    core_->threads.clear();
 }
 
-void HttpServer::stop() {
-  net::post(core_->io, [core = core_.get()] { core->beginStop(); });
+void HttpServer::Stop() {
+    net::post(core_->io, [core = core_.get()] { core->BeginStop(); });
 }
 
 }  // namespace ludo::server

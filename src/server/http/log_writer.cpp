@@ -1,60 +1,61 @@
-#include "log_writer.hpp"
+#include "log_writer.h"
 
-#include "request_log.hpp"
+#include "request_log.h"
 
 namespace ludo::server {
 
 LogWriter::LogWriter(std::FILE* out, std::size_t maxQueued) : out_(out), maxQueued_(maxQueued) {
-  thread_ = std::thread([this] { drain(); });
+    thread_ = std::thread([this] { Drain(); });
 }
 
 LogWriter::~LogWriter() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_one();
-  thread_.join();
-}
-
-void LogWriter::write(std::string line) {
-  bool wasEmpty = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (queue_.size() >= maxQueued_) {
-      ++dropped_;
-      return;
-    }
-    wasEmpty = queue_.empty();
-    queue_.push_back(std::move(line));
-  }
-  if (wasEmpty) wake_.notify_one();  // otherwise the writer is busy and will find the line
-}
-
-void LogWriter::drain() {
-  std::deque<std::string> batch;
-  for (;;) {
-    std::size_t dropped = 0;
-    bool stopping = false;
     {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-      batch.swap(queue_);
-      std::swap(dropped, dropped_);
-      stopping = stopping_;
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
     }
-    if (dropped > 0) batch.push_back(messageLogLine("warning", std::to_string(dropped) + " log lines dropped"));
-    for (const auto& line : batch) {
-      std::fwrite(line.data(), 1, line.size(), out_);
-      std::fputc('\n', out_);
+    wake_.notify_one();
+    thread_.join();
+}
+
+void LogWriter::Write(std::string line) {
+    bool wasEmpty = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (queue_.size() >= maxQueued_) {
+            ++dropped_;
+            return;
+        }
+        wasEmpty = queue_.empty();
+        queue_.push_back(std::move(line));
     }
-    std::fflush(out_);
-    batch.clear();
-    if (stopping) {
-      std::lock_guard lock(mutex_);
-      if (queue_.empty()) return;
+    if (wasEmpty) wake_.notify_one();  // otherwise the writer is busy and will find the line
+}
+
+void LogWriter::Drain() {
+    std::deque<std::string> batch;
+    for (;;) {
+        std::size_t dropped = 0;
+        bool stopping = false;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            batch.swap(queue_);
+            std::swap(dropped, dropped_);
+            stopping = stopping_;
+        }
+        if (dropped > 0)
+            batch.push_back(MessageLogLine("warning", std::to_string(dropped) + " log lines dropped"));
+        for (const auto& line : batch) {
+            std::fwrite(line.data(), 1, line.size(), out_);
+            std::fputc('\n', out_);
+        }
+        std::fflush(out_);
+        batch.clear();
+        if (stopping) {
+            std::lock_guard lock(mutex_);
+            if (queue_.empty()) return;
+        }
     }
-  }
 }
 
 }  // namespace ludo::server

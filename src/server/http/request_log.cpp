@@ -1,4 +1,4 @@
-#include "request_log.hpp"
+#include "request_log.h"
 
 #include <chrono>
 #include <ctime>
@@ -8,40 +8,45 @@
 namespace ludo::server {
 namespace {
 
-std::string dump(const nlohmann::json& line) { return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+std::string Dump(const nlohmann::json& line) {
+    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 }  // namespace
 
-std::string utcTimestamp() {
-  const auto now = std::chrono::system_clock::now();
-  const auto seconds = std::chrono::system_clock::to_time_t(now);
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm tm{};
-  gmtime_r(&seconds, &tm);
-  char buffer[40];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &tm);
-  char out[48];
-  std::snprintf(out, sizeof out, "%s.%03dZ", buffer, static_cast<int>(millis));
-  return out;
+std::string UtcTimestamp() {
+    const auto now = std::chrono::system_clock::now();
+    const auto seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    char buffer[40];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &tm);
+    char out[48];
+    std::snprintf(out, sizeof out, "%s.%03dZ", buffer, static_cast<int>(millis));
+    return out;
 }
 
-std::string requestLogLine(std::string_view method, std::string_view path, int status, double durationMs,
+std::string RequestLogLine(std::string_view method, std::string_view path, int status, double durationMs,
                            std::string_view requestId) {
-  const char* level = status >= 500 ? "error" : (status >= 400 ? "warning" : "info");
-  nlohmann::json line = {{"time", utcTimestamp()},
-                         {"level", level},
-                         {"method", std::string(method)},
-                         {"path", std::string(path)},
-                         {"status", status},
-                         {"duration_ms", static_cast<double>(static_cast<long long>(durationMs * 1000)) / 1000.0}};
-  if (!requestId.empty()) line["request_id"] = std::string(requestId);
-  return dump(line);
+    const char* level = status >= 500 ? "error" : (status >= 400 ? "warning" : "info");
+    nlohmann::json line = {
+        {"time", UtcTimestamp()},
+        {"level", level},
+        {"method", std::string(method)},
+        {"path", std::string(path)},
+        {"status", status},
+        {"duration_ms", static_cast<double>(static_cast<long long>(durationMs * 1000)) / 1000.0}};
+    if (!requestId.empty()) line["request_id"] = std::string(requestId);
+    return Dump(line);
 }
 
-std::string messageLogLine(std::string_view level, std::string_view message, std::string_view requestId) {
-  nlohmann::json line = {{"time", utcTimestamp()}, {"level", std::string(level)}, {"message", std::string(message)}};
-  if (!requestId.empty()) line["request_id"] = std::string(requestId);
-  return dump(line);
+std::string MessageLogLine(std::string_view level, std::string_view message, std::string_view requestId) {
+    nlohmann::json line = {
+        {"time", UtcTimestamp()}, {"level", std::string(level)}, {"message", std::string(message)}};
+    if (!requestId.empty()) line["request_id"] = std::string(requestId);
+    return Dump(line);
 }
 
 }  // namespace ludo::server

@@ -1,4 +1,4 @@
-#include "server_config.hpp"
+#include "server_config.h"
 
 #include <charconv>
 #include <fstream>
@@ -11,61 +11,61 @@ namespace ludo::server {
 namespace {
 
 using service::ErrorCode;
-using service::makeError;
+using service::MakeError;
 using service::Result;
 
-Result<long long> number(const std::string& name, const std::string& text, long long min, long long max) {
-  long long value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size() || value < min || value > max) {
-    return makeError(ErrorCode::InvalidArgument, name + " must be a whole number from " + std::to_string(min) +
-                                                     " to " + std::to_string(max));
-  }
-  return value;
+Result<long long> Number(const std::string& name, const std::string& text, long long min, long long max) {
+    long long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || value < min || value > max) {
+        return MakeError(ErrorCode::InvalidArgument, name + " must be a whole number from " +
+                                                         std::to_string(min) + " to " + std::to_string(max));
+    }
+    return value;
 }
 
-Result<std::string> readSecretFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return makeError(ErrorCode::InvalidArgument, "cannot read the key file " + path);
-  std::stringstream content;
-  content << in.rdbuf();
-  std::string key = content.str();
-  while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
-  return key;
+Result<std::string> ReadSecretFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return MakeError(ErrorCode::InvalidArgument, "cannot read the key file " + path);
+    std::stringstream content;
+    content << in.rdbuf();
+    std::string key = content.str();
+    while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
+    return key;
 }
 
 // Value of a secret: the variable itself, else the file its *_FILE variable or flag names.
-Result<std::string> secret(const EnvLookup& env, const char* variable, const std::string& fileFromFlag) {
-  std::string file = fileFromFlag;
-  if (file.empty()) {
-    if (const char* value = env(variable); value && *value) return std::string(value);
-    if (const char* path = env((std::string(variable) + "_FILE").c_str()); path && *path) file = path;
-  }
-  if (file.empty()) return std::string();
-  return readSecretFile(file);
+Result<std::string> Secret(const EnvLookup& env, const char* variable, const std::string& fileFromFlag) {
+    std::string file = fileFromFlag;
+    if (file.empty()) {
+        if (const char* value = env(variable); value && *value) return std::string(value);
+        if (const char* path = env((std::string(variable) + "_FILE").c_str()); path && *path) file = path;
+    }
+    if (file.empty()) return std::string();
+    return ReadSecretFile(file);
 }
 
-std::vector<std::string> commaList(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream in(text);
-  for (std::string item; std::getline(in, item, ',');) {
-    if (!item.empty()) out.push_back(item);
-  }
-  return out;
+std::vector<std::string> CommaList(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream in(text);
+    for (std::string item; std::getline(in, item, ',');) {
+        if (!item.empty()) out.push_back(item);
+    }
+    return out;
 }
 
 // A setting given by flag or, failing that, by its environment variable.
 struct Setting {
-  const char* flag;
-  const char* variable;
-  const char* help;
-  std::optional<std::string> value;
+    const char* flag;
+    const char* variable;
+    const char* help;
+    std::optional<std::string> value;
 };
 
 }  // namespace
 
-std::string serverUsage() {
-  return R"(usage: ludo-server [options]
+std::string ServerUsage() {
+    return R"(usage: ludo-server [options]
   --listen HOST           address to listen on (LUDO_LISTEN, default 127.0.0.1)
   --port N                port, 0 for any free one (LUDO_PORT, default 8080)
   --storage LOCATION      SQLite file path, sqlite:PATH or postgres://... URL
@@ -88,103 +88,109 @@ std::string serverUsage() {
 )";
 }
 
-Result<ServerConfig> loadServerConfig(int argc, const char* const* argv, const EnvLookup& env) {
-  std::vector<Setting> settings = {
-      {"--listen", "LUDO_LISTEN", "address to listen on", {}},
-      {"--port", "LUDO_PORT", "port", {}},
-      {"--storage", "LUDO_STORAGE", "storage location", {}},
-      {"--threads", "LUDO_THREADS", "storage threads for writes", {}},
-      {"--read-threads", "LUDO_READ_THREADS", "storage threads for reads", {}},
-      {"--hash-threads", "LUDO_HASH_THREADS", "password hashing threads", {}},
-      {"--max-body", "LUDO_MAX_BODY", "largest request body", {}},
-      {"--max-connections", "LUDO_MAX_CONNECTIONS", "open connections in total", {}},
-      {"--max-connections-per-address", "LUDO_MAX_CONNECTIONS_PER_ADDRESS", "open connections per address", {}},
-      {"--quota", "LUDO_QUOTA", "stored bytes per user", {}},
-      {"--trusted-proxies", "LUDO_TRUSTED_PROXIES", "trusted proxy addresses", {}},
-  };
-  std::string tokenKeyFile, operatorKeyFile;
-  ServerConfig config;
+Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const EnvLookup& env) {
+    std::vector<Setting> settings = {
+        {"--listen", "LUDO_LISTEN", "address to listen on", {}},
+        {"--port", "LUDO_PORT", "port", {}},
+        {"--storage", "LUDO_STORAGE", "storage location", {}},
+        {"--threads", "LUDO_THREADS", "storage threads for writes", {}},
+        {"--read-threads", "LUDO_READ_THREADS", "storage threads for reads", {}},
+        {"--hash-threads", "LUDO_HASH_THREADS", "password hashing threads", {}},
+        {"--max-body", "LUDO_MAX_BODY", "largest request body", {}},
+        {"--max-connections", "LUDO_MAX_CONNECTIONS", "open connections in total", {}},
+        {"--max-connections-per-address",
+         "LUDO_MAX_CONNECTIONS_PER_ADDRESS",
+         "open connections per address",
+         {}},
+        {"--quota", "LUDO_QUOTA", "stored bytes per user", {}},
+        {"--trusted-proxies", "LUDO_TRUSTED_PROXIES", "trusted proxy addresses", {}},
+    };
+    std::string tokenKeyFile, operatorKeyFile;
+    ServerConfig config;
 
-  CLI::App app("ludo-server", "ludo-server");
-  app.set_help_flag();  // --help is answered with our own text
-  bool help = false;
-  app.add_flag("-h,--help", help);
-  for (auto& s : settings) app.add_option(s.flag, s.value, s.help);
-  app.add_option("--token-key-file", tokenKeyFile);
-  app.add_option("--operator-key-file", operatorKeyFile);
-  std::vector<std::string> args;
-  for (int i = argc - 1; i >= 1; --i) args.emplace_back(argv[i]);  // CLI11 takes them in reverse
-  try {
-    app.parse(args);
-  } catch (const CLI::ExtrasError&) {
-    // CLI11's own message quotes every extra argument, which may be a secret given by mistake.
-    for (int i = 1; i < argc; ++i) {
-      const std::string arg = argv[i];
-      if (app.get_option_no_throw(arg) == nullptr) return makeError(ErrorCode::InvalidArgument, "unknown option " + arg);
-      if (arg != "-h" && arg != "--help") ++i;
+    CLI::App app("ludo-server", "ludo-server");
+    app.set_help_flag();  // --help is answered with our own text
+    bool help = false;
+    app.add_flag("-h,--help", help);
+    for (auto& s : settings) app.add_option(s.flag, s.value, s.help);
+    app.add_option("--token-key-file", tokenKeyFile);
+    app.add_option("--operator-key-file", operatorKeyFile);
+    std::vector<std::string> args;
+    for (int i = argc - 1; i >= 1; --i) args.emplace_back(argv[i]);  // CLI11 takes them in reverse
+    try {
+        app.parse(args);
+    } catch (const CLI::ExtrasError&) {
+        // CLI11's own message quotes every extra argument, which may be a secret given by mistake.
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (app.get_option_no_throw(arg) == nullptr)
+                return MakeError(ErrorCode::InvalidArgument, "unknown option " + arg);
+            if (arg != "-h" && arg != "--help") ++i;
+        }
+        return MakeError(ErrorCode::InvalidArgument, "unexpected arguments");
+    } catch (const CLI::ArgumentMismatch& e) {
+        return MakeError(ErrorCode::InvalidArgument, std::string(e.what()) + ": the option needs a value");
+    } catch (const CLI::ParseError& e) {
+        return MakeError(ErrorCode::InvalidArgument, e.what());
     }
-    return makeError(ErrorCode::InvalidArgument, "unexpected arguments");
-  } catch (const CLI::ArgumentMismatch& e) {
-    return makeError(ErrorCode::InvalidArgument, std::string(e.what()) + ": the option needs a value");
-  } catch (const CLI::ParseError& e) {
-    return makeError(ErrorCode::InvalidArgument, e.what());
-  }
-  if (help) {
-    config.showHelp = true;
+    if (help) {
+        config.showHelp = true;
+        return config;
+    }
+
+    // Flags override the environment.
+    auto value = [&](const char* flag) -> std::optional<std::string> {
+        for (auto& s : settings) {
+            if (std::string(s.flag) != flag) continue;
+            if (s.value) return s.value;
+            if (const char* v = env(s.variable); v && *v) return std::string(v);
+        }
+        return std::nullopt;
+    };
+    auto whole = [&](const char* flag, long long min, long long max, auto& target) -> service::Status {
+        auto text = value(flag);
+        if (!text) return service::Ok{};
+        auto n = Number(flag, *text, min, max);
+        if (!n) return n.error();
+        target = static_cast<std::remove_reference_t<decltype(target)>>(n.value());
+        return service::Ok{};
+    };
+
+    if (auto host = value("--listen")) config.host = *host;
+    if (auto storage = value("--storage")) config.storage = *storage;
+    if (auto proxies = value("--trusted-proxies")) config.http.trustedProxies = CommaList(*proxies);
+    for (auto status :
+         {whole("--port", 0, 65535, config.port), whole("--threads", 1, 1024, config.http.storageThreads),
+          whole("--read-threads", 1, 1024, config.http.readThreads),
+          whole("--hash-threads", 1, 1024, config.http.hashThreads),
+          whole("--max-body", 1024, 64ll * 1024 * 1024, config.http.maxBodyBytes),
+          whole("--max-connections", 1, 1'000'000, config.http.maxConnections),
+          whole("--max-connections-per-address", 1, 1'000'000, config.http.maxConnectionsPerAddress),
+          whole("--quota", 1024, 1ll << 40, config.service.quotaBytes)}) {
+        if (!status) return status.error();
+    }
+    config.http.hashQueue = 2 * config.http.hashThreads;
+    config.service.maxValueBytes = config.http.maxBodyBytes;
+    config.service.revealUnknownAccounts =
+        false;  // a public server tells no one which addresses have accounts
+
+    auto tokenKey = Secret(env, "LUDO_TOKEN_KEY", tokenKeyFile);
+    if (!tokenKey) return tokenKey.error();
+    if (tokenKey->empty()) {
+        return MakeError(ErrorCode::InvalidArgument,
+                         "no token signing key: set LUDO_TOKEN_KEY, LUDO_TOKEN_KEY_FILE or --token-key-file");
+    }
+    if (tokenKey->size() < 32)
+        return MakeError(ErrorCode::InvalidArgument, "the token signing key must be at least 32 bytes");
+    config.service.tokenSigningKey = std::move(tokenKey.value());
+
+    auto operatorKey = Secret(env, "LUDO_OPERATOR_KEY", operatorKeyFile);
+    if (!operatorKey) return operatorKey.error();
+    if (!operatorKey->empty() && operatorKey->size() < 32) {
+        return MakeError(ErrorCode::InvalidArgument, "the operator key must be at least 32 bytes");
+    }
+    config.service.operatorKey = std::move(operatorKey.value());
     return config;
-  }
-
-  // Flags override the environment.
-  auto value = [&](const char* flag) -> std::optional<std::string> {
-    for (auto& s : settings) {
-      if (std::string(s.flag) != flag) continue;
-      if (s.value) return s.value;
-      if (const char* v = env(s.variable); v && *v) return std::string(v);
-    }
-    return std::nullopt;
-  };
-  auto whole = [&](const char* flag, long long min, long long max, auto& target) -> service::Status {
-    auto text = value(flag);
-    if (!text) return service::Ok{};
-    auto n = number(flag, *text, min, max);
-    if (!n) return n.error();
-    target = static_cast<std::remove_reference_t<decltype(target)>>(n.value());
-    return service::Ok{};
-  };
-
-  if (auto host = value("--listen")) config.host = *host;
-  if (auto storage = value("--storage")) config.storage = *storage;
-  if (auto proxies = value("--trusted-proxies")) config.http.trustedProxies = commaList(*proxies);
-  for (auto status : {whole("--port", 0, 65535, config.port),
-                      whole("--threads", 1, 1024, config.http.storageThreads),
-                      whole("--read-threads", 1, 1024, config.http.readThreads),
-                      whole("--hash-threads", 1, 1024, config.http.hashThreads),
-                      whole("--max-body", 1024, 64ll * 1024 * 1024, config.http.maxBodyBytes),
-                      whole("--max-connections", 1, 1'000'000, config.http.maxConnections),
-                      whole("--max-connections-per-address", 1, 1'000'000, config.http.maxConnectionsPerAddress),
-                      whole("--quota", 1024, 1ll << 40, config.service.quotaBytes)}) {
-    if (!status) return status.error();
-  }
-  config.http.hashQueue = 2 * config.http.hashThreads;
-  config.service.maxValueBytes = config.http.maxBodyBytes;
-  config.service.revealUnknownAccounts = false;  // a public server tells no one which addresses have accounts
-
-  auto tokenKey = secret(env, "LUDO_TOKEN_KEY", tokenKeyFile);
-  if (!tokenKey) return tokenKey.error();
-  if (tokenKey->empty()) {
-    return makeError(ErrorCode::InvalidArgument,
-                     "no token signing key: set LUDO_TOKEN_KEY, LUDO_TOKEN_KEY_FILE or --token-key-file");
-  }
-  if (tokenKey->size() < 32) return makeError(ErrorCode::InvalidArgument, "the token signing key must be at least 32 bytes");
-  config.service.tokenSigningKey = std::move(tokenKey.value());
-
-  auto operatorKey = secret(env, "LUDO_OPERATOR_KEY", operatorKeyFile);
-  if (!operatorKey) return operatorKey.error();
-  if (!operatorKey->empty() && operatorKey->size() < 32) {
-    return makeError(ErrorCode::InvalidArgument, "the operator key must be at least 32 bytes");
-  }
-  config.service.operatorKey = std::move(operatorKey.value());
-  return config;
 }
 
 }  // namespace ludo::server

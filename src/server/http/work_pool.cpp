@@ -1,4 +1,4 @@
-#include "work_pool.hpp"
+#include "work_pool.h"
 
 #include <pthread.h>
 
@@ -6,43 +6,43 @@ namespace ludo::server {
 
 WorkPool::WorkPool(std::string name, std::size_t threads, std::size_t maxQueued)
     : name_(std::move(name)), maxQueued_(maxQueued) {
-  for (std::size_t i = 0; i < threads; ++i) {
-    workers_.emplace_back([this] { work(); });
-    pthread_setname_np(workers_.back().native_handle(), name_.substr(0, 15).c_str());
-  }
+    for (std::size_t i = 0; i < threads; ++i) {
+        workers_.emplace_back([this] { Work(); });
+        pthread_setname_np(workers_.back().native_handle(), name_.substr(0, 15).c_str());
+    }
 }
 
 WorkPool::~WorkPool() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  for (auto& worker : workers_) worker.join();
-}
-
-bool WorkPool::trySubmit(std::function<void()> job) {
-  {
-    std::lock_guard lock(mutex_);
-    if (stopping_ || queue_.size() >= maxQueued_) return false;
-    queue_.push_back(std::move(job));
-  }
-  wake_.notify_one();
-  return true;
-}
-
-void WorkPool::work() {
-  for (;;) {
-    std::function<void()> job;
     {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) return;
-      job = std::move(queue_.front());
-      queue_.pop_front();
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
     }
-    job();
-  }
+    wake_.notify_all();
+    for (auto& worker : workers_) worker.join();
+}
+
+bool WorkPool::TrySubmit(std::function<void()> job) {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_ || queue_.size() >= maxQueued_) return false;
+        queue_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+    return true;
+}
+
+void WorkPool::Work() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        job();
+    }
 }
 
 }  // namespace ludo::server

@@ -1,4 +1,4 @@
-#include "payout_report.hpp"
+#include "payout_report.h"
 
 #include <ctime>
 
@@ -7,99 +7,103 @@ namespace {
 
 using nlohmann::json;
 
-std::string timeText(const std::optional<std::int64_t>& seconds) { return seconds ? utcTime(*seconds) : "unknown"; }
+std::string TimeText(const std::optional<std::int64_t>& seconds) {
+    return seconds ? UtcTime(*seconds) : "unknown";
+}
 
-json timeJson(const std::optional<std::int64_t>& seconds) { return seconds ? json(utcTime(*seconds)) : json(); }
+json TimeJson(const std::optional<std::int64_t>& seconds) {
+    return seconds ? json(UtcTime(*seconds)) : json();
+}
 
 // Replaces C0 and C1 control characters (and DEL) by '?'.
-std::string printable(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const bool c1 = c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(text[i + 1]) <= 0x9f;
-    if (c < 0x20 || c == 0x7f || c1) {
-      out += '?';
-      if (c1) ++i;
-    } else {
-      out += text[i];
+std::string Printable(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool c1 = c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9f;
+        if (c < 0x20 || c == 0x7f || c1) {
+            out += '?';
+            if (c1) ++i;
+        } else {
+            out += text[i];
+        }
     }
-  }
-  return out;
+    return out;
 }
 
 // Characters, not bytes, so columns line up for names beyond ASCII.
-std::size_t width(const std::string& text) {
-  std::size_t n = 0;
-  for (unsigned char c : text) n += (c & 0xc0) != 0x80;
-  return n;
+std::size_t Width(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xc0) != 0x80;
+    return n;
 }
 
-std::string joined(const std::vector<std::string>& parts) {
-  std::string out;
-  for (const auto& part : parts) out += (out.empty() ? "" : "; ") + part;
-  return out;
+std::string Joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& part : parts) out += (out.empty() ? "" : "; ") + part;
+    return out;
 }
 
 }  // namespace
 
-std::string utcTime(std::int64_t unixSeconds) {
-  const auto seconds = static_cast<std::time_t>(unixSeconds);
-  std::tm tm{};
-  gmtime_r(&seconds, &tm);
-  char buffer[40];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buffer;
+std::string UtcTime(std::int64_t unixSeconds) {
+    const auto seconds = static_cast<std::time_t>(unixSeconds);
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    char buffer[40];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buffer;
 }
 
-json payoutJson(const Payout& payout) {
-  json out = {{"userId", payout.userId},
-              {"email", payout.email},
-              {"name", payout.name},
-              {"method", std::string(payoutMethodName(payout.method))},
-              {"number", payout.number},
-              {"coin", payout.coin},
-              {"writtenAt", timeJson(payout.writtenAt)},
-              {"problems", payout.problems}};
-  if (payout.paidAt) out["paidAt"] = timeJson(payout.paidAt);
-  return out;
+json PayoutJson(const Payout& payout) {
+    json out = {{"userId", payout.userId},
+                {"email", payout.email},
+                {"name", payout.name},
+                {"method", std::string(PayoutMethodName(payout.method))},
+                {"number", payout.number},
+                {"coin", payout.coin},
+                {"writtenAt", TimeJson(payout.writtenAt)},
+                {"problems", payout.problems}};
+    if (payout.paidAt) out["paidAt"] = TimeJson(payout.paidAt);
+    return out;
 }
 
-json payoutsJson(const std::vector<Payout>& payouts) {
-  json out = json::array();
-  for (const auto& payout : payouts) out.push_back(payoutJson(payout));
-  return out;
+json PayoutsJson(const std::vector<Payout>& payouts) {
+    json out = json::array();
+    for (const auto& payout : payouts) out.push_back(PayoutJson(payout));
+    return out;
 }
 
-std::string payoutsTable(const std::vector<Payout>& payouts, bool paid) {
-  if (payouts.empty()) return paid ? "no paid requests\n" : "no waiting requests\n";
-  std::vector<std::vector<std::string>> lines;
-  lines.push_back({"USER ID", "E-MAIL", "NAME", "METHOD", "NUMBER", "COIN", "WRITTEN (UTC)"});
-  if (paid) lines.back().push_back("PAID (UTC)");
-  lines.back().push_back("PROBLEMS");
-  for (const auto& p : payouts) {
-    lines.push_back({printable(p.userId), printable(p.email), printable(p.name),
-                     std::string(payoutMethodName(p.method)), printable(p.number), printable(p.coin),
-                     timeText(p.writtenAt)});
-    if (paid) lines.back().push_back(timeText(p.paidAt));
-    lines.back().push_back(printable(joined(p.problems)));
-  }
-  std::vector<std::size_t> widths(lines.front().size(), 0);
-  for (const auto& line : lines) {
-    for (std::size_t i = 0; i < line.size(); ++i) widths[i] = std::max(widths[i], width(line[i]));
-  }
-  std::string out;
-  for (const auto& line : lines) {
-    std::string text;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      text += line[i];
-      if (i + 1 < line.size()) text += std::string(widths[i] - width(line[i]) + 2, ' ');
+std::string PayoutsTable(const std::vector<Payout>& payouts, bool paid) {
+    if (payouts.empty()) return paid ? "no paid requests\n" : "no waiting requests\n";
+    std::vector<std::vector<std::string>> lines;
+    lines.push_back({"USER ID", "E-MAIL", "NAME", "METHOD", "NUMBER", "COIN", "WRITTEN (UTC)"});
+    if (paid) lines.back().push_back("PAID (UTC)");
+    lines.back().push_back("PROBLEMS");
+    for (const auto& p : payouts) {
+        lines.push_back({Printable(p.userId), Printable(p.email), Printable(p.name),
+                         std::string(PayoutMethodName(p.method)), Printable(p.number), Printable(p.coin),
+                         TimeText(p.writtenAt)});
+        if (paid) lines.back().push_back(TimeText(p.paidAt));
+        lines.back().push_back(Printable(Joined(p.problems)));
     }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    out += text + "\n";
-  }
-  return out;
+    std::vector<std::size_t> widths(lines.front().size(), 0);
+    for (const auto& line : lines) {
+        for (std::size_t i = 0; i < line.size(); ++i) widths[i] = std::max(widths[i], Width(line[i]));
+    }
+    std::string out;
+    for (const auto& line : lines) {
+        std::string text;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            text += line[i];
+            if (i + 1 < line.size()) text += std::string(widths[i] - Width(line[i]) + 2, ' ');
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        out += text + "\n";
+    }
+    return out;
 }
 
 }  // namespace ludo::server

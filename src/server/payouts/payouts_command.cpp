@@ -1,105 +1,106 @@
-#include "payouts_command.hpp"
+#include "payouts_command.h"
 
 #include <optional>
 #include <vector>
 
-#include "payout_report.hpp"
-#include "payouts.hpp"
-#include "storage_location.hpp"
+#include "payout_report.h"
+#include "payouts.h"
+#include "storage_location.h"
 
 namespace ludo::server {
 namespace {
 
 struct PayoutsArgs {
-  std::string action;
-  std::string storage;
-  std::optional<std::string> userId;
-  bool json = false;
+    std::string action;
+    std::string storage;
+    std::optional<std::string> userId;
+    bool json = false;
 };
 
 struct UsageError {
-  std::string message;
+    std::string message;
 };
 
-std::optional<UsageError> parse(int argc, const char* const* argv, PayoutsArgs& args) {
-  if (argc < 3) return UsageError{"say what to do: list, done or paid"};
-  args.action = argv[2];
-  if (args.action != "list" && args.action != "done" && args.action != "paid") {
-    return UsageError{"unknown payouts command " + args.action};
-  }
-  for (int i = 3; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--json") {
-      args.json = true;
-    } else if (arg == "--storage") {
-      if (i + 1 >= argc) return UsageError{"--storage needs a value"};
-      args.storage = argv[++i];
-    } else if (arg.starts_with("-")) {
-      return UsageError{"unknown option " + arg};
-    } else if (args.action == "done" && !args.userId) {
-      args.userId = arg;
-    } else {
-      return UsageError{"unexpected argument " + arg};
+std::optional<UsageError> Parse(int argc, const char* const* argv, PayoutsArgs& args) {
+    if (argc < 3) return UsageError{"say what to do: list, done or paid"};
+    args.action = argv[2];
+    if (args.action != "list" && args.action != "done" && args.action != "paid") {
+        return UsageError{"unknown payouts command " + args.action};
     }
-  }
-  if (args.storage.empty()) return UsageError{"--storage LOCATION is required"};
-  if (args.action == "done" && !args.userId) return UsageError{"done needs the USER_ID whose request was paid"};
-  return std::nullopt;
+    for (int i = 3; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--json") {
+            args.json = true;
+        } else if (arg == "--storage") {
+            if (i + 1 >= argc) return UsageError{"--storage needs a value"};
+            args.storage = argv[++i];
+        } else if (arg.starts_with("-")) {
+            return UsageError{"unknown option " + arg};
+        } else if (args.action == "done" && !args.userId) {
+            args.userId = arg;
+        } else {
+            return UsageError{"unexpected argument " + arg};
+        }
+    }
+    if (args.storage.empty()) return UsageError{"--storage LOCATION is required"};
+    if (args.action == "done" && !args.userId)
+        return UsageError{"done needs the USER_ID whose request was paid"};
+    return std::nullopt;
 }
 
-bool anyMalformed(const std::vector<Payout>& payouts) {
-  for (const auto& p : payouts) {
-    if (!p.problems.empty()) return true;
-  }
-  return false;
+bool AnyMalformed(const std::vector<Payout>& payouts) {
+    for (const auto& p : payouts) {
+        if (!p.problems.empty()) return true;
+    }
+    return false;
 }
 
-std::string dump(const nlohmann::json& value) {
-  return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+std::string Dump(const nlohmann::json& value) {
+    return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 
-int report(const std::vector<Payout>& payouts, bool asJson, bool paid, std::ostream& out, std::ostream& err) {
-  out << (asJson ? dump(payoutsJson(payouts)) + "\n" : payoutsTable(payouts, paid));
-  if (!anyMalformed(payouts)) return kPayoutsOk;
-  err << "ludo-server payouts: some records are malformed; see their problems\n";
-  return kPayoutsMalformed;
-}
-
-int run(const PayoutsArgs& args, const service::Clock& clock, std::ostream& out, std::ostream& err) {
-  // A mistyped path must not quietly make an empty database and list nothing.
-  auto storage = service::openStorage(args.storage, false);
-  auto fail = [&](const service::Error& error) {
-    err << "ludo-server payouts: " << error.message << "\n";
-    return kPayoutsFailed;
-  };
-  if (args.action == "list") {
-    auto waiting = waitingPayouts(*storage);
-    if (!waiting) return fail(waiting.error());
-    return report(waiting.value(), args.json, false, out, err);
-  }
-  if (args.action == "paid") {
-    auto paid = paidPayouts(*storage);
-    if (!paid) return fail(paid.error());
-    return report(paid.value(), args.json, true, out, err);
-  }
-  auto done = markPaid(*storage, *args.userId, clock.nowSeconds());
-  if (!done) return fail(done.error());
-  if (args.json) {
-    out << dump(payoutJson(done.value())) << "\n";
-  } else {
-    out << "moved to the paid ledger:\n" << payoutsTable({done.value()}, true);
-  }
-  if (!done->problems.empty()) {
-    err << "ludo-server payouts: the paid request is malformed; see its problems\n";
+int Report(const std::vector<Payout>& payouts, bool asJson, bool paid, std::ostream& out, std::ostream& err) {
+    out << (asJson ? Dump(PayoutsJson(payouts)) + "\n" : PayoutsTable(payouts, paid));
+    if (!AnyMalformed(payouts)) return kPayoutsOk;
+    err << "ludo-server payouts: some records are malformed; see their problems\n";
     return kPayoutsMalformed;
-  }
-  return kPayoutsOk;
+}
+
+int Run(const PayoutsArgs& args, const service::Clock& clock, std::ostream& out, std::ostream& err) {
+    // A mistyped path must not quietly make an empty database and list nothing.
+    auto storage = service::OpenStorage(args.storage, false);
+    auto fail = [&](const service::Error& error) {
+        err << "ludo-server payouts: " << error.message << "\n";
+        return kPayoutsFailed;
+    };
+    if (args.action == "list") {
+        auto waiting = WaitingPayouts(*storage);
+        if (!waiting) return fail(waiting.error());
+        return Report(waiting.value(), args.json, false, out, err);
+    }
+    if (args.action == "paid") {
+        auto paid = PaidPayouts(*storage);
+        if (!paid) return fail(paid.error());
+        return Report(paid.value(), args.json, true, out, err);
+    }
+    auto done = MarkPaid(*storage, *args.userId, clock.NowSeconds());
+    if (!done) return fail(done.error());
+    if (args.json) {
+        out << Dump(PayoutJson(done.value())) << "\n";
+    } else {
+        out << "moved to the paid ledger:\n" << PayoutsTable({done.value()}, true);
+    }
+    if (!done->problems.empty()) {
+        err << "ludo-server payouts: the paid request is malformed; see its problems\n";
+        return kPayoutsMalformed;
+    }
+    return kPayoutsOk;
 }
 
 }  // namespace
 
-std::string payoutsUsage() {
-  return R"(usage: ludo-server payouts list [--json] --storage LOCATION
+std::string PayoutsUsage() {
+    return R"(usage: ludo-server payouts list [--json] --storage LOCATION
        ludo-server payouts done USER_ID [--json] --storage LOCATION
        ludo-server payouts paid [--json] --storage LOCATION
   list    the waiting withdrawal requests
@@ -111,26 +112,26 @@ exit status: 0 done, 1 failed, 2 wrong command line, 3 done but some records are
 )";
 }
 
-int runPayoutsCommand(int argc, const char* const* argv, const service::Clock& clock, std::ostream& out,
+int RunPayoutsCommand(int argc, const char* const* argv, const service::Clock& clock, std::ostream& out,
                       std::ostream& err) {
-  for (int i = 2; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      out << payoutsUsage();
-      return kPayoutsOk;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            out << PayoutsUsage();
+            return kPayoutsOk;
+        }
     }
-  }
-  PayoutsArgs args;
-  if (auto usage = parse(argc, argv, args)) {
-    err << "ludo-server payouts: " << usage->message << "\n" << payoutsUsage();
-    return kPayoutsUsage;
-  }
-  try {
-    return run(args, clock, out, err);
-  } catch (const std::exception& ex) {
-    err << "ludo-server payouts: " << ex.what() << "\n";
-    return kPayoutsFailed;
-  }
+    PayoutsArgs args;
+    if (auto usage = Parse(argc, argv, args)) {
+        err << "ludo-server payouts: " << usage->message << "\n" << PayoutsUsage();
+        return kPayoutsUsage;
+    }
+    try {
+        return Run(args, clock, out, err);
+    } catch (const std::exception& ex) {
+        err << "ludo-server payouts: " << ex.what() << "\n";
+        return kPayoutsFailed;
+    }
 }
 
 }  // namespace ludo::server

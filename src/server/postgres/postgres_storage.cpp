@@ -1,4 +1,4 @@
-#include "postgres_storage.hpp"
+#include "postgres_storage.h"
 
 #include <libpq-fe.h>
 
@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "result_of.hpp"
-#include "thread_connections.hpp"
+#include "result_of.h"
+#include "thread_connections.h"
 
 namespace ludo::service {
 namespace {
@@ -111,371 +111,400 @@ constexpr const char* kUniqueViolation = "23505";
 constexpr const char* kQuotaExceeded = "LQ001";
 
 struct StorageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+    using std::runtime_error::runtime_error;
 };
 
 class PgResult {
- public:
-  explicit PgResult(PGresult* r) : r_(r) {}
-  ~PgResult() { PQclear(r_); }
-  PgResult(PgResult&& o) noexcept : r_(std::exchange(o.r_, nullptr)) {}
-  PgResult(const PgResult&) = delete;
-  PgResult& operator=(const PgResult&) = delete;
+public:
+    explicit PgResult(PGresult* r) : r_(r) {}
+    ~PgResult() { PQclear(r_); }
+    PgResult(PgResult&& o) noexcept : r_(std::exchange(o.r_, nullptr)) {}
+    PgResult(const PgResult&) = delete;
+    PgResult& operator=(const PgResult&) = delete;
 
-  int rows() const { return PQntuples(r_); }
-  std::string text(int row, int col) const {
-    return std::string(PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col)));
-  }
-  std::int64_t integer(int row, int col) const { return std::stoll(text(row, col)); }
-  std::optional<std::int64_t> optionalInteger(int row, int col) const {
-    if (PQgetisnull(r_, row, col)) return std::nullopt;
-    return integer(row, col);
-  }
-  std::string sqlState() const {
-    const char* state = PQresultErrorField(r_, PG_DIAG_SQLSTATE);
-    return state ? state : "";
-  }
-  bool ok() const {
-    const auto status = PQresultStatus(r_);
-    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-  }
+    int rows() const { return PQntuples(r_); }
+    std::string Text(int row, int col) const {
+        return std::string(PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col)));
+    }
+    std::int64_t Integer(int row, int col) const { return std::stoll(Text(row, col)); }
+    std::optional<std::int64_t> OptionalInteger(int row, int col) const {
+        if (PQgetisnull(r_, row, col)) return std::nullopt;
+        return Integer(row, col);
+    }
+    std::string SqlState() const {
+        const char* state = PQresultErrorField(r_, PG_DIAG_SQLSTATE);
+        return state ? state : "";
+    }
+    bool ok() const {
+        const auto status = PQresultStatus(r_);
+        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    }
 
- private:
-  PGresult* r_;
+private:
+    PGresult* r_;
 };
 
 class Connection {
- public:
-  explicit Connection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
-    if (PQstatus(conn_) != CONNECTION_OK) {
-      std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
-      PQfinish(conn_);
-      throw StorageError("cannot connect to PostgreSQL: " + message);
+public:
+    explicit Connection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
+        if (PQstatus(conn_) != CONNECTION_OK) {
+            std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
+            PQfinish(conn_);
+            throw StorageError("cannot connect to PostgreSQL: " + message);
+        }
     }
-  }
-  ~Connection() { PQfinish(conn_); }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
+    ~Connection() { PQfinish(conn_); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
 
-  bool broken() const { return PQstatus(conn_) != CONNECTION_OK; }
+    bool broken() const { return PQstatus(conn_) != CONNECTION_OK; }
 
-  // Parameters are always sent separately from the statement text, as text values.
-  PgResult query(const char* sql, const std::vector<std::string>& params = {}, bool allowFailure = false) {
-    std::vector<const char*> values;
-    std::vector<int> lengths;
-    for (const auto& p : params) {
-      values.push_back(p.c_str());
-      lengths.push_back(static_cast<int>(p.size()));
+    // Parameters are always sent separately from the statement text, as text values.
+    PgResult Query(const char* sql, const std::vector<std::string>& params = {}, bool allowFailure = false) {
+        std::vector<const char*> values;
+        std::vector<int> lengths;
+        for (const auto& p : params) {
+            values.push_back(p.c_str());
+            lengths.push_back(static_cast<int>(p.size()));
+        }
+        PgResult result(PQexecPrepared(conn_, Prepared(sql, static_cast<int>(params.size())).c_str(),
+                                       static_cast<int>(params.size()), values.data(), lengths.data(),
+                                       nullptr, 0));
+        if (!result.ok() && !allowFailure)
+            throw StorageError(std::string("postgres: ") + PQerrorMessage(conn_));
+        return result;
     }
-    PgResult result(PQexecPrepared(conn_, prepared(sql, static_cast<int>(params.size())).c_str(),
-                                   static_cast<int>(params.size()), values.data(), lengths.data(), nullptr, 0));
-    if (!result.ok() && !allowFailure) throw StorageError(std::string("postgres: ") + PQerrorMessage(conn_));
-    return result;
-  }
 
-  void script(const char* sql) {
-    PgResult result(PQexec(conn_, sql));
-    if (!result.ok()) throw StorageError(std::string("postgres: ") + PQerrorMessage(conn_));
-  }
-
- private:
-  // Each statement is parsed and planned once per connection, keyed by its (static) text.
-  const std::string& prepared(const char* sql, int parameters) {
-    auto& name = statements_[sql];
-    if (name.empty()) {
-      std::string fresh = std::to_string(statements_.size());
-      fresh.insert(fresh.begin(), 's');
-      PgResult result(PQprepare(conn_, fresh.c_str(), sql, parameters, nullptr));
-      if (!result.ok()) throw StorageError(std::string("postgres: ") + PQerrorMessage(conn_));
-      name = fresh;
+    void Script(const char* sql) {
+        PgResult result(PQexec(conn_, sql));
+        if (!result.ok()) throw StorageError(std::string("postgres: ") + PQerrorMessage(conn_));
     }
-    return name;
-  }
 
-  PGconn* conn_;
-  std::unordered_map<const char*, std::string> statements_;
+private:
+    // Each statement is parsed and planned once per connection, keyed by its (static) text.
+    const std::string& Prepared(const char* sql, int parameters) {
+        auto& name = statements_[sql];
+        if (name.empty()) {
+            std::string fresh = std::to_string(statements_.size());
+            fresh.insert(fresh.begin(), 's');
+            PgResult result(PQprepare(conn_, fresh.c_str(), sql, parameters, nullptr));
+            if (!result.ok()) throw StorageError(std::string("postgres: ") + PQerrorMessage(conn_));
+            name = fresh;
+        }
+        return name;
+    }
+
+    PGconn* conn_;
+    std::unordered_map<const char*, std::string> statements_;
 };
 
 class Transaction {
- public:
-  explicit Transaction(Connection& c) : c_(c) { c_.query("BEGIN"); }
-  ~Transaction() {
-    if (!done_ && !c_.broken()) {
-      try {
-        c_.query("ROLLBACK");
-      } catch (...) {
-      }
+public:
+    explicit Transaction(Connection& c) : c_(c) { c_.Query("BEGIN"); }
+    ~Transaction() {
+        if (!done_ && !c_.broken()) {
+            try {
+                c_.Query("ROLLBACK");
+            } catch (...) {
+            }
+        }
     }
-  }
-  void commit() {
-    c_.query("COMMIT");
-    done_ = true;
-  }
+    void Commit() {
+        c_.Query("COMMIT");
+        done_ = true;
+    }
 
- private:
-  Connection& c_;
-  bool done_ = false;
+private:
+    Connection& c_;
+    bool done_ = false;
 };
 
-std::string jsonArray(const std::vector<std::string>& items) { return nlohmann::json(items).dump(); }
+std::string JsonArray(const std::vector<std::string>& items) { return nlohmann::json(items).dump(); }
 
-std::optional<AccountRecord> accountFrom(const PgResult& r) {
-  if (r.rows() == 0) return std::nullopt;
-  return AccountRecord{r.text(0, 0), r.text(0, 1), r.text(0, 2), r.text(0, 3), r.integer(0, 4)};
+std::optional<AccountRecord> AccountFrom(const PgResult& r) {
+    if (r.rows() == 0) return std::nullopt;
+    return AccountRecord{r.Text(0, 0), r.Text(0, 1), r.Text(0, 2), r.Text(0, 3), r.Integer(0, 4)};
 }
-
 
 // Keys of the root and of every node between it and `path`, without `path` itself.
-std::vector<std::string> ancestorKeys(const TreePath& path) {
-  std::vector<std::string> ancestors;
-  if (!path.empty()) ancestors.push_back("");
-  TreePath prefix;
-  for (std::size_t i = 0; i + 1 < path.size(); ++i) {
-    prefix.push_back(path[i]);
-    ancestors.push_back(pathKey(prefix));
-  }
-  return ancestors;
+std::vector<std::string> AncestorKeys(const TreePath& path) {
+    std::vector<std::string> ancestors;
+    if (!path.empty()) ancestors.push_back("");
+    TreePath prefix;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        prefix.push_back(path[i]);
+        ancestors.push_back(PathKey(prefix));
+    }
+    return ancestors;
 }
 
-std::vector<NodeRow> subtreeRows(Connection& c, const std::string& key) {
-  auto r = c.query("SELECT path, kind, leaf, written_at FROM nodes WHERE path = $1 OR (path >= $2 AND path < $3)",
-                   {key, key + "/", subtreeEnd(key)});
-  std::vector<NodeRow> rows;
-  rows.reserve(static_cast<std::size_t>(r.rows()));
-  for (int i = 0; i < r.rows(); ++i) {
-    rows.push_back({r.text(i, 0), static_cast<NodeKind>(r.integer(i, 1)), r.text(i, 2), r.optionalInteger(i, 3)});
-  }
-  return rows;
+std::vector<NodeRow> SubtreeRows(Connection& c, const std::string& key) {
+    auto r = c.Query(
+        "SELECT path, kind, leaf, written_at FROM nodes WHERE path = $1 OR (path >= $2 AND path < $3)",
+        {key, key + "/", SubtreeEnd(key)});
+    std::vector<NodeRow> rows;
+    rows.reserve(static_cast<std::size_t>(r.rows()));
+    for (int i = 0; i < r.rows(); ++i) {
+        rows.push_back(
+            {r.Text(i, 0), static_cast<NodeKind>(r.Integer(i, 1)), r.Text(i, 2), r.OptionalInteger(i, 3)});
+    }
+    return rows;
 }
 
 class PostgresStorage final : public Storage {
- public:
-  explicit PostgresStorage(std::string url) : connections_([url] { return std::make_unique<Connection>(url); }) {
-    connections_.current().script(kSchema);
-  }
+public:
+    explicit PostgresStorage(std::string url)
+        : connections_([url] { return std::make_unique<Connection>(url); }) {
+        connections_.Current().Script(kSchema);
+    }
 
-  Status ping() override {
-    return guarded([](Connection& c) {
-      c.query("SELECT 1");
-      return Ok{};
-    });
-  }
+    Status Ping() override {
+        return Guarded([](Connection& c) {
+            c.Query("SELECT 1");
+            return Ok{};
+        });
+    }
 
-  Status insertAccount(const AccountRecord& a) override {
-    return guarded([&](Connection& c) -> Status {
-      auto r = c.query(
-          "INSERT INTO accounts(id, email, display_name, password_hash, created_at) VALUES($1, $2, $3, $4, $5::bigint)",
-          {a.id, a.email, a.displayName, a.passwordHash, std::to_string(a.createdAt)}, true);
-      if (r.ok()) return Ok{};
-      if (r.sqlState() == kUniqueViolation) {
-        return makeError(ErrorCode::EmailAlreadyInUse, "an account with this e-mail address exists");
-      }
-      throw StorageError("postgres: could not insert the account (SQLSTATE " + r.sqlState() + ")");
-    });
-  }
+    Status InsertAccount(const AccountRecord& a) override {
+        return Guarded([&](Connection& c) -> Status {
+            auto r = c.Query(
+                "INSERT INTO accounts(id, email, display_name, password_hash, created_at) VALUES($1, $2, $3, $4, $5::bigint)",
+                {a.id, a.email, a.displayName, a.passwordHash, std::to_string(a.createdAt)}, true);
+            if (r.ok()) return Ok{};
+            if (r.SqlState() == kUniqueViolation) {
+                return MakeError(ErrorCode::EmailAlreadyInUse, "an account with this e-mail address exists");
+            }
+            throw StorageError("postgres: could not insert the account (SQLSTATE " + r.SqlState() + ")");
+        });
+    }
 
-  Result<std::optional<AccountRecord>> findAccountByEmail(const std::string& email) override {
-    return guarded([&](Connection& c) {
-      return accountFrom(c.query(
-          "SELECT id, email, display_name, password_hash, created_at FROM accounts WHERE email = $1", {email}));
-    });
-  }
+    Result<std::optional<AccountRecord>> FindAccountByEmail(const std::string& email) override {
+        return Guarded([&](Connection& c) {
+            return AccountFrom(c.Query(
+                "SELECT id, email, display_name, password_hash, created_at FROM accounts WHERE email = $1",
+                {email}));
+        });
+    }
 
-  Result<std::optional<AccountRecord>> findAccountById(const std::string& id) override {
-    return guarded([&](Connection& c) {
-      return accountFrom(
-          c.query("SELECT id, email, display_name, password_hash, created_at FROM accounts WHERE id = $1", {id}));
-    });
-  }
+    Result<std::optional<AccountRecord>> FindAccountById(const std::string& id) override {
+        return Guarded([&](Connection& c) {
+            return AccountFrom(c.Query(
+                "SELECT id, email, display_name, password_hash, created_at FROM accounts WHERE id = $1",
+                {id}));
+        });
+    }
 
-  Status updateDisplayName(const std::string& id, const std::string& name) override {
-    return guarded([&](Connection& c) {
-      c.query("UPDATE accounts SET display_name = $2 WHERE id = $1", {id, name});
-      return Ok{};
-    });
-  }
+    Status UpdateDisplayName(const std::string& id, const std::string& name) override {
+        return Guarded([&](Connection& c) {
+            c.Query("UPDATE accounts SET display_name = $2 WHERE id = $1", {id, name});
+            return Ok{};
+        });
+    }
 
-  Status deleteAccount(const std::string& id) override {
-    return guarded([&](Connection& c) {
-      Transaction tx(c);
-      c.query("DELETE FROM refresh_tokens WHERE user_id = $1", {id});
-      c.query("DELETE FROM accounts WHERE id = $1", {id});
-      tx.commit();
-      return Ok{};
-    });
-  }
+    Status DeleteAccount(const std::string& id) override {
+        return Guarded([&](Connection& c) {
+            Transaction tx(c);
+            c.Query("DELETE FROM refresh_tokens WHERE user_id = $1", {id});
+            c.Query("DELETE FROM accounts WHERE id = $1", {id});
+            tx.Commit();
+            return Ok{};
+        });
+    }
 
-  Status storeSession(const NewSession& s) override {
-    return guarded([&](Connection& c) {
-      const auto& t = s.token;
-      Transaction tx(c);
-      if (!s.clearBuckets.empty()) {
-        c.query("DELETE FROM attempts WHERE bucket IN (SELECT json_array_elements_text($1::json))",
-                {jsonArray(s.clearBuckets)});
-      }
-      if (!s.releaseBuckets.empty()) {
-        c.query("UPDATE attempts SET failures = GREATEST(failures - 1, 0) WHERE bucket IN (SELECT json_array_elements_text($1::json))",
-                {jsonArray(s.releaseBuckets)});
-      }
-      c.query("DELETE FROM refresh_tokens WHERE user_id = $1 AND (expires_at <= $2::bigint OR (used_at > 0 AND used_at + $3::bigint < $2::bigint))",
-              {t.userId, std::to_string(s.now), std::to_string(s.graceSeconds)});
-      c.query("INSERT INTO refresh_tokens(token_hash, user_id, expires_at, used_at) VALUES($1, $2, $3::bigint, 0)",
-              {t.tokenHash, t.userId, std::to_string(t.expiresAt)});
-      c.query(R"sql(DELETE FROM refresh_tokens WHERE user_id = $1 AND used_at = 0 AND token_hash NOT IN (
+    Status StoreSession(const NewSession& s) override {
+        return Guarded([&](Connection& c) {
+            const auto& t = s.token;
+            Transaction tx(c);
+            if (!s.clearBuckets.empty()) {
+                c.Query("DELETE FROM attempts WHERE bucket IN (SELECT json_array_elements_text($1::json))",
+                        {JsonArray(s.clearBuckets)});
+            }
+            if (!s.releaseBuckets.empty()) {
+                c.Query(
+                    "UPDATE attempts SET failures = GREATEST(failures - 1, 0) WHERE bucket IN (SELECT json_array_elements_text($1::json))",
+                    {JsonArray(s.releaseBuckets)});
+            }
+            c.Query(
+                "DELETE FROM refresh_tokens WHERE user_id = $1 AND (expires_at <= $2::bigint OR (used_at > 0 AND used_at + $3::bigint < $2::bigint))",
+                {t.userId, std::to_string(s.now), std::to_string(s.graceSeconds)});
+            c.Query(
+                "INSERT INTO refresh_tokens(token_hash, user_id, expires_at, used_at) VALUES($1, $2, $3::bigint, 0)",
+                {t.tokenHash, t.userId, std::to_string(t.expiresAt)});
+            c.Query(
+                R"sql(DELETE FROM refresh_tokens WHERE user_id = $1 AND used_at = 0 AND token_hash NOT IN (
                       SELECT token_hash FROM refresh_tokens WHERE user_id = $1 AND used_at = 0
                       ORDER BY expires_at DESC LIMIT $2::bigint))sql",
-              {t.userId, std::to_string(s.maxTokens)});
-      tx.commit();
-      return Ok{};
-    });
-  }
+                {t.userId, std::to_string(s.maxTokens)});
+            tx.Commit();
+            return Ok{};
+        });
+    }
 
-  Result<std::optional<RefreshRecord>> useRefreshToken(const std::string& hash, std::int64_t now,
-                                                       std::int64_t grace) override {
-    return guarded([&](Connection& c) -> std::optional<RefreshRecord> {
-      auto r = c.query(R"sql(
+    Result<std::optional<RefreshRecord>> UseRefreshToken(const std::string& hash, std::int64_t now,
+                                                         std::int64_t grace) override {
+        return Guarded([&](Connection& c) -> std::optional<RefreshRecord> {
+            auto r = c.Query(R"sql(
         WITH old AS (SELECT token_hash, user_id, expires_at, used_at FROM refresh_tokens WHERE token_hash = $1 FOR UPDATE),
              mark AS (UPDATE refresh_tokens t SET used_at = $2::bigint FROM old
                       WHERE t.token_hash = old.token_hash AND old.used_at = 0)
         SELECT user_id, expires_at, used_at FROM old WHERE used_at = 0 OR used_at + $3::bigint >= $2::bigint)sql",
-                       {hash, std::to_string(now), std::to_string(grace)});
-      if (r.rows() == 0) return std::nullopt;
-      return RefreshRecord{hash, r.text(0, 0), r.integer(0, 1), r.integer(0, 2)};
-    });
-  }
-
-  Status revokeRefreshToken(const std::string& hash) override {
-    return guarded([&](Connection& c) {
-      c.query("DELETE FROM refresh_tokens WHERE token_hash = $1", {hash});
-      return Ok{};
-    });
-  }
-
-  Result<std::int64_t> reserveAttempt(const std::vector<BucketRule>& rules, std::int64_t now) override {
-    return guarded([&](Connection& c) -> std::int64_t {
-      // Rows are locked in one order by everyone, so two reservations never deadlock.
-      std::vector<const BucketRule*> ordered;
-      for (const auto& r : rules) ordered.push_back(&r);
-      std::sort(ordered.begin(), ordered.end(), [](auto* a, auto* b) { return a->bucket < b->bucket; });
-      const auto nowText = std::to_string(now);
-      Transaction tx(c);
-      std::int64_t lockedUntil = 0;
-      std::vector<std::pair<std::int64_t, std::int64_t>> windows;  // failures, start
-      for (const auto* r : ordered) {
-        c.query("INSERT INTO attempts(bucket, failures, window_start, locked_until) VALUES($1, 0, $2::bigint, 0) ON CONFLICT DO NOTHING",
-                {r->bucket, nowText});
-        auto row = c.query("SELECT failures, window_start, locked_until FROM attempts WHERE bucket = $1 FOR UPDATE", {r->bucket});
-        const auto failures = row.integer(0, 0), start = row.integer(0, 1), locked = row.integer(0, 2);
-        if (locked > now) lockedUntil = std::max(lockedUntil, locked);
-        windows.push_back(start + r->rule.windowSeconds > now ? std::pair{failures, start} : std::pair{std::int64_t{0}, now});
-      }
-      if (lockedUntil > 0) {
-        tx.commit();
-        return lockedUntil;
-      }
-      for (std::size_t i = 0; i < ordered.size(); ++i) {
-        const auto& rule = ordered[i]->rule;
-        const auto count = windows[i].first + 1;
-        const bool fills = count >= rule.maxEvents;
-        c.query("UPDATE attempts SET failures = $2::bigint, window_start = $3::bigint, locked_until = $4::bigint WHERE bucket = $1",
-                {ordered[i]->bucket, std::to_string(fills ? 0 : count), std::to_string(fills ? now : windows[i].second),
-                 std::to_string(fills ? now + rule.lockSeconds : 0)});
-      }
-      tx.commit();
-      return 0;
-    });
-  }
-
-  Status replaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows,
-                        const std::optional<TreeOwner>& owner) override {
-    return guarded([&](Connection& c) -> Status {
-      const std::string key = pathKey(path);
-      const auto ancestors = ancestorKeys(path);
-      nlohmann::json rowsJson = nlohmann::json::array();
-      for (const auto& row : rows) {
-        const nlohmann::json written = row.writtenAt ? nlohmann::json(*row.writtenAt) : nlohmann::json();
-        rowsJson.push_back({{"p", row.key}, {"k", static_cast<int>(row.kind)}, {"l", row.leafJson}, {"w", written}});
-      }
-      const std::string area = owner ? owner->areaKey : std::string();
-      auto r = c.query(
-          "SELECT ludo_replace_subtree($1, $2, $3, $4::json, $5::json, NULLIF($6, ''), $7, $8, $9, $10::bigint)",
-          {key, key + "/", subtreeEnd(key), jsonArray(ancestors), rowsJson.dump(), owner ? owner->userId : "",
-           area, area + "/", subtreeEnd(area), std::to_string(owner ? owner->quotaBytes : 0)},
-          true);
-      if (!r.ok() && r.sqlState() == kQuotaExceeded) return quotaExceeded(owner->quotaBytes);
-      if (!r.ok()) throw StorageError("postgres: the tree write failed (SQLSTATE " + r.sqlState() + ")");
-      if (r.integer(0, 0) == 1) return makeError(ErrorCode::InvalidToken, "the token's account no longer exists");
-      return Ok{};
-    });
-  }
-
-  Result<std::vector<NodeRow>> readSubtree(const TreePath& path) override {
-    return guarded([&](Connection& c) { return subtreeRows(c, pathKey(path)); });
-  }
-
-  Result<std::optional<PaidRequest>> movePaidRequest(const TreePath& requestPath, PaidRequest paid) override {
-    return guarded([&](Connection& c) -> std::optional<PaidRequest> {
-      const std::string key = pathKey(requestPath);
-      Transaction tx(c);
-      // The same locks as a write there, so a request written meanwhile is never deleted unseen.
-      c.query("SELECT pg_advisory_xact_lock_shared(hashtextextended(a.k, 0)) FROM json_array_elements_text($1::json) AS a(k)",
-              {jsonArray(ancestorKeys(requestPath))});
-      c.query("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {key});
-      const auto rows = subtreeRows(c, key);
-      if (rows.empty()) return std::nullopt;
-      paid.requestJson = assembleValue(key, rows).dump();
-      paid.writtenAt = latestWrite(rows);
-      c.query(
-          "INSERT INTO paid_requests(user_id, email, name, request, written_at, paid_at) "
-          "VALUES($1, $2, $3, $4, NULLIF($5, '')::bigint, $6::bigint)",
-          {paid.userId, paid.email, paid.name, paid.requestJson,
-           paid.writtenAt ? std::to_string(*paid.writtenAt) : std::string(), std::to_string(paid.paidAt)});
-      auto gone = c.query(
-          "WITH gone AS (DELETE FROM nodes WHERE path = $1 OR (path >= $2 AND path < $3) "
-          "RETURNING octet_length(path) + octet_length(leaf) AS n) SELECT COALESCE(SUM(n), 0) FROM gone",
-          {key, key + "/", subtreeEnd(key)});
-      // The request's bytes leave the player's area with it.
-      if (requestPath.size() >= 2) {
-        c.query("UPDATE area_usage SET bytes = GREATEST(bytes - $2::bigint, 0) WHERE area = $1",
-                {pathKey({requestPath[0], requestPath[1]}), gone.text(0, 0)});
-      }
-      tx.commit();
-      return paid;
-    });
-  }
-
-  Result<std::vector<PaidRequest>> readPaidRequests() override {
-    return guarded([&](Connection& c) {
-      auto r = c.query("SELECT user_id, email, name, request, written_at, paid_at FROM paid_requests ORDER BY seq");
-      std::vector<PaidRequest> paid;
-      for (int i = 0; i < r.rows(); ++i) {
-        paid.push_back({r.text(i, 0), r.text(i, 1), r.text(i, 2), r.text(i, 3), r.optionalInteger(i, 4), r.integer(i, 5)});
-      }
-      return paid;
-    });
-  }
-
- private:
-  template <class Fn>
-  auto guarded(Fn&& fn) -> ResultOf<std::invoke_result_t<Fn, Connection&>> {
-    try {
-      auto& connection = connections_.current();
-      try {
-        return fn(connection);
-      } catch (...) {
-        if (connection.broken()) connections_.discardCurrent();  // reconnect on the next call
-        throw;
-      }
-    } catch (const std::exception& ex) {
-      return makeError(ErrorCode::StorageFailure, ex.what());
+                             {hash, std::to_string(now), std::to_string(grace)});
+            if (r.rows() == 0) return std::nullopt;
+            return RefreshRecord{hash, r.Text(0, 0), r.Integer(0, 1), r.Integer(0, 2)};
+        });
     }
-  }
 
-  ThreadConnections<Connection> connections_;
+    Status RevokeRefreshToken(const std::string& hash) override {
+        return Guarded([&](Connection& c) {
+            c.Query("DELETE FROM refresh_tokens WHERE token_hash = $1", {hash});
+            return Ok{};
+        });
+    }
+
+    Result<std::int64_t> ReserveAttempt(const std::vector<BucketRule>& rules, std::int64_t now) override {
+        return Guarded([&](Connection& c) -> std::int64_t {
+            // Rows are locked in one order by everyone, so two reservations never deadlock.
+            std::vector<const BucketRule*> ordered;
+            for (const auto& r : rules) ordered.push_back(&r);
+            std::sort(ordered.begin(), ordered.end(), [](auto* a, auto* b) { return a->bucket < b->bucket; });
+            const auto nowText = std::to_string(now);
+            Transaction tx(c);
+            std::int64_t lockedUntil = 0;
+            std::vector<std::pair<std::int64_t, std::int64_t>> windows;  // failures, start
+            for (const auto* r : ordered) {
+                c.Query(
+                    "INSERT INTO attempts(bucket, failures, window_start, locked_until) VALUES($1, 0, $2::bigint, 0) ON CONFLICT DO NOTHING",
+                    {r->bucket, nowText});
+                auto row = c.Query(
+                    "SELECT failures, window_start, locked_until FROM attempts WHERE bucket = $1 FOR UPDATE",
+                    {r->bucket});
+                const auto failures = row.Integer(0, 0), start = row.Integer(0, 1),
+                           locked = row.Integer(0, 2);
+                if (locked > now) lockedUntil = std::max(lockedUntil, locked);
+                windows.push_back(start + r->rule.windowSeconds > now ? std::pair{failures, start}
+                                                                      : std::pair{std::int64_t{0}, now});
+            }
+            if (lockedUntil > 0) {
+                tx.Commit();
+                return lockedUntil;
+            }
+            for (std::size_t i = 0; i < ordered.size(); ++i) {
+                const auto& rule = ordered[i]->rule;
+                const auto count = windows[i].first + 1;
+                const bool fills = count >= rule.maxEvents;
+                c.Query(
+                    "UPDATE attempts SET failures = $2::bigint, window_start = $3::bigint, locked_until = $4::bigint WHERE bucket = $1",
+                    {ordered[i]->bucket, std::to_string(fills ? 0 : count),
+                     std::to_string(fills ? now : windows[i].second),
+                     std::to_string(fills ? now + rule.lockSeconds : 0)});
+            }
+            tx.Commit();
+            return 0;
+        });
+    }
+
+    Status ReplaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows,
+                          const std::optional<TreeOwner>& owner) override {
+        return Guarded([&](Connection& c) -> Status {
+            const std::string key = PathKey(path);
+            const auto ancestors = AncestorKeys(path);
+            nlohmann::json rowsJson = nlohmann::json::array();
+            for (const auto& row : rows) {
+                const nlohmann::json written =
+                    row.writtenAt ? nlohmann::json(*row.writtenAt) : nlohmann::json();
+                rowsJson.push_back(
+                    {{"p", row.key}, {"k", static_cast<int>(row.kind)}, {"l", row.leafJson}, {"w", written}});
+            }
+            const std::string area = owner ? owner->areaKey : std::string();
+            auto r = c.Query(
+                "SELECT ludo_replace_subtree($1, $2, $3, $4::json, $5::json, NULLIF($6, ''), $7, $8, $9, $10::bigint)",
+                {key, key + "/", SubtreeEnd(key), JsonArray(ancestors), rowsJson.dump(),
+                 owner ? owner->userId : "", area, area + "/", SubtreeEnd(area),
+                 std::to_string(owner ? owner->quotaBytes : 0)},
+                true);
+            if (!r.ok() && r.SqlState() == kQuotaExceeded) return QuotaExceeded(owner->quotaBytes);
+            if (!r.ok())
+                throw StorageError("postgres: the tree write failed (SQLSTATE " + r.SqlState() + ")");
+            if (r.Integer(0, 0) == 1)
+                return MakeError(ErrorCode::InvalidToken, "the token's account no longer exists");
+            return Ok{};
+        });
+    }
+
+    Result<std::vector<NodeRow>> ReadSubtree(const TreePath& path) override {
+        return Guarded([&](Connection& c) { return SubtreeRows(c, PathKey(path)); });
+    }
+
+    Result<std::optional<PaidRequest>> MovePaidRequest(const TreePath& requestPath,
+                                                       PaidRequest paid) override {
+        return Guarded([&](Connection& c) -> std::optional<PaidRequest> {
+            const std::string key = PathKey(requestPath);
+            Transaction tx(c);
+            // The same locks as a write there, so a request written meanwhile is never deleted unseen.
+            c.Query(
+                "SELECT pg_advisory_xact_lock_shared(hashtextextended(a.k, 0)) FROM json_array_elements_text($1::json) AS a(k)",
+                {JsonArray(AncestorKeys(requestPath))});
+            c.Query("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {key});
+            const auto rows = SubtreeRows(c, key);
+            if (rows.empty()) return std::nullopt;
+            paid.requestJson = AssembleValue(key, rows).dump();
+            paid.writtenAt = LatestWrite(rows);
+            c.Query(
+                "INSERT INTO paid_requests(user_id, email, name, request, written_at, paid_at) "
+                "VALUES($1, $2, $3, $4, NULLIF($5, '')::bigint, $6::bigint)",
+                {paid.userId, paid.email, paid.name, paid.requestJson,
+                 paid.writtenAt ? std::to_string(*paid.writtenAt) : std::string(),
+                 std::to_string(paid.paidAt)});
+            auto gone = c.Query(
+                "WITH gone AS (DELETE FROM nodes WHERE path = $1 OR (path >= $2 AND path < $3) "
+                "RETURNING octet_length(path) + octet_length(leaf) AS n) SELECT COALESCE(SUM(n), 0) FROM gone",
+                {key, key + "/", SubtreeEnd(key)});
+            // The request's bytes leave the player's area with it.
+            if (requestPath.size() >= 2) {
+                c.Query("UPDATE area_usage SET bytes = GREATEST(bytes - $2::bigint, 0) WHERE area = $1",
+                        {PathKey({requestPath[0], requestPath[1]}), gone.Text(0, 0)});
+            }
+            tx.Commit();
+            return paid;
+        });
+    }
+
+    Result<std::vector<PaidRequest>> ReadPaidRequests() override {
+        return Guarded([&](Connection& c) {
+            auto r = c.Query(
+                "SELECT user_id, email, name, request, written_at, paid_at FROM paid_requests ORDER BY seq");
+            std::vector<PaidRequest> paid;
+            for (int i = 0; i < r.rows(); ++i) {
+                paid.push_back({r.Text(i, 0), r.Text(i, 1), r.Text(i, 2), r.Text(i, 3),
+                                r.OptionalInteger(i, 4), r.Integer(i, 5)});
+            }
+            return paid;
+        });
+    }
+
+private:
+    template <class Fn>
+    auto Guarded(Fn&& fn) -> ResultOf<std::invoke_result_t<Fn, Connection&>> {
+        try {
+            auto& connection = connections_.Current();
+            try {
+                return fn(connection);
+            } catch (...) {
+                if (connection.broken()) connections_.DiscardCurrent();  // reconnect on the next call
+                throw;
+            }
+        } catch (const std::exception& ex) {
+            return MakeError(ErrorCode::StorageFailure, ex.what());
+        }
+    }
+
+    ThreadConnections<Connection> connections_;
 };
 
 }  // namespace
 
-std::unique_ptr<Storage> openPostgresStorage(const std::string& url) { return std::make_unique<PostgresStorage>(url); }
+std::unique_ptr<Storage> OpenPostgresStorage(const std::string& url) {
+    return std::make_unique<PostgresStorage>(url);
+}
 
 }  // namespace ludo::service

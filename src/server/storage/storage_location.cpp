@@ -1,19 +1,19 @@
-#include "storage_location.hpp"
+#include "storage_location.h"
 
 #include <stdexcept>
 
-#include "postgres_storage.hpp"
-#include "sqlite_storage.hpp"
+#include "postgres_storage.h"
+#include "sqlite_storage.h"
 
 namespace ludo::service {
 
-std::unique_ptr<Storage> openStorage(const std::string& location, bool createMissingFile) {
-  if (location.empty()) throw std::runtime_error("no storage location given");
-  if (location.starts_with("postgres://") || location.starts_with("postgresql://")) {
-    return openPostgresStorage(location);
-  }
-  if (location.starts_with("sqlite:")) return openSqliteStorage(location.substr(7), createMissingFile);
-  return openSqliteStorage(location, createMissingFile);
+std::unique_ptr<Storage> OpenStorage(const std::string& location, bool createMissingFile) {
+    if (location.empty()) throw std::runtime_error("no storage location given");
+    if (location.starts_with("postgres://") || location.starts_with("postgresql://")) {
+        return OpenPostgresStorage(location);
+    }
+    if (location.starts_with("sqlite:")) return OpenSqliteStorage(location.substr(7), createMissingFile);
+    return OpenSqliteStorage(location, createMissingFile);
 }
 
 }  // namespace ludo::service

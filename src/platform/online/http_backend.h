@@ -1,0 +1,41 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include <httplib.h>
+
+#include "service_backend.h"
+
+namespace ludo::online {
+
+// Talks to ludo-server. Used from one thread only (the client's worker).
+class HttpBackend final : public ServiceBackend {
+public:
+    // `baseUrl` is "http://host:port"; `operatorKey` may be empty (no operator reads).
+    HttpBackend(const std::string& baseUrl, std::string operatorKey);
+
+    Result<int> CheckAvailable() override;
+    Result<BackendSession> SignUp(const std::string& email, const std::string& password) override;
+    Result<BackendSession> SignIn(const std::string& email, const std::string& password) override;
+    Result<BackendSession> Refresh(const std::string& refreshToken) override;
+    Status SignOut(const std::string& refreshToken) override;
+    Result<UserProfile> UpdateDisplayName(const std::string& idToken, const std::string& name) override;
+    Status SetValue(const std::string& idToken, const PathSegments& path,
+                    const std::string& jsonText) override;
+    Result<std::string> GetValue(const std::string& idToken, const PathSegments& path) override;
+    Result<std::string> OperatorGet(const PathSegments& path) override;
+    void Interrupt() override;
+
+private:
+    Result<std::string> Call(const std::string& method, const std::string& path, const std::string& body,
+                             const httplib::Headers& headers);
+    Result<BackendSession> Session(const std::string& path, const std::string& body);
+
+    std::unique_ptr<httplib::Client> client_;
+    std::string operatorKey_;
+    std::atomic<bool> interrupted_{false};
+};
+
+}  // namespace ludo::online

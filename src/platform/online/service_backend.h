@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "error.h"
+#include "online_client.h"
+
+namespace ludo::online {
+
+using service::Error;
+using service::ErrorCode;
+using service::Result;
+using service::Status;
+
+struct BackendSession {
+    UserProfile user;
+    std::string idToken;
+    std::string refreshToken;
+    std::int64_t expiresInSeconds = 0;
+};
+
+// The service as the client's worker thread talks to it, synchronously: in-process or over HTTP.
+class ServiceBackend {
+public:
+    virtual ~ServiceBackend() = default;
+    // 0 = available; otherwise the kind of unavailability (1 to 7) as the error's code, and why.
+    virtual Result<int> CheckAvailable() = 0;
+    virtual Result<BackendSession> SignUp(const std::string& email, const std::string& password) = 0;
+    virtual Result<BackendSession> SignIn(const std::string& email, const std::string& password) = 0;
+    virtual Result<BackendSession> Refresh(const std::string& refreshToken) = 0;
+    virtual Status SignOut(const std::string& refreshToken) = 0;
+    virtual Result<UserProfile> UpdateDisplayName(const std::string& idToken, const std::string& name) = 0;
+    virtual Status SetValue(const std::string& idToken, const PathSegments& path,
+                            const std::string& jsonText) = 0;
+    virtual Result<std::string> GetValue(const std::string& idToken, const PathSegments& path) = 0;
+    virtual Result<std::string> OperatorGet(const PathSegments& path) = 0;
+    // From another thread, when the game quits: the call under way, and every later one, end
+    // soon with a failure. A backend whose calls are all quick needs nothing.
+    virtual void Interrupt() {}
+};
+
+}  // namespace ludo::online

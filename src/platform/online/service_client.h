@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "online_client.h"
+#include "serial_worker.h"
+#include "service_backend.h"
+
+namespace ludo::online {
+
+struct ClientSession;
+
+// A phone kills an app that lingers after its window is gone.
+inline constexpr std::chrono::milliseconds kDefaultQuitGrace{500};
+
+// OnlineClient over a ServiceBackend: runs the backend on its own worker thread, keeps the
+// session (refreshing the ID token when it runs out) and remembers it in `sessionFile`.
+class ServiceClient final : public OnlineClient {
+public:
+    // On destruction the queued reads are dropped, the writes get `quitGrace` to finish, and
+    // what was not written is logged.
+    ServiceClient(std::unique_ptr<ServiceBackend> backend, std::string serviceUrl,
+                  std::filesystem::path sessionFile, Dispatcher dispatch, LogCallback log,
+                  std::chrono::milliseconds quitGrace = kDefaultQuitGrace);
+    ~ServiceClient() override;
+
+    PendingPtr<int> CheckDependencies() override;
+    PendingPtr<UserProfile> CreateAccount(const std::string& email, const std::string& password) override;
+    PendingPtr<UserProfile> SignIn(const std::string& email, const std::string& password) override;
+    PendingPtr<Done> UpdateDisplayName(const UserProfile& user, const std::string& displayName) override;
+    std::optional<UserProfile> CurrentUser() const override;
+    void SignOut() override;
+    PendingPtr<Done> SetRawJson(const PathSegments& path, const std::string& jsonText,
+                                WriteCallback done) override;
+    PendingPtr<std::string> GetValue(const PathSegments& path) override;
+    PendingPtr<std::string> OperatorRead(const PathSegments& path) override;
+
+private:
+    template <class T, class Work>
+    PendingPtr<T> Submit(Work work, SerialWorker::Kind kind = SerialWorker::Kind::Read,
+                         std::string what = {});
+
+    std::shared_ptr<ClientSession> session_;
+    std::chrono::milliseconds quitGrace_;
+    SerialWorker worker_;  // last: joined first, while everything its jobs use still exists
+};
+
+}  // namespace ludo::online

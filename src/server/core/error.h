@@ -1,0 +1,71 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+namespace ludo::service {
+
+// Codes below 100 are the ones the game's sign-in screen tells apart; the rest are ours.
+enum class ErrorCode : int {
+    EmailAlreadyInUse = 8,
+    InvalidEmail = 11,
+    WrongPassword = 12,
+    UserNotFound = 14,
+    WeakPassword = 23,
+    MissingEmail = 37,
+    MissingPassword = 38,
+    TooManyAttempts = 100,
+    InvalidToken = 101,
+    PermissionDenied = 102,
+    MalformedJson = 103,
+    BadPath = 104,
+    TooLarge = 105,
+    InvalidArgument = 106,
+    NotFound = 107,
+    StorageFailure = 108,
+    Unavailable = 109,
+    NotSignedIn = 110,
+    BadPathEncoding = 111,
+    QuotaExceeded = 112,
+    UnsupportedEncoding = 113,
+    HeadersTooLarge = 114,
+};
+
+std::string_view ErrorName(ErrorCode code);
+
+struct Error {
+    ErrorCode code;
+    std::string message;
+};
+
+inline Error MakeError(ErrorCode code, std::string message) { return Error{code, std::move(message)}; }
+
+struct Ok {};
+
+// A value or an error; errors travel as values up to the edge that reports them.
+template <class T>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : state_(std::move(value)) {}
+    Result(Error error) : state_(std::move(error)) {}
+
+    bool ok() const { return state_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+    T& value() & { return std::get<0>(state_); }
+    const T& value() const& { return std::get<0>(state_); }
+    T&& value() && { return std::get<0>(std::move(state_)); }
+    const Error& error() const { return std::get<1>(state_); }
+    T& operator*() { return value(); }
+    const T& operator*() const { return value(); }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+
+private:
+    std::variant<T, Error> state_;
+};
+
+using Status = Result<Ok>;
+
+}  // namespace ludo::service

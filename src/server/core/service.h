@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+
+#include "account_service.h"
+#include "clock.h"
+#include "password_hasher.h"
+#include "service_settings.h"
+#include "storage.h"
+#include "tree_service.h"
+
+namespace ludo::service {
+
+// The whole service core over one storage: what the HTTP server and the in-app embedded mode share.
+class Service {
+public:
+    Service(std::unique_ptr<Storage> storage, const Clock& clock, ServiceSettings settings,
+            PasswordHasher& hasher = InProcessHasher())
+        : storage_(std::move(storage)),
+          accounts_(*storage_, clock, settings, hasher),
+          tree_(*storage_, clock, settings.maxValueBytes, settings.quotaBytes) {}
+
+    AccountService& accounts() { return accounts_; }
+    TreeService& tree() { return tree_; }
+    Storage& storage() { return *storage_; }
+
+private:
+    std::unique_ptr<Storage> storage_;
+    AccountService accounts_;
+    TreeService tree_;
+};
+
+}  // namespace ludo::service

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "crypto.h"
+#include "rate_limits.h"
+
+namespace ludo::service {
+
+struct ServiceSettings {
+    std::string tokenSigningKey;  // required; never logged
+    std::string operatorKey;      // empty: no operator access by key
+    std::int64_t idTokenSeconds = 60 * 60;
+    std::int64_t refreshTokenSeconds = 30 * 24 * 60 * 60;
+    // A refresh token used again this soon answers the same new pair, so a lost answer signs nobody out.
+    std::int64_t refreshGraceSeconds = 60;
+    std::int64_t maxRefreshTokensPerUser = 10;  // one per device the player signs in on
+    std::size_t maxValueBytes = 256 * 1024;
+    std::size_t quotaBytes = 1024 * 1024;  // stored under "Users/<id>" per user, keys and values counted
+    std::size_t maxDisplayNameBytes = 256;
+    std::size_t maxPasswordBytes = 4096;
+    // Whether signing in to an unknown address says so (UserNotFound). A public server answers
+    // WrongPassword instead, so nobody can learn which addresses have accounts; the game's own
+    // embedded service serves one device and keeps the clearer answer.
+    bool revealUnknownAccounts = true;
+    PasswordCost passwordCost;
+    RateLimits limits;
+};
+
+}  // namespace ludo::service

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "error.h"
+#include "limit_rule.h"
+#include "tree_path.h"
+#include "tree_rows.h"
+
+namespace ludo::service {
+
+struct AccountRecord {
+    std::string id;
+    std::string email;  // normalised (lower case)
+    std::string displayName;
+    std::string passwordHash;  // libsodium's encoded Argon2id string
+    std::int64_t createdAt = 0;
+};
+
+struct RefreshRecord {
+    std::string tokenHash;  // the token itself is never stored
+    std::string userId;
+    std::int64_t expiresAt = 0;
+    std::int64_t usedAt = 0;  // 0 while unused
+};
+
+// What a successful sign-in or refresh leaves behind, written as one transaction.
+struct NewSession {
+    RefreshRecord token;
+    std::int64_t now = 0;
+    std::int64_t graceSeconds = 0;  // used tokens are kept this long, so a retried refresh still finds them
+    std::int64_t maxTokens = 0;     // the user's newest tokens kept, the new one included
+    std::vector<std::string> clearBuckets;    // attempt counters restarted
+    std::vector<std::string> releaseBuckets;  // attempt counters that give back the one attempt reserved
+};
+
+// A withdrawal request the operator has paid. The ledger is a table of its own, outside the
+// tree, so no path of the tree (and no player) reaches it.
+struct PaidRequest {
+    std::string userId;
+    std::string email;  // whom the operator paid, as known at payment
+    std::string name;
+    std::string requestJson;  // the request's value as it stood when it was moved
+    std::optional<std::int64_t> writtenAt;
+    std::int64_t paidAt = 0;
+};
+
+// Who a tree write belongs to: the account must still exist, and its area stays within its quota.
+struct TreeOwner {
+    std::string userId;
+    std::string areaKey;  // pathKey of "Users/<id>"
+    std::int64_t quotaBytes = 0;
+};
+
+inline Error QuotaExceeded(std::int64_t quotaBytes) {
+    return MakeError(ErrorCode::QuotaExceeded, "the user's stored data would exceed the quota of " +
+                                                   std::to_string(quotaBytes) + " bytes");
+}
+
+// Everything the service keeps lives behind this interface, so several servers can share one
+// database. Implementations are safe to call from any number of threads; each thread works
+// on a connection of its own.
+class Storage {
+public:
+    virtual ~Storage() = default;
+
+    virtual Status Ping() = 0;
+
+    // Fails with EmailAlreadyInUse when the e-mail address is taken.
+    virtual Status InsertAccount(const AccountRecord& account) = 0;
+    virtual Result<std::optional<AccountRecord>> FindAccountByEmail(const std::string& email) = 0;
+    virtual Result<std::optional<AccountRecord>> FindAccountById(const std::string& id) = 0;
+    virtual Status UpdateDisplayName(const std::string& id, const std::string& displayName) = 0;
+    // Removes the account and its refresh tokens; its ID tokens can then write nothing more.
+    virtual Status DeleteAccount(const std::string& id) = 0;
+
+    // Stores the session's refresh token and settles its attempt counters; drops the user's tokens that
+    // are expired, used longer ago than the grace, or beyond the newest `maxTokens`.
+    virtual Status StoreSession(const NewSession& session) = 0;
+    // Marks the token used at `now` and returns it, atomically. A token already used is returned
+    // (with its first use time) only within `graceSeconds` of that use, else not at all.
+    virtual Result<std::optional<RefreshRecord>> UseRefreshToken(const std::string& tokenHash,
+                                                                 std::int64_t now,
+                                                                 std::int64_t graceSeconds) = 0;
+    virtual Status RevokeRefreshToken(const std::string& tokenHash) = 0;
+
+    // Attempt counters live in storage, not in the process, so every server behind a balancer sees
+    // the same counts and a restart does not lift a lock.
+    // Reserves one attempt in every bucket, or in none when one of them is locked: answers 0, or
+    // the time the lock that refused ends. The attempt that fills a bucket locks it.
+    virtual Result<std::int64_t> ReserveAttempt(const std::vector<BucketRule>& rules, std::int64_t now) = 0;
+
+    // Replaces the subtree at `path` by `rows` in one transaction. Ancestors that are not objects
+    // stop being what they were, since the path now runs through them. With an owner: InvalidToken
+    // when its account is gone, QuotaExceeded when the write would grow its area past the quota.
+    virtual Status ReplaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows,
+                                  const std::optional<TreeOwner>& owner) = 0;
+    Status ReplaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows) {
+        return ReplaceSubtree(path, rows, std::nullopt);
+    }
+    virtual Result<std::vector<NodeRow>> ReadSubtree(const TreePath& path) = 0;
+
+    // In one transaction: appends `paid` to the ledger with the value and last write time of the
+    // subtree at `requestPath`, and deletes that subtree. Empty, changing nothing, when nothing is there.
+    virtual Result<std::optional<PaidRequest>> MovePaidRequest(const TreePath& requestPath,
+                                                               PaidRequest paid) = 0;
+    // Oldest payment first.
+    virtual Result<std::vector<PaidRequest>> ReadPaidRequests() = 0;
+};
+
+}  // namespace ludo::service

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "clock.h"
+#include "error.h"
+#include "principal.h"
+#include "storage.h"
+#include "tree_path.h"
+
+namespace ludo::service {
+
+// A signed-in user reads and writes "Users/<own id>" and below; the operator reads everything.
+Status CheckAccess(const Principal& who, const TreePath& path, bool writing);
+
+class TreeService {
+public:
+    TreeService(Storage& storage, const Clock& clock, std::size_t maxValueBytes, std::size_t quotaBytes)
+        : storage_(storage), clock_(clock), maxValueBytes_(maxValueBytes), quotaBytes_(quotaBytes) {}
+
+    // The value at `path` with everything below it; null when nothing is stored there.
+    Result<nlohmann::json> Get(const Principal& who, const TreePath& path);
+    // Replaces the value at `path` and everything below it by the JSON text; null deletes.
+    Status Set(const Principal& who, const TreePath& path, std::string_view jsonText);
+
+private:
+    Storage& storage_;
+    const Clock& clock_;
+    std::size_t maxValueBytes_;
+    std::size_t quotaBytes_;
+};
+
+}  // namespace ludo::service

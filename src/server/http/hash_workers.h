@@ -1,0 +1,49 @@
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "password_hasher.h"
+
+namespace ludo::server {
+
+// Argon2id in worker processes. libsodium maps and unmaps each hash's 19 MiB; in one process
+// every thread then queues on the address space's lock (one process tops out near 120 hashes a
+// second whatever its thread count), while separate processes each have their own. At most
+// `workers` processes (one per core) each hold one hash's memory at a time, so memory stays at
+// one buffer per core however many threads ask.
+class WorkerProcessHasher final : public service::PasswordHasher {
+public:
+    // `executable` is run with --hash-worker; it must answer with RunHashWorker().
+    WorkerProcessHasher(std::string executable, std::size_t workers);
+    ~WorkerProcessHasher() override;
+
+    service::Result<std::string> Hash(std::string_view password, const service::PasswordCost& cost) override;
+    bool Verify(const std::string& encodedHash, std::string_view password) override;
+
+private:
+    struct Answer {
+        bool ok = false;
+        std::string text;
+    };
+    class Worker;
+    // Sends one request to a free worker (waiting for one; started on first use, restarted once if it died).
+    bool Ask(const std::string& request, Answer& answer);
+    std::unique_ptr<Worker> CheckOut();
+    void GiveBack(std::unique_ptr<Worker> worker);
+
+    std::string executable_;
+    std::size_t maxWorkers_;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    std::vector<std::unique_ptr<Worker>> idle_;
+    std::size_t started_ = 0;  // workers alive, idle or busy
+};
+
+// The worker's side: answers requests on `in` with answers on `out` until `in` ends.
+int RunHashWorker(int in, int out);
+
+}  // namespace ludo::server

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "http_message.h"
+#include "request_log.h"
+#include "service.h"
+
+namespace ludo::server {
+
+// Which pool a request runs on: password hashing is costly and has a pool of its own, so a
+// flood of sign-ins cannot starve reads and writes; reads are quick and run best on a few
+// threads, writes wait on commits and want many.
+enum class Lane { Hashing, Reading, Writing };
+
+// The API's routes as plain functions from request to response. `service` must outlive it.
+class HttpApi {
+public:
+    HttpApi(service::Service& service, LogSink log) : service_(service), log_(std::move(log)) {}
+
+    static Lane LaneOf(const HttpRequest& req);
+    // Never throws: failures become error answers, and what a client must not see is logged
+    // under the request's id instead.
+    HttpResponse Handle(const HttpRequest& req, const RequestContext& context);
+
+private:
+    service::Result<nlohmann::json> Route(const HttpRequest& req, const RequestContext& context);
+    service::Result<service::Principal> PrincipalOf(const HttpRequest& req);
+    void LogFailure(const RequestContext& context, const std::string& what);
+
+    service::Service& service_;
+    LogSink log_;
+};
+
+}  // namespace ludo::server

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include <boost/beast/http.hpp>
+
+namespace ludo::server {
+
+namespace http = boost::beast::http;
+using HttpRequest = http::request<http::string_body>;
+using HttpResponse = http::response<http::string_body>;
+
+// What the edge knows about a request beyond its bytes.
+struct RequestContext {
+    std::string clientAddress;
+    std::string requestId;
+};
+
+}  // namespace ludo::server

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ludo::server {
+
+inline std::size_t HardwareThreads() {
+    const auto n = std::thread::hardware_concurrency();
+    return n == 0 ? 4 : n;
+}
+
+// Every limit of the HTTP layer; docs/server.md lists them with their flags.
+struct HttpSettings {
+    std::size_t maxBodyBytes = 256 * 1024;  // the decoded body, whatever its framing
+    std::size_t maxHeaderBytes = 16 * 1024;
+    std::size_t maxHeaderFields = 100;
+    std::chrono::milliseconds requestDeadline{10'000};  // head and body together
+    std::chrono::milliseconds writeDeadline{10'000};
+    std::chrono::milliseconds keepAliveIdle{30'000};
+    std::size_t maxConnections = 20'000;
+    std::size_t maxConnectionsPerAddress = 256;
+    int listenBacklog = 4096;
+    std::size_t ioThreads = std::max<std::size_t>(2, HardwareThreads() / 4);
+    std::size_t readThreads = std::max<std::size_t>(4, HardwareThreads() / 2);
+    std::size_t readQueue = 4096;
+    std::size_t storageThreads = 16;  // writes
+    std::size_t storageQueue = 4096;
+    // Sign-ins also wait on storage, so twice as many threads as cores keep every core hashing;
+    // the hashes themselves run in one worker process per core.
+    std::size_t hashThreads = 2 * HardwareThreads();
+    std::size_t hashQueue = 4 * HardwareThreads();
+    int busyRetryAfterSeconds = 1;
+    // Peers whose X-Forwarded-For is believed (exact addresses); everyone else is taken as the client.
+    std::vector<std::string> trustedProxies;
+};
+
+}  // namespace ludo::server
