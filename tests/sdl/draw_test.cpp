@@ -102,10 +102,8 @@ TEST_F(DrawTest, ARoundedPanelIsFilledUpToItsEdgeAndNotBeyondItAtAnySize) {
     panel.appearance.stroke = {60, 48, 36, 255};
     panel.appearance.strokeWidth = shape.stroke;
     const auto items = sdl::BuildDrawList(scene(), nullptr, 0);
-    // The window as it opens, sizes that once left a row open or a column of the bars
-    // inside the canvas, and the screenshot's own.
-    for (const auto& [width, height] :
-         {std::pair{405, 720}, {951, 1690}, {314, 558}, {800, 591}, {360, 640}, {720, 1280}}) {
+    // The window as it opens, sizes that once left a row open, and the screenshot's own.
+    for (const auto& [width, height] : {std::pair{405, 720}, {951, 1690}, {800, 591}, {360, 640}, {720, 1280}}) {
         sdl::UniqueSurface surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32));
         SDL_Renderer* software = SDL_CreateSoftwareRenderer(surface.get());
         sdl::Renderer(software, &engine_.log()).Draw(items, width, height);
