@@ -3,6 +3,7 @@
 
 #include "platform/sdl/draw_list.h"
 #include "platform/sdl/renderer.h"
+#include "panel_check.h"
 #include "sdl_fixture.h"
 
 namespace {
@@ -97,6 +98,31 @@ TEST_F(DrawTest, NothingIsDrawnOutsideTheCanvasWhenTheOutputIsWiderAndTheBarsTak
         EXPECT_TRUE(Near(PixelAt(surface.get(), 500, 640), kRed)) << c.what;
         EXPECT_TRUE(Near(PixelAt(surface.get(), 130, 640), c.bars)) << c.what;
         EXPECT_TRUE(Near(PixelAt(surface.get(), 870, 640), c.bars)) << c.what;
+    }
+}
+
+// At whatever size the window has, a stroked rounded panel is its fill inside its edge and
+// leaves what lies around it untouched: no row left open where its straight parts meet its
+// corners, no pixel beyond its rounded outline.
+TEST_F(DrawTest, ARoundedPanelIsFilledUpToItsEdgeAndNotBeyondItAtAnySize) {
+    const sdl_testing::PanelShape shape{360, 820, 320, 280, 18, 3, {245, 240, 228, 255}};
+    Shape("background", 360, 640, 720, 1280, kNight);
+    auto& panel = Shape("panel", shape.x, shape.y, 2 * shape.halfWidth, 2 * shape.halfHeight, shape.fill,
+                        engine::Shape::RoundedRect, 1);
+    panel.appearance.cornerRadius = shape.corner;
+    panel.appearance.stroke = {60, 48, 36, 255};
+    panel.appearance.strokeWidth = shape.stroke;
+    const auto items = sdl::BuildDrawList(scene(), nullptr, 0);
+    // The window as it opens, sizes that once left a row open, and the screenshot's own.
+    for (const auto& [width, height] : {std::pair{405, 720}, {951, 1690}, {800, 591}, {360, 640}, {720, 1280}}) {
+        sdl::UniqueSurface surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32));
+        SDL_Renderer* software = SDL_CreateSoftwareRenderer(surface.get());
+        sdl::Renderer(software, &engine_.log()).Draw(items, width, height);
+        SDL_DestroyRenderer(software);
+        const auto faults = sdl_testing::CheckPanel(shape, width, height, kNight,
+                                                    [&](int x, int y) { return PixelAt(surface.get(), x, y); });
+        EXPECT_EQ(faults.open, 0) << width << "x" << height << ": pixels inside the edge that are not the fill";
+        EXPECT_EQ(faults.beyond, 0) << width << "x" << height << ": pixels beyond the outline that are not the background";
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/sdl/frame_diff.h"
 #include "platform/sdl/renderer.h"
 #include "sdl_fixture.h"
@@ -101,5 +103,75 @@ TEST_P(RedrawOverBackdropTest, DrawingOnlyTheChangedRegionsGivesTheSamePictureAs
 }
 
 INSTANTIATE_TEST_SUITE_P(Backdrop, RedrawOverBackdropTest, ::testing::Bool());
+
+// One rounded, stroked panel hidden and another shown in its place, then a label inside it
+// changed, at the scale of the window as it opens (405 x 720): each frame drawn in its
+// changed regions has the pixels of the same frame drawn whole.
+TEST_P(RedrawOverBackdropTest, APanelShownInPlaceOfAnotherAndALabelInItRedrawLikeAWholeFrame) {
+    constexpr int kWidth = 405, kHeight = 720;
+    const engine::Color cream{245, 240, 228, 255}, edge{60, 48, 36, 255};
+    Shape("background", 360, 640, 720, 1280, kNight);
+    auto& button = Shape("button", 520, 440, 280, 96, kRed, engine::Shape::RoundedRect);
+    button.appearance.cornerRadius = 38;
+    button.AddComponent<engine::Button>();  // a captioned button casts a shadow
+    button.appearance.text = "PayPal";
+    auto panel = [&](const std::string& name) -> engine::GameObject& {
+        auto& o = Shape(name, 360, 820, 640, 560, cream, engine::Shape::RoundedRect, 1);
+        o.appearance.cornerRadius = 18;
+        o.appearance.stroke = edge;
+        o.appearance.strokeWidth = 3;
+        return o;
+    };
+    auto& first = panel("first");
+    auto& second = panel("second");
+    second.SetActive(false);
+    auto& label = scene().CreateObject("label", &second);
+    label.SetPosition({360, 980, 0});
+    label.size = {580, 50};
+    label.appearance.layer = 2;
+    auto& text = label.AddComponent<engine::Label>("");
+
+    sdl::UniqueSurface partial(SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGB888));
+    SDL_Renderer* target = SDL_CreateSoftwareRenderer(partial.get());
+    sdl::Renderer incremental(target, &engine_.log(), GetParam() ? partial->format->format : 0);
+    const auto box = sdl::Letterbox::Fit(kWidth, kHeight);
+    auto footprints = [&](const std::vector<sdl::DrawItem>& items) {
+        std::vector<sdl::Footprint> out;
+        for (const auto& item : items) out.push_back({item.object->id(), sdl::HashItem(item), incremental.Bounds(item, box)});
+        return out;
+    };
+    auto whole = [&](const std::vector<sdl::DrawItem>& items) {
+        sdl::UniqueSurface s(SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGB888));
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(s.get());
+        sdl::Renderer(r, &engine_.log()).Draw(items, kWidth, kHeight);
+        SDL_DestroyRenderer(r);
+        return s;
+    };
+    auto pixels = [](SDL_Surface* s) {
+        auto* p = static_cast<Uint8*>(s->pixels);
+        return std::vector<Uint8>(p, p + s->h * s->pitch);
+    };
+    auto items = sdl::BuildDrawList(scene(), nullptr, 0);
+    incremental.Draw(items, kWidth, kHeight);
+    incremental.Draw(items, kWidth, kHeight);
+    auto shown = footprints(items);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"the other panel shown in its place", [&] { first.SetActive(false); second.SetActive(true); }},
+        {"a label in it changed", [&] { text.text = "Withdraw Successfull"; }},
+        {"the button veiled", [&] { button.GetComponent<engine::Button>()->interactable = false; }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        items = sdl::BuildDrawList(scene(), nullptr, 0);
+        const auto now = footprints(items);
+        incremental.Redraw(items, kWidth, kHeight, sdl::ChangedRegions(shown, now));
+        shown = now;
+        EXPECT_EQ(pixels(partial.get()), pixels(whole(items).get())) << step.what;
+    }
+    SDL_DestroyRenderer(target);
+}
 
 }  // namespace

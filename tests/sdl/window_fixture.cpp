@@ -2,21 +2,28 @@
 //   tap NAME   a mouse click at the centre of object NAME, sent through SDL's event queue
 //   key space  the space bar, the same way
 //   frames N   runs N frames
+//   load NAME  loads scene NAME
+//   full FILE  writes the frame, drawn whole at the window's size and pixel format, as a PNG
 //   quit       closes the window as a person would
 // After each command it runs a few frames and answers "done X Y W H" (the window's place
 // and size on the screen) once the frame is presented.
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "platform/sdl/offscreen.h"
+#include "platform/sdl/renderer.h"
 #include "platform/sdl/window.h"
 
 namespace {
 
 constexpr engine::Color kNight{24, 32, 56, 255};
 constexpr engine::Color kOrange{240, 170, 40, 255};
+constexpr engine::Color kCream{245, 240, 228, 255};
+constexpr engine::Color kEdge{60, 48, 36, 255};
 constexpr engine::Color kYards[] = {{220, 50, 47, 255}, {46, 160, 67, 255}, {240, 190, 30, 255}, {40, 110, 220, 255}};
 
 engine::GameObject& Box(engine::Scene& s, const std::string& name, float x, float y, float w, float h,
@@ -48,6 +55,61 @@ void AuthorBoard(engine::Scene& s) {
     die.appearance.variant = 1;
     die.AddComponent<engine::Button>().AddListener([&die] { die.appearance.variant = 6; });
     s.BindConfirmKey(die);
+}
+
+engine::GameObject& Panel(engine::Scene& s, const std::string& name) {
+    auto& panel = Box(s, name, 360, 820, 640, 560, kCream, engine::Shape::RoundedRect);
+    panel.appearance.cornerRadius = 18;
+    panel.appearance.stroke = kEdge;
+    panel.appearance.strokeWidth = 3;
+    panel.appearance.layer = 1;
+    return panel;
+}
+
+engine::GameObject& CaptionedButton(engine::Scene& s, const std::string& name, float x, float y, float w, float h,
+                                    const std::string& caption, engine::GameObject* parent = nullptr) {
+    auto& o = s.CreateObject(name, parent);
+    o.SetPosition({x, y, 0});
+    o.size = {w, h};
+    o.appearance = {.shape = engine::Shape::RoundedRect, .fill = kOrange, .stroke = kEdge, .strokeWidth = 3,
+                    .cornerRadius = h / 2.5f, .text = caption, .bold = true, .layer = parent ? 2 : 0};
+    return o;
+}
+
+// One payout method's panel hidden and another shown in its place, and a label in it that a
+// tap fills: the changes of a withdrawal screen.
+void AuthorPanels(engine::Scene& s) {
+    Box(s, "background", 360, 640, 720, 1280, kNight);
+    auto& choose = Panel(s, "WithdrawOption");
+    auto& paypal = Panel(s, "PaypalOption");
+    paypal.SetActive(false);
+    CaptionedButton(s, "selectPaypalButton", 520, 440, 280, 96, "PayPal")
+        .AddComponent<engine::Button>()
+        .AddListener([&choose, &paypal] {
+            choose.SetActive(false);
+            paypal.SetActive(true);
+        });
+    auto& confirm = s.CreateObject("paypalConfirm", &paypal);
+    confirm.SetPosition({360, 980, 0});
+    confirm.size = {580, 50};
+    confirm.appearance.layer = 2;
+    auto& label = confirm.AddComponent<engine::Label>("");
+    CaptionedButton(s, "PaypalSubmitButton", 360, 880, 420, 100, "Request payout", &paypal)
+        .AddComponent<engine::Button>()
+        .AddListener([&label] { label.text = "Withdraw Successfull"; });
+}
+
+// The frame as a fresh renderer draws it whole: what the window's partial redraws must match.
+bool WriteWholeFrame(sdl::Window& window, engine::Engine& engine, const std::string& png) {
+    const auto g = window.geometry();
+    sdl::UniqueSurface surface(SDL_CreateRGBSurfaceWithFormat(0, g.pixelWidth, g.pixelHeight, 32,
+                                                              SDL_GetWindowPixelFormat(window.handle())));
+    SDL_Renderer* software = surface ? SDL_CreateSoftwareRenderer(surface.get()) : nullptr;
+    if (!software) return false;
+    sdl::Renderer(software, &engine.log())
+        .Draw(sdl::BuildDrawList(*engine.activeScene(), engine.focus(), engine.time()), g.pixelWidth, g.pixelHeight);
+    SDL_DestroyRenderer(software);
+    return IMG_SavePNG(surface.get(), png.c_str()) == 0;
 }
 
 void PushClick(sdl::Window& window, engine::Engine& engine, const std::string& name) {
@@ -84,6 +146,7 @@ int main() {
         engine.log().SetEcho(false);
         engine.RegisterScene("Start", AuthorStart);
         engine.RegisterScene("Board", AuthorBoard);
+        engine.RegisterScene("Panels", AuthorPanels);
         engine.LoadSceneNow("Start");
         std::string error;
         auto window = sdl::Window::Open(engine, error);
@@ -105,6 +168,9 @@ int main() {
             words >> command >> argument;
             if (command == "tap") PushClick(*window, engine, argument);
             else if (command == "key" && argument == "space") PushKey(SDL_SCANCODE_SPACE);
+            else if (command == "load") engine.LoadScene(argument);
+            else if (command == "full" && !WriteWholeFrame(*window, engine, argument))
+                std::cerr << "window_fixture: cannot write " << argument << "\n";
             else if (command == "quit") {
                 SDL_Event e{};
                 e.type = SDL_QUIT;

@@ -11,6 +11,7 @@
 #include <SDL_image.h>
 
 #include "child_process.h"
+#include "panel_check.h"
 #include "platform/sdl/letterbox.h"
 #include "sdl_fixture.h"
 #include "support/temp_dir.h"
@@ -179,6 +180,48 @@ INSTANTIATE_TEST_SUITE_P(Renderers, RealWindowRendererTest, testing::Values("", 
                              return std::string(*info.param ? info.param : "chosen");
                          });
 
+// A panel hidden and another of the same frame shown in its place, then a label in it filled,
+// as on the withdrawal screen: after each change the window shows the very pixels of the frame
+// drawn whole at its size, and the panel's rounded edge is clean.
+TEST_F(RealWindowTest, APanelShownInPlaceOfAnotherLooksInTheWindowAsTheWholeFrameDoes) {
+    std::vector<std::string> env{"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
+    sdl_testing::Child game({LUDO_WINDOW_FIXTURE}, env);
+    ASSERT_TRUE(game.running());
+    game.Send("load Panels");
+    const std::string first = game.ReadLine();
+    ASSERT_EQ(first.rfind("done", 0), 0u) << first;
+    const WindowPlace place = ParseDone(first);
+    const sdl_testing::PanelShape panel{360, 820, 320, 280, 18, 3, {245, 240, 228, 255}};
+    const engine::Color night{24, 32, 56, 255};
+    for (const char* tap : {"selectPaypalButton", "PaypalSubmitButton"}) {
+        game.Send(std::string("tap ") + tap);
+        ASSERT_EQ(game.ReadLine().rfind("done", 0), 0u) << tap;
+        const auto png = dir_.path() / (std::string(tap) + ".png");
+        game.Send("full " + png.string());
+        ASSERT_EQ(game.ReadLine().rfind("done", 0), 0u) << tap;
+        sdl::UniqueSurface loaded(IMG_Load(png.string().c_str()));
+        ASSERT_TRUE(loaded) << tap << ": " << IMG_GetError();
+        sdl::UniqueSurface whole(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+        ASSERT_EQ(whole->w, place.width);
+        ASSERT_EQ(whole->h, place.height);
+        int differing = 0;
+        sdl_testing::PanelFaults faults;
+        EXPECT_TRUE(ScreenShows([&](const Framebuffer& fb) {
+            auto screen = [&](int x, int y) { return fb.At(place.x + x, place.y + y); };
+            differing = 0;
+            for (int y = 0; y < place.height; ++y)
+                for (int x = 0; x < place.width; ++x)
+                    differing += !Near(screen(x, y), sdl_testing::PixelAt(whole.get(), x, y), 0);
+            faults = sdl_testing::CheckPanel(panel, place.width, place.height, night, screen);
+            return differing == 0 && faults.open == 0 && faults.beyond == 0;
+        })) << "after " << tap << ": " << differing << " pixels differ from the whole frame, " << faults.open
+            << " inside the panel's edge are not its fill, " << faults.beyond << " beyond its outline are not the background";
+    }
+    game.Send("quit");
+    game.CloseInput();
+    EXPECT_EQ(game.Wait(), 0);
+}
+
 #ifdef LUDO_BINARY
 // Where the window's canvas is on the screen: the box around everything that is not the
 // black root window (every scene paints its whole canvas).
@@ -189,8 +232,8 @@ struct ScreenBox {
 
 ScreenBox FindCanvas(const Framebuffer& fb) {
     ScreenBox box{fb.width(), fb.height(), -1, -1};
-    for (int y = 0; y < fb.height(); y += 2)
-        for (int x = 0; x < fb.width(); x += 2) {
+    for (int y = 0; y < fb.height(); ++y)
+        for (int x = 0; x < fb.width(); ++x) {
             const auto c = fb.At(x, y);
             if (c.r + c.g + c.b < 12) continue;
             box.left = std::min(box.left, x);
@@ -209,8 +252,8 @@ double Agreement(const Framebuffer& fb, const ScreenBox& box, SDL_Surface* shot)
         for (int gx = 1; gx < 24; ++gx) {
             const float cx = sdl::kCanvasWidth * static_cast<float>(gx) / 24;
             const float cy = sdl::kCanvasHeight * static_cast<float>(gy) / 40;
-            const int sx = box.left + static_cast<int>(cx / sdl::kCanvasWidth * static_cast<float>(box.right - box.left));
-            const int sy = box.top + static_cast<int>(cy / sdl::kCanvasHeight * static_cast<float>(box.bottom - box.top));
+            const int sx = box.left + static_cast<int>(cx / sdl::kCanvasWidth * static_cast<float>(box.right + 1 - box.left));
+            const int sy = box.top + static_cast<int>(cy / sdl::kCanvasHeight * static_cast<float>(box.bottom + 1 - box.top));
             same += Near(fb.At(sx, sy), sdl_testing::PixelAt(shot, static_cast<int>(cx), static_cast<int>(cy)), 24);
             ++total;
         }

@@ -127,8 +127,8 @@ void Mesh::Band(const std::vector<SDL_FPoint>& outer, const std::vector<SDL_FPoi
 void Mesh::Flush(SDL_Renderer* renderer) {
     if (roundToPixels_)
         for (auto& v : vertices_) {
-            v.position.x = std::floor(v.position.x + 0.5f);
-            v.position.y = std::floor(v.position.y + 0.5f);
+            v.position.x = ToPixel(v.position.x);
+            v.position.y = ToPixel(v.position.y);
         }
     const auto count = static_cast<int>(vertices_.size());
     auto draw = [&](std::size_t from, std::size_t to, SDL_BlendMode mode) {

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <vector>
 
 namespace sdl {
@@ -23,6 +24,9 @@ public:
     // SDL's software renderer truncates vertices to whole pixels, and sizes separately when it
     // turns an upright quad into a rectangle; vertices on whole pixels keep every row.
     void SetRoundToPixels(bool round) { roundToPixels_ = round; }
+    bool roundsToPixels() const { return roundToPixels_; }
+    // The same rounding for a vertex drawn some other way, so that its edges meet the triangles'.
+    static float ToPixel(float v) { return std::floor(v + 0.5f); }
 
     // Opaque triangles (every corner of alpha 255) replace what they cover, which blending
     // them would do too, pixel for pixel; the software renderer blends a triangle through a

@@ -280,8 +280,20 @@ void Renderer::FillRects(std::initializer_list<SDL_FRect> rects, engine::Color c
     mesh_.Flush(renderer_);
     SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-    for (const auto& r : rects)
-        if (r.w > 0 && r.h > 0) SDL_RenderFillRectF(renderer_, &r);
+    for (const auto& r : rects) {
+        if (r.w <= 0 || r.h <= 0) continue;
+        if (!mesh_.roundsToPixels()) {
+            SDL_RenderFillRectF(renderer_, &r);
+            continue;
+        }
+        // The software renderer truncates a rectangle's place and size apart, which can leave a
+        // row or column open beside the triangles next to it, or add one beyond a rounded edge:
+        // its edges are rounded as the triangles' corners are.
+        const int left = static_cast<int>(Mesh::ToPixel(r.x)), top = static_cast<int>(Mesh::ToPixel(r.y));
+        const SDL_Rect snapped{left, top, static_cast<int>(Mesh::ToPixel(r.x + r.w)) - left,
+                               static_cast<int>(Mesh::ToPixel(r.y + r.h)) - top};
+        if (snapped.w > 0 && snapped.h > 0) SDL_RenderFillRect(renderer_, &snapped);
+    }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
