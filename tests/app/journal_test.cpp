@@ -9,6 +9,7 @@
 
 #include "app/journal_script.h"
 #include "match/journal_format.h"
+#include "support/ludo_process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -17,26 +18,11 @@ namespace fs = std::filesystem;
 using match::JournalEntry;
 using Kind = match::JournalEntry::Kind;
 
-struct Outcome {
-    int status;
-    std::string out;
-};
-
 // The real binary on a script, in a data directory that the calls of one test share.
 class JournalTest : public testing::Test {
 protected:
-    Outcome Run(const std::string& script) {
-        const auto file = dir_.path() / "t.script";
-        std::ofstream(file) << script;
-        const std::string command = std::string(LUDO_BINARY) + " --headless --data-dir " + data().string() +
-                                    " --script " + file.string() + " 2>&1";
-        Outcome outcome{-1, {}};
-        FILE* pipe = ::popen(command.c_str(), "r");
-        std::array<char, 4096> buffer{};
-        while (pipe && std::fgets(buffer.data(), buffer.size(), pipe)) outcome.out += buffer.data();
-        const int raw = pipe ? ::pclose(pipe) : -1;
-        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return outcome;
+    testing_support::LudoOutcome Run(const std::string& script) {
+        return testing_support::RunLudo(LUDO_BINARY, data(), script);
     }
     fs::path data() const { return dir_.path() / "data"; }
     fs::path journalFile() const { return data() / "match-journal.txt"; }

@@ -5,29 +5,15 @@
 #include <fstream>
 #include <sys/wait.h>
 
+#include "support/ludo_process.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out;
-};
-
-// Runs the real binary on a script, the way a tester or CI would.
-Outcome RunLudo(const std::string& script) {
+// The real binary on a script in a fresh data directory.
+testing_support::LudoOutcome RunLudo(const std::string& script) {
     testing_support::TempDir dir;
-    const auto file = dir.path() / "t.script";
-    std::ofstream(file) << script;
-    const std::string command = std::string(LUDO_BINARY) + " --headless --network on --data-dir " +
-                                (dir.path() / "data").string() + " --script " + file.string() + " 2>&1";
-    Outcome outcome{-1, {}};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::array<char, 4096> buffer{};
-    while (pipe && std::fgets(buffer.data(), buffer.size(), pipe)) outcome.out += buffer.data();
-    const int raw = pipe ? ::pclose(pipe) : -1;
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return outcome;
+    return testing_support::RunLudo(LUDO_BINARY, dir.path() / "data", script, "--network on");
 }
 
 TEST(ScriptModeTest, AScriptRunsToItsEndAndPrintsOneJsonLinePerQuery) {

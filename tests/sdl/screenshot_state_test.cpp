@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 
+#include "support/ludo_process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -13,16 +14,7 @@ namespace {
 // Everything the game printed for a script run headless in a fresh data directory.
 std::string RunHeadless(const std::string& script) {
     testing_support::TempDir dir;
-    const auto file = dir.path() / "t.script";
-    std::ofstream(file) << script;
-    const std::string command = std::string(LUDO_BINARY) + " --headless --network on --data-dir " +
-                                (dir.path() / "data").string() + " --script " + file.string() + " 2>&1";
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::array<char, 4096> buffer{};
-    while (pipe && std::fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
-    if (pipe) ::pclose(pipe);
-    return out;
+    return testing_support::RunLudo(LUDO_BINARY, dir.path() / "data", script, "--network on").out;
 }
 
 TEST(ScreenshotStateTest, TakingScreenshotsChangesNothingInTheGame) {
