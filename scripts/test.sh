@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything under AddressSanitizer and UndefinedBehaviorSanitizer,
 # starts the throwaway services the tests use and runs every test. Then, as CI does, it builds
-# without sanitizers (which hide faults such as a freed object's reused address) to run the
-# scripted regressions and the match tests, and under ThreadSanitizer to run the online and
-# server tests. LUDO_QUICK=1 runs the first pass only. Arguments go to the first ctest.
+# without sanitizers (which hide faults such as a freed object's reused address) to run every
+# test again, against both storages, and under ThreadSanitizer to run the online and server tests. LUDO_QUICK=1 runs the first pass only. Arguments go to the first ctest.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -19,11 +18,11 @@ fi
 (cd "$build" && ctest --output-on-failure --timeout 600 -j "$jobs" "$@")
 [ "${LUDO_QUICK:-0}" = "1" ] && exit 0
 
-echo "test: without sanitizers: the scripted regressions and the match tests" >&2
+echo "test: without sanitizers: every test again" >&2
 plain="$top/build-plain"
 cmake -S "$top" -B "$plain" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUDO_BENCH=OFF >/dev/null
-cmake --build "$plain" --target ludo match_tests match_soak app_tests
-(cd "$plain" && ctest --output-on-failure --timeout 600 -j "$jobs" -R '^(match\.|ScriptModeTest)')
+cmake --build "$plain"
+(cd "$plain" && ctest --output-on-failure --timeout 600 -j "$jobs" "$@")
 
 echo "test: under ThreadSanitizer: the online and server tests" >&2
 tsan="$top/build-tsan"
