@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "rules/match_state.h"
 
 namespace rules {
@@ -143,6 +145,19 @@ TEST(MatchStateTest, TheComputersRuleOffersOnlyItsPickAndPassesWhereAPersonCould
     const Turn picked = PlayForComputer(person, 6);
     EXPECT_EQ(picked.moved, (TokenRef{R, 1}));
     EXPECT_EQ(picked.next.StepsOf({R, 1}), 26);
+}
+
+TEST(MatchStateTest, ReadsAsOneLine) {
+    MatchState s = NewMatch(2);
+    At(s, R, 2) = 14;
+    s.lastMover = TokenRef{R, 2};
+    s.places[static_cast<std::size_t>(Index(Y))] = 1;
+    s.ended = true;
+    std::ostringstream line;
+    line << s;
+    EXPECT_EQ(line.str(),
+              "mode 2, turn RED, last mover RED PLAYER 2, RED 0 14 0 0, GREEN 0 0 0 0, YELLOW 0 0 0 0 (place 1), BLUE 0 0 0 0, "
+              "ended");
 }
 
 }  // namespace
