@@ -30,6 +30,7 @@ TEST(CaptureTest, SendsHomeTheOpponentsOnTheMoversSquareInTheModesOrder) {
         {"two of one colour", 2, Y, "Block5", Board({{{R, 1}, "Block5"}, {{R, 4}, "Block5"}}), {{R, 1}, {R, 4}}},
         {"nobody on a star", 4, R, "Star", Board({{{G, 1}, "Star"}, {{B, 1}, "Star"}}), {}},
         {"a mover in its yard shares nothing", 2, R, "none", Board({}), {}},
+        {"a mover off the board shares nothing", 2, R, "", Board({{{Y, 1}, ""}}), {}},
         {"own colour shares freely", 4, R, "Block7", Board({{{R, 2}, "Block7"}}), {}},
         {"four players: green, then blue, then yellow", 4, R, "Block30",
          Board({{{Y, 1}, "Block30"}, {{B, 2}, "Block30"}, {{G, 3}, "Block30"}}), {{G, 3}, {B, 2}, {Y, 1}}},
