@@ -265,7 +265,9 @@ TEST_P(StorageTest, RowsKeepTheTimeOfTheWriteThatStoredThem) {
 
 TEST_P(StorageTest, ASmallReadGivesTheWholeSubtreeOrNothing) {
     Set("Users/u1", {{"a", 1}, {"b", {{"c", 2}}}});  // four rows: u1, a, b, b/c
-    Set("Users/u10", {{"x", 1}});                    // a neighbour by prefix, not below u1
+    Set("Users/u10", {{"x", 1}});                    // neighbours by prefix, not below u1,
+    Set("Users/u1-x", {{"y", 1}});                   // one sorting between u1 and u1/...
+    Set("Users/u1!", 3);
     struct Case {
         std::string path;
         std::size_t maxRows;

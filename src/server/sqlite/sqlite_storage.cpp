@@ -76,11 +76,13 @@ void Migrate(Connection& c) {
     }
 }
 
-// At most `maxRows` rows when given (SQLite reads a negative limit as none).
+// At most `maxRows` rows when given (SQLite reads a negative limit as none). One range of the
+// key, filtered: written as "= ?1 OR a range" it would be two searches merged through a
+// temporary table, built and dropped on every read.
 std::vector<NodeRow> SubtreeRows(Connection& c, const std::string& key,
                                  std::optional<std::size_t> maxRows = std::nullopt) {
     auto s = c.Prepare(
-        "SELECT path, kind, leaf, written_at FROM nodes WHERE path = ?1 OR (path >= ?2 AND path < ?3) LIMIT ?4");
+        "SELECT path, kind, leaf, written_at FROM nodes WHERE path >= ?1 AND path < ?3 AND (path = ?1 OR path >= ?2) LIMIT ?4");
     s.Bind(1, key).Bind(2, key + "/").Bind(3, SubtreeEnd(key));
     s.Bind(4, maxRows ? static_cast<std::int64_t>(*maxRows) : std::int64_t{-1});
     std::vector<NodeRow> rows;
