@@ -2,7 +2,8 @@
 # ludo-server under wrk on loopback, each speed beside its anchor measured in the same run:
 #   sign-in  ÷ (cores ÷ the time of one Argon2id hash with the server's parameters)
 #   set      ÷ raw SQLite making one synced commit per write (SQLite), ÷ pgbench of the same upsert (PostgreSQL)
-#   get      ÷ nginx serving the same bytes as a static file
+#   get      ÷ nginx serving the same bytes as a static file, with as many worker processes as the
+#              server has socket threads, measured right after each storage's own get run
 #   bench/server/load.sh [seconds per run, default 10]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -10,6 +11,9 @@ here="$top/bench/server"
 duration=${1:-10}
 build="$top/build-bench"
 connections=32
+cores=$(nproc)
+# The server's default; nginx gets as many worker processes.
+io_threads=$((cores / 2 > 2 ? cores / 2 : 2))
 
 command -v nginx >/dev/null || RUNLEVEL=1 apt-get install -y --no-install-recommends nginx >/dev/null
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUDO_TESTS=OFF >/dev/null
@@ -59,11 +63,12 @@ declare -A result latency
 
 start_server() {
   local label=$1 storage=$2
-  "$server_exe" --listen 127.0.0.1 --port 0 --storage "$storage" --trusted-proxies 127.0.0.1 >"$work/$label.log" 2>&1 &
+  "$server_exe" --listen 127.0.0.1 --port 0 --storage "$storage" --trusted-proxies 127.0.0.1 \
+    --io-threads "$io_threads" >"$work/$label.log" 2>&1 &
   server_pid=$!
   port=""
   for _ in $(seq 100); do
-    port=$(head -1 "$work/$label.log" 2>/dev/null | python3 -c 'import json,sys; print(json.load(sys.stdin)["port"])' 2>/dev/null || true)
+    port=$(grep -m1 '"listening"' "$work/$label.log" 2>/dev/null | python3 -c 'import json,sys; print(json.load(sys.stdin)["port"])' 2>/dev/null || true)
     [ -n "$port" ] && break
     sleep 0.1
   done
@@ -100,10 +105,12 @@ run_storage() {
   done
   curl -sf -o "$work/www/record.json" -H "Authorization: Bearer $BENCH_TOKEN" "$url/v1/data/Users/$BENCH_USER"
   stop_server
+  # The anchor right after, so both see the same load on a shared machine.
+  result[$label-nginx]=$(wrk_rps "http://127.0.0.1:$nginx_port/record.json")
+  result[$label-bytes]=$(stat -c %s "$work/www/record.json")
 }
 
 echo "== anchors"
-cores=$(nproc)
 hash_ms=$("$anchors_exe" hash)
 signin_limit=$(python3 -c "import sys; print(round(int(sys.argv[1]) * 1000 / float(sys.argv[2]), 1))" "$cores" "$hash_ms")
 echo "one Argon2id hash: $hash_ms ms; $cores cores: a limit of $signin_limit sign-ins/s"
@@ -123,12 +130,9 @@ pgbench_tps=$(pgbench -n -c"$connections" -j4 -T"$duration" -f "$work/upsert.sql
 echo "pgbench, the same upsert at $connections clients: $pgbench_tps transactions/s"
 
 mkdir -p "$work/www"
-run_storage sqlite "sqlite:$work/bench.db"
-run_storage postgres "$LUDO_TEST_PG_URL"
-
 nginx_port=$(free_port)
 cat >"$work/nginx.conf" <<CONF
-worker_processes auto;
+worker_processes $io_threads;
 daemon off;
 pid $work/nginx.pid;
 error_log $work/nginx-error.log;
@@ -146,8 +150,8 @@ CONF
 nginx -c "$work/nginx.conf" -p "$work" &
 nginx_pid=$!
 sleep 0.5
-nginx_rps=$(wrk_rps "http://127.0.0.1:$nginx_port/record.json")
-echo "nginx, the same $(stat -c %s "$work/www/record.json") bytes as a static file: $nginx_rps requests/s"
+run_storage sqlite "sqlite:$work/bench.db"
+run_storage postgres "$LUDO_TEST_PG_URL"
 
 echo
 echo "== ludo-server ($connections connections, $((connections * 2)) for sign-in; requests/s, p99, ratio to the anchor)"
@@ -156,7 +160,8 @@ for label in sqlite postgres; do
   [ "$label" = postgres ] && write_anchor=$pgbench_tps
   echo "$label sign-in: ${result[$label-signin]}/s p99 ${latency[$label-signin]}, $(ratio "${result[$label-signin]}" "$signin_limit") of cores/hash time (goal 0.75), $(ratio "${result[$label-signin]}" "$parallel_hashes") of the parallel hashes"
   echo "$label set:     ${result[$label-set]}/s p99 ${latency[$label-set]}, $(ratio "${result[$label-set]}" "$write_anchor") of the raw store's commit rate (goal 2)"
-  echo "$label get:     ${result[$label-get]}/s p99 ${latency[$label-get]}, $(ratio "${result[$label-get]}" "$nginx_rps") of nginx (goal 0.5)"
+  echo "$label get:     ${result[$label-get]}/s p99 ${latency[$label-get]}, $(ratio "${result[$label-get]}" "${result[$label-nginx]}") of nginx (goal 0.5)"
+  echo "  nginx right after, $io_threads workers, the same ${result[$label-bytes]} bytes as a static file: ${result[$label-nginx]}/s"
 done
 
 echo

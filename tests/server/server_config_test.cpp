@@ -54,6 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"BadPort", {"--port", "70000"}, {{"LUDO_TOKEN_KEY", kKey}}, "--port"},
         ConfigCase{"PortNotANumber", {"--port", "80x"}, {{"LUDO_TOKEN_KEY", kKey}}, "--port"},
         ConfigCase{"UnknownFlag", {"--token-key", kKey}, {{"LUDO_TOKEN_KEY", kKey}}, "unknown option"},
+        ConfigCase{"NoIoThreads", {"--io-threads", "0"}, {{"LUDO_TOKEN_KEY", kKey}}, "--io-threads"},
         ConfigCase{"FlagWithoutValue", {"--storage"}, {{"LUDO_TOKEN_KEY", kKey}}, "needs a value"},
         ConfigCase{
             "ShortOperatorKey", {}, {{"LUDO_TOKEN_KEY", kKey}, {"LUDO_OPERATOR_KEY", "x"}}, "operator key"}),
@@ -65,7 +66,7 @@ TEST(ServerConfig, FlagsOverrideTheEnvironmentAndKeysComeFromFiles) {
     std::ofstream(keyFile) << kKey << "\n";
     auto config =
         Load({"--port", "0", "--storage", "postgres://db/ludo", "--token-key-file", keyFile.string()},
-             {{"LUDO_PORT", "9000"}, {"LUDO_LISTEN", "0.0.0.0"}, {"LUDO_MAX_BODY", "4096"}});
+             {{"LUDO_PORT", "9000"}, {"LUDO_LISTEN", "0.0.0.0"}, {"LUDO_MAX_BODY", "4096"}, {"LUDO_IO_THREADS", "3"}});
     ASSERT_TRUE(config.ok()) << config.error().message;
     EXPECT_EQ(config->port, 0);
     EXPECT_EQ(config->host, "0.0.0.0");
@@ -73,6 +74,7 @@ TEST(ServerConfig, FlagsOverrideTheEnvironmentAndKeysComeFromFiles) {
     EXPECT_EQ(config->service.tokenSigningKey, kKey) << "the file's trailing newline is not part of the key";
     EXPECT_EQ(config->http.maxBodyBytes, 4096u);
     EXPECT_EQ(config->service.maxValueBytes, 4096u);
+    EXPECT_EQ(config->http.ioThreads, 3u);
     EXPECT_FALSE(config->service.revealUnknownAccounts);
 }
 

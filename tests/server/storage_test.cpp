@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "backend_fixture.h"
 #include "sqlite_storage.h"
@@ -258,6 +261,36 @@ TEST_P(StorageTest, RowsKeepTheTimeOfTheWriteThatStoredThem) {
         {"/Users/u2", std::nullopt},       // stored without a time, as rows from before times were kept
         {"/Users/u2/name", std::nullopt}};
     EXPECT_EQ(times, expected);
+}
+
+TEST_P(StorageTest, ASmallReadGivesTheWholeSubtreeOrNothing) {
+    Set("Users/u1", {{"a", 1}, {"b", {{"c", 2}}}});  // four rows: u1, a, b, b/c
+    Set("Users/u10", {{"x", 1}});                    // neighbours by prefix, not below u1,
+    Set("Users/u1-x", {{"y", 1}});                   // one sorting between u1 and u1/...
+    Set("Users/u1!", 3);
+    struct Case {
+        std::string path;
+        std::size_t maxRows;
+        std::optional<json> expected;  // nothing: too big
+    };
+    const std::vector<Case> cases = {
+        {"Users/u1", 4, json{{"a", 1}, {"b", {{"c", 2}}}}},
+        {"Users/u1", 100, json{{"a", 1}, {"b", {{"c", 2}}}}},
+        {"Users/u1", 3, std::nullopt},
+        {"Users/u1", 0, std::nullopt},
+        {"Users/u1/b/c", 1, json(2)},
+        {"Users/nobody", 0, json()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " at most " + std::to_string(c.maxRows));
+        const auto segments = SplitPath(c.path);
+        auto rows = storage_->ReadSmallSubtree(segments, c.maxRows);
+        ASSERT_TRUE(rows.ok()) << rows.error().message;
+        ASSERT_EQ(rows->has_value(), c.expected.has_value());
+        if (c.expected) {
+            EXPECT_EQ(AssembleValue(PathKey(segments), **rows), *c.expected);
+        }
+    }
 }
 
 TEST_P(StorageTest, ConcurrentWholeValueWritesAreNeverSeenHalfDone) {

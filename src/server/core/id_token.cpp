@@ -49,15 +49,29 @@ IdTokenSigner::IdTokenSigner(std::string_view signingKey) {
     crypto_generichash(key_.data(), key_.size(), reinterpret_cast<const unsigned char*>(signingKey.data()),
                        signingKey.size(), reinterpret_cast<const unsigned char*>(context),
                        sizeof context - 1);
+    static_assert(crypto_auth_hmacsha512256_BYTES == std::tuple_size_v<Tag>);
+    crypto_auth_hmacsha512256_init(&keyed_, key_.data(), key_.size());
 }
 
-IdTokenSigner::~IdTokenSigner() { sodium_memzero(key_.data(), key_.size()); }
+IdTokenSigner::~IdTokenSigner() {
+    sodium_memzero(key_.data(), key_.size());
+    sodium_memzero(&keyed_, sizeof keyed_);
+}
+
+// The same tag as crypto_auth (HMAC-SHA-512-256) with the key.
+IdTokenSigner::Tag IdTokenSigner::MacOf(std::string_view body) const {
+    auto state = keyed_;
+    crypto_auth_hmacsha512256_update(&state, reinterpret_cast<const unsigned char*>(body.data()), body.size());
+    Tag tag;
+    crypto_auth_hmacsha512256_final(&state, tag.data());
+    sodium_memzero(&state, sizeof state);
+    return tag;
+}
 
 std::string IdTokenSigner::Mac(std::string_view body) const {
-    unsigned char tag[crypto_auth_BYTES];
-    crypto_auth(tag, reinterpret_cast<const unsigned char*>(body.data()), body.size(), key_.data());
-    char hex[sizeof tag * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, tag, sizeof tag);
+    const auto tag = MacOf(body);
+    char hex[std::tuple_size_v<Tag> * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, tag.data(), tag.size());
     return hex;
 }
 
@@ -82,8 +96,7 @@ Result<IdClaims> IdTokenSigner::Verify(std::string_view token, std::int64_t now)
         return Invalid("the ID token is malformed");
     }
     const auto body = token.substr(0, token.size() - parts[3].size() - 1);
-    if (crypto_auth_verify(tag, reinterpret_cast<const unsigned char*>(body.data()), body.size(),
-                           key_.data()) != 0) {
+    if (sodium_memcmp(tag, MacOf(body).data(), sizeof tag) != 0) {
         return Invalid("the ID token's signature does not match");
     }
     std::int64_t expiresAt = 0;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <sodium.h>
+
 #include "error.h"
 
 namespace ludo::service {
@@ -32,8 +34,12 @@ public:
     Result<IdClaims> Verify(std::string_view token, std::int64_t now) const;
 
 private:
+    using Tag = std::array<unsigned char, 32>;
+    Tag MacOf(std::string_view body) const;
     std::string Mac(std::string_view body) const;
     std::array<unsigned char, 32> key_{};
+    // The HMAC state after the key, computed once: every token checked then hashes only its body.
+    crypto_auth_hmacsha512256_state keyed_{};
 };
 
 }  // namespace ludo::service

@@ -103,6 +103,17 @@ public:
         return ReplaceSubtree(path, rows, std::nullopt);
     }
     virtual Result<std::vector<NodeRow>> ReadSubtree(const TreePath& path) = 0;
+    // The subtree when it holds at most `maxRows` rows, else nothing.
+    virtual Result<std::optional<std::vector<NodeRow>>> ReadSmallSubtree(const TreePath& path,
+                                                                         std::size_t maxRows) {
+        auto rows = ReadSubtree(path);
+        if (!rows) return rows.error();
+        if (rows->size() > maxRows) return std::optional<std::vector<NodeRow>>();
+        return std::optional(std::move(rows.value()));
+    }
+    // True when reads wait on nothing outside this process but its own files (an embedded
+    // database), so a small one costs less run at once than handed to another thread.
+    virtual bool ReadsAreLocal() const { return false; }
 
     // In one transaction: appends `paid` to the ledger with the value and last write time of the
     // subtree at `requestPath`, and deletes that subtree. Empty, changing nothing, when nothing is there.

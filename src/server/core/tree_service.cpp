@@ -14,12 +14,25 @@ Status CheckAccess(const Principal& who, const TreePath& path, bool writing) {
     return MakeError(ErrorCode::PermissionDenied, "a user may only use Users/<own user id> and below");
 }
 
+Status TreeService::CheckRead(const Principal& who, const TreePath& path) {
+    if (auto valid = ValidatePath(path); !valid) return valid;
+    return CheckAccess(who, path, false);
+}
+
 Result<nlohmann::json> TreeService::Get(const Principal& who, const TreePath& path) {
-    if (auto valid = ValidatePath(path); !valid) return valid.error();
-    if (auto allowed = CheckAccess(who, path, false); !allowed) return allowed.error();
+    if (auto allowed = CheckRead(who, path); !allowed) return allowed.error();
     auto rows = storage_.ReadSubtree(path);
     if (!rows) return rows.error();
     return AssembleValue(PathKey(path), rows.value());
+}
+
+Result<std::optional<nlohmann::json>> TreeService::GetSmall(const Principal& who, const TreePath& path,
+                                                            std::size_t maxRows) {
+    if (auto allowed = CheckRead(who, path); !allowed) return allowed.error();
+    auto rows = storage_.ReadSmallSubtree(path, maxRows);
+    if (!rows) return rows.error();
+    if (!rows.value()) return std::optional<nlohmann::json>();
+    return std::optional(AssembleValue(PathKey(path), *rows.value()));
 }
 
 Status TreeService::Set(const Principal& who, const TreePath& path, std::string_view jsonText) {

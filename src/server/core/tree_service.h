@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -22,10 +23,15 @@ public:
 
     // The value at `path` with everything below it; null when nothing is stored there.
     Result<nlohmann::json> Get(const Principal& who, const TreePath& path);
+    // The same when the subtree holds at most `maxRows` rows, else nothing (and no other effect).
+    Result<std::optional<nlohmann::json>> GetSmall(const Principal& who, const TreePath& path,
+                                                   std::size_t maxRows);
     // Replaces the value at `path` and everything below it by the JSON text; null deletes.
     Status Set(const Principal& who, const TreePath& path, std::string_view jsonText);
 
 private:
+    static Status CheckRead(const Principal& who, const TreePath& path);
+
     Storage& storage_;
     const Clock& clock_;
     std::size_t maxValueBytes_;

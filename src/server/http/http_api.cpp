@@ -82,6 +82,10 @@ bool IsDataPath(std::string_view path) {
            (path.size() == kDataPrefix.size() || path[kDataPrefix.size()] == '/');
 }
 
+service::TreePath DataTreePath(std::string_view path) {
+    return service::SplitPath(path.substr(kDataPrefix.size()));
+}
+
 }  // namespace
 
 Lane HttpApi::LaneOf(const HttpRequest& req) {
@@ -156,7 +160,7 @@ Result<json> HttpApi::Route(const HttpRequest& req, const RequestContext& contex
         if (!user) return user.error();
         return json{{"user", UserJson(*user)}};
     }
-    const auto treePath = service::SplitPath(std::string_view(path).substr(kDataPrefix.size()));
+    const auto treePath = DataTreePath(path);
     if (method == http::verb::get) return service_.tree().Get(*who, treePath);
     if (auto done = service_.tree().Set(*who, treePath, req.body()); !done) return done.error();
     return json{{"ok", true}};
@@ -166,9 +170,10 @@ void HttpApi::LogFailure(const RequestContext& context, const std::string& what)
     if (log_) log_(MessageLogLine("error", what, context.requestId));
 }
 
-HttpResponse HttpApi::Handle(const HttpRequest& req, const RequestContext& context) {
+template <class Fn>
+HttpResponse HttpApi::Answer(const RequestContext& context, Fn&& route) {
     try {
-        auto result = Route(req, context);
+        auto result = route();
         if (result) return JsonResponse(*result);
         if (result.error().code != ErrorCode::StorageFailure) return ErrorResponse(result.error());
         // A storage's own words can name tables, paths or other users' keys: they go to the log only.
@@ -180,6 +185,37 @@ HttpResponse HttpApi::Handle(const HttpRequest& req, const RequestContext& conte
     }
     return ErrorResponse(
         MakeError(ErrorCode::StorageFailure, "internal error; request " + context.requestId));
+}
+
+HttpResponse HttpApi::Handle(const HttpRequest& req, const RequestContext& context) {
+    return Answer(context, [&] { return Route(req, context); });
+}
+
+std::optional<HttpResponse> HttpApi::HandleSmallRead(const HttpRequest& req, const RequestContext& context,
+                                                     std::size_t maxRows) {
+    if (!service_.storage().ReadsAreLocal() || req.method() != http::verb::get ||
+        !req.target().starts_with(kDataPrefix))
+        return std::nullopt;
+    bool elsewhere = false;
+    auto res = Answer(context, [&]() -> Result<json> {
+        auto decoded = DecodedPath(req.target());
+        if (!decoded) return decoded.error();
+        if (!IsDataPath(decoded.value())) {
+            elsewhere = true;
+            return json();
+        }
+        auto who = PrincipalOf(req);
+        if (!who) return who.error();
+        auto value = service_.tree().GetSmall(*who, DataTreePath(decoded.value()), maxRows);
+        if (!value) return value.error();
+        if (!value.value()) {
+            elsewhere = true;
+            return json();
+        }
+        return std::move(*value.value());
+    });
+    if (elsewhere) return std::nullopt;
+    return res;
 }
 
 }  // namespace ludo::server

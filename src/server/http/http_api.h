@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "http_message.h"
 #include "request_log.h"
 #include "service.h"
@@ -20,9 +22,16 @@ public:
     // Never throws: failures become error answers, and what a client must not see is logged
     // under the request's id instead.
     HttpResponse Handle(const HttpRequest& req, const RequestContext& context);
+    // The same for a read of the tree whose subtree holds at most `maxRows` rows, on a storage
+    // whose reads are local: cheaper run at once than handed to a pool. Nothing (and no other
+    // effect) for any other request, which then goes to its lane.
+    std::optional<HttpResponse> HandleSmallRead(const HttpRequest& req, const RequestContext& context,
+                                                std::size_t maxRows);
 
 private:
     service::Result<nlohmann::json> Route(const HttpRequest& req, const RequestContext& context);
+    template <class Fn>
+    HttpResponse Answer(const RequestContext& context, Fn&& route);
     service::Result<service::Principal> PrincipalOf(const HttpRequest& req);
     void LogFailure(const RequestContext& context, const std::string& what);
 

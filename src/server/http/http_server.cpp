@@ -235,7 +235,12 @@ private:
         RequestContext context{ClientAddress(peer_, (*req)["X-Forwarded-For"], core_.settings.trustedProxies),
                                core_.NewRequestId()};
         started_ = std::chrono::steady_clock::now();
-        auto& pool = core_.PoolFor(HttpApi::LaneOf(*req));
+        const auto lane = HttpApi::LaneOf(*req);
+        if (lane == Lane::Reading && core_.settings.inlineReadRows > 0) {
+            if (auto res = core_.api.HandleSmallRead(*req, context, core_.settings.inlineReadRows))
+                return Respond(*req, context, std::move(*res));
+        }
+        auto& pool = core_.PoolFor(lane);
         const bool queued = pool.TrySubmit([self = shared_from_this(), req, context] {
             auto res = std::make_shared<HttpResponse>(self->core_.api.Handle(*req, context));
             net::post(self->stream_.get_executor(),

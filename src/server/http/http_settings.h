@@ -25,9 +25,14 @@ struct HttpSettings {
     std::size_t maxConnections = 20'000;
     std::size_t maxConnectionsPerAddress = 256;
     int listenBacklog = 4096;
-    std::size_t ioThreads = std::max<std::size_t>(2, HardwareThreads() / 4);
+    // Small reads run on these threads too, so there are enough to keep half the cores busy.
+    std::size_t ioThreads = std::max<std::size_t>(2, HardwareThreads() / 2);
     std::size_t readThreads = std::max<std::size_t>(4, HardwareThreads() / 2);
     std::size_t readQueue = 4096;
+    // A read of at most this many rows, on a storage whose reads are local, is answered on the
+    // socket's own thread: that takes microseconds, and handing it to the pool costs two wake-ups.
+    // 0 sends every read to the pool.
+    std::size_t inlineReadRows = 256;
     std::size_t storageThreads = 16;  // writes
     std::size_t storageQueue = 4096;
     // Sign-ins also wait on storage, so twice as many threads as cores keep every core hashing;

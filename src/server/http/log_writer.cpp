@@ -1,8 +1,16 @@
 #include "log_writer.h"
 
+#include <chrono>
+
 #include "request_log.h"
 
 namespace ludo::server {
+namespace {
+
+constexpr auto kGatherTime = std::chrono::milliseconds(10);
+constexpr std::size_t kBatchLines = 4096;
+
+}  // namespace
 
 LogWriter::LogWriter(std::FILE* out, std::size_t maxQueued) : out_(out), maxQueued_(maxQueued) {
     thread_ = std::thread([this] { Drain(); });
@@ -19,6 +27,7 @@ LogWriter::~LogWriter() {
 
 void LogWriter::Write(std::string line) {
     bool wasEmpty = false;
+    bool full = false;
     {
         std::lock_guard lock(mutex_);
         if (queue_.size() >= maxQueued_) {
@@ -27,8 +36,10 @@ void LogWriter::Write(std::string line) {
         }
         wasEmpty = queue_.empty();
         queue_.push_back(std::move(line));
+        full = queue_.size() == kBatchLines;
     }
-    if (wasEmpty) wake_.notify_one();  // otherwise the writer is busy and will find the line
+    // Otherwise the writer is busy, or gathering, and will find the line.
+    if (wasEmpty || full) wake_.notify_one();
 }
 
 void LogWriter::Drain() {
@@ -39,6 +50,9 @@ void LogWriter::Drain() {
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            // Lines come in bursts under load: a moment's wait gathers them into one write and
+            // spares the request threads a wake-up per line.
+            wake_.wait_for(lock, kGatherTime, [&] { return stopping_ || queue_.size() >= kBatchLines; });
             batch.swap(queue_);
             std::swap(dropped, dropped_);
             stopping = stopping_;

@@ -30,16 +30,27 @@ std::string UtcTimestamp() {
 
 std::string RequestLogLine(std::string_view method, std::string_view path, int status, double durationMs,
                            std::string_view requestId) {
+    // Written field by field, in the order a JSON object of them would print (sorted keys): one
+    // line per request, and building the object first cost more than the rest of a small read.
     const char* level = status >= 500 ? "error" : (status >= 400 ? "warning" : "info");
-    nlohmann::json line = {
-        {"time", UtcTimestamp()},
-        {"level", level},
-        {"method", std::string(method)},
-        {"path", std::string(path)},
-        {"status", status},
-        {"duration_ms", static_cast<double>(static_cast<long long>(durationMs * 1000)) / 1000.0}};
-    if (!requestId.empty()) line["request_id"] = std::string(requestId);
-    return Dump(line);
+    std::string line = "{\"duration_ms\":";
+    line += Dump(static_cast<double>(static_cast<long long>(durationMs * 1000)) / 1000.0);
+    line += ",\"level\":\"";
+    line += level;
+    line += "\",\"method\":";
+    line += Dump(method);
+    line += ",\"path\":";
+    line += Dump(path);
+    if (!requestId.empty()) {
+        line += ",\"request_id\":";
+        line += Dump(requestId);
+    }
+    line += ",\"status\":";
+    line += std::to_string(status);
+    line += ",\"time\":\"";
+    line += UtcTimestamp();
+    line += "\"}";
+    return line;
 }
 
 std::string MessageLogLine(std::string_view level, std::string_view message, std::string_view requestId) {

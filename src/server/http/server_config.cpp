@@ -70,6 +70,8 @@ std::string ServerUsage() {
   --port N                port, 0 for any free one (LUDO_PORT, default 8080)
   --storage LOCATION      SQLite file path, sqlite:PATH or postgres://... URL
                           (LUDO_STORAGE, default ludo-server.db)
+  --io-threads N          threads serving sockets, which also answer small SQLite reads
+                          (LUDO_IO_THREADS, default: half the cores, at least 2)
   --threads N             storage threads for writes (LUDO_THREADS, default 16)
   --read-threads N        storage threads for reads (LUDO_READ_THREADS, default: half the cores, at least 4)
   --hash-threads N        sign-in and sign-up threads (LUDO_HASH_THREADS, default: two per core)
@@ -93,6 +95,7 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
         {"--listen", "LUDO_LISTEN", "address to listen on", {}},
         {"--port", "LUDO_PORT", "port", {}},
         {"--storage", "LUDO_STORAGE", "storage location", {}},
+        {"--io-threads", "LUDO_IO_THREADS", "threads serving sockets", {}},
         {"--threads", "LUDO_THREADS", "storage threads for writes", {}},
         {"--read-threads", "LUDO_READ_THREADS", "storage threads for reads", {}},
         {"--hash-threads", "LUDO_HASH_THREADS", "password hashing threads", {}},
@@ -161,6 +164,7 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
     if (auto proxies = value("--trusted-proxies")) config.http.trustedProxies = CommaList(*proxies);
     for (auto status :
          {whole("--port", 0, 65535, config.port), whole("--threads", 1, 1024, config.http.storageThreads),
+          whole("--io-threads", 1, 1024, config.http.ioThreads),
           whole("--read-threads", 1, 1024, config.http.readThreads),
           whole("--hash-threads", 1, 1024, config.http.hashThreads),
           whole("--max-body", 1024, 64ll * 1024 * 1024, config.http.maxBodyBytes),

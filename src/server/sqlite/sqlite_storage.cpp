@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "group_commit.h"
@@ -75,10 +76,15 @@ void Migrate(Connection& c) {
     }
 }
 
-std::vector<NodeRow> SubtreeRows(Connection& c, const std::string& key) {
+// At most `maxRows` rows when given (SQLite reads a negative limit as none). One range of the
+// key, filtered: written as "= ?1 OR a range" it would be two searches merged through a
+// temporary table, built and dropped on every read.
+std::vector<NodeRow> SubtreeRows(Connection& c, const std::string& key,
+                                 std::optional<std::size_t> maxRows = std::nullopt) {
     auto s = c.Prepare(
-        "SELECT path, kind, leaf, written_at FROM nodes WHERE path = ?1 OR (path >= ?2 AND path < ?3)");
+        "SELECT path, kind, leaf, written_at FROM nodes WHERE path >= ?1 AND path < ?3 AND (path = ?1 OR path >= ?2) LIMIT ?4");
     s.Bind(1, key).Bind(2, key + "/").Bind(3, SubtreeEnd(key));
+    s.Bind(4, maxRows ? static_cast<std::int64_t>(*maxRows) : std::int64_t{-1});
     std::vector<NodeRow> rows;
     while (s.Step())
         rows.push_back({s.Text(0), static_cast<NodeKind>(s.Integer(1)), s.Text(2), s.OptionalInteger(3)});
@@ -302,6 +308,18 @@ public:
     Result<std::vector<NodeRow>> ReadSubtree(const TreePath& path) override {
         return Reading([&](Connection& c) { return SubtreeRows(c, PathKey(path)); });
     }
+
+    Result<std::optional<std::vector<NodeRow>>> ReadSmallSubtree(const TreePath& path,
+                                                                 std::size_t maxRows) override {
+        return Reading([&](Connection& c) {
+            // One row past the limit tells a subtree that is too big, without reading it all.
+            auto rows = SubtreeRows(c, PathKey(path), maxRows + 1);
+            if (rows.size() > maxRows) return std::optional<std::vector<NodeRow>>();
+            return std::optional(std::move(rows));
+        });
+    }
+
+    bool ReadsAreLocal() const override { return true; }
 
     Result<std::optional<PaidRequest>> MovePaidRequest(const TreePath& requestPath,
                                                        PaidRequest paid) override {
