@@ -7,8 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "draw_calls.h"
 #include "draw_list.h"
+#include "frame_diff.h"
 #include "mesh.h"
+#include "region_cache.h"
 #include "text_cache.h"
 
 namespace sdl {
@@ -20,6 +23,8 @@ namespace sdl {
 // as it stands after the bars and the longest run of leading items that have not changed
 // (the board, the yards, the stars), in a texture of that format. A frame whose leading
 // items are those starts from a copy of it, which gives the very pixels of drawing them.
+// There it also keeps the pixels of redrawn parts by the draw calls that made them, and the
+// last whole frame: a frame after the first draws only where it differs from the one before.
 class Renderer {
 public:
     // `outputFormat`: the pixel format of what it draws into; 0 keeps no backdrop.
@@ -34,10 +39,15 @@ public:
                 const std::vector<SDL_Rect>& regions);
     // The part of the output an item's drawing may touch.
     SDL_Rect Bounds(const DrawItem& item, const Letterbox& box);
+    // What each item covers and how it looks, and the bars beside the canvas, whose colour
+    // covers the whole output.
+    std::vector<Footprint> Footprints(const std::vector<DrawItem>& items, int outputWidth, int outputHeight);
     // After the device lost its textures.
     void ForgetTextures();
     // How many leading items the last frame took from the backdrop.
     std::size_t itemsFromBackdrop() const { return fromBackdrop_; }
+    // How many parts of the last frame were copied from the kept parts instead of drawn.
+    std::size_t partsReused() const { return partsReused_; }
 
 private:
     struct TextLayout {
@@ -51,6 +61,13 @@ private:
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
         std::vector<std::uint64_t> looks;  // of the items it holds, in order
+        std::uint64_t serial = 0;          // changes with its pixels
+        bool valid = false;
+    };
+    struct LastFrame {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+        std::vector<Footprint> shown;
         bool valid = false;
     };
     static SDL_Rect CanvasRect(const Letterbox& box);
@@ -61,8 +78,12 @@ private:
     // The looks of the items, and how many leading ones the backdrop holds as they are now.
     std::size_t BackdropMatch(const std::vector<DrawItem>& items, int width, int height);
     void KeepBackdrop(std::size_t count, int width, int height);
-    void DrawFrame(const std::vector<DrawItem>& items, int outputWidth, int outputHeight,
-                   const std::vector<SDL_Rect>& regions, bool onlyWhatReaches);
+    // Returns the parts of the output it drew.
+    std::vector<SDL_Rect> DrawFrame(const std::vector<DrawItem>& items, int outputWidth, int outputHeight,
+                                    const std::vector<SDL_Rect>& regions, bool onlyWhatReaches);
+    // Issues a region's calls, or copies their result when it is kept.
+    void IssueRegion(const SDL_Rect& region, bool keepingBackdrop);
+    void KeepLastFrame(const std::vector<SDL_Rect>& drawn, int width, int height);
     void DrawBackdrop(const SDL_Rect& region);
     TextLayout LayOutText(const DrawItem& item, const Letterbox& box);
     void DrawShape(const DrawItem& item, const Letterbox& box);
@@ -79,11 +100,16 @@ private:
 
     SDL_Renderer* renderer_;
     Mesh mesh_;
+    DrawCalls calls_;
     TextCache text_;
     Uint32 outputFormat_ = 0;  // 0: no backdrop
     Backdrop backdrop_;
+    RegionCache regions_;
+    LastFrame last_;
+    long framesDrawn_ = 0;
     std::vector<std::uint64_t> looks_;
     std::size_t fromBackdrop_ = 0;
+    std::size_t partsReused_ = 0;
     SDL_Color bars_{0, 0, 0, 255};
 };
 

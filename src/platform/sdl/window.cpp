@@ -116,17 +116,10 @@ bool Window::EnsureCanvas(int width, int height) {
 void Window::Render() {
     ApplyVSync();
     const WindowGeometry g = geometry();
-    const Letterbox box = Letterbox::Fit(g.pixelWidth, g.pixelHeight);
     std::vector<DrawItem> items;
     if (const engine::Scene* scene = engine_.activeScene())
         items = BuildDrawList(*scene, engine_.focus(), engine_.time(), engine_.pressed());
-    std::vector<Footprint> look;
-    look.reserve(items.size());
-    for (const auto& item : items) look.push_back({item.object->id(), HashItem(item), renderer_->Bounds(item, box)});
-    // The bars take the backdrop's colour: when it changes, all of the output is drawn again.
-    const engine::Color bars = BarsColour(items);
-    look.push_back({-1, (std::uint64_t{bars.r} << 16) | (std::uint64_t{bars.g} << 8) | bars.b,
-                    {0, 0, g.pixelWidth, g.pixelHeight}});
+    std::vector<Footprint> look = renderer_->Footprints(items, g.pixelWidth, g.pixelHeight);
     const bool kept = keepsPicture_ || EnsureCanvas(g.pixelWidth, g.pixelHeight);
     const bool viaCanvas = kept && !keepsPicture_;
     std::vector<SDL_Rect> regions;
