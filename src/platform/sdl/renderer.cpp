@@ -94,9 +94,10 @@ void Renderer::ForgetTextures() {
     last_ = {};
 }
 
-std::size_t Renderer::BackdropMatch(const std::vector<DrawItem>& items, int width, int height) {
+std::size_t Renderer::BackdropMatch(const std::vector<DrawItem>& items, int width, int height,
+                                    const std::vector<Footprint>* footprints) {
     looks_.clear();
-    for (const auto& item : items) looks_.push_back(HashItem(item));
+    for (std::size_t i = 0; i < items.size(); ++i) looks_.push_back(footprints ? (*footprints)[i].look : HashItem(items[i]));
     if (!backdrop_.valid || backdrop_.width != width || backdrop_.height != height) return 0;
     std::size_t n = 0;
     while (n < backdrop_.looks.size() && n < looks_.size() && backdrop_.looks[n] == looks_[n]) ++n;
@@ -154,7 +155,7 @@ std::vector<Footprint> Renderer::Footprints(const std::vector<DrawItem>& items, 
 void Renderer::Draw(const std::vector<DrawItem>& items, int outputWidth, int outputHeight) {
     const SDL_Rect whole{0, 0, outputWidth, outputHeight};
     if (outputFormat_ == 0) {
-        DrawFrame(items, outputWidth, outputHeight, {whole}, false);
+        DrawFrame(items, outputWidth, outputHeight, {whole}, false, nullptr);
         return;
     }
     std::vector<Footprint> now = Footprints(items, outputWidth, outputHeight);
@@ -165,17 +166,17 @@ void Renderer::Draw(const std::vector<DrawItem>& items, int outputWidth, int out
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_RenderCopy(renderer_, last_.texture, nullptr, nullptr);
     }
-    const auto drawn = DrawFrame(items, outputWidth, outputHeight, regions, fromLast);
+    const auto drawn = DrawFrame(items, outputWidth, outputHeight, regions, fromLast, &now);
     // A renderer that draws one frame (a screenshot) keeps none.
     if (++framesDrawn_ > 1) KeepLastFrame(fromLast ? drawn : std::vector<SDL_Rect>{whole}, outputWidth, outputHeight);
     last_.shown = std::move(now);
 }
 
 void Renderer::Redraw(const std::vector<DrawItem>& items, int outputWidth, int outputHeight,
-                      const std::vector<SDL_Rect>& regions) {
+                      const std::vector<SDL_Rect>& regions, const std::vector<Footprint>* footprints) {
     // What the target shows now is known only to the caller.
     last_.valid = false;
-    DrawFrame(items, outputWidth, outputHeight, regions, true);
+    DrawFrame(items, outputWidth, outputHeight, regions, true, footprints);
 }
 
 void Renderer::KeepLastFrame(const std::vector<SDL_Rect>& drawn, int width, int height) {
@@ -201,7 +202,8 @@ void Renderer::KeepLastFrame(const std::vector<SDL_Rect>& drawn, int width, int 
 }
 
 std::vector<SDL_Rect> Renderer::DrawFrame(const std::vector<DrawItem>& items, int outputWidth, int outputHeight,
-                                          const std::vector<SDL_Rect>& wanted, bool onlyWhatReaches) {
+                                          const std::vector<SDL_Rect>& wanted, bool onlyWhatReaches,
+                                          const std::vector<Footprint>* footprints) {
     const Letterbox box = Letterbox::Fit(outputWidth, outputHeight);
     const SDL_Rect whole{0, 0, outputWidth, outputHeight};
     // A region reaching past the output's edge drew what a whole frame does not: keep to it.
@@ -214,15 +216,17 @@ std::vector<SDL_Rect> Renderer::DrawFrame(const std::vector<DrawItem>& items, in
     // Two frames' worth of parts: the turn frame's every pose at any output size.
     regions_.SetBudget(2 * static_cast<std::size_t>(outputWidth) * static_cast<std::size_t>(outputHeight) * 4);
     if (outputFormat_ == 0) {
-        for (const auto& region : regions) DrawRegion(items, box, region, onlyWhatReaches, 0, std::nullopt);
-    } else if (const std::size_t held = BackdropMatch(items, outputWidth, outputHeight);
+        for (const auto& region : regions)
+            DrawRegion(items, box, region, onlyWhatReaches, 0, std::nullopt, footprints);
+    } else if (const std::size_t held = BackdropMatch(items, outputWidth, outputHeight, footprints);
                held > 0 && held == backdrop_.looks.size()) {
         fromBackdrop_ = held;
-        for (const auto& region : regions) DrawRegion(items, box, region, onlyWhatReaches, held, std::nullopt);
+        for (const auto& region : regions)
+            DrawRegion(items, box, region, onlyWhatReaches, held, std::nullopt, footprints);
     } else {
         // The whole output once, keeping what stayed as it was: the first frame keeps all of
         // it, the next what still stands.
-        DrawRegion(items, box, whole, false, 0, backdrop_.valid ? held : items.size());
+        DrawRegion(items, box, whole, false, 0, backdrop_.valid ? held : items.size(), footprints);
         regions = {whole};
     }
     text_.EndFrame();
@@ -247,7 +251,8 @@ void Renderer::IssueRegion(const SDL_Rect& region, bool keepingBackdrop) {
 }
 
 void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& box, const SDL_Rect& region,
-                          bool onlyWhatReaches, std::size_t from, std::optional<std::size_t> keepAt) {
+                          bool onlyWhatReaches, std::size_t from, std::optional<std::size_t> keepAt,
+                          const std::vector<Footprint>* footprints) {
     const SDL_Rect clip = Intersect(CanvasRect(box), region);
     if (from > 0) {
         DrawBackdrop(region);
@@ -276,7 +281,7 @@ void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& b
         if (i == items.size()) break;
         const DrawItem& item = items[i];
         if (onlyWhatReaches) {
-            const SDL_Rect bounds = Bounds(item, box);
+            const SDL_Rect bounds = footprints ? (*footprints)[i].bounds : Bounds(item, box);
             if (!SDL_HasIntersection(&bounds, &clip)) continue;
         }
         if (CastsShadow(item)) DrawShadow(item, box);

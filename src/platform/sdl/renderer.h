@@ -35,8 +35,9 @@ public:
 
     void Draw(const std::vector<DrawItem>& items, int outputWidth, int outputHeight);
     // Draws only these parts of the output again, over what the target already shows.
+    // `footprints`, when given, are the items' own from Footprints, which spares working them out again.
     void Redraw(const std::vector<DrawItem>& items, int outputWidth, int outputHeight,
-                const std::vector<SDL_Rect>& regions);
+                const std::vector<SDL_Rect>& regions, const std::vector<Footprint>* footprints = nullptr);
     // The part of the output an item's drawing may touch.
     SDL_Rect Bounds(const DrawItem& item, const Letterbox& box);
     // What each item covers and how it looks, and the bars beside the canvas, whose colour
@@ -74,13 +75,16 @@ private:
     // Draws items from `from` on, over the bars or over the backdrop; when `keepAt` is
     // given, the output is kept as the backdrop once the items before it are drawn.
     void DrawRegion(const std::vector<DrawItem>& items, const Letterbox& box, const SDL_Rect& region,
-                    bool onlyWhatReaches, std::size_t from, std::optional<std::size_t> keepAt);
+                    bool onlyWhatReaches, std::size_t from, std::optional<std::size_t> keepAt,
+                    const std::vector<Footprint>* footprints);
     // The looks of the items, and how many leading ones the backdrop holds as they are now.
-    std::size_t BackdropMatch(const std::vector<DrawItem>& items, int width, int height);
+    std::size_t BackdropMatch(const std::vector<DrawItem>& items, int width, int height,
+                              const std::vector<Footprint>* footprints);
     void KeepBackdrop(std::size_t count, int width, int height);
     // Returns the parts of the output it drew.
     std::vector<SDL_Rect> DrawFrame(const std::vector<DrawItem>& items, int outputWidth, int outputHeight,
-                                    const std::vector<SDL_Rect>& regions, bool onlyWhatReaches);
+                                    const std::vector<SDL_Rect>& regions, bool onlyWhatReaches,
+                                    const std::vector<Footprint>* footprints);
     // Issues a region's calls, or copies their result when it is kept.
     void IssueRegion(const SDL_Rect& region, bool keepingBackdrop);
     void KeepLastFrame(const std::vector<SDL_Rect>& drawn, int width, int height);

@@ -125,11 +125,14 @@ void Window::Render() {
     std::vector<SDL_Rect> regions;
     if (stale_ || !kept) regions.push_back({0, 0, g.pixelWidth, g.pixelHeight});
     else regions = ChangedRegions(shown_, look);
-    shown_ = std::move(look);
-    if (regions.empty()) return;
+    if (regions.empty()) {
+        shown_ = std::move(look);
+        return;
+    }
 
     if (viaCanvas) SDL_SetRenderTarget(sdlRenderer_, canvas_);
-    renderer_->Redraw(items, g.pixelWidth, g.pixelHeight, regions);
+    renderer_->Redraw(items, g.pixelWidth, g.pixelHeight, regions, &look);
+    shown_ = std::move(look);
     if (viaCanvas) {
         SDL_SetRenderTarget(sdlRenderer_, nullptr);
         SDL_RenderCopy(sdlRenderer_, canvas_, nullptr, nullptr);
