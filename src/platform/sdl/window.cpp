@@ -1,6 +1,7 @@
 #include "window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "icon.h"
 #include "window_renderer.h"
@@ -172,11 +173,12 @@ void Window::Pace() {
     }
 }
 
-int RunWindowLoop(engine::Engine& engine, Window& window) {
+int RunWindowLoop(engine::Engine& engine, Window& window, const std::function<void()>& afterFirstFrame) {
     // Frames of one fixed length, as in the scripted mode: a match's journal, stamped in
     // frames, then replays exactly as it was played here.
     std::uint64_t last = Now();
     double owed = 0;
+    bool first = true;
     while (!engine.quitRequested()) {
         window.PumpEvents();
         if (engine.quitRequested()) break;
@@ -191,7 +193,10 @@ int RunWindowLoop(engine::Engine& engine, Window& window) {
             owed -= tick;
             ran = true;
         }
-        if (ran) window.Render();
+        if (ran) {
+            window.Render();
+            if (afterFirstFrame && std::exchange(first, false)) afterFirstFrame();
+        }
         window.Pace();
     }
     return 0;
