@@ -134,6 +134,7 @@ void IdleGameWindowFrame(benchmark::State& state) {
         sdl::Renderer renderer(software, &engine.log(), surface->format->format);
         const engine::Scene& scene = *engine.activeScene();
         std::vector<sdl::Footprint> shown;
+        double reused = 0;
         for (auto _ : state) {
             engine.RunFrame(1.0 / 30);
             const auto items = sdl::BuildDrawList(scene, nullptr, engine.time());
@@ -141,8 +142,10 @@ void IdleGameWindowFrame(benchmark::State& state) {
             if (shown.empty()) renderer.Draw(items, 405, 720);
             else renderer.Redraw(items, 405, 720, sdl::ChangedRegions(shown, now), &now);
             shown = std::move(now);
+            reused += static_cast<double>(renderer.partsReused());
             benchmark::DoNotOptimize(surface->pixels);
         }
+        state.counters["parts reused"] = benchmark::Counter(reused, benchmark::Counter::kAvgIterations);
     }
     SDL_DestroyRenderer(software);
 }

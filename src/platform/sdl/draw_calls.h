@@ -30,6 +30,9 @@ public:
     void CopyRotated(SDL_Texture* texture, std::uint64_t serial, const SDL_FRect& dst, double degrees,
                      SDL_FPoint pivot);
 
+    // Adds to the key only: for what decides the pixels besides the calls.
+    void Note(std::uint64_t value) { Mix(value); }
+
     bool empty() const { return calls_.empty(); }
     std::uint64_t key() const { return key_; }
     // Issues the calls in order and forgets them.

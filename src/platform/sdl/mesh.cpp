@@ -131,18 +131,23 @@ void Mesh::Flush(SDL_Renderer* renderer) {
 }
 
 void Mesh::Flush(DrawCalls& calls) {
+    // Nothing to draw leaves the renderer as it was: blending, as everything here leaves it.
+    if (indices_.empty()) {
+        vertices_.clear();
+        return;
+    }
     if (roundToPixels_)
         for (auto& v : vertices_) {
             v.position.x = ToPixel(v.position.x);
             v.position.y = ToPixel(v.position.y);
         }
-    if (!indices_.empty()) calls.Vertices(vertices_);
+    calls.Vertices(vertices_);
     auto draw = [&](std::size_t from, std::size_t to, SDL_BlendMode mode) {
         calls.SetBlend(mode);
         calls.Geometry(indices_.data() + from, static_cast<int>(to - from));
     };
     if (!opaqueWithoutBlending_) {
-        if (!indices_.empty()) draw(0, indices_.size(), SDL_BLENDMODE_BLEND);
+        draw(0, indices_.size(), SDL_BLENDMODE_BLEND);
     } else {
         auto opaque = [&](std::size_t t) {
             return vertices_[static_cast<std::size_t>(indices_[t])].color.a == 255 &&

@@ -36,7 +36,7 @@ public:
     void SetOpaqueWithoutBlending(bool on) { opaqueWithoutBlending_ = on; }
 
     bool empty() const { return indices_.empty(); }
-    // Draws what was collected; leaves the renderer blending.
+    // Draws what was collected, if anything; leaves the renderer blending.
     void Flush(SDL_Renderer* renderer);
     // The same, as calls to issue later.
     void Flush(DrawCalls& calls);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <numbers>
 
@@ -27,6 +28,12 @@ SDL_Color Shade(SDL_Color c, float factor) {
 }
 
 SDL_Color Tint(SDL_Color c, Uint8 alpha) { return {c.r, c.g, c.b, alpha}; }
+
+std::uint32_t Bits(float v) {
+    std::uint32_t out;
+    std::memcpy(&out, &v, sizeof out);
+    return out;
+}
 
 SDL_Rect Intersect(const SDL_Rect& a, const SDL_Rect& b) {
     SDL_Rect out{0, 0, 0, 0};
@@ -233,27 +240,28 @@ std::vector<SDL_Rect> Renderer::DrawFrame(const std::vector<DrawItem>& items, in
     return regions;
 }
 
-void Renderer::IssueRegion(const SDL_Rect& region, bool keepingBackdrop) {
-    if (keepingBackdrop || outputFormat_ == 0) {
-        calls_.Run(renderer_);
-        return;
-    }
-    const std::uint64_t key = calls_.key();
-    if (regions_.Restore(renderer_, key, region)) {
-        ++partsReused_;
-        calls_.Clear();
-        return;
-    }
-    calls_.Run(renderer_);
-    // Small parts repeat (a turning marker); a large one is a frame that seldom does.
-    if (static_cast<long long>(region.w) * region.h * 4 <= static_cast<long long>(backdrop_.width) * backdrop_.height)
-        regions_.Keep(renderer_, key, region);
-}
-
 void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& box, const SDL_Rect& region,
                           bool onlyWhatReaches, std::size_t from, std::optional<std::size_t> keepAt,
                           const std::vector<Footprint>* footprints) {
     const SDL_Rect clip = Intersect(CanvasRect(box), region);
+    auto reaches = [&](std::size_t i) {
+        if (!onlyWhatReaches) return true;
+        const SDL_Rect bounds = footprints ? (*footprints)[i].bounds : Bounds(items[i], box);
+        return SDL_HasIntersection(&bounds, &clip) == SDL_TRUE;
+    };
+    // Small parts over the backdrop repeat (a turning marker); a large one is a frame that
+    // seldom does.
+    const bool cached = from > 0 && !keepAt && clip.w > 0 && clip.h > 0 &&
+                        static_cast<long long>(region.w) * region.h * 4 <=
+                            static_cast<long long>(backdrop_.width) * backdrop_.height;
+    std::uint64_t key = 0;
+    if (cached) {
+        key = RegionKey(items, box, region, clip, from, reaches);
+        if (regions_.Restore(renderer_, key, region)) {
+            ++partsReused_;
+            return;
+        }
+    }
     if (from > 0) {
         DrawBackdrop(region);
     } else {
@@ -279,23 +287,55 @@ void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& b
             calls_.SetClip(&clip);
         }
         if (i == items.size()) break;
-        const DrawItem& item = items[i];
-        if (onlyWhatReaches) {
-            const SDL_Rect bounds = footprints ? (*footprints)[i].bounds : Bounds(item, box);
-            if (!SDL_HasIntersection(&bounds, &clip)) continue;
-        }
-        if (CastsShadow(item)) DrawShadow(item, box);
-        DrawShape(item, box);
-        if (item.dimmed) DrawVeil(item, box, kVeil);
-        if (item.pressed) DrawVeil(item, box, kPressShade);
-        if (!item.text.empty() || item.caretVisible) {
-            mesh_.Flush(calls_);
-            DrawText(item, box, clip);
-        }
+        if (reaches(i)) DrawWhole(items[i], box, clip);
     }
     mesh_.Flush(calls_);
     calls_.SetClip(nullptr);
-    IssueRegion(region, keepAt.has_value());
+    calls_.Run(renderer_);
+    if (cached) regions_.Keep(renderer_, key, region);
+}
+
+std::uint64_t Renderer::RegionKey(const std::vector<DrawItem>& items, const Letterbox& box, const SDL_Rect& region,
+                                  const SDL_Rect& clip, std::size_t from,
+                                  const std::function<bool(std::size_t)>& reaches) {
+    // What decides a part's pixels: what lies under it, the place and scale of the canvas, and
+    // each item that reaches it as it looks. A turned or animated item without text (the
+    // spinning turn frame, a breathing marker) is named by its triangles, on whole pixels:
+    // its poses repeat, its angles and times do not.
+    DrawCalls& key = keyCalls_;
+    key.Clear();
+    key.SetClip(&region);
+    key.SetClip(&clip);
+    key.Note(backdrop_.serial);
+    key.Note(Bits(box.scale) | (std::uint64_t{Bits(box.offsetX)} << 32));
+    key.Note(Bits(box.offsetY));
+    for (std::size_t i = from; i < items.size(); ++i) {
+        if (!reaches(i)) continue;
+        const DrawItem& item = items[i];
+        key.Note(i);
+        const bool moving = item.object->rotation != 0 || item.animationTime != 0;
+        if (moving && item.text.empty() && !item.caretVisible) {
+            out_ = &key;
+            DrawWhole(item, box, clip);
+            mesh_.Flush(key);
+            out_ = &calls_;
+            continue;
+        }
+        key.Note(HashItem(item));
+        key.Note((item.editable ? 1u : 0u) | (item.showsPlaceholder ? 2u : 0u) | (CastsShadow(item) ? 4u : 0u));
+    }
+    return key.key();
+}
+
+void Renderer::DrawWhole(const DrawItem& item, const Letterbox& box, const SDL_Rect& clip) {
+    if (CastsShadow(item)) DrawShadow(item, box);
+    DrawShape(item, box);
+    if (item.dimmed) DrawVeil(item, box, kVeil);
+    if (item.pressed) DrawVeil(item, box, kPressShade);
+    if (!item.text.empty() || item.caretVisible) {
+        mesh_.Flush(*out_);
+        DrawText(item, box, clip);
+    }
 }
 
 void Renderer::DrawShadow(const DrawItem& item, const Letterbox& box) {
@@ -366,13 +406,13 @@ void Renderer::DrawVeil(const DrawItem& item, const Letterbox& box, SDL_Color ve
 }
 
 void Renderer::FillRects(std::initializer_list<SDL_FRect> rects, engine::Color c) {
-    mesh_.Flush(calls_);
-    calls_.SetBlend(c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    calls_.SetColor({c.r, c.g, c.b, c.a});
+    mesh_.Flush(*out_);
+    out_->SetBlend(c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    out_->SetColor({c.r, c.g, c.b, c.a});
     for (const auto& r : rects) {
         if (r.w <= 0 || r.h <= 0) continue;
         if (!mesh_.roundsToPixels()) {
-            calls_.FillRectF(r);
+            out_->FillRectF(r);
             continue;
         }
         // The software renderer truncates a rectangle's place and size apart, which can leave a
@@ -381,9 +421,9 @@ void Renderer::FillRects(std::initializer_list<SDL_FRect> rects, engine::Color c
         const int left = static_cast<int>(Mesh::ToPixel(r.x)), top = static_cast<int>(Mesh::ToPixel(r.y));
         const SDL_Rect snapped{left, top, static_cast<int>(Mesh::ToPixel(r.x + r.w)) - left,
                                static_cast<int>(Mesh::ToPixel(r.y + r.h)) - top};
-        if (snapped.w > 0 && snapped.h > 0) calls_.FillRect(snapped);
+        if (snapped.w > 0 && snapped.h > 0) out_->FillRect(snapped);
     }
-    calls_.SetBlend(SDL_BLENDMODE_BLEND);
+    out_->SetBlend(SDL_BLENDMODE_BLEND);
 }
 
 // Upright rectangles (backgrounds, board squares, panels) cover most of every frame; they are
@@ -539,15 +579,15 @@ void Renderer::DrawText(const DrawItem& item, const Letterbox& box, const SDL_Re
     const TextLayout t = LayOutText(item, box);
     if (t.fieldClip) {
         const SDL_Rect inside = Intersect(*t.fieldClip, clip);
-        calls_.SetClip(&inside);
+        out_->SetClip(&inside);
     }
-    if (t.image.texture) calls_.CopyRotated(t.image.texture, t.image.serial, t.dst, o.rotation, t.pivot);
+    if (t.image.texture) out_->CopyRotated(t.image.texture, t.image.serial, t.dst, o.rotation, t.pivot);
     if (t.caret) {
         const auto& c = o.appearance.textColor;
-        calls_.SetColor({c.r, c.g, c.b, 255});
-        calls_.FillRectF(*t.caret);
+        out_->SetColor({c.r, c.g, c.b, 255});
+        out_->FillRectF(*t.caret);
     }
-    if (t.fieldClip) calls_.SetClip(&clip);
+    if (t.fieldClip) out_->SetClip(&clip);
 }
 
 SDL_Rect Renderer::Bounds(const DrawItem& item, const Letterbox& box) {

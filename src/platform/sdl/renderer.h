@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -85,8 +86,11 @@ private:
     std::vector<SDL_Rect> DrawFrame(const std::vector<DrawItem>& items, int outputWidth, int outputHeight,
                                     const std::vector<SDL_Rect>& regions, bool onlyWhatReaches,
                                     const std::vector<Footprint>* footprints);
-    // Issues a region's calls, or copies their result when it is kept.
-    void IssueRegion(const SDL_Rect& region, bool keepingBackdrop);
+    // Sums up what decides the pixels of a part drawn over the backdrop.
+    std::uint64_t RegionKey(const std::vector<DrawItem>& items, const Letterbox& box, const SDL_Rect& region,
+                            const SDL_Rect& clip, std::size_t from, const std::function<bool(std::size_t)>& reaches);
+    // An item's shadow, shape, veils and text.
+    void DrawWhole(const DrawItem& item, const Letterbox& box, const SDL_Rect& clip);
     void KeepLastFrame(const std::vector<SDL_Rect>& drawn, int width, int height);
     void DrawBackdrop(const SDL_Rect& region);
     TextLayout LayOutText(const DrawItem& item, const Letterbox& box);
@@ -105,6 +109,8 @@ private:
     SDL_Renderer* renderer_;
     Mesh mesh_;
     DrawCalls calls_;
+    DrawCalls keyCalls_;         // only for the key of a part
+    DrawCalls* out_ = &calls_;   // where the drawing goes
     TextCache text_;
     Uint32 outputFormat_ = 0;  // 0: no backdrop
     Backdrop backdrop_;
