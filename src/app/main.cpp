@@ -76,17 +76,19 @@ int main(int argc, char** argv) {
         std::cerr << "ludo: cannot open the window: " << error << "\n";
         return 1;
     }
-    auto mixer = sdl::Mixer::Open(game.engine());  // destroyed before the engine
+    // Destroyed before the engine; its device opens once the first frame is shown.
+    auto mixer = sdl::Mixer::Attach(game.engine());
     if (settings.script) {
         // The script drives the real window, frame by frame on the virtual clock.
-        game.engine().onFrameEnd = [&window] {
+        game.engine().onFrameEnd = [&window, &mixer] {
             window->PumpEvents();
             window->Render();
+            mixer->Start();
         };
         window->Render();
         const int status = RunScript(game, *settings.script);
         game.engine().onFrameEnd = nullptr;
         return status;
     }
-    return sdl::RunWindowLoop(game.engine(), *window);
+    return sdl::RunWindowLoop(game.engine(), *window, [&mixer] { mixer->Start(); });
 }

@@ -90,4 +90,36 @@ TEST_F(BackdropTest, ChangedRegionsOverTheBackdropHaveThePixelsOfAWholeFrame) {
     }
 }
 
+// Frame after frame of a match whose turn frame spins through its poses more than once while
+// tokens move and the die tumbles, each drawn as the renderer draws it (from the last frame
+// and the kept parts, or in changed regions over what the target shows), has the pixels of
+// the same frame drawn from nothing; and kept parts were drawn again from what was kept.
+class FrameAfterFrameTest : public BackdropTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FrameAfterFrameTest, EveryFrameHasThePixelsOfTheSameFrameDrawnFromNothing) {
+    const bool inRegions = GetParam();
+    Target kept;
+    sdl::Renderer renderer(kept.renderer, &engine_.log(), kept.surface->format->format);
+    std::vector<sdl::Footprint> shown;
+    std::size_t reused = 0;
+    // The frame's 54 poses a turn (200 degrees a second at 30 frames a second), and some more.
+    for (int frame = 0; frame < 80; ++frame) {
+        Frames(1);
+        if (frame == 5) engine_.Find("redPlayer1")->SetPosition(engine_.Find("Block2")->position());
+        if (frame == 8) engine_.Find("diceAnimation")->SetActive(true);
+        if (frame == 14) engine_.Find("diceAnimation")->SetActive(false);
+        if (frame == 75) engine_.Find("frameRed")->SetPosition({30, 170, 0});
+        const auto items = Items();
+        const auto now = renderer.Footprints(items, 360, 640);
+        if (inRegions && frame > 0) renderer.Redraw(items, 360, 640, sdl::ChangedRegions(shown, now));
+        else renderer.Draw(items, 360, 640);
+        shown = now;
+        reused += renderer.partsReused();
+        ASSERT_EQ(kept.Pixels(), DrawnFromNothing()) << "frame " << frame;
+    }
+    EXPECT_GT(reused, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeOrInRegions, FrameAfterFrameTest, ::testing::Bool());
+
 }  // namespace

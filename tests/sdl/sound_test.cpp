@@ -90,6 +90,28 @@ TEST_F(MixerTest, EachSourcePlaysOnAChannelOfItsOwnAndARestartKeepsIt) {
     EXPECT_EQ(mixer->ChannelOf(*sources[2]), -1);
 }
 
+// The window attaches the mixer before its first frame and opens the device after it; a
+// sound played before that opens the device itself and is heard.
+TEST_F(MixerTest, AnAttachedMixerOpensItsDeviceWhenStartedOrWithTheFirstSound) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (const bool soundFirst : {false, true}) {
+        auto mixer = sdl::Mixer::Attach(engine_);
+        EXPECT_TRUE(mixer->silent());
+        auto& dice = Source("dice");
+        if (soundFirst) {
+            dice.Play();
+            EXPECT_FALSE(mixer->silent());
+            EXPECT_NE(mixer->ChannelOf(dice), -1);
+        }
+        mixer->Start();
+        mixer->Start();
+        EXPECT_FALSE(mixer->silent()) << soundFirst;
+        dice.Play();
+        EXPECT_NE(mixer->ChannelOf(dice), -1) << soundFirst;
+    }
+    EXPECT_EQ(WarningsIn(engine_.log()), 0);
+}
+
 TEST_F(MixerTest, WithTheSoundSwitchedOffNothingSoundsButTheGameStillSeesEveryPlay) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     auto mixer = sdl::Mixer::Open(engine_);

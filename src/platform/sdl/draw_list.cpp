@@ -15,11 +15,12 @@ constexpr engine::Color kPlaceholderColor{112, 112, 112, 255};
 constexpr double kCaretBlinkSeconds = 0.5;
 constexpr double kAnimationStep = 1.0 / 30;
 
-void ResolveText(DrawItem& item, const engine::InputField* focus, double time) {
+void ResolveText(DrawItem& item, const engine::InputField* field, const engine::Button* button,
+                 const engine::InputField* focus, double time) {
     const engine::GameObject& o = *item.object;
     item.text = o.appearance.text;
     item.textColor = o.appearance.textColor;
-    if (const auto* field = o.GetComponent<engine::InputField>()) {
+    if (field) {
         item.editable = true;
         if (field->text.empty()) {
             item.text = field->placeholder;
@@ -32,7 +33,7 @@ void ResolveText(DrawItem& item, const engine::InputField* focus, double time) {
     } else if (const auto* label = o.GetComponent<engine::Label>()) {
         item.text = label->text;
     }
-    if (const auto* button = o.GetComponent<engine::Button>(); button && !item.text.empty()) {
+    if (button && !item.text.empty()) {
         // Only captioned buttons show it: the board's select buttons are invisible by design.
         item.dimmed = !button->interactable || !button->enabled();
         // Greyed by the veil, still readable on it.
@@ -42,23 +43,35 @@ void ResolveText(DrawItem& item, const engine::InputField* focus, double time) {
     }
 }
 
+// A word at a time: every visible object is hashed twice a frame.
+void MixWord(std::uint64_t& h, std::uint64_t word) {
+    h ^= word + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h *= 0xff51afd7ed558ccdull;
+}
+
 template <class T>
 void Mix(std::uint64_t& h, const T& value) {
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ull;
+    static_assert(sizeof(T) <= 8);
+    std::uint64_t word = 0;
+    std::memcpy(&word, &value, sizeof(T));
+    MixWord(h, word);
 }
 
 void Mix(std::uint64_t& h, const std::string& s) {
-    Mix(h, s.size());
-    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    MixWord(h, s.size());
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        MixWord(h, word);
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, s.data() + i, s.size() - i);
+    MixWord(h, tail);
 }
 
 void Mix(std::uint64_t& h, const engine::Color& c) {
-    Mix(h, c.r);
-    Mix(h, c.g);
-    Mix(h, c.b);
-    Mix(h, c.a);
+    MixWord(h, (std::uint64_t{c.r} << 24) | (std::uint64_t{c.g} << 16) | (std::uint64_t{c.b} << 8) | c.a);
 }
 
 }  // namespace
@@ -66,15 +79,19 @@ void Mix(std::uint64_t& h, const engine::Color& c) {
 std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::InputField* focus, double time,
                                     const engine::GameObject* pressed) {
     std::vector<DrawItem> items;
-    for (const auto& placed : engine::LayOut(scene)) {
+    const auto placements = engine::LayOut(scene);
+    items.reserve(placements.size());
+    for (const auto& placed : placements) {
         const engine::GameObject& o = *placed.object;
         DrawItem item;
         item.object = &o;
         item.centre = placed.centre;
         item.scale = placed.scale;
-        ResolveText(item, focus, time);
-        item.pressed = &o == pressed && !item.dimmed && o.GetComponent<engine::Button>() && !item.text.empty();
-        const bool tappable = o.GetComponent<engine::Button>() || o.GetComponent<engine::InputField>();
+        const auto* button = o.GetComponent<engine::Button>();
+        const auto* field = o.GetComponent<engine::InputField>();
+        ResolveText(item, field, button, focus, time);
+        item.pressed = &o == pressed && !item.dimmed && button && !item.text.empty();
+        const bool tappable = button || field;
         if (o.appearance.shape == engine::Shape::None && item.text.empty() && !tappable) continue;
         // The tumbling die and the markers (rings) move by themselves while shown.
         const auto shape = o.appearance.shape;

@@ -28,10 +28,20 @@ void AddRegion(std::vector<SDL_Rect>& regions, SDL_Rect r) {
 }  // namespace
 
 std::vector<SDL_Rect> ChangedRegions(const std::vector<Footprint>& before, const std::vector<Footprint>& after) {
-    std::unordered_map<int, const Footprint*> old;
-    for (const auto& f : before) old[f.id] = &f;
     std::vector<SDL_Rect> regions;
-    for (const auto& f : after) {
+    // Frames mostly list the same objects in the same order: compare those in step, and look
+    // the rest up by id.
+    std::size_t same = 0;
+    for (; same < before.size() && same < after.size() && before[same].id == after[same].id; ++same) {
+        const Footprint &was = before[same], &f = after[same];
+        if (was.look == f.look && SDL_RectEquals(&was.bounds, &f.bounds)) continue;
+        AddRegion(regions, was.bounds);
+        AddRegion(regions, f.bounds);
+    }
+    std::unordered_map<int, const Footprint*> old;
+    for (std::size_t i = same; i < before.size(); ++i) old[before[i].id] = &before[i];
+    for (std::size_t i = same; i < after.size(); ++i) {
+        const Footprint& f = after[i];
         const auto it = old.find(f.id);
         if (it != old.end()) {
             const Footprint* was = it->second;

@@ -125,18 +125,29 @@ void Mesh::Band(const std::vector<SDL_FPoint>& outer, const std::vector<SDL_FPoi
 }
 
 void Mesh::Flush(SDL_Renderer* renderer) {
+    DrawCalls calls;
+    Flush(calls);
+    calls.Run(renderer);
+}
+
+void Mesh::Flush(DrawCalls& calls) {
+    // Nothing to draw leaves the renderer as it was: blending, as everything here leaves it.
+    if (indices_.empty()) {
+        vertices_.clear();
+        return;
+    }
     if (roundToPixels_)
         for (auto& v : vertices_) {
             v.position.x = ToPixel(v.position.x);
             v.position.y = ToPixel(v.position.y);
         }
-    const auto count = static_cast<int>(vertices_.size());
+    calls.Vertices(vertices_);
     auto draw = [&](std::size_t from, std::size_t to, SDL_BlendMode mode) {
-        SDL_SetRenderDrawBlendMode(renderer, mode);
-        SDL_RenderGeometry(renderer, nullptr, vertices_.data(), count, indices_.data() + from, static_cast<int>(to - from));
+        calls.SetBlend(mode);
+        calls.Geometry(indices_.data() + from, static_cast<int>(to - from));
     };
     if (!opaqueWithoutBlending_) {
-        if (!indices_.empty()) draw(0, indices_.size(), SDL_BLENDMODE_BLEND);
+        draw(0, indices_.size(), SDL_BLENDMODE_BLEND);
     } else {
         auto opaque = [&](std::size_t t) {
             return vertices_[static_cast<std::size_t>(indices_[t])].color.a == 255 &&
@@ -150,7 +161,7 @@ void Mesh::Flush(SDL_Renderer* renderer) {
             start = t;
         }
     }
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    calls.SetBlend(SDL_BLENDMODE_BLEND);
     vertices_.clear();
     indices_.clear();
 }

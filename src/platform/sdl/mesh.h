@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "draw_calls.h"
+
 namespace sdl {
 
 // Triangles collected for one SDL_RenderGeometry call. Shapes are filled as fans from their
@@ -34,8 +36,10 @@ public:
     void SetOpaqueWithoutBlending(bool on) { opaqueWithoutBlending_ = on; }
 
     bool empty() const { return indices_.empty(); }
-    // Draws what was collected; leaves the renderer blending.
+    // Draws what was collected, if anything; leaves the renderer blending.
     void Flush(SDL_Renderer* renderer);
+    // The same, as calls to issue later.
+    void Flush(DrawCalls& calls);
 
 private:
     int Add(SDL_FPoint p, SDL_Color c);

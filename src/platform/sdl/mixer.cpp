@@ -19,10 +19,21 @@ constexpr int kChunkSize = 512;  // about 12 ms at 44.1 kHz: effects start with 
 Mixer::Mixer(engine::Engine& engine) : engine_(engine) {}
 
 std::unique_ptr<Mixer> Mixer::Open(engine::Engine& engine) {
+    auto mixer = Attach(engine);
+    mixer->Start();
+    return mixer;
+}
+
+std::unique_ptr<Mixer> Mixer::Attach(engine::Engine& engine) {
     std::unique_ptr<Mixer> mixer(new Mixer(engine));
-    mixer->open_ = mixer->OpenDevice();
     engine.SetAudioOutput(mixer.get());
     return mixer;
+}
+
+void Mixer::Start() {
+    if (started_) return;
+    started_ = true;
+    open_ = OpenDevice();
 }
 
 bool Mixer::OpenDevice() {
@@ -79,6 +90,7 @@ int Mixer::FreeChannel() {
 }
 
 void Mixer::Play(const engine::AudioSource& source) {
+    Start();
     if (!open_) return;
     Mix_Chunk* chunk = ChunkOf(source.clip);
     if (!chunk) return;

@@ -18,6 +18,10 @@ namespace sdl {
 class Mixer : public engine::AudioOutput {
 public:
     static std::unique_ptr<Mixer> Open(engine::Engine& engine);
+    // Attached without its device, which opens on Start or with the first sound, whichever
+    // comes first: a window shows its first frame without waiting for the audio device.
+    static std::unique_ptr<Mixer> Attach(engine::Engine& engine);
+    void Start();
     ~Mixer() override;
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
@@ -40,6 +44,7 @@ private:
 
     engine::Engine& engine_;
     bool open_ = false;
+    bool started_ = false;  // the device was asked for
     std::map<std::string, Mix_Chunk*> chunks_;  // null for a clip that cannot be had
     std::map<const engine::AudioSource*, int> channels_;
     int allocated_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <numbers>
 
@@ -27,6 +28,12 @@ SDL_Color Shade(SDL_Color c, float factor) {
 }
 
 SDL_Color Tint(SDL_Color c, Uint8 alpha) { return {c.r, c.g, c.b, alpha}; }
+
+std::uint32_t Bits(float v) {
+    std::uint32_t out;
+    std::memcpy(&out, &v, sizeof out);
+    return out;
+}
 
 SDL_Rect Intersect(const SDL_Rect& a, const SDL_Rect& b) {
     SDL_Rect out{0, 0, 0, 0};
@@ -72,7 +79,7 @@ std::vector<Point> PipPositions(int value, float spread) {
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer, engine::Log* log, Uint32 outputFormat)
-    : renderer_(renderer), text_(renderer, log) {
+    : renderer_(renderer), text_(renderer, log), regions_(outputFormat, 0) {
     SDL_RendererInfo info{};
     const bool software = SDL_GetRendererInfo(renderer, &info) == 0 && info.name && SDL_strcmp(info.name, "software") == 0;
     mesh_.SetRoundToPixels(software);
@@ -82,17 +89,22 @@ Renderer::Renderer(SDL_Renderer* renderer, engine::Log* log, Uint32 outputFormat
 
 Renderer::~Renderer() {
     if (backdrop_.texture) SDL_DestroyTexture(backdrop_.texture);
+    if (last_.texture) SDL_DestroyTexture(last_.texture);
 }
 
 void Renderer::ForgetTextures() {
     text_.Clear();
+    regions_.Clear();
     if (backdrop_.texture) SDL_DestroyTexture(backdrop_.texture);
     backdrop_ = {};
+    if (last_.texture) SDL_DestroyTexture(last_.texture);
+    last_ = {};
 }
 
-std::size_t Renderer::BackdropMatch(const std::vector<DrawItem>& items, int width, int height) {
+std::size_t Renderer::BackdropMatch(const std::vector<DrawItem>& items, int width, int height,
+                                    const std::vector<Footprint>* footprints) {
     looks_.clear();
-    for (const auto& item : items) looks_.push_back(HashItem(item));
+    for (std::size_t i = 0; i < items.size(); ++i) looks_.push_back(footprints ? (*footprints)[i].look : HashItem(items[i]));
     if (!backdrop_.valid || backdrop_.width != width || backdrop_.height != height) return 0;
     std::size_t n = 0;
     while (n < backdrop_.looks.size() && n < looks_.size() && backdrop_.looks[n] == looks_[n]) ++n;
@@ -116,14 +128,17 @@ void Renderer::KeepBackdrop(std::size_t count, int width, int height) {
     SDL_UnlockTexture(backdrop_.texture);
     if (!read) return;
     backdrop_.looks.assign(looks_.begin(), looks_.begin() + static_cast<std::ptrdiff_t>(count));
+    backdrop_.serial = NextTextureSerial();
     backdrop_.valid = count > 0;
+    // What was kept was drawn over the old backdrop.
+    regions_.Clear();
 }
 
 void Renderer::DrawBackdrop(const SDL_Rect& region) {
     // A part beyond the output would make SDL scale the rest of the copy to fit.
     const SDL_Rect inside = Intersect(region, {0, 0, backdrop_.width, backdrop_.height});
-    SDL_RenderSetClipRect(renderer_, &region);
-    if (inside.w > 0 && inside.h > 0) SDL_RenderCopy(renderer_, backdrop_.texture, &inside, &inside);
+    calls_.SetClip(&region);
+    if (inside.w > 0 && inside.h > 0) calls_.Copy(backdrop_.texture, backdrop_.serial, inside, inside);
 }
 
 SDL_Rect Renderer::CanvasRect(const Letterbox& box) {
@@ -132,81 +147,195 @@ SDL_Rect Renderer::CanvasRect(const Letterbox& box) {
             static_cast<int>(std::lround(kCanvasHeight * box.scale))};
 }
 
+std::vector<Footprint> Renderer::Footprints(const std::vector<DrawItem>& items, int outputWidth, int outputHeight) {
+    const Letterbox box = Letterbox::Fit(outputWidth, outputHeight);
+    std::vector<Footprint> out;
+    out.reserve(items.size() + 1);
+    for (const auto& item : items) out.push_back({item.object->id(), HashItem(item), Bounds(item, box)});
+    // The bars take the backdrop's colour: when it changes, all of the output is drawn again.
+    const engine::Color bars = BarsColour(items);
+    out.push_back({-1, (std::uint64_t{bars.r} << 16) | (std::uint64_t{bars.g} << 8) | bars.b,
+                   {0, 0, outputWidth, outputHeight}});
+    return out;
+}
+
 void Renderer::Draw(const std::vector<DrawItem>& items, int outputWidth, int outputHeight) {
-    DrawFrame(items, outputWidth, outputHeight, {{0, 0, outputWidth, outputHeight}}, false);
+    const SDL_Rect whole{0, 0, outputWidth, outputHeight};
+    if (outputFormat_ == 0) {
+        DrawFrame(items, outputWidth, outputHeight, {whole}, false, nullptr);
+        return;
+    }
+    std::vector<Footprint> now = Footprints(items, outputWidth, outputHeight);
+    const bool fromLast = last_.valid && last_.width == outputWidth && last_.height == outputHeight;
+    std::vector<SDL_Rect> regions{whole};
+    if (fromLast) {
+        regions = ChangedRegions(last_.shown, now);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, last_.texture, nullptr, nullptr);
+    }
+    const auto drawn = DrawFrame(items, outputWidth, outputHeight, regions, fromLast, &now);
+    // A renderer that draws one frame (a screenshot) keeps none.
+    if (++framesDrawn_ > 1) KeepLastFrame(fromLast ? drawn : std::vector<SDL_Rect>{whole}, outputWidth, outputHeight);
+    last_.shown = std::move(now);
 }
 
 void Renderer::Redraw(const std::vector<DrawItem>& items, int outputWidth, int outputHeight,
-                      const std::vector<SDL_Rect>& regions) {
-    DrawFrame(items, outputWidth, outputHeight, regions, true);
+                      const std::vector<SDL_Rect>& regions, const std::vector<Footprint>* footprints) {
+    // What the target shows now is known only to the caller.
+    last_.valid = false;
+    DrawFrame(items, outputWidth, outputHeight, regions, true, footprints);
 }
 
-void Renderer::DrawFrame(const std::vector<DrawItem>& items, int outputWidth, int outputHeight,
-                         const std::vector<SDL_Rect>& wanted, bool onlyWhatReaches) {
+void Renderer::KeepLastFrame(const std::vector<SDL_Rect>& drawn, int width, int height) {
+    if (!last_.texture || last_.width != width || last_.height != height) {
+        if (last_.texture) SDL_DestroyTexture(last_.texture);
+        last_ = {};
+        last_.texture = SDL_CreateTexture(renderer_, outputFormat_, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!last_.texture) return;
+        SDL_SetTextureBlendMode(last_.texture, SDL_BLENDMODE_NONE);
+        last_.width = width;
+        last_.height = height;
+    }
+    last_.valid = false;
+    for (const SDL_Rect& r : drawn) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(last_.texture, &r, &pixels, &pitch) != 0) return;
+        const bool read = SDL_RenderReadPixels(renderer_, &r, outputFormat_, pixels, pitch) == 0;
+        SDL_UnlockTexture(last_.texture);
+        if (!read) return;
+    }
+    last_.valid = true;
+}
+
+std::vector<SDL_Rect> Renderer::DrawFrame(const std::vector<DrawItem>& items, int outputWidth, int outputHeight,
+                                          const std::vector<SDL_Rect>& wanted, bool onlyWhatReaches,
+                                          const std::vector<Footprint>* footprints) {
     const Letterbox box = Letterbox::Fit(outputWidth, outputHeight);
+    const SDL_Rect whole{0, 0, outputWidth, outputHeight};
     // A region reaching past the output's edge drew what a whole frame does not: keep to it.
     std::vector<SDL_Rect> regions;
     for (const auto& r : wanted)
-        if (const SDL_Rect inside = Intersect(r, {0, 0, outputWidth, outputHeight}); inside.w > 0 && inside.h > 0)
-            regions.push_back(inside);
+        if (const SDL_Rect inside = Intersect(r, whole); inside.w > 0 && inside.h > 0) regions.push_back(inside);
     fromBackdrop_ = 0;
+    partsReused_ = 0;
     bars_ = ToSdl(BarsColour(items));
+    // Two frames' worth of parts: the turn frame's every pose at any output size.
+    regions_.SetBudget(2 * static_cast<std::size_t>(outputWidth) * static_cast<std::size_t>(outputHeight) * 4);
     if (outputFormat_ == 0) {
-        for (const auto& region : regions) DrawRegion(items, box, region, onlyWhatReaches, 0, std::nullopt);
-    } else if (const std::size_t held = BackdropMatch(items, outputWidth, outputHeight);
+        for (const auto& region : regions)
+            DrawRegion(items, box, region, onlyWhatReaches, 0, std::nullopt, footprints);
+    } else if (const std::size_t held = BackdropMatch(items, outputWidth, outputHeight, footprints);
                held > 0 && held == backdrop_.looks.size()) {
         fromBackdrop_ = held;
-        for (const auto& region : regions) DrawRegion(items, box, region, onlyWhatReaches, held, std::nullopt);
+        for (const auto& region : regions)
+            DrawRegion(items, box, region, onlyWhatReaches, held, std::nullopt, footprints);
     } else {
         // The whole output once, keeping what stayed as it was: the first frame keeps all of
         // it, the next what still stands.
-        DrawRegion(items, box, {0, 0, outputWidth, outputHeight}, false, 0, backdrop_.valid ? held : items.size());
+        DrawRegion(items, box, whole, false, 0, backdrop_.valid ? held : items.size(), footprints);
+        regions = {whole};
     }
     text_.EndFrame();
+    return regions;
 }
 
 void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& box, const SDL_Rect& region,
-                          bool onlyWhatReaches, std::size_t from, std::optional<std::size_t> keepAt) {
+                          bool onlyWhatReaches, std::size_t from, std::optional<std::size_t> keepAt,
+                          const std::vector<Footprint>* footprints) {
     const SDL_Rect clip = Intersect(CanvasRect(box), region);
+    auto reaches = [&](std::size_t i) {
+        if (!onlyWhatReaches) return true;
+        const SDL_Rect bounds = footprints ? (*footprints)[i].bounds : Bounds(items[i], box);
+        return SDL_HasIntersection(&bounds, &clip) == SDL_TRUE;
+    };
+    // Small parts over the backdrop repeat (a turning marker); a large one is a frame that
+    // seldom does.
+    const bool cached = from > 0 && !keepAt && clip.w > 0 && clip.h > 0 &&
+                        static_cast<long long>(region.w) * region.h * 4 <=
+                            static_cast<long long>(backdrop_.width) * backdrop_.height;
+    std::uint64_t key = 0;
+    if (cached) {
+        key = RegionKey(items, box, region, clip, from, reaches);
+        if (regions_.Restore(renderer_, key, region)) {
+            ++partsReused_;
+            return;
+        }
+    }
     if (from > 0) {
         DrawBackdrop(region);
     } else {
-        SDL_RenderSetClipRect(renderer_, &region);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, bars_.r, bars_.g, bars_.b, 255);
-        SDL_RenderFillRect(renderer_, &region);
+        calls_.SetClip(&region);
+        calls_.SetBlend(SDL_BLENDMODE_NONE);
+        calls_.SetColor({bars_.r, bars_.g, bars_.b, 255});
+        calls_.FillRect(region);
     }
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    calls_.SetBlend(SDL_BLENDMODE_BLEND);
     if (clip.w <= 0 || clip.h <= 0) {
+        calls_.SetClip(nullptr);
+        calls_.Run(renderer_);
         if (keepAt) KeepBackdrop(0, region.w, region.h);
-        SDL_RenderSetClipRect(renderer_, nullptr);
         return;
     }
-    SDL_RenderSetClipRect(renderer_, &clip);
+    calls_.SetClip(&clip);
     for (std::size_t i = from; i <= items.size(); ++i) {
         if (keepAt && *keepAt == i) {
-            mesh_.Flush(renderer_);
-            SDL_RenderSetClipRect(renderer_, nullptr);
+            mesh_.Flush(calls_);
+            calls_.SetClip(nullptr);
+            calls_.Run(renderer_);
             KeepBackdrop(i, region.w, region.h);
-            SDL_RenderSetClipRect(renderer_, &clip);
+            calls_.SetClip(&clip);
         }
         if (i == items.size()) break;
-        const DrawItem& item = items[i];
-        if (onlyWhatReaches) {
-            const SDL_Rect bounds = Bounds(item, box);
-            if (!SDL_HasIntersection(&bounds, &clip)) continue;
-        }
-        if (CastsShadow(item)) DrawShadow(item, box);
-        DrawShape(item, box);
-        if (item.dimmed) DrawVeil(item, box, kVeil);
-        if (item.pressed) DrawVeil(item, box, kPressShade);
-        if (!item.text.empty() || item.caretVisible) {
-            mesh_.Flush(renderer_);
-            DrawText(item, box, clip);
-        }
+        if (reaches(i)) DrawWhole(items[i], box, clip);
     }
-    mesh_.Flush(renderer_);
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    mesh_.Flush(calls_);
+    calls_.SetClip(nullptr);
+    calls_.Run(renderer_);
+    if (cached) regions_.Keep(renderer_, key, region);
+}
+
+std::uint64_t Renderer::RegionKey(const std::vector<DrawItem>& items, const Letterbox& box, const SDL_Rect& region,
+                                  const SDL_Rect& clip, std::size_t from,
+                                  const std::function<bool(std::size_t)>& reaches) {
+    // What decides a part's pixels: what lies under it, the place and scale of the canvas, and
+    // each item that reaches it as it looks. A turned or animated item without text (the
+    // spinning turn frame, a breathing marker) is named by its triangles, on whole pixels:
+    // its poses repeat, its angles and times do not.
+    DrawCalls& key = keyCalls_;
+    key.Clear();
+    key.SetClip(&region);
+    key.SetClip(&clip);
+    key.Note(backdrop_.serial);
+    key.Note(Bits(box.scale) | (std::uint64_t{Bits(box.offsetX)} << 32));
+    key.Note(Bits(box.offsetY));
+    for (std::size_t i = from; i < items.size(); ++i) {
+        if (!reaches(i)) continue;
+        const DrawItem& item = items[i];
+        key.Note(i);
+        const bool moving = item.object->rotation != 0 || item.animationTime != 0;
+        if (moving && item.text.empty() && !item.caretVisible) {
+            out_ = &key;
+            DrawWhole(item, box, clip);
+            mesh_.Flush(key);
+            out_ = &calls_;
+            continue;
+        }
+        key.Note(HashItem(item));
+        key.Note((item.editable ? 1u : 0u) | (item.showsPlaceholder ? 2u : 0u) | (CastsShadow(item) ? 4u : 0u));
+    }
+    return key.key();
+}
+
+void Renderer::DrawWhole(const DrawItem& item, const Letterbox& box, const SDL_Rect& clip) {
+    if (CastsShadow(item)) DrawShadow(item, box);
+    DrawShape(item, box);
+    if (item.dimmed) DrawVeil(item, box, kVeil);
+    if (item.pressed) DrawVeil(item, box, kPressShade);
+    if (!item.text.empty() || item.caretVisible) {
+        mesh_.Flush(*out_);
+        DrawText(item, box, clip);
+    }
 }
 
 void Renderer::DrawShadow(const DrawItem& item, const Letterbox& box) {
@@ -277,13 +406,13 @@ void Renderer::DrawVeil(const DrawItem& item, const Letterbox& box, SDL_Color ve
 }
 
 void Renderer::FillRects(std::initializer_list<SDL_FRect> rects, engine::Color c) {
-    mesh_.Flush(renderer_);
-    SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    mesh_.Flush(*out_);
+    out_->SetBlend(c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    out_->SetColor({c.r, c.g, c.b, c.a});
     for (const auto& r : rects) {
         if (r.w <= 0 || r.h <= 0) continue;
         if (!mesh_.roundsToPixels()) {
-            SDL_RenderFillRectF(renderer_, &r);
+            out_->FillRectF(r);
             continue;
         }
         // The software renderer truncates a rectangle's place and size apart, which can leave a
@@ -292,9 +421,9 @@ void Renderer::FillRects(std::initializer_list<SDL_FRect> rects, engine::Color c
         const int left = static_cast<int>(Mesh::ToPixel(r.x)), top = static_cast<int>(Mesh::ToPixel(r.y));
         const SDL_Rect snapped{left, top, static_cast<int>(Mesh::ToPixel(r.x + r.w)) - left,
                                static_cast<int>(Mesh::ToPixel(r.y + r.h)) - top};
-        if (snapped.w > 0 && snapped.h > 0) SDL_RenderFillRect(renderer_, &snapped);
+        if (snapped.w > 0 && snapped.h > 0) out_->FillRect(snapped);
     }
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    out_->SetBlend(SDL_BLENDMODE_BLEND);
 }
 
 // Upright rectangles (backgrounds, board squares, panels) cover most of every frame; they are
@@ -450,15 +579,15 @@ void Renderer::DrawText(const DrawItem& item, const Letterbox& box, const SDL_Re
     const TextLayout t = LayOutText(item, box);
     if (t.fieldClip) {
         const SDL_Rect inside = Intersect(*t.fieldClip, clip);
-        SDL_RenderSetClipRect(renderer_, &inside);
+        out_->SetClip(&inside);
     }
-    if (t.image.texture) SDL_RenderCopyExF(renderer_, t.image.texture, nullptr, &t.dst, o.rotation, &t.pivot, SDL_FLIP_NONE);
+    if (t.image.texture) out_->CopyRotated(t.image.texture, t.image.serial, t.dst, o.rotation, t.pivot);
     if (t.caret) {
         const auto& c = o.appearance.textColor;
-        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
-        SDL_RenderFillRectF(renderer_, &*t.caret);
+        out_->SetColor({c.r, c.g, c.b, 255});
+        out_->FillRectF(*t.caret);
     }
-    if (t.fieldClip) SDL_RenderSetClipRect(renderer_, &clip);
+    if (t.fieldClip) out_->SetClip(&clip);
 }
 
 SDL_Rect Renderer::Bounds(const DrawItem& item, const Letterbox& box) {

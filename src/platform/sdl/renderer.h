@@ -3,12 +3,16 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <vector>
 
+#include "draw_calls.h"
 #include "draw_list.h"
+#include "frame_diff.h"
 #include "mesh.h"
+#include "region_cache.h"
 #include "text_cache.h"
 
 namespace sdl {
@@ -20,6 +24,8 @@ namespace sdl {
 // as it stands after the bars and the longest run of leading items that have not changed
 // (the board, the yards, the stars), in a texture of that format. A frame whose leading
 // items are those starts from a copy of it, which gives the very pixels of drawing them.
+// There it also keeps the pixels of redrawn parts by the draw calls that made them, and the
+// last whole frame: a frame after the first draws only where it differs from the one before.
 class Renderer {
 public:
     // `outputFormat`: the pixel format of what it draws into; 0 keeps no backdrop.
@@ -30,14 +36,20 @@ public:
 
     void Draw(const std::vector<DrawItem>& items, int outputWidth, int outputHeight);
     // Draws only these parts of the output again, over what the target already shows.
+    // `footprints`, when given, are the items' own from Footprints, which spares working them out again.
     void Redraw(const std::vector<DrawItem>& items, int outputWidth, int outputHeight,
-                const std::vector<SDL_Rect>& regions);
+                const std::vector<SDL_Rect>& regions, const std::vector<Footprint>* footprints = nullptr);
     // The part of the output an item's drawing may touch.
     SDL_Rect Bounds(const DrawItem& item, const Letterbox& box);
+    // What each item covers and how it looks, and the bars beside the canvas, whose colour
+    // covers the whole output.
+    std::vector<Footprint> Footprints(const std::vector<DrawItem>& items, int outputWidth, int outputHeight);
     // After the device lost its textures.
     void ForgetTextures();
     // How many leading items the last frame took from the backdrop.
     std::size_t itemsFromBackdrop() const { return fromBackdrop_; }
+    // How many parts of the last frame were copied from the kept parts instead of drawn.
+    std::size_t partsReused() const { return partsReused_; }
 
 private:
     struct TextLayout {
@@ -51,18 +63,35 @@ private:
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
         std::vector<std::uint64_t> looks;  // of the items it holds, in order
+        std::uint64_t serial = 0;          // changes with its pixels
+        bool valid = false;
+    };
+    struct LastFrame {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+        std::vector<Footprint> shown;
         bool valid = false;
     };
     static SDL_Rect CanvasRect(const Letterbox& box);
     // Draws items from `from` on, over the bars or over the backdrop; when `keepAt` is
     // given, the output is kept as the backdrop once the items before it are drawn.
     void DrawRegion(const std::vector<DrawItem>& items, const Letterbox& box, const SDL_Rect& region,
-                    bool onlyWhatReaches, std::size_t from, std::optional<std::size_t> keepAt);
+                    bool onlyWhatReaches, std::size_t from, std::optional<std::size_t> keepAt,
+                    const std::vector<Footprint>* footprints);
     // The looks of the items, and how many leading ones the backdrop holds as they are now.
-    std::size_t BackdropMatch(const std::vector<DrawItem>& items, int width, int height);
+    std::size_t BackdropMatch(const std::vector<DrawItem>& items, int width, int height,
+                              const std::vector<Footprint>* footprints);
     void KeepBackdrop(std::size_t count, int width, int height);
-    void DrawFrame(const std::vector<DrawItem>& items, int outputWidth, int outputHeight,
-                   const std::vector<SDL_Rect>& regions, bool onlyWhatReaches);
+    // Returns the parts of the output it drew.
+    std::vector<SDL_Rect> DrawFrame(const std::vector<DrawItem>& items, int outputWidth, int outputHeight,
+                                    const std::vector<SDL_Rect>& regions, bool onlyWhatReaches,
+                                    const std::vector<Footprint>* footprints);
+    // Sums up what decides the pixels of a part drawn over the backdrop.
+    std::uint64_t RegionKey(const std::vector<DrawItem>& items, const Letterbox& box, const SDL_Rect& region,
+                            const SDL_Rect& clip, std::size_t from, const std::function<bool(std::size_t)>& reaches);
+    // An item's shadow, shape, veils and text.
+    void DrawWhole(const DrawItem& item, const Letterbox& box, const SDL_Rect& clip);
+    void KeepLastFrame(const std::vector<SDL_Rect>& drawn, int width, int height);
     void DrawBackdrop(const SDL_Rect& region);
     TextLayout LayOutText(const DrawItem& item, const Letterbox& box);
     void DrawShape(const DrawItem& item, const Letterbox& box);
@@ -79,11 +108,18 @@ private:
 
     SDL_Renderer* renderer_;
     Mesh mesh_;
+    DrawCalls calls_;
+    DrawCalls keyCalls_;         // only for the key of a part
+    DrawCalls* out_ = &calls_;   // where the drawing goes
     TextCache text_;
     Uint32 outputFormat_ = 0;  // 0: no backdrop
     Backdrop backdrop_;
+    RegionCache regions_;
+    LastFrame last_;
+    long framesDrawn_ = 0;
     std::vector<std::uint64_t> looks_;
     std::size_t fromBackdrop_ = 0;
+    std::size_t partsReused_ = 0;
     SDL_Color bars_{0, 0, 0, 255};
 };
 

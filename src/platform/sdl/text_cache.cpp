@@ -1,5 +1,6 @@
 #include "text_cache.h"
 
+#include "draw_calls.h"
 #include "platform/engine/log.h"
 
 namespace sdl {
@@ -64,7 +65,7 @@ TextImage TextCache::Get(const std::string& text, const TextStyle& style) {
         SDL_Surface* surface =
             TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), style.color, static_cast<Uint32>(style.wrapWidth));
         if (surface) {
-            image = {SDL_CreateTextureFromSurface(renderer_, surface), surface->w, surface->h};
+            image = {SDL_CreateTextureFromSurface(renderer_, surface), surface->w, surface->h, NextTextureSerial()};
             SDL_FreeSurface(surface);
         }
     }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <tuple>
@@ -43,6 +44,7 @@ struct TextImage {
     SDL_Texture* texture = nullptr;
     int width = 0;
     int height = 0;
+    std::uint64_t serial = 0;  // from NextTextureSerial
 };
 
 // Rendered text as textures, kept while they are used: a steady screen renders no text at all.

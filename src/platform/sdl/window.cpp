@@ -1,6 +1,7 @@
 #include "window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "icon.h"
 #include "window_renderer.h"
@@ -116,27 +117,23 @@ bool Window::EnsureCanvas(int width, int height) {
 void Window::Render() {
     ApplyVSync();
     const WindowGeometry g = geometry();
-    const Letterbox box = Letterbox::Fit(g.pixelWidth, g.pixelHeight);
     std::vector<DrawItem> items;
     if (const engine::Scene* scene = engine_.activeScene())
         items = BuildDrawList(*scene, engine_.focus(), engine_.time(), engine_.pressed());
-    std::vector<Footprint> look;
-    look.reserve(items.size());
-    for (const auto& item : items) look.push_back({item.object->id(), HashItem(item), renderer_->Bounds(item, box)});
-    // The bars take the backdrop's colour: when it changes, all of the output is drawn again.
-    const engine::Color bars = BarsColour(items);
-    look.push_back({-1, (std::uint64_t{bars.r} << 16) | (std::uint64_t{bars.g} << 8) | bars.b,
-                    {0, 0, g.pixelWidth, g.pixelHeight}});
+    std::vector<Footprint> look = renderer_->Footprints(items, g.pixelWidth, g.pixelHeight);
     const bool kept = keepsPicture_ || EnsureCanvas(g.pixelWidth, g.pixelHeight);
     const bool viaCanvas = kept && !keepsPicture_;
     std::vector<SDL_Rect> regions;
     if (stale_ || !kept) regions.push_back({0, 0, g.pixelWidth, g.pixelHeight});
     else regions = ChangedRegions(shown_, look);
-    shown_ = std::move(look);
-    if (regions.empty()) return;
+    if (regions.empty()) {
+        shown_ = std::move(look);
+        return;
+    }
 
     if (viaCanvas) SDL_SetRenderTarget(sdlRenderer_, canvas_);
-    renderer_->Redraw(items, g.pixelWidth, g.pixelHeight, regions);
+    renderer_->Redraw(items, g.pixelWidth, g.pixelHeight, regions, &look);
+    shown_ = std::move(look);
     if (viaCanvas) {
         SDL_SetRenderTarget(sdlRenderer_, nullptr);
         SDL_RenderCopy(sdlRenderer_, canvas_, nullptr, nullptr);
@@ -176,11 +173,12 @@ void Window::Pace() {
     }
 }
 
-int RunWindowLoop(engine::Engine& engine, Window& window) {
+int RunWindowLoop(engine::Engine& engine, Window& window, const std::function<void()>& afterFirstFrame) {
     // Frames of one fixed length, as in the scripted mode: a match's journal, stamped in
     // frames, then replays exactly as it was played here.
     std::uint64_t last = Now();
     double owed = 0;
+    bool first = true;
     while (!engine.quitRequested()) {
         window.PumpEvents();
         if (engine.quitRequested()) break;
@@ -195,7 +193,10 @@ int RunWindowLoop(engine::Engine& engine, Window& window) {
             owed -= tick;
             ran = true;
         }
-        if (ran) window.Render();
+        if (ran) {
+            window.Render();
+            if (afterFirstFrame && std::exchange(first, false)) afterFirstFrame();
+        }
         window.Pace();
     }
     return 0;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,7 +61,8 @@ private:
 };
 
 // The app's real-clock loop: events, a frame of the time that passed, drawing, pacing,
-// until the game quits. Returns the exit status.
-int RunWindowLoop(engine::Engine& engine, Window& window);
+// until the game quits; `afterFirstFrame` runs once the first frame is on screen. Returns
+// the exit status.
+int RunWindowLoop(engine::Engine& engine, Window& window, const std::function<void()>& afterFirstFrame = nullptr);
 
 }  // namespace sdl
