@@ -51,6 +51,10 @@ bool IsRoomPath(std::string_view path) {
     return path.starts_with(kRooms) && (path.size() == kRooms.size() || path[kRooms.size()] == '/');
 }
 
+bool CreatesRoom(http::verb method, std::string_view path) {
+    return method == http::verb::post && IsRoomPath(path) && RoomSegments(path).empty();
+}
+
 Result<std::optional<EventsWait>> EventsWaitOf(http::verb method, std::string_view path, std::string_view target,
                                                std::int64_t defaultWait) {
     if (method != http::verb::get || !IsRoomPath(path)) return std::optional<EventsWait>();
