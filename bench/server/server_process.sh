@@ -9,7 +9,8 @@ start_server() {
   server_pid=$!
   port=""
   for _ in $(seq 100); do
-    port=$(head -1 "$work/$label.log" 2>/dev/null | python3 -c 'import json,sys; print(json.load(sys.stdin)["port"])' 2>/dev/null || true)
+    # PostgreSQL's notices may come first: the line that counts is the one saying it listens.
+    port=$(grep -m1 '"message":"listening"' "$work/$label.log" 2>/dev/null | python3 -c 'import json,sys; print(json.load(sys.stdin)["port"])' 2>/dev/null || true)
     [ -n "$port" ] && break
     sleep 0.1
   done
