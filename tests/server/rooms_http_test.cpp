@@ -25,6 +25,7 @@ protected:
     void StartServer(HttpSettings http) {
         server_.reset();
         server_ = std::make_unique<testing::TestServer>(storage_.Open(), clock_, testing::TestServiceSettings(), http);
+        port_ = server_->port();
         tokens_.clear();
         for (int i = 0; i < 3; ++i) {
             auto r = Send("POST", "/v1/accounts/signup",
@@ -38,8 +39,10 @@ protected:
         }
     }
 
+    // Reaches the server by its port only, so polls in flight never touch the server object.
     Reply Send(const std::string& method, const std::string& path, const std::string& body = "", int who = -1) {
-        auto client = server_->Client();
+        httplib::Client client("127.0.0.1", port_);
+        client.set_read_timeout(30, 0);
         httplib::Headers headers;
         if (who >= 0) headers.emplace("Authorization", "Bearer " + tokens_[static_cast<std::size_t>(who)]);
         auto r = method == "GET" ? client.Get(path.c_str(), headers)
@@ -65,6 +68,7 @@ protected:
     service::ManualClock clock_;
     testing::TestStorage storage_{testing::Backend::Sqlite};
     std::unique_ptr<testing::TestServer> server_;
+    int port_ = 0;
     std::vector<std::string> tokens_;
 };
 
