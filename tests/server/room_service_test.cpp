@@ -293,6 +293,7 @@ TEST_P(RoomServiceTest, RoomsWithoutEventsExpire) {
     rooms.Tick();
     EXPECT_EQ(CodeOf(rooms.Get(players_[0], idle)), ErrorCode::RoomNotFound);
     EXPECT_EQ(CodeOf(rooms.Events(players_[0], idle, 0)), ErrorCode::RoomNotFound);
+    EXPECT_EQ(CodeOf(rooms.Events(players_[0], idle, 2)), ErrorCode::RoomNotFound);
     EXPECT_TRUE(rooms.Get(players_[0], fresh));
 }
 

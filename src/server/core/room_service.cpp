@@ -286,7 +286,11 @@ Result<json> RoomService::Events(const Principal& who, std::string_view typed, s
     if (auto cached = CachedEvents(*code, from)) return *cached;
     auto texts = storage_.ReadRoomEvents(*code, from, settings_.maxEventsPerAnswer);
     if (!texts) return texts.error();
-    if (texts->empty() && from == 0) return MakeError(ErrorCode::RoomNotFound, "no room has this code");
+    if (texts->empty()) {
+        auto room = storage_.FindRoom(*code);
+        if (!room) return room.error();
+        if (!*room) return MakeError(ErrorCode::RoomNotFound, "no room has this code");
+    }
     json events = json::array();
     for (const auto& text : *texts) events.push_back(json::parse(text));
     return json{{"events", events}, {"next", from + static_cast<std::int64_t>(texts->size())}};
