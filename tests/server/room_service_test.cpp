@@ -370,21 +370,18 @@ LUDO_INSTANTIATE_FOR_BACKENDS(RoomServiceTest);
 class SharedDatabaseRoomTest : public RoomServiceTest {};
 
 TEST_P(SharedDatabaseRoomTest, TwoServersServeOneRoomAndTheirTimersActOnce) {
+    Answered heard;  // outlives both servers, whose waits answer when they close
     auto b = NewInstance();
     auto& rooms = a_->rooms();
     auto& other = b->rooms();
     const auto code = FilledRoom(2, rooms);
     ASSERT_TRUE(other.Join(players_[1], code)) << "a rejoin through the other server";
 
-    std::promise<Result<json>> heard;
-    other.AwaitEvents(players_[1], code, 3, 25, [&](Result<json> r) { heard.set_value(std::move(r)); },
-                      [](std::function<void()> job) { job(); });
+    other.AwaitEvents(players_[1], code, 3, 25, heard.Catch(), [](std::function<void()> job) { job(); });
     ASSERT_TRUE(rooms.Start(players_[0], code));
-    auto future = heard.get_future();
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    const auto woken = future.get();
-    ASSERT_TRUE(woken);
-    EXPECT_EQ((*woken)["events"][0]["type"], "started");
+    const auto woken = heard.Take();
+    ASSERT_TRUE(woken && *woken) << "the other server's wait heard of the append";
+    EXPECT_EQ((**woken)["events"][0]["type"], "started");
 
     for (int turn = 0; turn < 30; ++turn) {
         const auto before = (*rooms.Get(players_[0], code))["events"].get<int>();
