@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "http_errors.h"
+#include "room_routes.h"
 #include "target_path.h"
 
 namespace ludo::server {
@@ -144,10 +145,12 @@ Result<json> HttpApi::Route(const HttpRequest& req, const RequestContext& contex
     const bool me = path == "/v1/accounts/me" && method == http::verb::get;
     const bool profile = path == "/v1/accounts/profile" && method == http::verb::post;
     const bool data = IsDataPath(path) && (method == http::verb::get || method == http::verb::put);
-    if (!me && !profile && !data) return MakeError(ErrorCode::NotFound, "no such endpoint");
+    const bool rooms = IsRoomPath(path);
+    if (!me && !profile && !data && !rooms) return MakeError(ErrorCode::NotFound, "no such endpoint");
 
     auto who = PrincipalOf(req);
     if (!who) return who.error();
+    if (rooms) return RouteRoom(service_.rooms(), *who, method, path, req.body());
     if (me) {
         auto user = accounts.CurrentUser(*who);
         if (!user) return user.error();
@@ -170,25 +173,62 @@ void HttpApi::LogFailure(const RequestContext& context, const std::string& what)
     if (log_) log_(MessageLogLine("error", what, context.requestId));
 }
 
+HttpResponse HttpApi::InternalError(const RequestContext& context) {
+    return ErrorResponse(
+        MakeError(ErrorCode::StorageFailure, "internal error; request " + context.requestId));
+}
+
+HttpResponse HttpApi::Answer(const Result<json>& result, const RequestContext& context) {
+    if (result) return JsonResponse(*result);
+    if (result.error().code != ErrorCode::StorageFailure) return ErrorResponse(result.error());
+    // A storage's own words can name tables, paths or other users' keys: they go to the log only.
+    LogFailure(context, result.error().message);
+    return InternalError(context);
+}
+
 template <class Fn>
 HttpResponse HttpApi::Answer(const RequestContext& context, Fn&& route) {
     try {
-        auto result = route();
-        if (result) return JsonResponse(*result);
-        if (result.error().code != ErrorCode::StorageFailure) return ErrorResponse(result.error());
-        // A storage's own words can name tables, paths or other users' keys: they go to the log only.
-        LogFailure(context, result.error().message);
+        return Answer(route(), context);
     } catch (const std::exception& ex) {
         LogFailure(context, std::string("exception: ") + ex.what());
     } catch (...) {
         LogFailure(context, "unknown exception");
     }
-    return ErrorResponse(
-        MakeError(ErrorCode::StorageFailure, "internal error; request " + context.requestId));
+    return InternalError(context);
+}
+
+void HttpApi::HandleAsync(const HttpRequest& req, const RequestContext& context,
+                          std::function<void(HttpResponse)> done, service::RoomService::Runner run) {
+    try {
+        auto decoded = DecodedPath(req.target());
+        auto wait = decoded ? EventsWaitOf(req.method(), *decoded, req.target(),
+                                           service_.rooms().settings().maxWaitSeconds)
+                            : Result<std::optional<EventsWait>>(std::optional<EventsWait>());
+        if (wait && *wait) {
+            auto who = PrincipalOf(req);
+            if (!who) return done(Answer(who.error(), context));
+            auto shared = std::make_shared<std::function<void(HttpResponse)>>(std::move(done));
+            service_.rooms().AwaitEvents(
+                *who, (*wait)->code, (*wait)->after, (*wait)->waitSeconds,
+                [this, context, shared](Result<json> events) { (*shared)(Answer(events, context)); }, std::move(run));
+            return;
+        }
+        if (!wait) return done(Answer(wait.error(), context));
+    } catch (const std::exception& ex) {
+        LogFailure(context, std::string("exception: ") + ex.what());
+        return done(InternalError(context));
+    }
+    done(Handle(req, context));
 }
 
 HttpResponse HttpApi::Handle(const HttpRequest& req, const RequestContext& context) {
-    return Answer(context, [&] { return Route(req, context); });
+    auto res = Answer(context, [&] { return Route(req, context); });
+    if (res.result() == http::status::ok) {
+        if (auto path = DecodedPath(req.target()); path && CreatesRoom(req.method(), *path))
+            res.result(http::status::created);
+    }
+    return res;
 }
 
 std::optional<HttpResponse> HttpApi::HandleSmallRead(const HttpRequest& req, const RequestContext& context,

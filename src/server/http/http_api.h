@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "http_message.h"
@@ -27,6 +28,12 @@ public:
     // effect) for any other request, which then goes to its lane.
     std::optional<HttpResponse> HandleSmallRead(const HttpRequest& req, const RequestContext& context,
                                                 std::size_t maxRows);
+    // As Handle, but a wait for a room's events answers later, from another thread, holding
+    // none meanwhile; `run` takes the work its wake-ups do. `done` runs once.
+    void HandleAsync(const HttpRequest& req, const RequestContext& context,
+                     std::function<void(HttpResponse)> done, service::RoomService::Runner run);
+    // The server is stopping: waits answer now.
+    void StopWaiting() { service_.rooms().StopWaiting(); }
 
 private:
     service::Result<nlohmann::json> Route(const HttpRequest& req, const RequestContext& context);
@@ -34,6 +41,8 @@ private:
     HttpResponse Answer(const RequestContext& context, Fn&& route);
     service::Result<service::Principal> PrincipalOf(const HttpRequest& req);
     void LogFailure(const RequestContext& context, const std::string& what);
+    HttpResponse Answer(const service::Result<nlohmann::json>& result, const RequestContext& context);
+    HttpResponse InternalError(const RequestContext& context);
 
     service::Service& service_;
     LogSink log_;
