@@ -8,6 +8,7 @@
 
 #include "error.h"
 #include "limit_rule.h"
+#include "room_records.h"
 #include "tree_path.h"
 #include "tree_rows.h"
 
@@ -110,6 +111,22 @@ public:
                                                                PaidRequest paid) = 0;
     // Oldest payment first.
     virtual Result<std::vector<PaidRequest>> ReadPaidRequests() = 0;
+
+    // Rooms and their event logs. False when the code is taken; the room starts with `firstEvent`.
+    virtual Result<bool> InsertRoom(const RoomRecord& room, const std::string& firstEvent) = 0;
+    virtual Result<std::optional<RoomRecord>> FindRoom(const std::string& code) = 0;
+    // False, changing nothing, when the log no longer has `append.expectedEvents` events.
+    virtual Result<bool> AppendRoomEvents(const RoomAppend& append) = 0;
+    // Events numbered `from` and on, at most `limit`, in order.
+    virtual Result<std::vector<std::string>> ReadRoomEvents(const std::string& code, std::int64_t from,
+                                                            std::int64_t limit) = 0;
+    // Codes of rooms in play whose last event is at or before `cutoff`: seats whose time is up.
+    virtual Result<std::vector<std::string>> RoomsIdleSince(std::int64_t cutoff, std::int64_t limit) = 0;
+    // Deletes rooms, with their logs, whose last event is before `cutoff`; answers how many.
+    virtual Result<std::int64_t> DeleteRoomsIdleBefore(std::int64_t cutoff) = 0;
+    // Storages shared by several processes tell each of them about appends; null when only this
+    // process appends (the room service then tells its own waiters).
+    virtual std::unique_ptr<RoomEventFeed> WatchRoomEvents(RoomEventHandler) { return nullptr; }
 };
 
 }  // namespace ludo::service

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "postgres_room_feed.h"
 #include "result_of.h"
 #include "thread_connections.h"
 
@@ -104,8 +105,27 @@ BEGIN
   RETURN 0;
 END
 $fn$;
+CREATE TABLE IF NOT EXISTS rooms(
+  code TEXT COLLATE "C" PRIMARY KEY,
+  players BIGINT NOT NULL,
+  host_id TEXT NOT NULL,
+  seed TEXT NOT NULL,
+  created_at BIGINT NOT NULL,
+  events BIGINT NOT NULL,
+  last_event_at BIGINT NOT NULL,
+  phase BIGINT NOT NULL);
+CREATE INDEX IF NOT EXISTS rooms_by_phase_and_last_event ON rooms(phase, last_event_at);
+CREATE INDEX IF NOT EXISTS rooms_by_last_event ON rooms(last_event_at);
+CREATE TABLE IF NOT EXISTS room_events(
+  code TEXT COLLATE "C" NOT NULL,
+  n BIGINT NOT NULL,
+  event TEXT NOT NULL,
+  PRIMARY KEY(code, n));
 SELECT pg_advisory_unlock(7243001);
 )sql";
+
+// Every server on the database listens here and learns which room's log grew.
+constexpr const char* kRoomChannel = "ludo_room_events";
 
 constexpr const char* kUniqueViolation = "23505";
 constexpr const char* kQuotaExceeded = "LQ001";
@@ -254,7 +274,7 @@ std::vector<NodeRow> SubtreeRows(Connection& c, const std::string& key) {
 class PostgresStorage final : public Storage {
 public:
     explicit PostgresStorage(std::string url)
-        : connections_([url] { return std::make_unique<Connection>(url); }) {
+        : url_(url), connections_([url] { return std::make_unique<Connection>(url); }) {
         connections_.Current().Script(kSchema);
     }
 
@@ -482,6 +502,100 @@ public:
         });
     }
 
+    Result<bool> InsertRoom(const RoomRecord& room, const std::string& firstEvent) override {
+        return Guarded([&](Connection& c) {
+            Transaction tx(c);
+            auto r = c.Query(
+                "INSERT INTO rooms(code, players, host_id, seed, created_at, events, last_event_at, phase) "
+                "VALUES($1, $2::bigint, $3, $4, $5::bigint, 1, $5::bigint, $6::bigint) ON CONFLICT DO NOTHING "
+                "RETURNING 1",
+                {room.code, std::to_string(room.players), room.hostId, room.seedHex, std::to_string(room.createdAt),
+                 std::to_string(static_cast<std::int64_t>(room.phase))});
+            if (r.rows() == 0) return false;
+            c.Query("INSERT INTO room_events(code, n, event) VALUES($1, 0, $2)", {room.code, firstEvent});
+            c.Query("SELECT pg_notify($1, $2)", {kRoomChannel, room.code});
+            tx.Commit();
+            return true;
+        });
+    }
+
+    Result<std::optional<RoomRecord>> FindRoom(const std::string& code) override {
+        return Guarded([&](Connection& c) -> std::optional<RoomRecord> {
+            auto r = c.Query(
+                "SELECT code, players, host_id, seed, created_at, events, last_event_at, phase FROM rooms "
+                "WHERE code = $1",
+                {code});
+            if (r.rows() == 0) return std::nullopt;
+            return RoomRecord{r.Text(0, 0),    r.Integer(0, 1), r.Text(0, 2),
+                              r.Text(0, 3),    r.Integer(0, 4), r.Integer(0, 5),
+                              r.Integer(0, 6), static_cast<RoomPhase>(r.Integer(0, 7))};
+        });
+    }
+
+    Result<bool> AppendRoomEvents(const RoomAppend& a) override {
+        return Guarded([&](Connection& c) {
+            Transaction tx(c);
+            // The row lock makes a second server wait, then find the length changed and append nothing.
+            auto claim = c.Query(
+                "UPDATE rooms SET events = $3::bigint, last_event_at = $4::bigint, phase = $5::bigint "
+                "WHERE code = $1 AND events = $2::bigint RETURNING 1",
+                {a.code, std::to_string(a.expectedEvents),
+                 std::to_string(a.expectedEvents + static_cast<std::int64_t>(a.events.size())), std::to_string(a.at),
+                 std::to_string(static_cast<std::int64_t>(a.phase))});
+            if (claim.rows() == 0) return false;
+            c.Query(
+                "INSERT INTO room_events(code, n, event) "
+                "SELECT $1, $2::bigint + e.i - 1, e.v FROM json_array_elements_text($3::json) WITH ORDINALITY AS e(v, i)",
+                {a.code, std::to_string(a.expectedEvents), JsonArray(a.events)});
+            c.Query("SELECT pg_notify($1, $2)", {kRoomChannel, a.code});
+            tx.Commit();
+            return true;
+        });
+    }
+
+    Result<std::vector<std::string>> ReadRoomEvents(const std::string& code, std::int64_t from,
+                                                    std::int64_t limit) override {
+        return Guarded([&](Connection& c) {
+            auto r = c.Query(
+                "SELECT event FROM room_events WHERE code = $1 AND n >= $2::bigint ORDER BY n LIMIT $3::bigint",
+                {code, std::to_string(from), std::to_string(limit)});
+            std::vector<std::string> events;
+            for (int i = 0; i < r.rows(); ++i) events.push_back(r.Text(i, 0));
+            return events;
+        });
+    }
+
+    Result<std::vector<std::string>> RoomsIdleSince(std::int64_t cutoff, std::int64_t limit) override {
+        return Guarded([&](Connection& c) {
+            auto r = c.Query(
+                "SELECT code FROM rooms WHERE phase = $1::bigint AND last_event_at <= $2::bigint "
+                "ORDER BY last_event_at LIMIT $3::bigint",
+                {std::to_string(static_cast<std::int64_t>(RoomPhase::Playing)), std::to_string(cutoff),
+                 std::to_string(limit)});
+            std::vector<std::string> codes;
+            for (int i = 0; i < r.rows(); ++i) codes.push_back(r.Text(i, 0));
+            return codes;
+        });
+    }
+
+    Result<std::int64_t> DeleteRoomsIdleBefore(std::int64_t cutoff) override {
+        return Guarded([&](Connection& c) {
+            Transaction tx(c);
+            auto gone = c.Query("DELETE FROM rooms WHERE last_event_at < $1::bigint RETURNING code",
+                                {std::to_string(cutoff)});
+            std::vector<std::string> codes;
+            for (int i = 0; i < gone.rows(); ++i) codes.push_back(gone.Text(i, 0));
+            c.Query("DELETE FROM room_events WHERE code IN (SELECT json_array_elements_text($1::json))",
+                    {JsonArray(codes)});
+            tx.Commit();
+            return static_cast<std::int64_t>(codes.size());
+        });
+    }
+
+    std::unique_ptr<RoomEventFeed> WatchRoomEvents(RoomEventHandler handler) override {
+        return std::make_unique<PostgresRoomEventFeed>(url_, kRoomChannel, std::move(handler));
+    }
+
 private:
     template <class Fn>
     auto Guarded(Fn&& fn) -> ResultOf<std::invoke_result_t<Fn, Connection&>> {
@@ -498,6 +612,7 @@ private:
         }
     }
 
+    std::string url_;
     ThreadConnections<Connection> connections_;
 };
 

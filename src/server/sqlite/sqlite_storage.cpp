@@ -50,6 +50,22 @@ CREATE TABLE IF NOT EXISTS paid_requests(
 CREATE TABLE IF NOT EXISTS area_usage(
   area TEXT PRIMARY KEY,
   bytes INTEGER NOT NULL) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS rooms(
+  code TEXT PRIMARY KEY,
+  players INTEGER NOT NULL,
+  host_id TEXT NOT NULL,
+  seed TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  events INTEGER NOT NULL,
+  last_event_at INTEGER NOT NULL,
+  phase INTEGER NOT NULL) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS rooms_by_phase_and_last_event ON rooms(phase, last_event_at);
+CREATE INDEX IF NOT EXISTS rooms_by_last_event ON rooms(last_event_at);
+CREATE TABLE IF NOT EXISTS room_events(
+  code TEXT NOT NULL,
+  n INTEGER NOT NULL,
+  event TEXT NOT NULL,
+  PRIMARY KEY(code, n)) WITHOUT ROWID;
 )sql";
 
 bool HasColumn(Connection& c, const char* columnsQuery, const std::string& column) {
@@ -356,7 +372,109 @@ public:
         });
     }
 
+    Result<bool> InsertRoom(const RoomRecord& room, const std::string& firstEvent) override {
+        bool inserted = false;
+        auto done = Writing([&](Connection& c) -> Status {
+            auto s = c.Prepare(
+                "INSERT INTO rooms(code, players, host_id, seed, created_at, events, last_event_at, phase) "
+                "VALUES(?1, ?2, ?3, ?4, ?5, 1, ?5, ?6)");
+            s.Bind(1, room.code)
+                .Bind(2, room.players)
+                .Bind(3, room.hostId)
+                .Bind(4, room.seedHex)
+                .Bind(5, room.createdAt)
+                .Bind(6, static_cast<std::int64_t>(room.phase));
+            if ((s.Run() & 0xff) == SQLITE_CONSTRAINT) return Ok{};
+            InsertRoomEvent(c, room.code, 0, firstEvent);
+            inserted = true;
+            return Ok{};
+        });
+        if (!done) return done.error();
+        return inserted;
+    }
+
+    Result<std::optional<RoomRecord>> FindRoom(const std::string& code) override {
+        return Reading([&](Connection& c) -> std::optional<RoomRecord> {
+            auto s = c.Prepare(
+                "SELECT code, players, host_id, seed, created_at, events, last_event_at, phase FROM rooms "
+                "WHERE code = ?1");
+            if (!s.Bind(1, code).Step()) return std::nullopt;
+            return RoomRecord{s.Text(0),    s.Integer(1), s.Text(2),
+                              s.Text(3),    s.Integer(4), s.Integer(5),
+                              s.Integer(6), static_cast<RoomPhase>(s.Integer(7))};
+        });
+    }
+
+    Result<bool> AppendRoomEvents(const RoomAppend& a) override {
+        bool appended = false;
+        auto done = Writing([&](Connection& c) -> Status {
+            auto claim = c.Prepare(
+                "UPDATE rooms SET events = ?3, last_event_at = ?4, phase = ?5 WHERE code = ?1 AND events = ?2 "
+                "RETURNING 1");
+            claim.Bind(1, a.code)
+                .Bind(2, a.expectedEvents)
+                .Bind(3, a.expectedEvents + static_cast<std::int64_t>(a.events.size()))
+                .Bind(4, a.at)
+                .Bind(5, static_cast<std::int64_t>(a.phase));
+            if (!claim.Step()) return Ok{};
+            while (claim.Step()) {
+            }
+            for (std::size_t i = 0; i < a.events.size(); ++i)
+                InsertRoomEvent(c, a.code, a.expectedEvents + static_cast<std::int64_t>(i), a.events[i]);
+            appended = true;
+            return Ok{};
+        });
+        if (!done) return done.error();
+        return appended;
+    }
+
+    Result<std::vector<std::string>> ReadRoomEvents(const std::string& code, std::int64_t from,
+                                                    std::int64_t limit) override {
+        return Reading([&](Connection& c) {
+            auto s = c.Prepare("SELECT event FROM room_events WHERE code = ?1 AND n >= ?2 ORDER BY n LIMIT ?3");
+            s.Bind(1, code).Bind(2, from).Bind(3, limit);
+            std::vector<std::string> events;
+            while (s.Step()) events.push_back(s.Text(0));
+            return events;
+        });
+    }
+
+    Result<std::vector<std::string>> RoomsIdleSince(std::int64_t cutoff, std::int64_t limit) override {
+        return Reading([&](Connection& c) {
+            auto s = c.Prepare(
+                "SELECT code FROM rooms WHERE phase = ?1 AND last_event_at <= ?2 ORDER BY last_event_at LIMIT ?3");
+            s.Bind(1, static_cast<std::int64_t>(RoomPhase::Playing)).Bind(2, cutoff).Bind(3, limit);
+            std::vector<std::string> codes;
+            while (s.Step()) codes.push_back(s.Text(0));
+            return codes;
+        });
+    }
+
+    Result<std::int64_t> DeleteRoomsIdleBefore(std::int64_t cutoff) override {
+        std::int64_t deleted = 0;
+        auto done = Writing([&](Connection& c) -> Status {
+            c.Prepare(
+                 "DELETE FROM room_events WHERE code IN (SELECT code FROM rooms WHERE last_event_at < ?1)")
+                .Bind(1, cutoff)
+                .Run();
+            auto s = c.Prepare("DELETE FROM rooms WHERE last_event_at < ?1 RETURNING 1");
+            s.Bind(1, cutoff);
+            while (s.Step()) ++deleted;
+            return Ok{};
+        });
+        if (!done) return done.error();
+        return deleted;
+    }
+
 private:
+    static void InsertRoomEvent(Connection& c, const std::string& code, std::int64_t n, const std::string& event) {
+        c.Prepare("INSERT INTO room_events(code, n, event) VALUES(?1, ?2, ?3)")
+            .Bind(1, code)
+            .Bind(2, n)
+            .Bind(3, event)
+            .Run();
+    }
+
     // The bytes stored in the area; counted once from its rows for data written before usage was kept.
     static std::int64_t AreaUsage(Connection& c, const std::string& area) {
         auto known = c.Prepare("SELECT bytes FROM area_usage WHERE area = ?1");

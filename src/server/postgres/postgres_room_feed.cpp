@@ -1,0 +1,68 @@
+#include "postgres_room_feed.h"
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <memory>
+
+namespace ludo::service {
+namespace {
+
+constexpr int kPollMillis = 200;  // how soon a stopping feed notices
+
+struct ConnectionCloser {
+    void operator()(PGconn* c) const { PQfinish(c); }
+};
+using Owned = std::unique_ptr<PGconn, ConnectionCloser>;
+
+Owned ConnectAndListen(const std::string& url, const std::string& channel) {
+    Owned c(PQconnectdb(url.c_str()));
+    if (!c || PQstatus(c.get()) != CONNECTION_OK) return nullptr;
+    char* quoted = PQescapeIdentifier(c.get(), channel.c_str(), channel.size());
+    if (!quoted) return nullptr;
+    const std::string sql = std::string("LISTEN ") + quoted;
+    PQfreemem(quoted);
+    PGresult* r = PQexec(c.get(), sql.c_str());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    return ok ? std::move(c) : nullptr;
+}
+
+}  // namespace
+
+PostgresRoomEventFeed::PostgresRoomEventFeed(std::string url, std::string channel, RoomEventHandler handler)
+    : url_(std::move(url)), channel_(std::move(channel)), handler_(std::move(handler)) {
+    thread_ = std::thread([this] { Listen(); });
+}
+
+PostgresRoomEventFeed::~PostgresRoomEventFeed() {
+    stopping_ = true;
+    thread_.join();
+}
+
+void PostgresRoomEventFeed::Listen() {
+    bool firstConnection = true;
+    while (!stopping_) {
+        Owned c = ConnectAndListen(url_, channel_);
+        if (!c) {
+            for (int i = 0; i < 5 && !stopping_; ++i) {
+                pollfd none{};
+                poll(&none, 0, kPollMillis);
+            }
+            continue;
+        }
+        if (!firstConnection) handler_("");
+        firstConnection = false;
+        while (!stopping_) {
+            pollfd fd{PQsocket(c.get()), POLLIN, 0};
+            if (poll(&fd, 1, kPollMillis) < 0) break;
+            if (PQconsumeInput(c.get()) == 0) break;
+            while (PGnotify* n = PQnotifies(c.get())) {
+                handler_(n->extra);
+                PQfreemem(n);
+            }
+        }
+    }
+}
+
+}  // namespace ludo::service
