@@ -35,7 +35,7 @@ void GameManager::Announce(Colour c) {
 }
 
 void GameManager::EndMatch() {
-    if (journal) journal->End();
+    if (journal && !room_) journal->End();
     StartRoutine("GameCompletedRoutine", GameCompletedRoutine());
     diceRollButton->interactable = false;
 }

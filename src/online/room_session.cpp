@@ -73,6 +73,8 @@ void RoomSession::Adopt(const Room& room, bool newRoom) {
         started_ = false;
         problem_.clear();
         rebuilds = 0;
+        played = 0;
+        caughtUp = false;
     }
     if (!following_ && problem_.empty()) Follow(0);
 }
@@ -83,6 +85,8 @@ void RoomSession::Leave() {
     started_ = false;
     problem_.clear();
     rebuilds = 0;
+    played = 0;
+    caughtUp = false;
     ++generation_;
 }
 
@@ -122,7 +126,7 @@ void RoomSession::Take(const EventBatch& batch) {
         if (e.type == "joined" && room_ && e.seat >= 0 && e.seat < static_cast<int>(room_->seats.size())) {
             auto& seat = room_->seats[static_cast<std::size_t>(e.seat)];
             seat.displayName = e.displayName;
-            if (seat.userId.empty()) seat.userId = "?";  // taken; the next refresh names who
+            seat.userId = e.userId;
         }
     }
     if (batch.next > after_) after_ = batch.next;
@@ -131,6 +135,7 @@ void RoomSession::Take(const EventBatch& batch) {
 std::optional<int> RoomSession::mySeat() const {
     const auto user = accounts_.CurrentUser();
     if (!room_ || !user) return std::nullopt;
+    if (room_->seat) return room_->seat;
     for (std::size_t i = 0; i < room_->seats.size(); ++i)
         if (room_->seats[i].userId == user->id) return static_cast<int>(i);
     return std::nullopt;

@@ -48,6 +48,10 @@ public:
 
     // How many rebuilds of the match the current room has needed; the match counts them.
     int rebuilds = 0;
+    // How many events the match has played, and whether it stands where they lead, every
+    // routine of the last one run to its end; the match keeps these up to date.
+    std::size_t played = 0;
+    bool caughtUp = false;
 
 private:
     ludo::online::PendingPtr<ludo::online::Room> Adopting(ludo::online::PendingPtr<ludo::online::Room> answer,

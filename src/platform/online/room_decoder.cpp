@@ -73,6 +73,27 @@ std::string Colour(const json& v) {
     return c;
 }
 
+std::string OptionalColour(const json& object, const char* name) {
+    if (!object.contains(name) || object.at(name).is_null()) return {};
+    return Colour(object.at(name));
+}
+
+std::map<std::string, std::vector<int>> Steps(const json& object) {
+    std::map<std::string, std::vector<int>> steps;
+    if (!object.contains("steps") || object.at("steps").is_null()) return steps;
+    const json& v = object.at("steps");
+    if (!v.is_object()) throw Broken("holds steps that are not an object");
+    for (const auto& [colour, counts] : v.items()) {
+        Colour(json(colour));
+        if (!counts.is_array() || counts.size() != 4) throw Broken("holds steps that are not four per colour");
+        for (const auto& c : counts)
+            if (!c.is_number_integer() || c.get<std::int64_t>() < 0 || c.get<std::int64_t>() > 1000)
+                throw Broken("holds a step count out of range");
+        steps[colour] = counts.get<std::vector<int>>();
+    }
+    return steps;
+}
+
 RoomSeat Seat(const json& v) {
     RoomSeat seat;
     seat.colour = Colour(Need(v, "colour"));
@@ -96,14 +117,18 @@ RoomEvent Event(const json& v) {
     e.type = Text(v, "type");
     if (v.contains("seat")) e.seat = static_cast<int>(Integer(v, "seat", 0, 3));
     if (v.contains("colour")) e.colour = Colour(v.at("colour"));
+    e.userId = OptionalText(v, "userId");
     e.displayName = OptionalText(v, "displayName");
     e.automatic = Flag(v, "auto");
     if (e.type == "rolled") {
         e.roll = Integer(v, "roll", 0, INT64_MAX);
         e.value = DieValue(Need(v, "value"));
         e.offered = List<int>(v, "offered", Token);
+        e.turn = OptionalColour(v, "turn");
     } else if (e.type == "moved") {
         e.token = Token(Need(v, "token"));
+        e.steps = static_cast<int>(Integer(v, "steps", 0, 1000));
+        e.turn = OptionalColour(v, "turn");
     } else if (e.type == "ended") {
         e.places = List<std::string>(v, "places", Colour);
         e.seed = OptionalText(v, "seed");
@@ -135,10 +160,13 @@ Result<Room> DecodeRoom(std::string_view body) {
         room.code = Text(v, "code");
         room.players = static_cast<int>(Integer(v, "players", 2, 4));
         room.host = OptionalText(v, "host");
+        if (v.contains("seat") && !v.at("seat").is_null()) room.seat = static_cast<int>(Integer(v, "seat", 0, 3));
         room.seats = List<RoomSeat>(v, "seats", Seat);
         room.started = Flag(v, "started");
         if (v.contains("turn") && !v.at("turn").is_null()) room.turn = Turn(v.at("turn"));
+        room.steps = Steps(v);
         room.rolls = List<int>(v, "rolls", DieValue);
+        if (v.contains("events")) room.events = Integer(v, "events", 0, INT64_MAX);
         room.ended = Flag(v, "ended");
         room.places = List<std::string>(v, "places", Colour);
         room.commitment = OptionalText(v, "commitment");

@@ -36,6 +36,8 @@ void AuthorTurnBanner(engine::Scene& scene, match::GameManager& gm);
 void AuthorMoveTrail(engine::Scene& scene, match::GameManager& gm);
 void AuthorWinPlaces(engine::Scene& scene, match::GameManager& gm);
 void AuthorMatchRules(engine::Scene& scene, match::GameManager& gm);
+// The online match's texts: the referee's refusals and the check of the dice.
+void AuthorRoomParts(engine::Scene& scene, match::GameManager& gm);
 
 engine::Color ColourOf(match::Colour c);
 engine::Color Lighter(engine::Color c);

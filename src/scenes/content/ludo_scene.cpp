@@ -1,6 +1,7 @@
 #include "ludo_scene.h"
 
 #include "ludo_parts.h"
+#include "online/room_session.h"
 #include "scenes/authoring.h"
 #include "scenes/palette.h"
 
@@ -41,6 +42,11 @@ void AuthorLudoScene(engine::Scene& scene, const SceneServices& services) {
     ludo::AuthorMoveTrail(scene, gm);
     ludo::AuthorWinPlaces(scene, gm);
     ludo::AuthorMatchRules(scene, gm);
+    // Only a match of a started room has them: a local match's scene stays as it was.
+    if (services.rooms && services.rooms->inRoom() && services.rooms->started()) {
+        gm.rooms = services.rooms;
+        ludo::AuthorRoomParts(scene, gm);
+    }
 }
 
 }  // namespace scenes
