@@ -60,6 +60,17 @@ void GameManager::SetUpMode() {
     }
 }
 
+rules::MatchState GameManager::matchState() const {
+    rules::MatchState state;
+    state.mode = mode();
+    for (Colour c : kColours) state.steps[static_cast<std::size_t>(Index(c))] = StepsOf(c);
+    state.turn = playerTurn;
+    state.lastMover = rules::TokenOfLabel(currentPlayerName);
+    state.places = places_;
+    state.ended = ended_;
+    return state;
+}
+
 void GameManager::WriteState(nlohmann::json& out) const {
     out["playerTurn"] = playerTurn ? std::string(Id(*playerTurn)) : "none";
     out["currentPlayerName"] = currentPlayerName;

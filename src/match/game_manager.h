@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +13,8 @@
 #include "platform/ads/ad_service.h"
 #include "platform/engine/engine.h"
 #include "platform/online/online_client.h"
+#include "rules/match_state.h"
+#include "rules/offer.h"
 
 namespace match {
 
@@ -135,6 +136,8 @@ public:
     std::int32_t stepsOf(Colour c, int k) const { return token(c, k).steps; }
     const engine::Vec3& yardPositionOf(Colour c, int k) const { return token(c, k).yardPos; }
     bool hasFinished(Colour c) const { return finished(c); }
+    // The match as the rules see it, for comparing with a match played elsewhere.
+    rules::MatchState matchState() const;
 
 private:
     friend struct GameManagerTestAccess;
@@ -150,6 +153,8 @@ private:
     std::int32_t& totalInHouse(Colour c) { return totalInHouse_[static_cast<std::size_t>(Index(c))]; }
     std::int32_t totalInHouse(Colour c) const { return totalInHouse_[static_cast<std::size_t>(Index(c))]; }
     static std::int32_t mode();
+    rules::ColourSteps StepsOf(Colour c) const;
+    std::int32_t TrackLength(Colour c) const;
 
     // Scene start: the coin label, the ad service, who is signed in, the withdrawal entry
     // and the greeting by the stored name.
@@ -169,10 +174,9 @@ private:
 
     // Offer and computer play.
     engine::Routine PlayerNotInitialized();
-    bool MayMove(Colour c, int k, std::int32_t d) const;
     void Offer(Colour c, int k, bool offered);
-    void ComputerPlay(std::int32_t d);
-    engine::Routine ComputerPicks(int k);
+    void ComputerPlay(Colour c, std::int32_t d);
+    engine::Routine ComputerPicks(Colour c, int k);
     void PassTurn(Colour c);
 
     // Walks.
@@ -180,21 +184,14 @@ private:
     static std::string RoutineName(Colour c, int token);
     engine::Routine MoveSteps(Colour c, int k);
     void PlaceToken(Colour c, int k, const engine::Vec3& position);
-    void NoMoveRule(Colour c, int k, std::int32_t d);
     void EndWalk(Colour c);
 
     // End of turn.
     bool finished(Colour c) const { return totalInHouse(c) > 3; }
     bool shown(Colour c) const;
-    // How many colours, other than those given, have all four tokens home.
-    int FinishedBesides(std::initializer_list<Colour> except) const;
     std::optional<Colour> next(Colour c) const { return Successor(c, mode()); }
-    void Announce(Colour c);
     void EndMatch();
     bool DetectWinners();  // true when the match has ended
-    bool DetectTwoColourWinner();
-    bool DetectThreeColourWinners();
-    bool DetectFourColourWinners();
     void LookUpLastMover();
     void Capture();
     void StartTurn(bool matchEnded);
@@ -254,6 +251,11 @@ private:
     // A walk of the colour is under way, or the computer is about to pick: selections wait.
     std::array<bool, 4> walking_{};
     bool computerPause_ = false;
+    // The order in which the colours were first shown as winners (0: not yet), and whether
+    // the match has ended: what the rules' view of the match holds beside the board.
+    std::array<int, 4> places_{};
+    int placed_ = 0;
+    bool ended_ = false;
 
     std::optional<Colour> playerTurn;  // "none" while empty
     std::string currentPlayerName = "none";

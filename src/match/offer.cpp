@@ -1,20 +1,20 @@
 #include "game_manager.h"
+#include "rules/offer.h"
 
 namespace match {
 
 namespace {
 constexpr double kOfferDelay = 0.8;
 constexpr double kComputerPause = 0.35;
-// The computer's rules count a 57-square red track.
-constexpr std::int32_t kComputerFinished = 57;
 }  // namespace
 
-bool GameManager::MayMove(Colour c, int k, std::int32_t d) const {
-    const auto n = static_cast<std::int32_t>(of(c).movementBlock.size());
-    const std::int32_t s = token(c, k).steps;
-    if (s >= 1 && s < n) return d <= n - s;
-    return s == 0 && d == 6;
+rules::ColourSteps GameManager::StepsOf(Colour c) const {
+    rules::ColourSteps steps{};
+    for (int k = 1; k <= kTokensPerColour; ++k) steps[static_cast<std::size_t>(k - 1)] = token(c, k).steps;
+    return steps;
 }
+
+std::int32_t GameManager::TrackLength(Colour c) const { return static_cast<std::int32_t>(of(c).movementBlock.size()); }
 
 void GameManager::Offer(Colour c, int k, bool offered) {
     auto& t = of(c).tokens[k - 1];
@@ -33,50 +33,27 @@ engine::Routine GameManager::PlayerNotInitialized() {
     if (!playerTurn) co_return;
     const Colour c = *playerTurn;
     const std::int32_t d = selectDiceNumAnimation;
-    if (c == Colour::Red && mode() == kComputerMode) {
-        ComputerPlay(d);
+    if (rules::ComputerPlays(c, mode())) {
+        ComputerPlay(c, d);
         co_return;
     }
-    for (int k = 1; k <= kTokensPerColour; ++k) Offer(c, k, MayMove(c, k, d));
+    const auto offered = rules::Offers(StepsOf(c), d, TrackLength(c));
+    for (int k = 1; k <= kTokensPerColour; ++k) Offer(c, k, offered[static_cast<std::size_t>(k - 1)]);
     for (auto& t : of(c).tokens)
         if (t.border->activeInHierarchy()) co_return;
     PassTurn(c);
 }
 
-void GameManager::ComputerPlay(std::int32_t d) {
-    constexpr Colour red = Colour::Red;
-    for (int k = 1; k <= kTokensPerColour; ++k) {
-        if (token(red, k).steps >= 1 && MayMove(red, k, d)) {
-            StartRoutine("ComputerPicks", ComputerPicks(k));
-            return;
-        }
-        Offer(red, k, false);
-    }
-    if (d == 6) {
-        for (int k = 1; k <= kTokensPerColour; ++k) {
-            if (token(red, k).steps != 0) continue;
-            bool lowerOnTrack = false;
-            bool lowerAllFinished = true;
-            for (int j = 1; j < k; ++j) {
-                const std::int32_t s = token(red, j).steps;
-                lowerOnTrack = lowerOnTrack || (s >= 1 && s < kComputerFinished);
-                lowerAllFinished = lowerAllFinished && s == kComputerFinished;
-            }
-            if (lowerOnTrack) {
-                Offer(red, k, false);
-                continue;
-            }
-            if (lowerAllFinished) {
-                StartRoutine("ComputerPicks", ComputerPicks(k));
-                return;
-            }
-        }
-    }
-    PassTurn(red);
+void GameManager::ComputerPlay(Colour c, std::int32_t d) {
+    const auto pick = rules::ComputerChoice(StepsOf(c), d, TrackLength(c));
+    for (int k = 1; k <= kTokensPerColour; ++k)
+        if (k != pick) Offer(c, k, false);
+    if (pick) StartRoutine("ComputerPicks", ComputerPicks(c, *pick));
+    else PassTurn(c);
 }
 
-engine::Routine GameManager::ComputerPicks(int k) {
-    auto& t = of(Colour::Red).tokens[k - 1];
+engine::Routine GameManager::ComputerPicks(Colour c, int k) {
+    auto& t = of(c).tokens[k - 1];
     t.border->SetActive(true);
     computerPause_ = true;
     co_await engine::Wait(kComputerPause);

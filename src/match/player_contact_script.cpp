@@ -31,11 +31,6 @@ void ContactTracker::OnContactBegin(engine::GameObject& other) {
         scenes::SoundManager::Play(scenes::SoundManager::playerAudioSource);
 }
 
-std::string_view HouseWord(Colour c) {
-    static constexpr std::array<std::string_view, 4> kWords{"RedHouse", "GreenHouse", "YellowHouse", "BlueHouse"};
-    return kWords[Index(c)];
-}
-
 std::string& ContactName(Colour c, int token) {
     static const std::array<std::array<std::string*, 4>, 4> kNames{
         NamesOf<Colour::Red>(TokenNumbers{}), NamesOf<Colour::Green>(TokenNumbers{}),

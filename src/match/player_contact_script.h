@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "colour.h"
+#include "rules/board.h"
 #include "platform/engine/engine.h"
 
 namespace match {
@@ -24,7 +25,7 @@ private:
     std::string_view houseWord_;
 };
 
-std::string_view HouseWord(Colour c);
+using rules::HouseWord;
 
 // One tracker class per token; the contact name is process-wide and outlives scene loads.
 template <Colour C, int Token>

@@ -1,5 +1,6 @@
 #include "game_manager.h"
 #include "placement.h"
+#include "rules/walk.h"
 #include "scenes/sound_manager.h"
 
 namespace match {
@@ -26,53 +27,31 @@ void GameManager::PlaceToken(Colour c, int k, const engine::Vec3& position) {
 }
 
 engine::Routine GameManager::MoveSteps(Colour c, int k) {
+    using Kind = rules::Walk::Kind;
     const auto& track = of(c).movementBlock;
-    const auto n = static_cast<std::int32_t>(track.size());
-    const std::int32_t s = token(c, k).steps;
-    const std::int32_t d = selectDiceNumAnimation;
+    const rules::Walk walk = rules::DecideWalk(mode(), playerTurn, c, k, StepsOf(c), selectDiceNumAnimation,
+                                               TrackLength(c));
     walking_[static_cast<std::size_t>(Index(c))] = true;
 
-    if (playerTurn != c || d > n - s) {
-        NoMoveRule(c, k, d);
-    } else if (s == 0) {
-        if (d == 6) {
-            token(c, k).steps = 1;
-            playerTurn = c;
-            currentPlayerName = Label(c, k);
-            PlaceToken(c, k, track.front()->position());
-            scenes::SoundManager::Play(scenes::SoundManager::pieceAudioSource);
-            co_await engine::Wait(kSecondsPerSquare);
-        }
-        // A yard token without a six moves nothing and keeps the turn.
-    } else {
-        const bool intoHouse = d == n - s;
-        for (std::int32_t i = 0; i < d; ++i) {
-            PlaceToken(c, k, track[static_cast<std::size_t>(s + i)]->position());
-            scenes::SoundManager::Play(scenes::SoundManager::pieceAudioSource);
-            co_await engine::Wait(kSecondsPerSquare);
-            // The house walk keeps the label of the token that moved before.
-            if (!intoHouse) currentPlayerName = Label(c, k);
-        }
-        token(c, k).steps = s + d;
-        if (intoHouse) {
-            ++totalInHouse(c);
-            playerTurn = c;
-            of(c).tokens[static_cast<std::size_t>(k - 1)].button->SetEnabled(false);
-        } else if (d == 6) {
-            playerTurn = c;
-        } else if (auto successor = next(c)) {
-            playerTurn = successor;
-        }
+    if (walk.kind == Kind::YardExit) {
+        token(c, k).steps = walk.stepsAfter;
+        playerTurn = walk.nextTurn;
+        currentPlayerName = Label(c, k);
     }
+    // Each placement shows at once; the square's contact is noticed within the pause after it.
+    for (const std::int32_t steps : walk.Path()) {
+        PlaceToken(c, k, track[static_cast<std::size_t>(steps - 1)]->position());
+        scenes::SoundManager::Play(scenes::SoundManager::pieceAudioSource);
+        co_await engine::Wait(kSecondsPerSquare);
+        if (walk.kind == Kind::Track) currentPlayerName = Label(c, k);
+    }
+    if (walk.kind == Kind::Track || walk.kind == Kind::House) token(c, k).steps = walk.stepsAfter;
+    if (walk.kind == Kind::House) {
+        ++totalInHouse(c);
+        of(c).tokens[static_cast<std::size_t>(k - 1)].button->SetEnabled(false);
+    }
+    if (walk.kind != Kind::YardExit && walk.nextTurn) playerTurn = walk.nextTurn;
     EndWalk(c);
-}
-
-void GameManager::NoMoveRule(Colour c, int k, std::int32_t d) {
-    std::int32_t others = 0;
-    for (int j = 1; j <= kTokensPerColour; ++j)
-        if (j != k) others += token(c, j).steps;
-    if (others == 0 && d != 6)
-        if (auto n = next(c)) playerTurn = n;
 }
 
 void GameManager::EndWalk(Colour c) {

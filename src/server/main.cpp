@@ -18,6 +18,7 @@
 #include "log_writer.h"
 #include "payouts_command.h"
 #include "request_log.h"
+#include "room_ticker.h"
 #include "server_config.h"
 #include "service.h"
 #include "storage_location.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    ludo::server::RoomTicker roomTicker(service->rooms());
     ludo::server::HttpServer server(*service, config->http, log);
     int port = -1;
     try {

@@ -36,13 +36,6 @@ const std::array<Cell, kRingLength>& Ring() {
     return ring;
 }
 
-int StartIndex(Colour c) { return 13 * match::Index(c); }
-
-bool IsSafe(int ringIndex) {
-    const int offset = ringIndex % 13;
-    return offset == 0 || offset == 8;
-}
-
 std::array<Cell, kHomeColumn + 1> HouseCells(Colour c) {
     std::array<Cell, kHomeColumn + 1> cells{};
     for (int i = 0; i < kHomeColumn; ++i) {
@@ -67,14 +60,6 @@ std::vector<Cell> TrackCells(Colour c) {
         track.push_back(Ring()[static_cast<std::size_t>((StartIndex(c) + i) % kRingLength)]);
     for (const Cell& cell : HouseCells(c)) track.push_back(cell);
     return track;
-}
-
-std::string RingSquareName(int ringIndex) {
-    return IsSafe(ringIndex) ? "Star" : "Block" + std::to_string(ringIndex + 1);
-}
-
-std::string HouseSquareName(Colour c, int number) {
-    return std::string(match::CapitalisedName(c)) + "House" + std::to_string(number);
 }
 
 Cell YardCorner(Colour c) {

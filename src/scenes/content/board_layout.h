@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "match/colour.h"
+#include "rules/board.h"
 #include "platform/engine/geometry.h"
 
 // The geometry of the Ludo board: a 15 x 15 grid of 44-unit squares centred on the canvas.
@@ -16,10 +17,10 @@ inline constexpr float kSquare = 44;
 inline constexpr int kGrid = 15;
 inline constexpr float kLeft = 30;   // (720 - 15 * 44) / 2
 inline constexpr float kTop = 250;
-inline constexpr int kRingLength = 52;
-inline constexpr int kRingStepsPerColour = 51;
-inline constexpr int kHomeColumn = 5;
-inline constexpr int kTrackLength = kRingStepsPerColour + kHomeColumn + 1;  // 57
+inline constexpr int kRingLength = rules::kRingLength;
+inline constexpr int kRingStepsPerColour = rules::kRingStepsPerColour;
+inline constexpr int kHomeColumn = rules::kHomeColumn;
+inline constexpr int kTrackLength = rules::kTrackLength;
 inline constexpr float kTokenRadius = 14;
 
 struct Cell {
@@ -32,10 +33,9 @@ engine::Vec3 CentreOf(Cell cell);
 
 // The shared ring, clockwise from red's start square.
 const std::array<Cell, kRingLength>& Ring();
-// Where on the ring each colour's tokens come out.
-int StartIndex(match::Colour c);
-// Safe squares: the start squares and the star eight squares after each.
-bool IsSafe(int ringIndex);
+// Where on the ring each colour's tokens come out, and which squares are safe.
+using rules::IsSafe;
+using rules::StartIndex;
 // The colour's home column, from the ring inwards, then its final square in the centre.
 std::array<Cell, kHomeColumn + 1> HouseCells(match::Colour c);
 // The colour's whole track: 51 ring squares from its start, then its house.
@@ -43,8 +43,8 @@ std::vector<Cell> TrackCells(match::Colour c);
 
 // Square names: "Star" for safe squares, "Block1" ... for the others of the ring,
 // "RedHouse1" ... "RedHouse6" for red's house.
-std::string RingSquareName(int ringIndex);
-std::string HouseSquareName(match::Colour c, int number);
+using rules::HouseSquareName;
+using rules::RingSquareName;
 
 // The top-left cell of the colour's 6 x 6 yard.
 Cell YardCorner(match::Colour c);

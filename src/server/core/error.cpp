@@ -48,6 +48,30 @@ std::string_view ErrorName(ErrorCode code) {
             return "UnsupportedEncoding";
         case ErrorCode::HeadersTooLarge:
             return "HeadersTooLarge";
+        case ErrorCode::RoomNotFound:
+            return "RoomNotFound";
+        case ErrorCode::RoomFull:
+            return "RoomFull";
+        case ErrorCode::NotYourTurn:
+            return "NotYourTurn";
+        case ErrorCode::NotOffered:
+            return "NotOffered";
+        case ErrorCode::NotYourSeat:
+            return "NotYourSeat";
+        case ErrorCode::RoomNotStarted:
+            return "RoomNotStarted";
+        case ErrorCode::RoomEnded:
+            return "RoomEnded";
+        case ErrorCode::NotHost:
+            return "NotHost";
+        case ErrorCode::RoomNotFull:
+            return "RoomNotFull";
+        case ErrorCode::AlreadyStarted:
+            return "AlreadyStarted";
+        case ErrorCode::WrongPhase:
+            return "WrongPhase";
+        case ErrorCode::StaleIntent:
+            return "StaleIntent";
     }
     return "Unknown";
 }

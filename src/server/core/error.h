@@ -31,6 +31,18 @@ enum class ErrorCode : int {
     QuotaExceeded = 112,
     UnsupportedEncoding = 113,
     HeadersTooLarge = 114,
+    RoomNotFound = 115,
+    RoomFull = 116,
+    NotYourTurn = 117,
+    NotOffered = 118,
+    NotYourSeat = 119,
+    RoomNotStarted = 120,
+    RoomEnded = 121,
+    NotHost = 122,
+    RoomNotFull = 123,
+    AlreadyStarted = 124,
+    WrongPhase = 125,
+    StaleIntent = 126,
 };
 
 std::string_view ErrorName(ErrorCode code);

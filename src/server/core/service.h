@@ -5,6 +5,7 @@
 #include "account_service.h"
 #include "clock.h"
 #include "password_hasher.h"
+#include "room_service.h"
 #include "service_settings.h"
 #include "storage.h"
 #include "tree_service.h"
@@ -18,16 +19,19 @@ public:
             PasswordHasher& hasher = InProcessHasher())
         : storage_(std::move(storage)),
           accounts_(*storage_, clock, settings, hasher),
-          tree_(*storage_, clock, settings.maxValueBytes, settings.quotaBytes) {}
+          tree_(*storage_, clock, settings.maxValueBytes, settings.quotaBytes),
+          rooms_(*storage_, accounts_, clock, settings.rooms) {}
 
     AccountService& accounts() { return accounts_; }
     TreeService& tree() { return tree_; }
+    RoomService& rooms() { return rooms_; }
     Storage& storage() { return *storage_; }
 
 private:
     std::unique_ptr<Storage> storage_;
     AccountService accounts_;
     TreeService tree_;
+    RoomService rooms_;
 };
 
 }  // namespace ludo::service

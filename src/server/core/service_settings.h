@@ -6,6 +6,7 @@
 
 #include "crypto.h"
 #include "rate_limits.h"
+#include "room_settings.h"
 
 namespace ludo::service {
 
@@ -27,6 +28,7 @@ struct ServiceSettings {
     bool revealUnknownAccounts = true;
     PasswordCost passwordCost;
     RateLimits limits;
+    RoomSettings rooms;
 };
 
 }  // namespace ludo::service

@@ -112,8 +112,8 @@ public:
     // Oldest payment first.
     virtual Result<std::vector<PaidRequest>> ReadPaidRequests() = 0;
 
-    // Rooms and their event logs. False when the code is taken; the room starts with `firstEvent`.
-    virtual Result<bool> InsertRoom(const RoomRecord& room, const std::string& firstEvent) = 0;
+    // Rooms and their event logs. False when the code is taken; the log starts with `events`.
+    virtual Result<bool> InsertRoom(const RoomRecord& room, const std::vector<std::string>& events) = 0;
     virtual Result<std::optional<RoomRecord>> FindRoom(const std::string& code) = 0;
     // False, changing nothing, when the log no longer has `append.expectedEvents` events.
     virtual Result<bool> AppendRoomEvents(const RoomAppend& append) = 0;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "http_errors.h"
+#include "room_routes.h"
 #include "target_path.h"
 
 namespace ludo::server {
@@ -140,10 +141,12 @@ Result<json> HttpApi::Route(const HttpRequest& req, const RequestContext& contex
     const bool me = path == "/v1/accounts/me" && method == http::verb::get;
     const bool profile = path == "/v1/accounts/profile" && method == http::verb::post;
     const bool data = IsDataPath(path) && (method == http::verb::get || method == http::verb::put);
-    if (!me && !profile && !data) return MakeError(ErrorCode::NotFound, "no such endpoint");
+    const bool rooms = IsRoomPath(path);
+    if (!me && !profile && !data && !rooms) return MakeError(ErrorCode::NotFound, "no such endpoint");
 
     auto who = PrincipalOf(req);
     if (!who) return who.error();
+    if (rooms) return RouteRoom(service_.rooms(), *who, method, path, req.body());
     if (me) {
         auto user = accounts.CurrentUser(*who);
         if (!user) return user.error();
@@ -166,13 +169,43 @@ void HttpApi::LogFailure(const RequestContext& context, const std::string& what)
     if (log_) log_(MessageLogLine("error", what, context.requestId));
 }
 
+HttpResponse HttpApi::Answer(const Result<json>& result, const RequestContext& context) {
+    if (result) return JsonResponse(*result);
+    if (result.error().code != ErrorCode::StorageFailure) return ErrorResponse(result.error());
+    // A storage's own words can name tables, paths or other users' keys: they go to the log only.
+    LogFailure(context, result.error().message);
+    return ErrorResponse(
+        MakeError(ErrorCode::StorageFailure, "internal error; request " + context.requestId));
+}
+
+void HttpApi::HandleAsync(const HttpRequest& req, const RequestContext& context,
+                          std::function<void(HttpResponse)> done, service::RoomService::Runner run) {
+    try {
+        auto decoded = DecodedPath(req.target());
+        auto wait = decoded ? EventsWaitOf(req.method(), *decoded, req.target(),
+                                           service_.rooms().settings().maxWaitSeconds)
+                            : Result<std::optional<EventsWait>>(std::optional<EventsWait>());
+        if (wait && *wait) {
+            auto who = PrincipalOf(req);
+            if (!who) return done(Answer(who.error(), context));
+            auto shared = std::make_shared<std::function<void(HttpResponse)>>(std::move(done));
+            service_.rooms().AwaitEvents(
+                *who, (*wait)->code, (*wait)->after, (*wait)->waitSeconds,
+                [this, context, shared](Result<json> events) { (*shared)(Answer(events, context)); }, std::move(run));
+            return;
+        }
+        if (!wait) return done(Answer(wait.error(), context));
+    } catch (const std::exception& ex) {
+        LogFailure(context, std::string("exception: ") + ex.what());
+        return done(ErrorResponse(
+            MakeError(ErrorCode::StorageFailure, "internal error; request " + context.requestId)));
+    }
+    done(Handle(req, context));
+}
+
 HttpResponse HttpApi::Handle(const HttpRequest& req, const RequestContext& context) {
     try {
-        auto result = Route(req, context);
-        if (result) return JsonResponse(*result);
-        if (result.error().code != ErrorCode::StorageFailure) return ErrorResponse(result.error());
-        // A storage's own words can name tables, paths or other users' keys: they go to the log only.
-        LogFailure(context, result.error().message);
+        return Answer(Route(req, context), context);
     } catch (const std::exception& ex) {
         LogFailure(context, std::string("exception: ") + ex.what());
     } catch (...) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "http_message.h"
 #include "request_log.h"
 #include "service.h"
@@ -20,11 +22,18 @@ public:
     // Never throws: failures become error answers, and what a client must not see is logged
     // under the request's id instead.
     HttpResponse Handle(const HttpRequest& req, const RequestContext& context);
+    // As Handle, but a wait for a room's events answers later, from another thread, holding
+    // none meanwhile; `run` takes the work its wake-ups do. `done` runs once.
+    void HandleAsync(const HttpRequest& req, const RequestContext& context,
+                     std::function<void(HttpResponse)> done, service::RoomService::Runner run);
+    // The server is stopping: waits answer now.
+    void StopWaiting() { service_.rooms().StopWaiting(); }
 
 private:
     service::Result<nlohmann::json> Route(const HttpRequest& req, const RequestContext& context);
     service::Result<service::Principal> PrincipalOf(const HttpRequest& req);
     void LogFailure(const RequestContext& context, const std::string& what);
+    HttpResponse Answer(const service::Result<nlohmann::json>& result, const RequestContext& context);
 
     service::Service& service_;
     LogSink log_;

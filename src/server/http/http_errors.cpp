@@ -7,6 +7,15 @@ using service::ErrorCode;
 http::status HttpStatusFor(ErrorCode code) {
     switch (code) {
         case ErrorCode::EmailAlreadyInUse:
+        case ErrorCode::RoomFull:
+        case ErrorCode::NotYourTurn:
+        case ErrorCode::NotOffered:
+        case ErrorCode::RoomNotStarted:
+        case ErrorCode::RoomEnded:
+        case ErrorCode::RoomNotFull:
+        case ErrorCode::AlreadyStarted:
+        case ErrorCode::WrongPhase:
+        case ErrorCode::StaleIntent:
             return http::status::conflict;
         case ErrorCode::WrongPassword:
         case ErrorCode::InvalidToken:
@@ -14,8 +23,11 @@ http::status HttpStatusFor(ErrorCode code) {
             return http::status::unauthorized;
         case ErrorCode::UserNotFound:
         case ErrorCode::NotFound:
+        case ErrorCode::RoomNotFound:
             return http::status::not_found;
         case ErrorCode::PermissionDenied:
+        case ErrorCode::NotYourSeat:
+        case ErrorCode::NotHost:
             return http::status::forbidden;
         case ErrorCode::TooManyAttempts:
             return http::status::too_many_requests;

@@ -237,9 +237,14 @@ private:
         started_ = std::chrono::steady_clock::now();
         auto& pool = core_.PoolFor(HttpApi::LaneOf(*req));
         const bool queued = pool.TrySubmit([self = shared_from_this(), req, context] {
-            auto res = std::make_shared<HttpResponse>(self->core_.api.Handle(*req, context));
-            net::post(self->stream_.get_executor(),
-                      [self, req, context, res] { self->Respond(*req, context, std::move(*res)); });
+            auto respond = [self, req, context](HttpResponse answer) {
+                auto res = std::make_shared<HttpResponse>(std::move(answer));
+                net::post(self->stream_.get_executor(),
+                          [self, req, context, res] { self->Respond(*req, context, std::move(*res)); });
+            };
+            self->core_.api.HandleAsync(*req, context, std::move(respond), [&core = self->core_](auto job) {
+                if (!core.readPool.TrySubmit(job)) job();
+            });
         });
         if (!queued) {
             auto res =
@@ -367,6 +372,7 @@ void HttpServer::Core::Accept() {
 
 void HttpServer::Core::BeginStop() {
     if (stopping.exchange(true)) return;
+    api.StopWaiting();
     beast::error_code ignored;
     acceptor.close(ignored);
     std::vector<std::shared_ptr<Session>> open;

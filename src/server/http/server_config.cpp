@@ -80,6 +80,12 @@ std::string ServerUsage() {
   --quota BYTES           stored bytes per user (LUDO_QUOTA, default 1048576)
   --trusted-proxies LIST  comma-separated proxy addresses whose X-Forwarded-For is believed
                           (LUDO_TRUSTED_PROXIES, default none)
+  --turn-seconds N        seconds a room's seat has to act before the computer's rule plays it
+                          (LUDO_TURN_SECONDS, default 30)
+  --room-expiry-seconds N seconds without an event after which a room is deleted
+                          (LUDO_ROOM_EXPIRY_SECONDS, default 3600)
+  --room-creations-per-hour N
+                          rooms one account may create within an hour (LUDO_ROOM_CREATIONS_PER_HOUR, default 20)
   --token-key-file PATH   file holding the token signing key (or LUDO_TOKEN_KEY / LUDO_TOKEN_KEY_FILE);
                           required, at least 32 bytes
   --operator-key-file PATH  file holding the operator key (or LUDO_OPERATOR_KEY / LUDO_OPERATOR_KEY_FILE);
@@ -104,6 +110,9 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
          {}},
         {"--quota", "LUDO_QUOTA", "stored bytes per user", {}},
         {"--trusted-proxies", "LUDO_TRUSTED_PROXIES", "trusted proxy addresses", {}},
+        {"--turn-seconds", "LUDO_TURN_SECONDS", "seconds a seat has to act", {}},
+        {"--room-expiry-seconds", "LUDO_ROOM_EXPIRY_SECONDS", "seconds until an idle room is deleted", {}},
+        {"--room-creations-per-hour", "LUDO_ROOM_CREATIONS_PER_HOUR", "rooms an account may create per hour", {}},
     };
     std::string tokenKeyFile, operatorKeyFile;
     ServerConfig config;
@@ -166,7 +175,10 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
           whole("--max-body", 1024, 64ll * 1024 * 1024, config.http.maxBodyBytes),
           whole("--max-connections", 1, 1'000'000, config.http.maxConnections),
           whole("--max-connections-per-address", 1, 1'000'000, config.http.maxConnectionsPerAddress),
-          whole("--quota", 1024, 1ll << 40, config.service.quotaBytes)}) {
+          whole("--quota", 1024, 1ll << 40, config.service.quotaBytes),
+          whole("--turn-seconds", 1, 24 * 60 * 60, config.service.rooms.turnSeconds),
+          whole("--room-expiry-seconds", 60, 365ll * 24 * 60 * 60, config.service.rooms.expirySeconds),
+          whole("--room-creations-per-hour", 1, 1'000'000, config.service.rooms.creationsPerAccount.maxEvents)}) {
         if (!status) return status.error();
     }
     config.http.hashQueue = 2 * config.http.hashThreads;

@@ -502,17 +502,17 @@ public:
         });
     }
 
-    Result<bool> InsertRoom(const RoomRecord& room, const std::string& firstEvent) override {
+    Result<bool> InsertRoom(const RoomRecord& room, const std::vector<std::string>& events) override {
         return Guarded([&](Connection& c) {
             Transaction tx(c);
             auto r = c.Query(
                 "INSERT INTO rooms(code, players, host_id, seed, created_at, events, last_event_at, phase) "
-                "VALUES($1, $2::bigint, $3, $4, $5::bigint, 1, $5::bigint, $6::bigint) ON CONFLICT DO NOTHING "
+                "VALUES($1, $2::bigint, $3, $4, $5::bigint, $7::bigint, $5::bigint, $6::bigint) ON CONFLICT DO NOTHING "
                 "RETURNING 1",
                 {room.code, std::to_string(room.players), room.hostId, room.seedHex, std::to_string(room.createdAt),
-                 std::to_string(static_cast<std::int64_t>(room.phase))});
+                 std::to_string(static_cast<std::int64_t>(room.phase)), std::to_string(events.size())});
             if (r.rows() == 0) return false;
-            c.Query("INSERT INTO room_events(code, n, event) VALUES($1, 0, $2)", {room.code, firstEvent});
+            InsertEvents(c, room.code, 0, events);
             c.Query("SELECT pg_notify($1, $2)", {kRoomChannel, room.code});
             tx.Commit();
             return true;
@@ -543,10 +543,7 @@ public:
                  std::to_string(a.expectedEvents + static_cast<std::int64_t>(a.events.size())), std::to_string(a.at),
                  std::to_string(static_cast<std::int64_t>(a.phase))});
             if (claim.rows() == 0) return false;
-            c.Query(
-                "INSERT INTO room_events(code, n, event) "
-                "SELECT $1, $2::bigint + e.i - 1, e.v FROM json_array_elements_text($3::json) WITH ORDINALITY AS e(v, i)",
-                {a.code, std::to_string(a.expectedEvents), JsonArray(a.events)});
+            InsertEvents(c, a.code, a.expectedEvents, a.events);
             c.Query("SELECT pg_notify($1, $2)", {kRoomChannel, a.code});
             tx.Commit();
             return true;
@@ -597,6 +594,14 @@ public:
     }
 
 private:
+    static void InsertEvents(Connection& c, const std::string& code, std::int64_t first,
+                             const std::vector<std::string>& events) {
+        c.Query(
+            "INSERT INTO room_events(code, n, event) "
+            "SELECT $1, $2::bigint + e.i - 1, e.v FROM json_array_elements_text($3::json) WITH ORDINALITY AS e(v, i)",
+            {code, std::to_string(first), JsonArray(events)});
+    }
+
     template <class Fn>
     auto Guarded(Fn&& fn) -> ResultOf<std::invoke_result_t<Fn, Connection&>> {
         try {

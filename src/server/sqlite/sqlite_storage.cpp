@@ -372,20 +372,22 @@ public:
         });
     }
 
-    Result<bool> InsertRoom(const RoomRecord& room, const std::string& firstEvent) override {
+    Result<bool> InsertRoom(const RoomRecord& room, const std::vector<std::string>& events) override {
         bool inserted = false;
         auto done = Writing([&](Connection& c) -> Status {
             auto s = c.Prepare(
                 "INSERT INTO rooms(code, players, host_id, seed, created_at, events, last_event_at, phase) "
-                "VALUES(?1, ?2, ?3, ?4, ?5, 1, ?5, ?6)");
+                "VALUES(?1, ?2, ?3, ?4, ?5, ?7, ?5, ?6)");
             s.Bind(1, room.code)
                 .Bind(2, room.players)
                 .Bind(3, room.hostId)
                 .Bind(4, room.seedHex)
                 .Bind(5, room.createdAt)
-                .Bind(6, static_cast<std::int64_t>(room.phase));
+                .Bind(6, static_cast<std::int64_t>(room.phase))
+                .Bind(7, static_cast<std::int64_t>(events.size()));
             if ((s.Run() & 0xff) == SQLITE_CONSTRAINT) return Ok{};
-            InsertRoomEvent(c, room.code, 0, firstEvent);
+            for (std::size_t i = 0; i < events.size(); ++i)
+                InsertRoomEvent(c, room.code, static_cast<std::int64_t>(i), events[i]);
             inserted = true;
             return Ok{};
         });

@@ -1,0 +1,374 @@
+#include "room_service.h"
+
+#include "fair_dice.h"
+#include "room_code.h"
+
+namespace ludo::service {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kAttempts = 4;  // decisions retried when another step was appended first
+constexpr std::size_t kCachedRooms = 20'000;
+constexpr std::int64_t kRoomsPerTick = 1'000;
+constexpr std::int64_t kExpiryEverySeconds = 60;
+
+Result<json> BodyObject(std::string_view body, std::size_t maxBytes) {
+    if (body.size() > maxBytes)
+        return MakeError(ErrorCode::TooLarge, "a room request is at most " + std::to_string(maxBytes) + " bytes");
+    if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) return json::object();
+    auto parsed = json::parse(body, nullptr, false);
+    if (parsed.is_discarded()) return MakeError(ErrorCode::MalformedJson, "the request body is not valid JSON");
+    if (!parsed.is_object()) return MakeError(ErrorCode::MalformedJson, "the request body must be a JSON object");
+    return parsed;
+}
+
+// An optional whole-number field: absent, or its value, or an error naming it.
+Result<std::optional<std::int64_t>> OptionalInteger(const json& body, const char* name) {
+    auto it = body.find(name);
+    if (it == body.end() || it->is_null()) return std::optional<std::int64_t>();
+    if (!it->is_number_integer())
+        return MakeError(ErrorCode::InvalidArgument, std::string("\"") + name + "\" must be a whole number");
+    return std::optional<std::int64_t>(it->get<std::int64_t>());
+}
+
+Result<std::string> UserOf(const Principal& who) {
+    if (who.isOperator() || who.userId.empty())
+        return MakeError(ErrorCode::PermissionDenied, "rooms are for signed-in players");
+    return who.userId;
+}
+
+RoomPhase PhaseOf(const RoomMatch& m) {
+    if (m.ended()) return RoomPhase::Ended;
+    return m.started() ? RoomPhase::Playing : RoomPhase::Open;
+}
+
+}  // namespace
+
+RoomService::RoomService(Storage& storage, AccountService& accounts, const Clock& clock, RoomSettings settings)
+    : storage_(storage), accounts_(accounts), clock_(clock), settings_(settings) {
+    feed_ = storage_.WatchRoomEvents([this](const std::string& code) { waiters_.Notify(code); });
+}
+
+RoomService::~RoomService() {
+    feed_.reset();
+    waiters_.Close();
+}
+
+Result<std::shared_ptr<const RoomService::Loaded>> RoomService::Load(std::string_view typed) {
+    const auto code = NormalisedRoomCode(typed);
+    if (!code) return MakeError(ErrorCode::RoomNotFound, "no room has this code");
+    auto record = storage_.FindRoom(*code);
+    if (!record) return record.error();
+    if (!*record) {
+        std::lock_guard lock(cacheMutex_);
+        cache_.erase(*code);
+        return MakeError(ErrorCode::RoomNotFound, "no room has this code");
+    }
+    std::shared_ptr<const Loaded> cached;
+    {
+        std::lock_guard lock(cacheMutex_);
+        if (auto it = cache_.find(*code); it != cache_.end()) cached = it->second;
+    }
+    const auto length = (*record)->events;
+    if (cached && cached->match.events() == length && cached->record.seedHex == (*record)->seedHex) return cached;
+    // Only the events past what this server has seen are read and replayed.
+    const bool extend = cached && cached->match.events() < length && cached->record.seedHex == (*record)->seedHex;
+    const std::int64_t from = extend ? cached->match.events() : 0;
+    auto texts = storage_.ReadRoomEvents(*code, from, length - from);
+    if (!texts) return texts.error();
+    auto loaded = std::make_shared<Loaded>(Loaded{**record, extend ? cached->match : RoomMatch()});
+    for (const auto& text : *texts) {
+        auto event = json::parse(text, nullptr, false);
+        if (event.is_discarded() || !loaded->match.Apply(event))
+            return MakeError(ErrorCode::StorageFailure, "the log of room " + *code + " does not replay");
+    }
+    {
+        std::lock_guard lock(cacheMutex_);
+        if (cache_.size() >= kCachedRooms) cache_.clear();
+        cache_[*code] = loaded;
+    }
+    return std::shared_ptr<const Loaded>(loaded);
+}
+
+Result<std::optional<std::int64_t>> RoomService::Commit(const Loaded& room, std::vector<json> events) {
+    const auto now = clock_.NowSeconds();
+    auto next = std::make_shared<Loaded>(room);
+    std::vector<std::string> texts;
+    for (auto& e : events) {
+        e["at"] = now;
+        if (auto ok = next->match.Apply(e); !ok) return ok.error();
+        texts.push_back(e.dump());
+    }
+    if (next->match.ended() && !room.match.ended()) {
+        json end{{"type", "ended"}, {"seed", room.record.seedHex}, {"at", now}};
+        if (auto ok = next->match.Apply(end); !ok) return ok.error();
+        texts.push_back(end.dump());
+    }
+    const RoomAppend append{room.record.code, room.match.events(), texts, now, PhaseOf(next->match)};
+    auto appended = storage_.AppendRoomEvents(append);
+    if (!appended) return appended.error();
+    if (!*appended) return std::optional<std::int64_t>();
+    next->record.events = next->match.events();
+    next->record.lastEventAt = now;
+    next->record.phase = append.phase;
+    {
+        std::lock_guard lock(cacheMutex_);
+        cache_[room.record.code] = next;
+    }
+    waiters_.Notify(room.record.code);
+    return std::optional<std::int64_t>(room.match.events());
+}
+
+// Runs `decide` on the room as it stands until its events are appended: it answers the events
+// to append (or an error), and what to answer once they are.
+template <class Decide>
+Result<json> RoomService::Decided(std::string_view code, Decide decide) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        auto room = Load(code);
+        if (!room) return room.error();
+        std::vector<json> events;
+        std::optional<json> answerNow;
+        if (auto ok = decide(**room, events, answerNow); !ok) return ok.error();
+        if (answerNow) return *answerNow;
+        auto n = Commit(**room, events);
+        if (!n) return n.error();
+        if (*n) return json{{"accepted", **n}};
+    }
+    return MakeError(ErrorCode::StaleIntent, "the room kept changing; look at it again and retry");
+}
+
+Result<json> RoomService::Create(const Principal& who, std::string_view body) {
+    auto userId = UserOf(who);
+    if (!userId) return userId.error();
+    auto fields = BodyObject(body, settings_.maxBodyBytes);
+    if (!fields) return fields.error();
+    auto players = OptionalInteger(*fields, "players");
+    if (!players) return players.error();
+    if (!*players || **players < 2 || **players > 4)
+        return MakeError(ErrorCode::InvalidArgument, "\"players\" must be 2, 3 or 4");
+    auto user = accounts_.CurrentUser(who);
+    if (!user) return user.error();
+    const auto now = clock_.NowSeconds();
+    auto locked = storage_.ReserveAttempt({{"rooms:" + *userId, settings_.creationsPerAccount}}, now);
+    if (!locked) return locked.error();
+    if (*locked > 0) {
+        return MakeError(ErrorCode::TooManyAttempts, "too many rooms created; try again in " +
+                                                         std::to_string(*locked - now) + " s");
+    }
+    const auto seed = fairdice::DrawSeed();
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        RoomRecord record{NewRoomCode(), **players, *userId, fairdice::ToHex(seed), now, 0, now, RoomPhase::Open};
+        std::vector<json> events{
+            {{"type", "created"}, {"players", record.players}, {"host", *userId},
+             {"commitment", fairdice::Commitment(seed)}, {"at", now}},
+            {{"type", "joined"}, {"seat", 0}, {"userId", *userId}, {"displayName", user->displayName}, {"at", now}}};
+        Loaded loaded{record, RoomMatch()};
+        std::vector<std::string> texts;
+        for (auto& e : events) {
+            if (auto ok = loaded.match.Apply(e); !ok) return ok.error();
+            texts.push_back(e.dump());
+        }
+        loaded.record.events = loaded.match.events();
+        auto inserted = storage_.InsertRoom(loaded.record, texts);
+        if (!inserted) return inserted.error();
+        if (*inserted) return RoomJson(loaded, *userId);
+    }
+    return MakeError(ErrorCode::StorageFailure, "no free room code was found");
+}
+
+Result<json> RoomService::Join(const Principal& who, std::string_view code) {
+    auto userId = UserOf(who);
+    if (!userId) return userId.error();
+    auto user = accounts_.CurrentUser(who);
+    if (!user) return user.error();
+    auto done = Decided(code, [&](const Loaded& room, std::vector<json>& events, std::optional<json>& now) -> Status {
+        const auto& m = room.match;
+        if (m.SeatOf(*userId)) {
+            now = RoomJson(room, *userId);  // a rejoin: the same seat, nothing appended
+            return Ok{};
+        }
+        if (m.ended()) return MakeError(ErrorCode::RoomEnded, "the match has ended");
+        if (m.started()) return MakeError(ErrorCode::AlreadyStarted, "the match has started without you");
+        const auto& seats = m.seats();
+        for (std::size_t i = 0; i < seats.size(); ++i) {
+            if (seats[i].userId.empty()) {
+                events.push_back({{"type", "joined"}, {"seat", i}, {"userId", *userId},
+                                  {"displayName", user->displayName}});
+                return Ok{};
+            }
+        }
+        return MakeError(ErrorCode::RoomFull, "every seat is taken");
+    });
+    if (!done) return done.error();
+    if (done->contains("accepted")) return Get(who, code);
+    return done;
+}
+
+Result<json> RoomService::Start(const Principal& who, std::string_view code) {
+    auto userId = UserOf(who);
+    if (!userId) return userId.error();
+    auto done = Decided(code, [&](const Loaded& room, std::vector<json>& events, std::optional<json>&) -> Status {
+        if (room.record.hostId != *userId) return MakeError(ErrorCode::NotHost, "only the room's host starts it");
+        if (room.match.ended()) return MakeError(ErrorCode::RoomEnded, "the match has ended");
+        events.push_back({{"type", "started"}});
+        return Ok{};
+    });
+    if (!done) return done.error();
+    return Get(who, code);
+}
+
+Result<json> RoomService::Act(const Principal& who, std::string_view code, std::string_view body) {
+    auto userId = UserOf(who);
+    if (!userId) return userId.error();
+    auto fields = BodyObject(body, settings_.maxBodyBytes);
+    if (!fields) return fields.error();
+    const auto type = fields->value("type", json()).is_string() ? (*fields)["type"].get<std::string>() : "";
+    if (type != "roll" && type != "move")
+        return MakeError(ErrorCode::InvalidArgument, "\"type\" must be \"roll\" or \"move\"");
+    auto token = OptionalInteger(*fields, "token");
+    if (!token) return token.error();
+    if (type == "move" && (!*token || **token < 1 || **token > 4))
+        return MakeError(ErrorCode::InvalidArgument, "\"token\" must be 1 to 4");
+    auto claimedSeat = OptionalInteger(*fields, "seat");
+    if (!claimedSeat) return claimedSeat.error();
+    auto seen = OptionalInteger(*fields, "at");
+    if (!seen) return seen.error();
+    return Decided(code, [&](const Loaded& room, std::vector<json>& events, std::optional<json>&) -> Status {
+        const auto& m = room.match;
+        const auto seat = m.SeatOf(*userId);
+        if (!seat) return MakeError(ErrorCode::NotYourSeat, "you hold no seat in this room");
+        if (*claimedSeat && **claimedSeat != *seat)
+            return MakeError(ErrorCode::NotYourSeat, "that seat is another player's");
+        if (*seen && **seen != m.events())
+            return MakeError(ErrorCode::StaleIntent, "the room has moved on since event " + std::to_string(**seen));
+        if (type == "roll") {
+            const auto seed = fairdice::SeedFromHex(room.record.seedHex);
+            if (!seed) return MakeError(ErrorCode::StorageFailure, "the room's seed is unreadable");
+            events.push_back({{"type", "rolled"}, {"seat", *seat},
+                              {"value", fairdice::Roll(*seed, m.rolls().size())}, {"auto", false}});
+        } else {
+            events.push_back({{"type", "moved"}, {"seat", *seat}, {"token", **token}, {"auto", false}});
+        }
+        return Ok{};
+    });
+}
+
+Result<json> RoomService::Get(const Principal& who, std::string_view code) {
+    auto userId = UserOf(who);
+    if (!userId) return userId.error();
+    auto room = Load(code);
+    if (!room) return room.error();
+    return RoomJson(**room, *userId);
+}
+
+Result<json> RoomService::Events(const Principal& who, std::string_view typed, std::int64_t from) {
+    auto userId = UserOf(who);
+    if (!userId) return userId.error();
+    if (from < 0) return MakeError(ErrorCode::InvalidArgument, "\"after\" must be 0 or more");
+    const auto code = NormalisedRoomCode(typed);
+    if (!code) return MakeError(ErrorCode::RoomNotFound, "no room has this code");
+    auto texts = storage_.ReadRoomEvents(*code, from, settings_.maxEventsPerAnswer);
+    if (!texts) return texts.error();
+    if (texts->empty() && from == 0) return MakeError(ErrorCode::RoomNotFound, "no room has this code");
+    json events = json::array();
+    for (const auto& text : *texts) events.push_back(json::parse(text));
+    return json{{"events", events}, {"next", from + static_cast<std::int64_t>(texts->size())}};
+}
+
+void RoomService::AwaitEvents(const Principal& who, std::string code, std::int64_t from, std::int64_t waitSeconds,
+                              Answer answer, Runner run) {
+    if (waitSeconds < 0 || waitSeconds > settings_.maxWaitSeconds) {
+        return answer(MakeError(ErrorCode::InvalidArgument,
+                                "\"wait\" must be 0 to " + std::to_string(settings_.maxWaitSeconds) + " seconds"));
+    }
+    AwaitUntil(who, std::move(code), from, clock_.NowSeconds() + waitSeconds, std::move(answer), std::move(run));
+}
+
+void RoomService::AwaitUntil(const Principal& who, std::string code, std::int64_t from, std::int64_t deadline,
+                             Answer answer, Runner run) {
+    auto events = Events(who, code, from);
+    const auto pending = [&] { return events && (*events)["events"].empty(); };
+    if (!pending() || clock_.NowSeconds() >= deadline || waiters_.closed()) return answer(std::move(events));
+    auto shared = std::make_shared<Answer>(std::move(answer));
+    const auto id = waiters_.Add(NormalisedRoomCode(code).value_or(code), deadline, [=, this] {
+        run([=, this] { AwaitUntil(who, code, from, deadline, std::move(*shared), run); });
+    });
+    // An event appended between the read and the registration woke nobody: look once more.
+    events = Events(who, code, from);
+    if (!pending() && waiters_.Withdraw(id)) (*shared)(std::move(events));
+}
+
+void RoomService::PlayFor(const std::string& code, std::int64_t now) {
+    (void)Decided(code, [&](const Loaded& room, std::vector<json>& events, std::optional<json>& answerNow) -> Status {
+        const auto& m = room.match;
+        const auto seat = m.TurnSeat();
+        if (!seat || m.lastEventAt() > now - settings_.turnSeconds) {
+            answerNow = json::object();  // someone acted in time after all
+            return Ok{};
+        }
+        if (m.phase() == RoomMatch::Phase::Roll) {
+            const auto seed = fairdice::SeedFromHex(room.record.seedHex);
+            if (!seed) return MakeError(ErrorCode::StorageFailure, "the room's seed is unreadable");
+            events.push_back({{"type", "rolled"}, {"seat", *seat},
+                              {"value", fairdice::Roll(*seed, m.rolls().size())}, {"auto", true}});
+        } else {
+            const auto pick = rules::ComputerChoice(m.match(), m.pendingRoll());
+            events.push_back({{"type", "moved"}, {"seat", *seat}, {"token", pick ? json(*pick) : json(nullptr)},
+                              {"auto", true}});
+        }
+        return Ok{};
+    });
+}
+
+void RoomService::Tick() {
+    const auto now = clock_.NowSeconds();
+    if (auto due = storage_.RoomsIdleSince(now - settings_.turnSeconds, kRoomsPerTick)) {
+        for (const auto& code : *due) PlayFor(code, now);
+    }
+    waiters_.ExpireDue(now);
+    if (now >= nextExpiry_) {
+        nextExpiry_ = now + kExpiryEverySeconds;
+        (void)storage_.DeleteRoomsIdleBefore(now - settings_.expirySeconds);
+    }
+}
+
+json RoomService::RoomJson(const Loaded& room, const std::string& userId) const {
+    const auto& m = room.match;
+    const auto colours = m.colours();
+    json seats = json::array();
+    for (std::size_t i = 0; i < m.seats().size(); ++i) {
+        const auto& s = m.seats()[i];
+        seats.push_back({{"seat", i},
+                         {"colour", std::string(rules::Id(colours[i]))},
+                         {"userId", s.userId.empty() ? json(nullptr) : json(s.userId)},
+                         {"displayName", s.userId.empty() ? json(nullptr) : json(s.displayName)}});
+    }
+    json turn = nullptr;
+    if (const auto seat = m.TurnSeat()) {
+        turn = {{"seat", *seat},
+                {"colour", std::string(rules::Id(colours[static_cast<std::size_t>(*seat)]))},
+                {"phase", m.phase() == RoomMatch::Phase::Roll ? "roll" : "move"},
+                {"offered", m.offered()},
+                {"deadline", m.lastEventAt() + settings_.turnSeconds}};
+    }
+    json steps = json::object();
+    for (auto c : colours) steps[std::string(rules::Id(c))] = m.match().steps[static_cast<std::size_t>(rules::Index(c))];
+    const auto mySeat = m.SeatOf(userId);
+    return {{"code", room.record.code},
+            {"players", m.players()},
+            {"host", room.record.hostId},
+            {"seat", mySeat ? json(*mySeat) : json(nullptr)},
+            {"seats", seats},
+            {"started", m.started()},
+            {"ended", m.ended()},
+            {"turn", turn},
+            {"steps", steps},
+            {"rolls", m.rolls()},
+            {"places", m.Places()},
+            {"events", m.events()},
+            {"commitment", m.commitment()},
+            {"seed", m.ended() ? json(room.record.seedHex) : json(nullptr)}};
+}
+
+}  // namespace ludo::service

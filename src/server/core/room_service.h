@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "account_service.h"
+#include "clock.h"
+#include "principal.h"
+#include "room_match.h"
+#include "room_settings.h"
+#include "room_waiters.h"
+#include "storage.h"
+
+namespace ludo::service {
+
+// Online rooms with the server as referee: every step is checked against the rules and appended
+// to the room's log in storage, so any server on the same storage serves any room.
+class RoomService {
+public:
+    // Runs a job on some worker thread; the waits' wakes hand their reads to it.
+    using Runner = std::function<void(std::function<void()>)>;
+    using Answer = std::function<void(Result<nlohmann::json>)>;
+
+    RoomService(Storage& storage, AccountService& accounts, const Clock& clock, RoomSettings settings);
+    ~RoomService();
+
+    Result<nlohmann::json> Create(const Principal& who, std::string_view body);
+    Result<nlohmann::json> Join(const Principal& who, std::string_view code);
+    Result<nlohmann::json> Start(const Principal& who, std::string_view code);
+    Result<nlohmann::json> Act(const Principal& who, std::string_view code, std::string_view body);
+    Result<nlohmann::json> Get(const Principal& who, std::string_view code);
+    // The events numbered `from` on, at most one answer's worth: {"events", "next"}.
+    Result<nlohmann::json> Events(const Principal& who, std::string_view code, std::int64_t from);
+    // As Events, but when there is nothing yet, answers when the log grows or `waitSeconds`
+    // have passed, holding no thread meanwhile. `answer` runs once.
+    void AwaitEvents(const Principal& who, std::string code, std::int64_t from, std::int64_t waitSeconds,
+                     Answer answer, Runner run);
+
+    // Plays for the seats whose time is up, answers the waits that are due, deletes expired rooms.
+    void Tick();
+    // Answers every wait at once, and every later one without waiting: the server is stopping.
+    void StopWaiting() { waiters_.Close(); }
+
+    const RoomSettings& settings() const { return settings_; }
+    std::size_t waiting() const { return waiters_.size(); }
+
+private:
+    struct Loaded {
+        RoomRecord record;
+        RoomMatch match;
+    };
+    Result<std::shared_ptr<const Loaded>> Load(std::string_view code);
+    // Appends the events if the log has not grown meanwhile: the first one's number, or none
+    // when another step came first.
+    Result<std::optional<std::int64_t>> Commit(const Loaded& room, std::vector<nlohmann::json> events);
+    template <class Decide>
+    Result<nlohmann::json> Decided(std::string_view code, Decide decide);
+    void AwaitUntil(const Principal& who, std::string code, std::int64_t from, std::int64_t deadline,
+                    Answer answer, Runner run);
+    void PlayFor(const std::string& code, std::int64_t now);
+    nlohmann::json RoomJson(const Loaded& room, const std::string& userId) const;
+
+    Storage& storage_;
+    AccountService& accounts_;
+    const Clock& clock_;
+    RoomSettings settings_;
+    RoomWaiters waiters_;
+    std::mutex cacheMutex_;
+    std::unordered_map<std::string, std::shared_ptr<const Loaded>> cache_;
+    std::int64_t nextExpiry_ = 0;
+    std::unique_ptr<RoomEventFeed> feed_;  // last: it calls into the waiters until it is gone
+};
+
+}  // namespace ludo::service
