@@ -8,6 +8,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <sqlite3.h>
+
 #include "ludo_client.h"
 #include "server_process.h"
 #include "support/ludo_process.h"
@@ -77,15 +79,17 @@ protected:
     // Acts for whichever seat's turn it is until the match ends: rolls, and moves the lowest
     // offered token (the one a person's tap on its square reaches). The first roll of each
     // seat is left to the server's timer.
-    void PlayToTheEnd(const std::string& code, const std::vector<Account>& seats) {
+    // Stops early once the log holds `until` events.
+    void PlayToTheEnd(const std::string& code, const std::vector<Account>& seats,
+                      std::int64_t until = INT64_MAX) {
         std::vector<bool> satOut(seats.size(), false);
         std::int64_t waitingPast = -1;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         for (;;) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the match does not end";
             const auto room = Room(code, seats[0]);
-            if (room.at("ended") == true) return;
             const std::int64_t events = room.at("events");
+            if (room.at("ended") == true || events >= until) return;
             if (room.at("turn").is_null() || events == waitingPast) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 continue;
@@ -235,6 +239,59 @@ TEST_F(OnlineMatchTest, ATapOutOfTurnIsRefusedAndAClientKilledMidMatchRejoinsAnd
     EXPECT_EQ(MatchFields(rejoined), MatchFields(hostState));
     ExpectStepsAsTheServerCounts(rejoined, Room(code, accounts[0]));
     EXPECT_EQ(MatchFields(hostState), MatchFields(PlayedLocally(Log(code, accounts[0]), 2)));
+}
+
+// The seed can only be checked once the match is over, and then it catches a log that was
+// changed after the fact: a client that reads a roll the referee never drew says which.
+TEST_F(OnlineMatchTest, ARollAlteredInTheStoredLogFailsTheDiceCheckOfTheClientThatReadsIt) {
+    const std::vector<Account> accounts{MakeAccount("ann"), MakeAccount("bo")};
+    auto host = SignedInClient(accounts[0]);
+    host->Send("room create 2");
+    const std::string code = json::parse(host->ReadLine()).at("code");
+    auto guest = SignedInClient(accounts[1]);
+    guest->Send("room join " + code);
+    guest->ReadLine();
+    host->Send("room start\nroom follow\nstate");
+    PlayToTheEnd(code, accounts, 40);
+
+    // A roll that offered nothing, told as another value that offers nothing either: the
+    // match goes on just the same, only the dice tell.
+    const auto log = Log(code, accounts[0]);
+    const json* altered = nullptr;
+    for (const auto& e : log)
+        if (e.at("type") == "rolled" && e.at("offered").empty() && e.at("value") != 6) {
+            altered = &e;
+            break;
+        }
+    ASSERT_NE(altered, nullptr);
+    const int told = altered->at("value").get<int>() % 5 + 1;
+    json changed = *altered;
+    changed["value"] = told;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_.path() / "server.db").c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* update = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE room_events SET event = ?1 WHERE code = ?2 AND n = ?3", -1, &update, nullptr),
+              SQLITE_OK);
+    const std::string text = changed.dump();
+    sqlite3_bind_text(update, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(update, 2, code.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(update, 3, altered->at("n").get<std::int64_t>());
+    EXPECT_EQ(sqlite3_step(update), SQLITE_DONE);
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+
+    // The guest's script has stood still since it joined, so its frames have asked for none
+    // of the match's events: it reads them now, the altered one among them.
+    guest->Send("room follow\nstate");
+    PlayToTheEnd(code, accounts);
+    const auto guestState = json::parse(guest->ReadLine());
+    const auto hostState = json::parse(host->ReadLine());
+    EXPECT_EQ(hostState.at("diceCheck"), "Dice verified");
+    EXPECT_EQ(guestState.at("diceCheck"), "Roll " + std::to_string(altered->at("roll").get<int>() + 1) +
+                                              " does not match: it showed " + std::to_string(told) +
+                                              ", the seed gives " + std::to_string(altered->at("value").get<int>()));
+    EXPECT_EQ(MatchFields(guestState), MatchFields(hostState));
 }
 
 }  // namespace
