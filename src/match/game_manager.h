@@ -15,6 +15,7 @@
 #include "platform/online/online_client.h"
 #include "rules/match_state.h"
 #include "rules/offer.h"
+#include "rules/wins.h"
 
 namespace match {
 
@@ -187,7 +188,7 @@ private:
     void EndWalk(Colour c);
 
     // End of turn.
-    bool finished(Colour c) const { return totalInHouse(c) > 3; }
+    bool finished(Colour c) const { return rules::Finished(totalInHouse(c)); }
     bool shown(Colour c) const;
     std::optional<Colour> next(Colour c) const { return Successor(c, mode()); }
     void EndMatch();

@@ -14,7 +14,7 @@ namespace rules {
 using SquareNames = std::array<std::array<std::string_view, kTokensPerColour>, 4>;
 
 // The opponent tokens standing on the mover's square, in the order the mode tests them;
-// nobody on a safe square, and nobody when the mover stands in its yard. Tokens of the
+// nobody on a safe square, and nobody when the mover stands in its yard or off the board. Tokens of the
 // mover's own colour share squares freely.
 std::vector<TokenRef> Captured(std::int32_t mode, Colour mover, std::string_view moverSquare,
                                const SquareNames& squares);

@@ -1,6 +1,7 @@
 #include "rules/match_state.h"
 
 #include <algorithm>
+#include <ostream>
 
 #include "rules/board.h"
 #include "rules/capture.h"
@@ -16,6 +17,17 @@ std::int32_t MatchState::StepsOf(TokenRef t) const {
 std::int32_t MatchState::InHouse(Colour c) const {
     const auto& own = steps[static_cast<std::size_t>(Index(c))];
     return static_cast<std::int32_t>(std::count(own.begin(), own.end(), kTrackLength));
+}
+
+std::ostream& operator<<(std::ostream& out, const MatchState& state) {
+    out << "mode " << state.mode << ", turn " << (state.turn ? Id(*state.turn) : "none") << ", last mover "
+        << (state.lastMover ? Label(*state.lastMover) : "none");
+    for (Colour c : kColours) {
+        out << ", " << Id(c);
+        for (std::int32_t s : state.steps[static_cast<std::size_t>(Index(c))]) out << ' ' << s;
+        if (state.Won(c)) out << " (place " << state.places[static_cast<std::size_t>(Index(c))] << ')';
+    }
+    return out << (state.ended ? ", ended" : "");
 }
 
 MatchState NewMatch(std::int32_t mode) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,9 @@ struct MatchState {
 
     friend bool operator==(const MatchState&, const MatchState&) = default;
 };
+
+// One line: the mode, the turn, the last mover, each colour's steps and place, and the end.
+std::ostream& operator<<(std::ostream& out, const MatchState& state);
 
 // A new match of the mode: every token in its yard, the mode's first colour to play.
 MatchState NewMatch(std::int32_t mode);

@@ -30,7 +30,7 @@ struct Walk {
     bool MakesLastMover() const { return kind == Kind::YardExit || kind == Kind::Track; }
 };
 
-// The walk of token `token` of colour `c` (whose four step counts are `steps`) for `roll`,
+// The walk of token `token` (1 to 4) of colour `c` (whose four step counts are `steps`) for `roll`,
 // when the turn is `turn`. Another colour's turn, a roll past the final square or a finished
 // token move nothing: the turn then passes only when the colour's other tokens are all in
 // their yards and the roll is not a six. A yard token without a six moves nothing and keeps

@@ -29,7 +29,7 @@ public:
     }
 
 private:
-    bool finished(Colour c) const { return inHouse_[static_cast<std::size_t>(Index(c))] > 3; }
+    bool finished(Colour c) const { return Finished(inHouse_[static_cast<std::size_t>(Index(c))]); }
     bool won(Colour c) const { return won_[static_cast<std::size_t>(Index(c))]; }
     std::optional<Colour> next(Colour c) const { return Successor(c, mode_); }
     // How many colours, other than those given, have all four tokens home.

@@ -29,8 +29,11 @@ struct WinCheck {
     bool ended = false;
 };
 
-// The win detection of an end of turn. A colour is finished when its in-house count is above
-// 3; it has won once shown as a winner (`won`). A finished colour is announced on its own
+// A colour is finished when all four of its tokens have reached the house.
+constexpr bool Finished(std::int32_t inHouse) { return inHouse > 3; }
+
+// The win detection of an end of turn. A finished colour has won once shown as a winner
+// (`won`). A finished colour is announced on its own
 // turn, which then goes to the next colour that has not won; a colour that has won is shown
 // again, without a sound, whenever the turn reaches it, and passed over. The match ends with
 // the first winner in modes 2 and 5, the second in mode 3 and the third in mode 4.
