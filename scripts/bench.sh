@@ -4,6 +4,8 @@
 #   scripts/bench.sh detail   the benchmarks' own full output
 #   scripts/bench.sh server   ludo-server under wrk on loopback, SQLite and PostgreSQL, each speed as a
 #                             ratio to its anchor (one hash, raw SQLite, pgbench, nginx), then the exhaustion soak
+#   scripts/bench.sh rooms    online rooms: 1,000 rooms of 4 seats on one ludo-server, moves per second and
+#                             the p99 time from an intent to every seat's event (bench/server/rooms.sh)
 #   scripts/bench.sh all      all of them
 # IDLE_SECONDS (default 20) is how long each idle window runs.
 set -euo pipefail
@@ -51,4 +53,7 @@ if [ "$what" = detail ] || [ "$what" = all ]; then
 fi
 if [ "$what" = server ] || [ "$what" = all ]; then
   "$top/bench/server/load.sh"
+fi
+if [ "$what" = rooms ] || [ "$what" = all ]; then
+  "$top/bench/server/rooms.sh"
 fi

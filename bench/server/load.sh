@@ -24,15 +24,9 @@ fi
 
 work=$(mktemp -d)
 chmod 755 "$work"
-server_pid=""
 nginx_pid=""
-stop_server() {
-  if [ -n "$server_pid" ]; then
-    kill -TERM "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-    server_pid=""
-  fi
-}
+# shellcheck source=server_process.sh
+source "$here/server_process.sh"
 cleanup_bench() {
   stop_server
   if [ -n "$nginx_pid" ]; then kill -TERM "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
@@ -56,20 +50,6 @@ wrk_rps() {
 p99() { awk '$1 == "99%" {print $2}' "$work/wrk.log"; }
 
 declare -A result latency
-
-start_server() {
-  local label=$1 storage=$2
-  "$server_exe" --listen 127.0.0.1 --port 0 --storage "$storage" --trusted-proxies 127.0.0.1 >"$work/$label.log" 2>&1 &
-  server_pid=$!
-  port=""
-  for _ in $(seq 100); do
-    port=$(head -1 "$work/$label.log" 2>/dev/null | python3 -c 'import json,sys; print(json.load(sys.stdin)["port"])' 2>/dev/null || true)
-    [ -n "$port" ] && break
-    sleep 0.1
-  done
-  [ -n "$port" ] || { echo "ludo-server did not start:"; cat "$work/$label.log"; exit 1; }
-  url="http://127.0.0.1:$port"
-}
 
 # Accounts to sign in to and write as, each as if from its own client (the bench is a trusted
 # proxy); "<user id> <ID token>" a line in $BENCH_SESSIONS.

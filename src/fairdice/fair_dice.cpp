@@ -39,7 +39,10 @@ std::string Commitment(const Seed& seed) {
 
 std::string RollMessage(std::uint64_t index, std::uint64_t attempt) {
     auto message = std::to_string(index);
-    if (attempt > 0) message += ":" + std::to_string(attempt);
+    if (attempt > 0) {
+        message.push_back(':');
+        message.append(std::to_string(attempt));
+    }
     return message;
 }
 

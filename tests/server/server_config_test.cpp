@@ -55,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"PortNotANumber", {"--port", "80x"}, {{"LUDO_TOKEN_KEY", kKey}}, "--port"},
         ConfigCase{"UnknownFlag", {"--token-key", kKey}, {{"LUDO_TOKEN_KEY", kKey}}, "unknown option"},
         ConfigCase{"FlagWithoutValue", {"--storage"}, {{"LUDO_TOKEN_KEY", kKey}}, "needs a value"},
+        ConfigCase{"NoTurnTime", {"--turn-seconds", "0"}, {{"LUDO_TOKEN_KEY", kKey}}, "--turn-seconds"},
+        ConfigCase{"ShortRoomExpiry", {"--room-expiry-seconds", "5"}, {{"LUDO_TOKEN_KEY", kKey}}, "--room-expiry-seconds"},
         ConfigCase{
             "ShortOperatorKey", {}, {{"LUDO_TOKEN_KEY", kKey}, {"LUDO_OPERATOR_KEY", "x"}}, "operator key"}),
     [](const auto& info) { return info.param.name; });
@@ -74,6 +76,18 @@ TEST(ServerConfig, FlagsOverrideTheEnvironmentAndKeysComeFromFiles) {
     EXPECT_EQ(config->http.maxBodyBytes, 4096u);
     EXPECT_EQ(config->service.maxValueBytes, 4096u);
     EXPECT_FALSE(config->service.revealUnknownAccounts);
+}
+
+TEST(ServerConfig, RoomSettingsComeFromFlagsOrTheEnvironment) {
+    auto defaults = Load({}, {{"LUDO_TOKEN_KEY", kKey}});
+    ASSERT_TRUE(defaults.ok());
+    EXPECT_EQ(defaults->service.rooms.turnSeconds, 30);
+    auto set = Load({"--turn-seconds", "5", "--room-creations-per-hour", "7"},
+                    {{"LUDO_TOKEN_KEY", kKey}, {"LUDO_ROOM_EXPIRY_SECONDS", "600"}, {"LUDO_TURN_SECONDS", "9"}});
+    ASSERT_TRUE(set.ok()) << set.error().message;
+    EXPECT_EQ(set->service.rooms.turnSeconds, 5);
+    EXPECT_EQ(set->service.rooms.expirySeconds, 600);
+    EXPECT_EQ(set->service.rooms.creationsPerAccount.maxEvents, 7);
 }
 
 }  // namespace

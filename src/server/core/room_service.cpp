@@ -12,6 +12,7 @@ constexpr int kAttempts = 4;  // decisions retried when another step was appende
 constexpr std::size_t kCachedRooms = 20'000;
 constexpr std::int64_t kRoomsPerTick = 1'000;
 constexpr std::int64_t kExpiryEverySeconds = 60;
+constexpr std::size_t kTailEvents = 16;
 
 Result<json> BodyObject(std::string_view body, std::size_t maxBytes) {
     if (body.size() > maxBytes)
@@ -55,6 +56,15 @@ RoomService::~RoomService() {
     waiters_.Close();
 }
 
+void RoomService::Loaded::Remember(const std::vector<std::string>& texts) {
+    tail.insert(tail.end(), texts.begin(), texts.end());
+    if (tail.size() > kTailEvents) {
+        const auto drop = tail.size() - kTailEvents;
+        tail.erase(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(drop));
+    }
+    tailFrom = match.events() - static_cast<std::int64_t>(tail.size());
+}
+
 Result<std::shared_ptr<const RoomService::Loaded>> RoomService::Load(std::string_view typed) {
     const auto code = NormalisedRoomCode(typed);
     if (!code) return MakeError(ErrorCode::RoomNotFound, "no room has this code");
@@ -77,12 +87,14 @@ Result<std::shared_ptr<const RoomService::Loaded>> RoomService::Load(std::string
     const std::int64_t from = extend ? cached->match.events() : 0;
     auto texts = storage_.ReadRoomEvents(*code, from, length - from);
     if (!texts) return texts.error();
-    auto loaded = std::make_shared<Loaded>(Loaded{**record, extend ? cached->match : RoomMatch()});
+    auto loaded = extend ? std::make_shared<Loaded>(*cached) : std::make_shared<Loaded>();
+    loaded->record = **record;
     for (const auto& text : *texts) {
         auto event = json::parse(text, nullptr, false);
         if (event.is_discarded() || !loaded->match.Apply(event))
             return MakeError(ErrorCode::StorageFailure, "the log of room " + *code + " does not replay");
     }
+    loaded->Remember(*texts);
     {
         std::lock_guard lock(cacheMutex_);
         if (cache_.size() >= kCachedRooms) cache_.clear();
@@ -112,6 +124,7 @@ Result<std::optional<std::int64_t>> RoomService::Commit(const Loaded& room, std:
     next->record.events = next->match.events();
     next->record.lastEventAt = now;
     next->record.phase = append.phase;
+    next->Remember(texts);
     {
         std::lock_guard lock(cacheMutex_);
         cache_[room.record.code] = next;
@@ -163,7 +176,7 @@ Result<json> RoomService::Create(const Principal& who, std::string_view body) {
             {{"type", "created"}, {"players", record.players}, {"host", *userId},
              {"commitment", fairdice::Commitment(seed)}, {"at", now}},
             {{"type", "joined"}, {"seat", 0}, {"userId", *userId}, {"displayName", user->displayName}, {"at", now}}};
-        Loaded loaded{record, RoomMatch()};
+        Loaded loaded{record, RoomMatch(), {}, 0};
         std::vector<std::string> texts;
         for (auto& e : events) {
             if (auto ok = loaded.match.Apply(e); !ok) return ok.error();
@@ -268,12 +281,32 @@ Result<json> RoomService::Events(const Principal& who, std::string_view typed, s
     if (from < 0) return MakeError(ErrorCode::InvalidArgument, "\"after\" must be 0 or more");
     const auto code = NormalisedRoomCode(typed);
     if (!code) return MakeError(ErrorCode::RoomNotFound, "no room has this code");
+    // Events are never changed once stored, so the cache's are right even when others are newer:
+    // the client then asks again from where they end.
+    if (auto cached = CachedEvents(*code, from)) return *cached;
     auto texts = storage_.ReadRoomEvents(*code, from, settings_.maxEventsPerAnswer);
     if (!texts) return texts.error();
-    if (texts->empty() && from == 0) return MakeError(ErrorCode::RoomNotFound, "no room has this code");
+    if (texts->empty()) {
+        auto room = storage_.FindRoom(*code);
+        if (!room) return room.error();
+        if (!*room) return MakeError(ErrorCode::RoomNotFound, "no room has this code");
+    }
     json events = json::array();
     for (const auto& text : *texts) events.push_back(json::parse(text));
     return json{{"events", events}, {"next", from + static_cast<std::int64_t>(texts->size())}};
+}
+
+std::optional<json> RoomService::CachedEvents(const std::string& code, std::int64_t from) {
+    std::shared_ptr<const Loaded> room;
+    {
+        std::lock_guard lock(cacheMutex_);
+        if (auto it = cache_.find(code); it != cache_.end()) room = it->second;
+    }
+    if (!room || from < room->tailFrom || from >= room->match.events()) return std::nullopt;
+    json events = json::array();
+    const auto first = static_cast<std::size_t>(from - room->tailFrom);
+    for (std::size_t i = first; i < room->tail.size(); ++i) events.push_back(json::parse(room->tail[i]));
+    return json{{"events", events}, {"next", room->match.events()}};
 }
 
 void RoomService::AwaitEvents(const Principal& who, std::string code, std::int64_t from, std::int64_t waitSeconds,
@@ -329,7 +362,10 @@ void RoomService::Tick() {
     waiters_.ExpireDue(now);
     if (now >= nextExpiry_) {
         nextExpiry_ = now + kExpiryEverySeconds;
-        (void)storage_.DeleteRoomsIdleBefore(now - settings_.expirySeconds);
+        const auto cutoff = now - settings_.expirySeconds;
+        (void)storage_.DeleteRoomsIdleBefore(cutoff);
+        std::lock_guard lock(cacheMutex_);
+        std::erase_if(cache_, [cutoff](const auto& entry) { return entry.second->match.lastEventAt() < cutoff; });
     }
 }
 

@@ -55,7 +55,13 @@ private:
     struct Loaded {
         RoomRecord record;
         RoomMatch match;
+        // The newest events as stored, numbered from tailFrom: waits woken by an append read
+        // them here instead of from storage.
+        std::vector<std::string> tail;
+        std::int64_t tailFrom = 0;
+        void Remember(const std::vector<std::string>& texts);
     };
+    std::optional<nlohmann::json> CachedEvents(const std::string& code, std::int64_t from);
     Result<std::shared_ptr<const Loaded>> Load(std::string_view code);
     // Appends the events if the log has not grown meanwhile: the first one's number, or none
     // when another step came first.

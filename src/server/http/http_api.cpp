@@ -205,7 +205,12 @@ void HttpApi::HandleAsync(const HttpRequest& req, const RequestContext& context,
 
 HttpResponse HttpApi::Handle(const HttpRequest& req, const RequestContext& context) {
     try {
-        return Answer(Route(req, context), context);
+        auto res = Answer(Route(req, context), context);
+        if (res.result() == http::status::ok) {
+            if (auto path = DecodedPath(req.target()); path && CreatesRoom(req.method(), *path))
+                res.result(http::status::created);
+        }
+        return res;
     } catch (const std::exception& ex) {
         LogFailure(context, std::string("exception: ") + ex.what());
     } catch (...) {

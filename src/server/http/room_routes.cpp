@@ -39,7 +39,8 @@ Result<std::int64_t> QueryNumber(std::string_view query, std::string_view name, 
         std::int64_t value = 0;
         auto [last, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (ec != std::errc{} || last != text.data() + text.size() || value < 0)
-            return MakeError(ErrorCode::InvalidArgument, "\"" + std::string(name) + "\" must be a whole number, 0 or more");
+            return MakeError(ErrorCode::InvalidArgument,
+                             std::string(1, '"').append(name).append("\" must be a whole number, 0 or more"));
         return value;
     }
     return fallback;
@@ -49,6 +50,10 @@ Result<std::int64_t> QueryNumber(std::string_view query, std::string_view name, 
 
 bool IsRoomPath(std::string_view path) {
     return path.starts_with(kRooms) && (path.size() == kRooms.size() || path[kRooms.size()] == '/');
+}
+
+bool CreatesRoom(http::verb method, std::string_view path) {
+    return method == http::verb::post && IsRoomPath(path) && RoomSegments(path).empty();
 }
 
 Result<std::optional<EventsWait>> EventsWaitOf(http::verb method, std::string_view path, std::string_view target,

@@ -14,6 +14,8 @@
 namespace ludo::server {
 
 bool IsRoomPath(std::string_view path);
+// The creation of a room, answered 201.
+bool CreatesRoom(http::verb method, std::string_view path);
 
 // A wait for a room's events: GET /v1/rooms/{code}/events?after=N&wait=S.
 struct EventsWait {

@@ -1,0 +1,427 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <set>
+#include <thread>
+
+#include "backend_fixture.h"
+#include "fair_dice.h"
+#include "room_code.h"
+#include "rules/match_state.h"
+#include "service.h"
+#include "test_server.h"
+
+namespace ludo::service {
+namespace {
+
+using nlohmann::json;
+
+// One server's core over the test storage; several may share one database.
+struct Instance {
+    Instance(std::unique_ptr<Storage> storage, const Clock& clock, ServiceSettings settings)
+        : service(std::move(storage), clock, std::move(settings)) {}
+    Service service;
+    RoomService& rooms() { return service.rooms(); }
+};
+
+class RoomServiceTest : public testing::BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        if (IsSkipped()) return;
+        settings_.rooms.creationsPerAccount.maxEvents = 5;
+        a_ = NewInstance();
+        for (int i = 0; i < 5; ++i) {
+            auto signedIn = a_->service.accounts().SignUp("p" + std::to_string(i) + "@rooms.test", "password1",
+                                                          "Player " + std::to_string(i), "10.0.0." + std::to_string(i));
+            ASSERT_TRUE(signedIn) << signedIn.error().message;
+            players_.push_back(Principal::User(signedIn->user.id));
+        }
+    }
+
+    std::unique_ptr<Instance> NewInstance() { return std::make_unique<Instance>(OpenStorage(), clock_, settings_); }
+
+    // A room of `n` with players 0 .. n-1 seated in order.
+    std::string FilledRoom(int n, RoomService& rooms) {
+        auto room = rooms.Create(players_[0], json{{"players", n}}.dump());
+        EXPECT_TRUE(room) << room.error().message;
+        const std::string code = (*room)["code"];
+        for (int i = 1; i < n; ++i) EXPECT_TRUE(rooms.Join(players_[static_cast<std::size_t>(i)], code));
+        return code;
+    }
+    std::string StartedRoom(int n, RoomService& rooms) {
+        auto code = FilledRoom(n, rooms);
+        EXPECT_TRUE(rooms.Start(players_[0], code));
+        return code;
+    }
+
+    static ErrorCode CodeOf(const Result<json>& r) { return r ? ErrorCode{} : r.error().code; }
+
+    const Principal& PlayerAt(const json& room) { return players_[room["turn"]["seat"].get<std::size_t>()]; }
+
+    // Lets every seat's time run out until the match ends.
+    json PlayOutByTimer(const std::string& code, std::vector<RoomService*> servers) {
+        json room;
+        for (int tick = 0; tick < 20'000; ++tick) {
+            room = *servers.front()->Get(players_[0], code);
+            if (room["ended"]) break;
+            clock_.Advance(settings_.rooms.turnSeconds);
+            servers[static_cast<std::size_t>(tick) % servers.size()]->Tick();
+        }
+        return room;
+    }
+
+    std::vector<json> AllEvents(RoomService& rooms, const std::string& code) {
+        std::vector<json> all;
+        for (std::int64_t from = 0;;) {
+            auto page = rooms.Events(players_[0], code, from);
+            EXPECT_TRUE(page);
+            if (!page || (*page)["events"].empty()) return all;
+            for (auto& e : (*page)["events"]) all.push_back(e);
+            from = (*page)["next"];
+        }
+    }
+
+    ManualClock clock_;
+    ServiceSettings settings_ = testing::TestServiceSettings();
+    std::unique_ptr<Instance> a_;
+    std::vector<Principal> players_;
+};
+
+TEST_P(RoomServiceTest, CreateJoinRejoinAndStartFillSeatsInTurnOrder) {
+    auto& rooms = a_->rooms();
+    auto created = rooms.Create(players_[0], R"({"players": 4})");
+    ASSERT_TRUE(created) << created.error().message;
+    const std::string code = (*created)["code"];
+    EXPECT_TRUE(NormalisedRoomCode(code));
+    EXPECT_EQ((*created)["seat"], 0);
+    EXPECT_EQ((*created)["commitment"].get<std::string>().size(), 64u);
+    EXPECT_TRUE((*created)["seed"].is_null());
+
+    for (int i = 1; i < 4; ++i) {
+        auto joined = rooms.Join(players_[static_cast<std::size_t>(i)], code);
+        ASSERT_TRUE(joined) << joined.error().message;
+        EXPECT_EQ((*joined)["seat"], i);
+    }
+    // Lower case is the same code; a second join by a seated account is a rejoin.
+    std::string lower = code;
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto rejoined = rooms.Join(players_[2], lower);
+    ASSERT_TRUE(rejoined);
+    EXPECT_EQ((*rejoined)["seat"], 2);
+    EXPECT_EQ((*rejoined)["events"], 5) << "a rejoin appends nothing";
+
+    auto started = rooms.Start(players_[0], code);
+    ASSERT_TRUE(started);
+    const auto& seats = (*started)["seats"];
+    const std::vector<std::string> colours{"RED", "GREEN", "YELLOW", "BLUE"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(seats[i]["colour"], colours[i]);
+        EXPECT_EQ(seats[i]["displayName"], "Player " + std::to_string(i));
+    }
+    EXPECT_EQ((*started)["turn"]["colour"], "RED");
+    EXPECT_EQ((*started)["turn"]["phase"], "roll");
+
+    auto two = rooms.Create(players_[1], R"({"players": 2})");
+    ASSERT_TRUE(two);
+    EXPECT_EQ((*two)["seats"][1]["colour"], "YELLOW");
+    EXPECT_TRUE((*two)["seats"][1]["userId"].is_null());
+}
+
+TEST_P(RoomServiceTest, LifecycleRefusalsHaveTheirOwnCodes) {
+    auto& rooms = a_->rooms();
+    const auto open = FilledRoom(3, rooms);
+    auto twoSeats = rooms.Create(players_[0], R"({"players": 2})");
+    ASSERT_TRUE(twoSeats);
+    const std::string waiting = (*twoSeats)["code"];
+    const auto full = FilledRoom(2, rooms);
+    const auto started = StartedRoom(2, rooms);
+    struct Case {
+        const char* what;
+        Result<json> result;
+        ErrorCode code;
+    };
+    const Case cases[] = {
+        {"unknown code", rooms.Join(players_[1], "ZZZZZZ"), ErrorCode::RoomNotFound},
+        {"not a code", rooms.Get(players_[1], "0O1IL!"), ErrorCode::RoomNotFound},
+        {"full room", rooms.Join(players_[4], full), ErrorCode::RoomFull},
+        {"start by a guest", rooms.Start(players_[1], open), ErrorCode::NotHost},
+        {"start with a free seat", rooms.Start(players_[0], waiting), ErrorCode::RoomNotFull},
+        {"start twice", rooms.Start(players_[0], started), ErrorCode::AlreadyStarted},
+        {"join after the start", rooms.Join(players_[4], started), ErrorCode::AlreadyStarted},
+        {"roll before the start", rooms.Act(players_[0], open, R"({"type": "roll"})"), ErrorCode::RoomNotStarted},
+        {"players out of range", rooms.Create(players_[1], R"({"players": 5})"), ErrorCode::InvalidArgument},
+        {"players missing", rooms.Create(players_[1], "{}"), ErrorCode::InvalidArgument},
+        {"not JSON", rooms.Create(players_[1], "{"), ErrorCode::MalformedJson},
+        {"operator", rooms.Create(Principal::OperatorAccess(), R"({"players": 2})"), ErrorCode::PermissionDenied},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CodeOf(c.result), c.code) << c.what;
+}
+
+TEST_P(RoomServiceTest, IntentsOutOfTurnOrRuleAreRefusedAndTheMatchGoesOn) {
+    auto& rooms = a_->rooms();
+    const auto code = StartedRoom(4, rooms);
+    const std::string big(2000, ' ');
+    struct Case {
+        const char* what;
+        const Principal& who;
+        std::string body;
+        ErrorCode code;
+    };
+    const Case cases[] = {
+        {"roll out of turn", players_[1], R"({"type": "roll"})", ErrorCode::NotYourTurn},
+        {"another's seat", players_[1], R"({"type": "roll", "seat": 0})", ErrorCode::NotYourSeat},
+        {"no seat at all", players_[4], R"({"type": "roll"})", ErrorCode::NotYourSeat},
+        {"move when a roll is due", players_[0], R"({"type": "move", "token": 1})", ErrorCode::WrongPhase},
+        {"stale view", players_[0], R"({"type": "roll", "at": 2})", ErrorCode::StaleIntent},
+        {"unknown type", players_[0], R"({"type": "jump"})", ErrorCode::InvalidArgument},
+        {"token out of range", players_[0], R"({"type": "move", "token": 5})", ErrorCode::InvalidArgument},
+        {"oversized body", players_[0], R"({"type": "roll", "pad": ")" + big + "\"}", ErrorCode::TooLarge},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CodeOf(rooms.Act(c.who, code, c.body)), c.code) << c.what;
+    EXPECT_EQ((*rooms.Get(players_[0], code))["events"], 6) << "no refusal appended anything";
+
+    // Roll in turn until a roll offers tokens; then a token not offered is refused, an offered one walks.
+    bool tried = false;
+    for (int i = 0; i < 400 && !tried; ++i) {
+        auto room = *rooms.Get(players_[0], code);
+        const auto& player = PlayerAt(room);
+        auto rolled = rooms.Act(player, code, R"({"type": "roll"})");
+        ASSERT_TRUE(rolled) << rolled.error().message;
+        room = *rooms.Get(players_[0], code);
+        if (room["turn"]["phase"] != "move") continue;
+        const auto offered = room["turn"]["offered"].get<std::vector<int>>();
+        EXPECT_EQ(CodeOf(rooms.Act(player, code, R"({"type": "roll"})")), ErrorCode::WrongPhase);
+        for (int token = 1; token <= 4 && !tried; ++token) {
+            if (std::find(offered.begin(), offered.end(), token) != offered.end()) continue;
+            EXPECT_EQ(CodeOf(rooms.Act(player, code, json{{"type", "move"}, {"token", token}}.dump())),
+                      ErrorCode::NotOffered);
+            tried = true;
+        }
+        auto moved = rooms.Act(player, code, json{{"type", "move"}, {"token", offered.front()}}.dump());
+        ASSERT_TRUE(moved) << moved.error().message;
+        const auto events = AllEvents(rooms, code);
+        EXPECT_EQ(events.back()["type"], "moved");
+        EXPECT_EQ(events.back()["token"], offered.front());
+        EXPECT_EQ((*moved)["accepted"], events.back()["n"]);
+    }
+    EXPECT_TRUE(tried) << "no roll offered fewer than four tokens";
+}
+
+// The log replayed by a client: every step the rules take for the rolls and choices it holds.
+rules::MatchState ReplayLocally(const std::vector<json>& events) {
+    rules::MatchState m = rules::NewMatch(static_cast<std::int32_t>(events.front()["players"].get<int>()));
+    int pending = 0;
+    for (const auto& e : events) {
+        if (e["type"] == "rolled") {
+            pending = e["value"];
+            if (e["offered"].empty()) m = rules::Play(m, pending).next;
+        } else if (e["type"] == "moved") {
+            m = e["token"].is_null() ? rules::PlayForComputer(m, pending).next
+                                     : rules::Play(m, pending, e["token"].get<int>()).next;
+        }
+    }
+    return m;
+}
+
+TEST_P(RoomServiceTest, TheTurnTimerPlaysAWholeRoomToItsEndWithVerifiableDice) {
+    auto& rooms = a_->rooms();
+    const auto code = StartedRoom(4, rooms);
+    const auto room = PlayOutByTimer(code, {&rooms});
+    ASSERT_TRUE(room["ended"]) << room.dump();
+    EXPECT_EQ(room["places"].size(), 3u) << "four players end with the third winner";
+    EXPECT_TRUE(room["turn"].is_null());
+
+    const auto events = AllEvents(rooms, code);
+    EXPECT_EQ(events.back()["type"], "ended");
+    std::vector<int> rolls;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i]["n"], i);
+        if (events[i]["type"] == "rolled") {
+            EXPECT_TRUE(events[i]["auto"]);
+            EXPECT_EQ(events[i]["roll"], rolls.size());
+            rolls.push_back(events[i]["value"]);
+        }
+    }
+    EXPECT_EQ(room["rolls"].get<std::vector<int>>(), rolls);
+    const auto seed = fairdice::SeedFromHex(events.back()["seed"].get<std::string>());
+    ASSERT_TRUE(seed);
+    EXPECT_EQ(room["seed"], events.back()["seed"]);
+    EXPECT_TRUE(fairdice::Verify(*seed, room["commitment"].get<std::string>(), rolls).ok());
+
+    const auto local = ReplayLocally(events);
+    EXPECT_TRUE(local.ended);
+    for (auto colour : rules::ColoursInPlay(4)) {
+        const auto id = std::string(rules::Id(colour));
+        EXPECT_EQ(room["steps"][id].get<std::vector<int>>(),
+                  std::vector<int>(local.steps[static_cast<std::size_t>(rules::Index(colour))].begin(),
+                                   local.steps[static_cast<std::size_t>(rules::Index(colour))].end()))
+            << id;
+    }
+    EXPECT_EQ(CodeOf(rooms.Act(players_[0], code, R"({"type": "roll"})")), ErrorCode::RoomEnded);
+    EXPECT_EQ(CodeOf(rooms.Join(players_[4], code)), ErrorCode::RoomEnded);
+
+    // A stored roll altered afterwards no longer matches the revealed seed.
+    std::size_t victim = 0;
+    while (events[victim]["type"] != "rolled" || events[victim]["roll"] != 5) ++victim;
+    auto altered = events[victim];
+    altered["value"] = altered["value"].get<int>() % 6 + 1;
+    database().ExecSql("UPDATE room_events SET event = '" + altered.dump() + "' WHERE code = '" + code +
+                       "' AND n = " + std::to_string(victim));
+    std::vector<int> stored;
+    for (const auto& e : AllEvents(rooms, code)) {
+        if (e["type"] == "rolled") stored.push_back(e["value"]);
+    }
+    const auto verdict = fairdice::Verify(*seed, room["commitment"].get<std::string>(), stored);
+    EXPECT_TRUE(verdict.commitmentMatches);
+    EXPECT_EQ(verdict.firstWrongRoll, 5u);
+}
+
+TEST_P(RoomServiceTest, RoomCreationIsLimitedPerAccount) {
+    auto& rooms = a_->rooms();
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(rooms.Create(players_[0], R"({"players": 2})"));
+    EXPECT_EQ(CodeOf(rooms.Create(players_[0], R"({"players": 2})")), ErrorCode::TooManyAttempts);
+    EXPECT_TRUE(rooms.Create(players_[1], R"({"players": 2})")) << "another account is not limited";
+}
+
+TEST_P(RoomServiceTest, RoomsWithoutEventsExpire) {
+    auto& rooms = a_->rooms();
+    const auto idle = FilledRoom(2, rooms);
+    clock_.Advance(settings_.rooms.expirySeconds - 1);
+    const auto fresh = FilledRoom(2, rooms);
+    clock_.Advance(2);
+    rooms.Tick();
+    EXPECT_EQ(CodeOf(rooms.Get(players_[0], idle)), ErrorCode::RoomNotFound);
+    EXPECT_EQ(CodeOf(rooms.Events(players_[0], idle, 0)), ErrorCode::RoomNotFound);
+    EXPECT_EQ(CodeOf(rooms.Events(players_[0], idle, 2)), ErrorCode::RoomNotFound);
+    EXPECT_TRUE(rooms.Get(players_[0], fresh));
+}
+
+TEST_P(RoomServiceTest, AWaitIsAnsweredByTheNextEventOrAtItsDeadline) {
+    auto& rooms = a_->rooms();
+    const auto code = FilledRoom(2, rooms);
+    const auto inline_ = [](std::function<void()> job) { job(); };
+
+    std::optional<Result<json>> answered;
+    rooms.AwaitEvents(players_[1], code, 0, 25, [&](Result<json> r) { answered = std::move(r); }, inline_);
+    ASSERT_TRUE(answered) << "events already there answer at once";
+    EXPECT_EQ((**answered)["next"], 3);
+
+    answered.reset();
+    rooms.AwaitEvents(players_[1], code, 3, 25, [&](Result<json> r) { answered = std::move(r); }, inline_);
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(rooms.waiting(), 1u);
+    ASSERT_TRUE(rooms.Start(players_[0], code));
+    ASSERT_TRUE(answered);
+    EXPECT_EQ((**answered)["events"][0]["type"], "started");
+    EXPECT_EQ(rooms.waiting(), 0u);
+
+    answered.reset();
+    rooms.AwaitEvents(players_[1], code, 4, 10, [&](Result<json> r) { answered = std::move(r); }, inline_);
+    clock_.Advance(9);
+    rooms.Tick();
+    EXPECT_FALSE(answered);
+    clock_.Advance(1);
+    rooms.Tick();
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE((**answered)["events"].empty());
+    EXPECT_EQ((**answered)["next"], 4);
+
+    answered.reset();
+    rooms.AwaitEvents(players_[1], code, 4, 26, [&](Result<json> r) { answered = std::move(r); }, inline_);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(CodeOf(*answered), ErrorCode::InvalidArgument);
+}
+
+LUDO_INSTANTIATE_FOR_BACKENDS(RoomServiceTest);
+
+// Several servers on one PostgreSQL: any of them serves any room, waits hear of appends made
+// by the others, and when the time of a seat runs out on all of them only one plays it.
+class SharedDatabaseRoomTest : public RoomServiceTest {};
+
+TEST_P(SharedDatabaseRoomTest, TwoServersServeOneRoomAndTheirTimersActOnce) {
+    auto b = NewInstance();
+    auto& rooms = a_->rooms();
+    auto& other = b->rooms();
+    const auto code = FilledRoom(2, rooms);
+    ASSERT_TRUE(other.Join(players_[1], code)) << "a rejoin through the other server";
+
+    std::promise<Result<json>> heard;
+    other.AwaitEvents(players_[1], code, 3, 25, [&](Result<json> r) { heard.set_value(std::move(r)); },
+                      [](std::function<void()> job) { job(); });
+    ASSERT_TRUE(rooms.Start(players_[0], code));
+    auto future = heard.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const auto woken = future.get();
+    ASSERT_TRUE(woken);
+    EXPECT_EQ((*woken)["events"][0]["type"], "started");
+
+    for (int turn = 0; turn < 30; ++turn) {
+        const auto before = (*rooms.Get(players_[0], code))["events"].get<int>();
+        if ((*rooms.Get(players_[0], code))["ended"]) break;
+        clock_.Advance(settings_.rooms.turnSeconds);
+        std::thread t([&] { other.Tick(); });
+        rooms.Tick();
+        t.join();
+        const auto after = *other.Get(players_[0], code);
+        const auto grown = after["events"].get<int>() - before;
+        EXPECT_TRUE(grown == 1 || (grown == 2 && after["ended"])) << "turn " << turn << " grew by " << grown;
+    }
+    const auto room = PlayOutByTimer(code, {&rooms, &other});
+    ASSERT_TRUE(room["ended"]);
+    EXPECT_EQ(room["places"].size(), 1u);
+    std::set<std::int64_t> numbers;
+    for (const auto& e : AllEvents(other, code)) EXPECT_TRUE(numbers.insert(e["n"].get<std::int64_t>()).second);
+    EXPECT_EQ(static_cast<std::int64_t>(numbers.size()), room["events"].get<std::int64_t>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Postgres, SharedDatabaseRoomTest, ::testing::Values(testing::Backend::Postgres),
+                         testing::BackendParamName);
+
+TEST(RoomCodeTest, CodesUseTheAlphabetWithoutLookAlikes) {
+    for (auto c : std::string_view("0O1IL")) EXPECT_EQ(kRoomCodeAlphabet.find(c), std::string_view::npos) << c;
+    std::set<std::string> seen;
+    for (int i = 0; i < 200; ++i) {
+        const auto code = NewRoomCode();
+        ASSERT_EQ(code.size(), kRoomCodeLength);
+        EXPECT_EQ(NormalisedRoomCode(code), code);
+        seen.insert(code);
+    }
+    EXPECT_GT(seen.size(), 195u);
+    struct Case {
+        const char* typed;
+        std::optional<std::string> code;
+    };
+    const Case cases[] = {{"abc234", "ABC234"}, {"ABC23", std::nullopt}, {"ABC2345", std::nullopt},
+                          {"ABC23O", std::nullopt}, {"ABC 23", std::nullopt}, {"", std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(NormalisedRoomCode(c.typed), c.code) << c.typed;
+}
+
+TEST(RoomWaitersTest, EachWakeRunsOnceForItsRoomItsDeadlineOrTheClose) {
+    RoomWaiters waiters;
+    std::vector<std::string> woke;
+    auto wake = [&](std::string name) { return [&woke, name] { woke.push_back(name); }; };
+    waiters.Add("AAAAAA", 100, wake("a1"));
+    waiters.Add("AAAAAA", 200, wake("a2"));
+    const auto b = waiters.Add("BBBBBB", 100, wake("b"));
+    waiters.Add("CCCCCC", 150, wake("c"));
+    waiters.Notify("AAAAAA");
+    EXPECT_EQ(woke, (std::vector<std::string>{"a1", "a2"}));
+    waiters.Notify("AAAAAA");
+    EXPECT_EQ(woke.size(), 2u);
+    EXPECT_TRUE(waiters.Withdraw(b));
+    EXPECT_FALSE(waiters.Withdraw(b));
+    waiters.ExpireDue(149);
+    EXPECT_EQ(woke.size(), 2u);
+    waiters.ExpireDue(150);
+    EXPECT_EQ(woke.back(), "c");
+    waiters.Add("DDDDDD", 500, wake("d"));
+    waiters.Close();
+    EXPECT_EQ(woke.back(), "d");
+    waiters.Add("EEEEEE", 500, wake("e"));
+    EXPECT_EQ(woke.back(), "e") << "after the close a wait ends at once";
+    EXPECT_EQ(waiters.size(), 0u);
+}
+
+}  // namespace
+}  // namespace ludo::service

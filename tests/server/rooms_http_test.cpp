@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "backend_fixture.h"
+#include "test_server.h"
+
+namespace ludo::server {
+namespace {
+
+using nlohmann::json;
+
+struct Reply {
+    int status = 0;
+    json body;
+    int code() const { return body.contains("error") ? body["error"].value("code", 0) : 0; }
+};
+
+// The rooms' routes as a client sees them, on SQLite: the storages' part is tested beside the service.
+class RoomsHttpTest : public ::testing::Test {
+protected:
+    void SetUp() override { StartServer(testing::TestHttpSettings()); }
+
+    void StartServer(HttpSettings http) {
+        server_.reset();
+        server_ = std::make_unique<testing::TestServer>(storage_.Open(), clock_, testing::TestServiceSettings(), http);
+        port_ = server_->port();
+        tokens_.clear();
+        for (int i = 0; i < 3; ++i) {
+            auto r = Send("POST", "/v1/accounts/signup",
+                          json{{"email", "h" + std::to_string(i) + "@rooms.test"}, {"password", "password1"},
+                               {"displayName", "H" + std::to_string(i)}}
+                              .dump());
+            if (r.status != 200) r = Send("POST", "/v1/accounts/signin",
+                                          json{{"email", "h" + std::to_string(i) + "@rooms.test"}, {"password", "password1"}}.dump());
+            ASSERT_EQ(r.status, 200) << r.body.dump();
+            tokens_.push_back(r.body["idToken"]);
+        }
+    }
+
+    // Reaches the server by its port only, so polls in flight never touch the server object.
+    Reply Send(const std::string& method, const std::string& path, const std::string& body = "", int who = -1) {
+        httplib::Client client("127.0.0.1", port_);
+        client.set_read_timeout(30, 0);
+        httplib::Headers headers;
+        if (who >= 0) headers.emplace("Authorization", "Bearer " + tokens_[static_cast<std::size_t>(who)]);
+        auto r = method == "GET" ? client.Get(path.c_str(), headers)
+                                 : client.Post(path.c_str(), headers, body, "application/json");
+        if (!r) return Reply{-1, json()};
+        return Reply{r->status, json::parse(r->body, nullptr, false)};
+    }
+
+    std::string StartedRoom() {
+        auto created = Send("POST", "/v1/rooms", R"({"players": 2})", 0);
+        EXPECT_EQ(created.status, 201) << created.body.dump();
+        const std::string code = created.body["code"];
+        EXPECT_EQ(Send("POST", "/v1/rooms/" + code + "/join", "", 1).status, 200);
+        EXPECT_EQ(Send("POST", "/v1/rooms/" + code + "/start", "{}", 0).status, 200);
+        return code;
+    }
+
+    // Waits (yielding, no sleep) until the server holds `n` waits.
+    void UntilWaiting(std::size_t n) {
+        while (server_->service().rooms().waiting() < n) std::this_thread::yield();
+    }
+
+    service::ManualClock clock_;
+    testing::TestStorage storage_{testing::Backend::Sqlite};
+    std::unique_ptr<testing::TestServer> server_;
+    int port_ = 0;
+    std::vector<std::string> tokens_;
+};
+
+TEST_F(RoomsHttpTest, RoutesAnswerRoomsAndRefusalsWithStatusAndCode) {
+    const auto code = StartedRoom();
+    auto room = Send("GET", "/v1/rooms/" + code, "", 1);
+    ASSERT_EQ(room.status, 200);
+    EXPECT_EQ(room.body["seat"], 1);
+    EXPECT_EQ(room.body["turn"]["colour"], "RED");
+    struct Case {
+        const char* method;
+        std::string path;
+        std::string body;
+        int who, status, code;
+    };
+    const Case cases[] = {
+        {"GET", "/v1/rooms/" + code, "", -1, 401, 101},
+        {"GET", "/v1/rooms/ZZZZZZ", "", 0, 404, 115},
+        {"POST", "/v1/rooms/" + code + "/join", "", 2, 409, 124},
+        {"POST", "/v1/rooms/" + code + "/intents", R"({"type": "roll"})", 1, 409, 117},
+        {"POST", "/v1/rooms/" + code + "/intents", R"({"type": "roll", "seat": 0})", 1, 403, 119},
+        {"POST", "/v1/rooms/" + code + "/intents", R"({"type": "move", "token": 1})", 0, 409, 125},
+        {"POST", "/v1/rooms/" + code + "/start", "", 1, 403, 122},
+        {"POST", "/v1/rooms/" + code + "/leave", "", 0, 404, 107},
+        {"GET", "/v1/rooms/" + code + "/events?after=-1", "", 0, 400, 106},
+        {"GET", "/v1/rooms/" + code + "/events?wait=26", "", 0, 400, 106},
+    };
+    for (const auto& c : cases) {
+        const auto r = Send(c.method, c.path, c.body, c.who);
+        EXPECT_EQ(r.status, c.status) << c.method << " " << c.path << " " << r.body.dump();
+        EXPECT_EQ(r.code(), c.code) << c.method << " " << c.path;
+    }
+    const auto rolled = Send("POST", "/v1/rooms/" + code + "/intents", R"({"type": "roll", "seat": 0})", 0);
+    ASSERT_EQ(rolled.status, 200) << rolled.body.dump();
+    const auto events = Send("GET", "/v1/rooms/" + code + "/events?after=" + std::to_string(rolled.body["accepted"].get<int>()), "", 1);
+    ASSERT_EQ(events.status, 200);
+    EXPECT_EQ(events.body["events"][0]["type"], "rolled");
+    EXPECT_EQ(events.body["events"][0]["seat"], 0);
+}
+
+TEST_F(RoomsHttpTest, ALongPollWakesOnTheNextEvent) {
+    const auto code = StartedRoom();
+    const auto known = Send("GET", "/v1/rooms/" + code, "", 1).body["events"].get<int>();
+    auto poll = std::async(std::launch::async, [&] {
+        return Send("GET", "/v1/rooms/" + code + "/events?after=" + std::to_string(known) + "&wait=25", "", 1);
+    });
+    UntilWaiting(1);
+    ASSERT_EQ(Send("POST", "/v1/rooms/" + code + "/intents", R"({"type": "roll"})", 0).status, 200);
+    const auto woken = poll.get();
+    ASSERT_EQ(woken.status, 200) << woken.body.dump();
+    ASSERT_EQ(woken.body["events"].size(), 1u);
+    EXPECT_EQ(woken.body["events"][0]["type"], "rolled");
+    EXPECT_EQ(woken.body["next"], known + 1);
+}
+
+TEST_F(RoomsHttpTest, WaitingPollsHoldNoThread) {
+    auto http = testing::TestHttpSettings();
+    http.readThreads = 1;
+    StartServer(http);
+    const auto code = StartedRoom();
+    const auto known = Send("GET", "/v1/rooms/" + code, "", 1).body["events"].get<int>();
+    std::vector<std::future<Reply>> polls;
+    for (int i = 0; i < 4; ++i) {
+        polls.push_back(std::async(std::launch::async, [&, i] {
+            return Send("GET", "/v1/rooms/" + code + "/events?after=" + std::to_string(known), "", i % 2);
+        }));
+    }
+    UntilWaiting(4);
+    EXPECT_EQ(Send("GET", "/v1/rooms/" + code, "", 0).status, 200) << "the one read thread is free";
+    ASSERT_EQ(Send("POST", "/v1/rooms/" + code + "/intents", R"({"type": "roll"})", 0).status, 200);
+    for (auto& p : polls) EXPECT_EQ(p.get().body["events"].size(), 1u);
+}
+
+TEST_F(RoomsHttpTest, AStoppingServerAnswersItsWaitsAtOnce) {
+    const auto code = StartedRoom();
+    auto poll = std::async(std::launch::async, [&] { return Send("GET", "/v1/rooms/" + code + "/events?after=99", "", 0); });
+    UntilWaiting(1);
+    server_.reset();
+    const auto answered = poll.get();
+    EXPECT_EQ(answered.status, 200);
+    EXPECT_TRUE(answered.body["events"].empty());
+}
+
+}  // namespace
+}  // namespace ludo::server
