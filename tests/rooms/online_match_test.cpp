@@ -28,9 +28,9 @@ struct Account {
 // headless clients, and this test as the players' fingers where a seat must act at once.
 class OnlineMatchTest : public ::testing::Test {
 protected:
-    // Two seconds leave the test's own intents time to come first; a seat it sits out is
-    // played by the server's timer.
-    OnlineMatchTest() : server_(LUDO_SERVER, (dir_.path() / "server.db").string(), {"--turn-seconds", "2"}) {}
+    // Three seconds (counted in whole seconds: two at the least) leave the test's own intents
+    // time to come first; a seat it sits out is played by the server's timer.
+    OnlineMatchTest() : server_(LUDO_SERVER, (dir_.path() / "server.db").string(), {"--turn-seconds", "3"}) {}
 
     std::string url() const { return "http://127.0.0.1:" + std::to_string(server_.port()); }
 
@@ -216,12 +216,21 @@ TEST_F(OnlineMatchTest, ATapOutOfTurnIsRefusedAndAClientKilledMidMatchRejoinsAnd
     guest = std::make_unique<LudoClient>(LUDO_BINARY, url(), dir_.path() / "client-bo");
     guest->Send("tap onlineButton\nwait 0.2\ntap onlineMatchButton\nroom join " + code);
     guest->ReadLine();
-    host->Send("room start\nroom follow\nstate");
+    host->Send("room start");
 
-    // Red rolls first: yellow's tap on the die is an intent the referee refuses.
+    // Red rolls first: yellow's tap on the die is an intent the referee refuses, red's is
+    // taken and comes back as the log's next event.
     guest->Send("room follow 4\ntap diceRollButton\nwait 0.1\nshow onlineStatusText");
     const auto status = json::parse(guest->ReadLine());
     EXPECT_NE(status.at("text").get<std::string>().find("turn"), std::string::npos) << status;
+    host->Send("room follow 4\ntap diceRollButton\nroom follow 5\nstate\nshow onlineStatusText");
+    EXPECT_EQ(json::parse(host->ReadLine()).at("roomEventsPlayed"), 5);
+    EXPECT_EQ(json::parse(host->ReadLine()).at("text"), "");
+    const auto firstRoll = Log(code, accounts[0]).at(4);
+    EXPECT_EQ(firstRoll.at("type"), "rolled");
+    EXPECT_EQ(firstRoll.at("colour"), "RED");
+    EXPECT_EQ(firstRoll.at("auto"), false);
+    host->Send("room follow\nstate");
 
     std::thread fingers([&] { PlayToTheEnd(code, accounts); });
     guest->Send("room follow 40\nstate");

@@ -22,6 +22,7 @@ void AuthorLobbyScene(engine::Scene& scene, const SceneServices& services) {
     for (const auto& [players, colour] : sizes) {
         auto& button = MakeButton(scene, "create" + std::to_string(players) + "Button", {x, 350, 200, 110},
                                   std::to_string(players) + " players", colour, &choose);
+        button.gameObject().appearance.textSize = 30;
         button.AddListener([&lobby, players = players] { lobby.CreateRoom(players); });
         x += 220;
     }
@@ -42,7 +43,7 @@ void AuthorLobbyScene(engine::Scene& scene, const SceneServices& services) {
     lobby.startButton->AddListener([&lobby] { lobby.StartMatch(); });
 
     lobby.statusText = &MakeLabel(scene, "statusText", {360, 960, 660, 120}, "", 28, kLightText);
-    MakeLabel(scene, "backHint", {360, 1200, 640, 40}, "Back leaves the room", 24, kLightText);
+    MakeLabel(scene, "backHint", {360, 1200, 640, 40}, "Back: to the main menu", 24, kLightText);
     MakeSoundHolder(scene);
 }
 
