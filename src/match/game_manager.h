@@ -81,7 +81,7 @@ public:
     void Start() override;
     void Update() override {
         BackMethod();
-        if (room_) PlayRoomEvents();
+        if (room_) FollowRoom();
     }
     void OnApplicationQuit() override;
     void OnDestroy() override;
@@ -222,6 +222,8 @@ private:
 
     // The online match.
     void StartRoom();
+    // Once a frame: plays what the match is ready for, at once when it lags far behind.
+    void FollowRoom();
     // A person's tap on the die (token 0) or a token, as an intent to the referee.
     void SendIntent(int token);
     // Plays the room's events as far as the match is ready for them: a roll once the die is

@@ -10,6 +10,10 @@ using ludo::online::RoomEvent;
 namespace {
 // A match that differs from the log again right after being rebuilt from it cannot follow it.
 constexpr int kMostRebuilds = 2;
+// A match this many events behind the log (the device was busy, or the others play faster
+// than its walks show) plays them unseen until it is a few steps behind.
+constexpr std::size_t kFarBehind = 16;
+constexpr std::size_t kNearlyThere = 2;
 }  // namespace
 
 void GameManager::StartRoom() {
@@ -18,6 +22,13 @@ void GameManager::StartRoom() {
     // Events already in the log (a player back in the room, a rebuild) are played at once,
     // unseen and unheard, to where the match stands.
     if (rooms->events().size() > 0) engine().CatchUp([this] { return PlayRoomEvents(); });
+}
+
+void GameManager::FollowRoom() {
+    PlayRoomEvents();
+    if (!room_ || room_->stopped || engine().catchingUp()) return;
+    if (rooms->events().size() - room_->played > kFarBehind)
+        engine().CatchUp([this] { return PlayRoomEvents() && rooms->events().size() - room_->played > kNearlyThere; });
 }
 
 void GameManager::SendIntent(int token) {

@@ -67,7 +67,7 @@ void RoomSession::Adopt(const Room& room, bool newRoom) {
     const bool sameRoom = room_ && room_->code == room.code;
     room_ = room;
     if (newRoom && !sameRoom) {
-        ++generation_;
+        NewGeneration();
         events_.clear();
         after_ = kNoEventsYet;
         started_ = false;
@@ -87,7 +87,14 @@ void RoomSession::Leave() {
     rebuilds = 0;
     played = 0;
     caughtUp = false;
+    NewGeneration();
+}
+
+void RoomSession::NewGeneration() {
     ++generation_;
+    // The wait for the older room's events ends now, unanswered.
+    if (following_ && rooms_) rooms_->CancelWait();
+    following_ = false;
 }
 
 void RoomSession::Follow(int delaySeconds) {
@@ -96,11 +103,7 @@ void RoomSession::Follow(int delaySeconds) {
     auto wait = rooms_->Events(room_->code, after_, delaySeconds);
     wait->OnEnded([this, alive = alive_, generation = generation_](const Pending<EventBatch>& done) {
         if (!*alive) return;
-        if (generation != generation_) {
-            following_ = false;
-            if (room_) Follow(0);  // a newer room: follow that one
-            return;
-        }
+        if (generation != generation_) return;  // a room left: its wait was cut short
         if (done.failed()) {
             if (Lasting(done.errorCode())) {
                 following_ = false;

@@ -57,6 +57,7 @@ private:
     ludo::online::PendingPtr<ludo::online::Room> Adopting(ludo::online::PendingPtr<ludo::online::Room> answer,
                                                         bool newRoom);
     void Adopt(const ludo::online::Room& room, bool newRoom);
+    void NewGeneration();
     void Follow(int delaySeconds);
     void Take(const ludo::online::EventBatch& batch);
 

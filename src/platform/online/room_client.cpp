@@ -46,6 +46,9 @@ struct RoomClient::Channel {
         woken.wait_for(lock, std::chrono::seconds(seconds), [this] { return stopping.load(); });
     }
 
+    // Ends the request under way; the connection opens again for the next.
+    void Cancel() { http.stop(); }
+
     void Stop() {
         {
             std::lock_guard lock(mutex);
@@ -143,6 +146,8 @@ PendingPtr<T> RoomClient::Authorised(Channel& channel, Call call, bool tracked) 
     });
     return pending;
 }
+
+void RoomClient::CancelWait() { events_->Cancel(); }
 
 PendingPtr<Room> RoomClient::Create(int players) {
     const std::string body = nlohmann::json{{"players", players}}.dump();

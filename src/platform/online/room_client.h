@@ -36,6 +36,9 @@ public:
     // The events past `after`, at once when there are some, else when the next one happens or
     // the server's wait runs out (then with none). `delaySeconds` first: a retry's pause.
     PendingPtr<EventBatch> Events(const std::string& code, std::int64_t after, int delaySeconds = 0);
+    // Cuts the wait for events under way short (it fails), so that the wait for another
+    // room's need not queue behind it.
+    void CancelWait();
 
     // Operations whose outcome has not reached the main thread, waiting for events apart: the
     // scripted mode holds its clock while they run.
