@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -297,40 +299,68 @@ TEST_P(RoomServiceTest, RoomsWithoutEventsExpire) {
     EXPECT_TRUE(rooms.Get(players_[0], fresh));
 }
 
+// The answer of one wait, which may come on another thread (PostgreSQL's notifications have one).
+class Answered {
+public:
+    RoomService::Answer Catch() {
+        return [this](Result<json> r) {
+            std::lock_guard lock(mutex_);
+            answer_ = std::move(r);
+            arrived_.notify_all();
+        };
+    }
+    bool Pending() {
+        std::lock_guard lock(mutex_);
+        return !answer_;
+    }
+    // Waits for it (bounded: a missing answer fails the test instead of hanging it).
+    std::optional<Result<json>> Take() {
+        std::unique_lock lock(mutex_);
+        arrived_.wait_for(lock, std::chrono::seconds(20), [this] { return answer_.has_value(); });
+        return std::exchange(answer_, std::nullopt);
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::optional<Result<json>> answer_;
+};
+
 TEST_P(RoomServiceTest, AWaitIsAnsweredByTheNextEventOrAtItsDeadline) {
     auto& rooms = a_->rooms();
     const auto code = FilledRoom(2, rooms);
     const auto inline_ = [](std::function<void()> job) { job(); };
+    Answered answered;
 
-    std::optional<Result<json>> answered;
-    rooms.AwaitEvents(players_[1], code, 0, 25, [&](Result<json> r) { answered = std::move(r); }, inline_);
-    ASSERT_TRUE(answered) << "events already there answer at once";
-    EXPECT_EQ((**answered)["next"], 3);
+    rooms.AwaitEvents(players_[1], code, 0, 25, answered.Catch(), inline_);
+    EXPECT_FALSE(answered.Pending()) << "events already there answer at once";
+    auto first = answered.Take();
+    ASSERT_TRUE(first && *first);
+    EXPECT_EQ((**first)["next"], 3);
 
-    answered.reset();
-    rooms.AwaitEvents(players_[1], code, 3, 25, [&](Result<json> r) { answered = std::move(r); }, inline_);
-    EXPECT_FALSE(answered);
+    rooms.AwaitEvents(players_[1], code, 3, 25, answered.Catch(), inline_);
+    EXPECT_TRUE(answered.Pending());
     EXPECT_EQ(rooms.waiting(), 1u);
     ASSERT_TRUE(rooms.Start(players_[0], code));
-    ASSERT_TRUE(answered);
-    EXPECT_EQ((**answered)["events"][0]["type"], "started");
-    EXPECT_EQ(rooms.waiting(), 0u);
+    auto woken = answered.Take();
+    ASSERT_TRUE(woken && *woken);
+    EXPECT_EQ((**woken)["events"][0]["type"], "started");
 
-    answered.reset();
-    rooms.AwaitEvents(players_[1], code, 4, 10, [&](Result<json> r) { answered = std::move(r); }, inline_);
+    rooms.AwaitEvents(players_[1], code, 4, 10, answered.Catch(), inline_);
     clock_.Advance(9);
     rooms.Tick();
-    EXPECT_FALSE(answered);
+    EXPECT_TRUE(answered.Pending());
     clock_.Advance(1);
     rooms.Tick();
-    ASSERT_TRUE(answered);
-    EXPECT_TRUE((**answered)["events"].empty());
-    EXPECT_EQ((**answered)["next"], 4);
+    auto timedOut = answered.Take();
+    ASSERT_TRUE(timedOut && *timedOut);
+    EXPECT_TRUE((**timedOut)["events"].empty());
+    EXPECT_EQ((**timedOut)["next"], 4);
 
-    answered.reset();
-    rooms.AwaitEvents(players_[1], code, 4, 26, [&](Result<json> r) { answered = std::move(r); }, inline_);
-    ASSERT_TRUE(answered);
-    EXPECT_EQ(CodeOf(*answered), ErrorCode::InvalidArgument);
+    rooms.AwaitEvents(players_[1], code, 4, 26, answered.Catch(), inline_);
+    auto refused = answered.Take();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(CodeOf(*refused), ErrorCode::InvalidArgument);
 }
 
 LUDO_INSTANTIATE_FOR_BACKENDS(RoomServiceTest);
@@ -340,21 +370,18 @@ LUDO_INSTANTIATE_FOR_BACKENDS(RoomServiceTest);
 class SharedDatabaseRoomTest : public RoomServiceTest {};
 
 TEST_P(SharedDatabaseRoomTest, TwoServersServeOneRoomAndTheirTimersActOnce) {
+    Answered heard;  // outlives both servers, whose waits answer when they close
     auto b = NewInstance();
     auto& rooms = a_->rooms();
     auto& other = b->rooms();
     const auto code = FilledRoom(2, rooms);
     ASSERT_TRUE(other.Join(players_[1], code)) << "a rejoin through the other server";
 
-    std::promise<Result<json>> heard;
-    other.AwaitEvents(players_[1], code, 3, 25, [&](Result<json> r) { heard.set_value(std::move(r)); },
-                      [](std::function<void()> job) { job(); });
+    other.AwaitEvents(players_[1], code, 3, 25, heard.Catch(), [](std::function<void()> job) { job(); });
     ASSERT_TRUE(rooms.Start(players_[0], code));
-    auto future = heard.get_future();
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    const auto woken = future.get();
-    ASSERT_TRUE(woken);
-    EXPECT_EQ((*woken)["events"][0]["type"], "started");
+    const auto woken = heard.Take();
+    ASSERT_TRUE(woken && *woken) << "the other server's wait heard of the append";
+    EXPECT_EQ((**woken)["events"][0]["type"], "started");
 
     for (int turn = 0; turn < 30; ++turn) {
         const auto before = (*rooms.Get(players_[0], code))["events"].get<int>();

@@ -10,12 +10,10 @@ namespace {
 
 constexpr int kPollMillis = 200;  // how soon a stopping feed notices
 
-struct ConnectionCloser {
-    void operator()(PGconn* c) const { PQfinish(c); }
-};
-using Owned = std::unique_ptr<PGconn, ConnectionCloser>;
+}  // namespace
 
-Owned ConnectAndListen(const std::string& url, const std::string& channel) {
+PostgresRoomEventFeed::Owned PostgresRoomEventFeed::ConnectAndListen(const std::string& url,
+                                                                     const std::string& channel) {
     Owned c(PQconnectdb(url.c_str()));
     if (!c || PQstatus(c.get()) != CONNECTION_OK) return nullptr;
     char* quoted = PQescapeIdentifier(c.get(), channel.c_str(), channel.size());
@@ -28,11 +26,11 @@ Owned ConnectAndListen(const std::string& url, const std::string& channel) {
     return ok ? std::move(c) : nullptr;
 }
 
-}  // namespace
-
 PostgresRoomEventFeed::PostgresRoomEventFeed(std::string url, std::string channel, RoomEventHandler handler)
     : url_(std::move(url)), channel_(std::move(channel)), handler_(std::move(handler)) {
-    thread_ = std::thread([this] { Listen(); });
+    // Listening before the constructor returns: no append made after it goes unheard.
+    auto first = ConnectAndListen(url_, channel_);
+    thread_ = std::thread([this, c = first.release()] { Listen(Owned(c)); });
 }
 
 PostgresRoomEventFeed::~PostgresRoomEventFeed() {
@@ -40,10 +38,12 @@ PostgresRoomEventFeed::~PostgresRoomEventFeed() {
     thread_.join();
 }
 
-void PostgresRoomEventFeed::Listen() {
+void PostgresRoomEventFeed::Listen(Owned first) {
+    Owned c = std::move(first);
+    const bool heardFromTheStart = c != nullptr;
     bool firstConnection = true;
     while (!stopping_) {
-        Owned c = ConnectAndListen(url_, channel_);
+        if (!c) c = ConnectAndListen(url_, channel_);
         if (!c) {
             for (int i = 0; i < 5 && !stopping_; ++i) {
                 pollfd none{};
@@ -51,7 +51,7 @@ void PostgresRoomEventFeed::Listen() {
             }
             continue;
         }
-        if (!firstConnection) handler_("");
+        if (!firstConnection || !heardFromTheStart) handler_("");
         firstConnection = false;
         while (!stopping_) {
             pollfd fd{PQsocket(c.get()), POLLIN, 0};
@@ -62,6 +62,7 @@ void PostgresRoomEventFeed::Listen() {
                 PQfreemem(n);
             }
         }
+        c.reset();
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <libpq-fe.h>
+
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -17,7 +20,12 @@ public:
     ~PostgresRoomEventFeed() override;
 
 private:
-    void Listen();
+    struct Closer {
+        void operator()(PGconn* c) const { PQfinish(c); }
+    };
+    using Owned = std::unique_ptr<PGconn, Closer>;
+    static Owned ConnectAndListen(const std::string& url, const std::string& channel);
+    void Listen(Owned first);
 
     std::string url_;
     std::string channel_;
