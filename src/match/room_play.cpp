@@ -167,9 +167,12 @@ void GameManager::Rebuild(const std::string& why) {
     if (++rooms->rebuilds > kMostRebuilds) {
         engine().log().Error("The match cannot follow the room's log: " + why);
         onlineStatusText->text = "This match cannot follow the server: " + why;
+        rooms->GiveUp(onlineStatusText->text);
         return;
     }
     engine().log().Warning("The match differs from the room's log (" + why + "); it is rebuilt from the log");
+    // Read afresh: the copy held may be what went wrong.
+    rooms->ReadAgain();
     engine().LoadScene("Ludo");
 }
 

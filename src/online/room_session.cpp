@@ -90,6 +90,21 @@ void RoomSession::Leave() {
     NewGeneration();
 }
 
+void RoomSession::ReadAgain() {
+    if (!room_) return;
+    NewGeneration();
+    events_.clear();
+    after_ = kNoEventsYet;
+    played = 0;
+    caughtUp = false;
+    Follow(0);
+}
+
+void RoomSession::GiveUp(const std::string& why) {
+    NewGeneration();
+    problem_ = why;
+}
+
 void RoomSession::NewGeneration() {
     ++generation_;
     // The wait for the older room's events ends now, unanswered.

@@ -32,6 +32,10 @@ public:
     ludo::online::PendingPtr<std::int64_t> Send(ludo::online::Intent intent);
     // Forgets the room and stops following it.
     void Leave();
+    // Drops the events received and reads the room's log again from its start.
+    void ReadAgain();
+    // The match cannot follow the log: following stops, and `problem` says why.
+    void GiveUp(const std::string& why);
 
     bool inRoom() const { return room_.has_value(); }
     const ludo::online::Room& room() const { return *room_; }

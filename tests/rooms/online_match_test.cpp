@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <thread>
@@ -135,6 +137,36 @@ protected:
         return json::parse(lines.substr(lines.rfind('\n') + 1));
     }
 
+    // Rewrites event n of the room's stored log, as a tampered database would hold it.
+    void AlterStoredEvent(const std::string& code, const json& event) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir_.path() / "server.db").c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* update = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE room_events SET event = ?1 WHERE code = ?2 AND n = ?3", -1, &update,
+                                     nullptr),
+                  SQLITE_OK);
+        const std::string text = event.dump();
+        sqlite3_bind_text(update, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(update, 2, code.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(update, 3, event.at("n").get<std::int64_t>());
+        EXPECT_EQ(sqlite3_step(update), SQLITE_DONE);
+        sqlite3_finalize(update);
+        sqlite3_close(db);
+    }
+
+    // A two-player room whose guest joined and then stood still, its match played to `events`.
+    std::string RoomWithAnIdleGuest(const std::vector<Account>& accounts, LudoClient& host, LudoClient& guest,
+                                    std::int64_t events) {
+        host.Send("room create 2");
+        const std::string code = json::parse(host.ReadLine()).at("code");
+        guest.Send("room join " + code);
+        guest.ReadLine();
+        host.Send("room start\nroom follow\nstate");
+        PlayToTheEnd(code, accounts, events);
+        return code;
+    }
+
     // What the match stands at: whose turn, every token's steps and square, the homes.
     static json MatchFields(const json& state) {
         static const std::regex kMatch("playerTurn|currentPlayerName|currentPlayer|.*Steps|total.*InHouse|.*ColName");
@@ -255,13 +287,8 @@ TEST_F(OnlineMatchTest, ATapOutOfTurnIsRefusedAndAClientKilledMidMatchRejoinsAnd
 TEST_F(OnlineMatchTest, ARollAlteredInTheStoredLogFailsTheDiceCheckOfTheClientThatReadsIt) {
     const std::vector<Account> accounts{MakeAccount("ann"), MakeAccount("bo")};
     auto host = SignedInClient(accounts[0]);
-    host->Send("room create 2");
-    const std::string code = json::parse(host->ReadLine()).at("code");
     auto guest = SignedInClient(accounts[1]);
-    guest->Send("room join " + code);
-    guest->ReadLine();
-    host->Send("room start\nroom follow\nstate");
-    PlayToTheEnd(code, accounts, 40);
+    const auto code = RoomWithAnIdleGuest(accounts, *host, *guest, 40);
 
     // A roll that offered nothing, told as another value that offers nothing either: the
     // match goes on just the same, only the dice tell.
@@ -276,19 +303,7 @@ TEST_F(OnlineMatchTest, ARollAlteredInTheStoredLogFailsTheDiceCheckOfTheClientTh
     const int told = altered->at("value").get<int>() % 5 + 1;
     json changed = *altered;
     changed["value"] = told;
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((dir_.path() / "server.db").c_str(), &db), SQLITE_OK);
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_stmt* update = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE room_events SET event = ?1 WHERE code = ?2 AND n = ?3", -1, &update, nullptr),
-              SQLITE_OK);
-    const std::string text = changed.dump();
-    sqlite3_bind_text(update, 1, text.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(update, 2, code.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(update, 3, altered->at("n").get<std::int64_t>());
-    EXPECT_EQ(sqlite3_step(update), SQLITE_DONE);
-    sqlite3_finalize(update);
-    sqlite3_close(db);
+    AlterStoredEvent(code, changed);
 
     // The guest's script has stood still since it joined, so its frames have asked for none
     // of the match's events: it reads them now, the altered one among them.
@@ -301,6 +316,37 @@ TEST_F(OnlineMatchTest, ARollAlteredInTheStoredLogFailsTheDiceCheckOfTheClientTh
                                               " does not match: it showed " + std::to_string(told) +
                                               ", the seed gives " + std::to_string(altered->at("value").get<int>()));
     EXPECT_EQ(MatchFields(guestState), MatchFields(hostState));
+}
+
+// After every step the match is checked against what the log says it led to; a match that
+// differs is rebuilt from the log read afresh, and one that still differs stops with why.
+TEST_F(OnlineMatchTest, AMatchThatDiffersFromTheLogIsRebuiltFromItAndStopsWhenItStillDiffers) {
+    const std::vector<Account> accounts{MakeAccount("ann"), MakeAccount("bo")};
+    auto host = SignedInClient(accounts[0]);
+    auto guest = SignedInClient(accounts[1]);
+    const auto code = RoomWithAnIdleGuest(accounts, *host, *guest, 40);
+    const auto log = Log(code, accounts[0]);
+    const auto moved = std::find_if(log.begin(), log.end(), [](const json& e) { return e.at("type") == "moved"; });
+    ASSERT_NE(moved, log.end());
+    json changed = *moved;
+    changed["steps"] = moved->at("steps").get<int>() + 1;
+    AlterStoredEvent(code, changed);
+
+    guest->Send("room follow\nstate");
+    const auto stopped = guest->ReadLine();
+    EXPECT_NE(stopped.find("This match cannot follow the server: "), std::string::npos) << stopped;
+    EXPECT_NE(stopped.find("steps in, the log says " + changed.at("steps").dump()), std::string::npos) << stopped;
+    EXPECT_EQ(guest->Finish(), 2);
+    std::ifstream file(dir_.path() / "client-bo" / "ludo.log");
+    const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::size_t rebuilds = 0;
+    for (auto at = written.find("it is rebuilt from the log"); at != std::string::npos;
+         at = written.find("it is rebuilt from the log", at + 1))
+        ++rebuilds;
+    EXPECT_EQ(rebuilds, 2u) << written;
+
+    PlayToTheEnd(code, accounts);
+    EXPECT_EQ(json::parse(host->ReadLine()).at("diceCheck"), "Dice verified") << "the host read the log untouched";
 }
 
 }  // namespace
