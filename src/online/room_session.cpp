@@ -13,12 +13,6 @@ constexpr std::int64_t kNoEventsYet = 0;
 constexpr int kRetrySeconds = 1;
 // Errors after which asking again cannot help: a bad token, no access, no such room.
 bool Lasting(int code) { return code == 101 || code == 102 || code == 104 || code == 106 || code == 110 || code > 114; }
-}  // namespace
-
-RoomSession::RoomSession(ludo::online::RoomClient* rooms, ludo::online::OnlineClient& accounts)
-    : rooms_(rooms), accounts_(accounts) {}
-
-RoomSession::~RoomSession() { *alive_ = false; }
 
 template <class T>
 PendingPtr<T> Unavailable() {
@@ -26,6 +20,12 @@ PendingPtr<T> Unavailable() {
     pending->Fail(109, "online matches need a server: set databaseUrl = http://host:port");
     return pending;
 }
+}  // namespace
+
+RoomSession::RoomSession(ludo::online::RoomClient* rooms, ludo::online::OnlineClient& accounts)
+    : rooms_(rooms), accounts_(accounts) {}
+
+RoomSession::~RoomSession() { *alive_ = false; }
 
 PendingPtr<Room> RoomSession::Create(int players) {
     if (!rooms_) return Unavailable<Room>();
