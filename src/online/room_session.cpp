@@ -15,10 +15,16 @@ constexpr int kRetrySeconds = 1;
 bool Lasting(int code) { return code == 101 || code == 102 || code == 104 || code == 106 || code == 110 || code > 114; }
 
 template <class T>
-PendingPtr<T> Unavailable() {
+PendingPtr<T> Failed(int code, std::string why) {
     auto pending = std::make_shared<Pending<T>>();
-    pending->Fail(109, "online matches need a server: set databaseUrl = http://host:port");
+    pending->Fail(code, std::move(why));
     return pending;
+}
+
+template <class T>
+PendingPtr<T> Unavailable(bool haveServer) {
+    if (!haveServer) return Failed<T>(109, "online matches need a server: set databaseUrl = http://host:port");
+    return Failed<T>(106, "there is no room: create or join one first");
 }
 }  // namespace
 
@@ -28,27 +34,27 @@ RoomSession::RoomSession(ludo::online::RoomClient* rooms, ludo::online::OnlineCl
 RoomSession::~RoomSession() { *alive_ = false; }
 
 PendingPtr<Room> RoomSession::Create(int players) {
-    if (!rooms_) return Unavailable<Room>();
+    if (!rooms_) return Unavailable<Room>(rooms_ != nullptr);
     return Adopting(rooms_->Create(players), true);
 }
 
 PendingPtr<Room> RoomSession::Join(const std::string& code) {
-    if (!rooms_) return Unavailable<Room>();
+    if (!rooms_) return Unavailable<Room>(rooms_ != nullptr);
     return Adopting(rooms_->Join(code), true);
 }
 
 PendingPtr<Room> RoomSession::Start() {
-    if (!rooms_ || !room_) return Unavailable<Room>();
+    if (!rooms_ || !room_) return Unavailable<Room>(rooms_ != nullptr);
     return Adopting(rooms_->Start(room_->code), false);
 }
 
 PendingPtr<Room> RoomSession::Refresh() {
-    if (!rooms_ || !room_) return Unavailable<Room>();
+    if (!rooms_ || !room_) return Unavailable<Room>(rooms_ != nullptr);
     return Adopting(rooms_->Get(room_->code), false);
 }
 
 PendingPtr<std::int64_t> RoomSession::Send(ludo::online::Intent intent) {
-    if (!rooms_ || !room_) return Unavailable<std::int64_t>();
+    if (!rooms_ || !room_) return Unavailable<std::int64_t>(rooms_ != nullptr);
     return rooms_->Send(room_->code, intent);
 }
 
