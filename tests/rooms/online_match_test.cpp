@@ -14,6 +14,7 @@
 
 #include "ludo_client.h"
 #include "server_process.h"
+#include "test_storage.h"
 #include "support/ludo_process.h"
 #include "support/temp_dir.h"
 
@@ -32,13 +33,21 @@ class OnlineMatchTest : public ::testing::Test {
 protected:
     // Three seconds (counted in whole seconds: two at the least) leave the test's own intents
     // time to come first; a seat it sits out is played by the server's timer.
-    OnlineMatchTest() : server_(LUDO_SERVER, (dir_.path() / "server.db").string(), {"--turn-seconds", "3"}) {}
+    OnlineMatchTest() : server_(Server((dir_.path() / "server.db").string())) {}
 
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(server_.port()); }
+    static std::unique_ptr<ludo::testing::ServerProcess> Server(const std::string& storage) {
+        return std::make_unique<ludo::testing::ServerProcess>(LUDO_SERVER, storage,
+                                                              std::vector<std::string>{"--turn-seconds", "3"});
+    }
+
+    std::string url() const { return UrlOf(*server_); }
+    static std::string UrlOf(const ludo::testing::ServerProcess& server) {
+        return "http://127.0.0.1:" + std::to_string(server.port());
+    }
 
     json Call(const std::string& method, const std::string& path, const json& body, const std::string& token,
               int* status = nullptr) {
-        auto http = server_.Client();
+        auto http = server_->Client();
         const httplib::Headers headers =
             token.empty() ? httplib::Headers{} : httplib::Headers{{"Authorization", "Bearer " + token}};
         auto reply = method == "GET" ? http.Get(path.c_str(), headers)
@@ -57,8 +66,9 @@ protected:
         return a;
     }
 
-    std::unique_ptr<LudoClient> SignedInClient(const Account& a) {
-        auto client = std::make_unique<LudoClient>(LUDO_BINARY, url(), dir_.path() / ("client-" + a.name));
+    std::unique_ptr<LudoClient> SignedInClient(const Account& a, const std::string& serverUrl = {}) {
+        auto client = std::make_unique<LudoClient>(LUDO_BINARY, serverUrl.empty() ? url() : serverUrl,
+                                                   dir_.path() / ("client-" + a.name));
         client->Send("tap onlineButton\nwait 0.2\ntype emailLoginField " + a.email + "\ntype passwordLoginField " +
                      a.password + "\ntap LoginButton\nwait 0.5\ntap onlineMatchButton\nwait 0.1");
         return client;
@@ -167,6 +177,8 @@ protected:
         return code;
     }
 
+    void FourClientsPlayAWholeMatch(const std::vector<std::string>& urls);
+
     // What the match stands at: whose turn, every token's steps and square, the homes.
     static json MatchFields(const json& state) {
         static const std::regex kMatch("playerTurn|currentPlayerName|currentPlayer|.*Steps|total.*InHouse|.*ColName");
@@ -186,14 +198,18 @@ protected:
     }
 
     testing_support::TempDir dir_;
-    ludo::testing::ServerProcess server_;
+    std::unique_ptr<ludo::testing::TestStorage> shared_;  // outlives the servers on it
+    std::unique_ptr<ludo::testing::ServerProcess> server_;
 };
 
-TEST_F(OnlineMatchTest, FourClientsFollowAWholeMatchToTheServersEndAndTheSameMatchPlayedLocally) {
+// Four players, each on a client of the server at `urls[i % urls.size()]`, play a whole
+// match: every client ends where the server's log and the same match played locally end.
+void OnlineMatchTest::FourClientsPlayAWholeMatch(const std::vector<std::string>& urls) {
     std::vector<Account> accounts;
     for (const char* name : {"ann", "bo", "cy", "di"}) accounts.push_back(MakeAccount(name));
     std::vector<std::unique_ptr<LudoClient>> clients;
-    for (const auto& a : accounts) clients.push_back(SignedInClient(a));
+    for (std::size_t i = 0; i < accounts.size(); ++i)
+        clients.push_back(SignedInClient(accounts[i], urls[i % urls.size()]));
 
     clients[0]->Send("room create 4");
     const auto created = json::parse(clients[0]->ReadLine());
@@ -230,6 +246,21 @@ TEST_F(OnlineMatchTest, FourClientsFollowAWholeMatchToTheServersEndAndTheSameMat
         EXPECT_EQ(reported.at("rolls"), room.at("rolls"));
         EXPECT_EQ(clients[i]->Finish(), 0);
     }
+}
+
+TEST_F(OnlineMatchTest, FourClientsFollowAWholeMatchToTheServersEndAndTheSameMatchPlayedLocally) {
+    FourClientsPlayAWholeMatch({url()});
+}
+
+// Two servers on one PostgreSQL, two clients on each: the room, its log and its timer are the
+// storage's, so every client sees one match.
+TEST_F(OnlineMatchTest, FourClientsSplitBetweenTwoServersOnOneDatabasePlayOneMatch) {
+    if (const auto why = ludo::testing::TestStorage::UnavailableReason(ludo::testing::Backend::Postgres); !why.empty())
+        GTEST_SKIP() << why;
+    shared_ = std::make_unique<ludo::testing::TestStorage>(ludo::testing::Backend::Postgres);
+    server_ = Server(shared_->location());
+    const auto other = Server(shared_->location());
+    FourClientsPlayAWholeMatch({url(), UrlOf(*other)});
 }
 
 TEST_F(OnlineMatchTest, ATapOutOfTurnIsRefusedAndAClientKilledMidMatchRejoinsAndCatchesUp) {
