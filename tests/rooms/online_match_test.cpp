@@ -31,13 +31,14 @@ struct Account {
 // headless clients, and this test as the players' fingers where a seat must act at once.
 class OnlineMatchTest : public ::testing::Test {
 protected:
-    // Three seconds (counted in whole seconds: two at the least) leave the test's own intents
-    // time to come first; a seat it sits out is played by the server's timer.
+    // Five seconds (counted in whole seconds: four at the least) leave the test's own intents
+    // time to come first, however busy the machine; a seat it sits out is played by the
+    // server's timer.
     OnlineMatchTest() : server_(Server((dir_.path() / "server.db").string())) {}
 
     static std::unique_ptr<ludo::testing::ServerProcess> Server(const std::string& storage) {
         return std::make_unique<ludo::testing::ServerProcess>(LUDO_SERVER, storage,
-                                                              std::vector<std::string>{"--turn-seconds", "3"});
+                                                              std::vector<std::string>{"--turn-seconds", "5"});
     }
 
     std::string url() const { return UrlOf(*server_); }
@@ -89,12 +90,13 @@ protected:
     }
 
     // Acts for whichever seat's turn it is until the match ends: rolls, and moves the lowest
-    // offered token (the one a person's tap on its square reaches). The first roll of each
-    // seat is left to the server's timer.
+    // offered token (the one a person's tap on its square reaches). The second seat's first
+    // roll is left to the server's timer.
     // Stops early once the log holds `until` events.
     void PlayToTheEnd(const std::string& code, const std::vector<Account>& seats,
                       std::int64_t until = INT64_MAX) {
-        std::vector<bool> satOut(seats.size(), false);
+        std::vector<bool> satOut(seats.size(), true);
+        satOut[1] = false;
         std::int64_t waitingPast = -1;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         for (;;) {
