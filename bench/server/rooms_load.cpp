@@ -212,10 +212,11 @@ int main(int argc, char** argv) {
 
     // Four accounts, seated in every room: each as if from its own address (the bench is a trusted proxy).
     std::vector<std::string> tokens;
+    const auto run = std::to_string(std::chrono::system_clock::now().time_since_epoch().count());  // a database may hold earlier runs
     for (int i = 0; i < kSeats; ++i) {
         httplib::Client c(host, port);
         c.set_read_timeout(60, 0);
-        const json body{{"email", "rooms" + std::to_string(i) + "@bench.test"}, {"password", "bench-password-1"},
+        const json body{{"email", "rooms" + std::to_string(i) + "-" + run + "@bench.test"}, {"password", "bench-password-1"},
                         {"displayName", "Seat " + std::to_string(i)}};
         tokens.push_back(Must(c.Post("/v1/accounts/signup", {{"X-Forwarded-For", "10.9.0." + std::to_string(i + 1)}},
                                      body.dump(), "application/json"), 200)["idToken"]);
