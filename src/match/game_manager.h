@@ -230,7 +230,7 @@ private:
     // ready, a move once its roll has offered the token; each checked against the log. True
     // while there is more to play.
     bool PlayRoomEvents();
-    bool PlayRoomEventsOnce();
+    bool PlayReadyRoomEvents();
     enum class Step { Wait, Played, Diverged };
     Step PlayRoomEvent(const ludo::online::RoomEvent& e);
     Step CheckLastStep();

@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "game_manager.h"
 #include "online/dice_check.h"
 
@@ -50,7 +48,7 @@ std::vector<int> GameManager::OfferedTokens(Colour c) const {
 }
 
 bool GameManager::PlayRoomEvents() {
-    const bool more = PlayRoomEventsOnce();
+    const bool more = PlayReadyRoomEvents();
     if (room_ && !room_->stopped) {
         rooms->played = room_->played;
         rooms->caughtUp = !more && room_->played == rooms->events().size();
@@ -58,7 +56,7 @@ bool GameManager::PlayRoomEvents() {
     return more;
 }
 
-bool GameManager::PlayRoomEventsOnce() {
+bool GameManager::PlayReadyRoomEvents() {
     if (!room_ || room_->stopped) return false;
     if (!rooms->inRoom() || rooms->generation() != room_->generation) {
         room_->stopped = true;  // the room was left: nothing more to follow
