@@ -277,6 +277,10 @@ TEST_P(RoomServiceTest, TheTurnTimerPlaysAWholeRoomToItsEndWithVerifiableDice) {
     const auto verdict = fairdice::Verify(*seed, room["commitment"].get<std::string>(), stored);
     EXPECT_TRUE(verdict.commitmentMatches);
     EXPECT_EQ(verdict.firstWrongRoll, 5u);
+
+    // A stored event that is no JSON at all is a storage fault, answered as one.
+    database().ExecSql("UPDATE room_events SET event = '{' WHERE code = '" + code + "' AND n = 3");
+    EXPECT_EQ(CodeOf(rooms.Events(players_[0], code, 0)), ErrorCode::StorageFailure);
 }
 
 TEST_P(RoomServiceTest, RoomCreationIsLimitedPerAccount) {

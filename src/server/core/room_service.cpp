@@ -292,7 +292,12 @@ Result<json> RoomService::Events(const Principal& who, std::string_view typed, s
         if (!*room) return MakeError(ErrorCode::RoomNotFound, "no room has this code");
     }
     json events = json::array();
-    for (const auto& text : *texts) events.push_back(json::parse(text));
+    for (const auto& text : *texts) {
+        auto event = json::parse(text, nullptr, false);
+        if (event.is_discarded())
+            return MakeError(ErrorCode::StorageFailure, "a stored event of room " + *code + " is not JSON");
+        events.push_back(std::move(event));
+    }
     return json{{"events", events}, {"next", from + static_cast<std::int64_t>(texts->size())}};
 }
 
@@ -325,7 +330,15 @@ void RoomService::AwaitUntil(const Principal& who, std::string code, std::int64_
     if (!pending() || clock_.NowSeconds() >= deadline || waiters_.closed()) return answer(std::move(events));
     auto shared = std::make_shared<Answer>(std::move(answer));
     const auto id = waiters_.Add(NormalisedRoomCode(code).value_or(code), deadline, [=, this] {
-        run([=, this] { AwaitUntil(who, code, from, deadline, std::move(*shared), run); });
+        run([=, this] {
+            // Outside any request's own guard: a fault (a stored event that is not what it should
+            // be) is answered, never thrown into the thread that woke it.
+            try {
+                AwaitUntil(who, code, from, deadline, *shared, run);
+            } catch (const std::exception& ex) {
+                (*shared)(MakeError(ErrorCode::StorageFailure, ex.what()));
+            }
+        });
     });
     // An event appended between the read and the registration woke nobody: look once more.
     events = Events(who, code, from);
