@@ -33,6 +33,10 @@ App::App(const AppSettings& settings) : engine_(std::make_unique<engine::Engine>
     online_ = std::make_unique<ludo::online::FaultInjectingClient>(ludo::online::MakeOnlineClient(online),
                                                                    online.dispatch);
     services_.onlineClient = online_.get();
+    if (settings.databaseUrl != "embedded")
+        roomClient_ = std::make_unique<ludo::online::RoomClient>(settings.databaseUrl, *online_, online.dispatch);
+    rooms_ = std::make_unique<online::RoomSession>(roomClient_.get(), *online_);
+    services_.rooms = rooms_.get();
     services_.adGameId = settings.adGameId;
     services_.adPlacement = settings.adPlacement;
     services_.currentUserId = [client = online_.get()]() -> std::optional<std::string> {
@@ -53,6 +57,8 @@ App::~App() {
     // goes first, then the client (letting its queued writes finish), then the engine.
     engine_->UnloadActiveScene();
     ads_.reset();
+    rooms_.reset();
+    roomClient_.reset();
     online_.reset();
     engine_.reset();
 }

@@ -6,7 +6,9 @@
 #include "match/match_journal.h"
 #include "platform/ads/house_ads.h"
 #include "platform/engine/engine.h"
+#include "online/room_session.h"
 #include "platform/online/fault_injecting_client.h"
+#include "platform/online/room_client.h"
 #include "scenes/content/scene_registry.h"
 
 namespace app {
@@ -23,6 +25,9 @@ public:
     ludo::online::FaultInjectingClient& online() { return *online_; }
     ads::HouseAds& ads() { return *ads_; }
     match::MatchJournal& journal() { return *journal_; }
+    // The room of the online match; it has no server to ask with an embedded database.
+    online::RoomSession& rooms() { return *rooms_; }
+    ludo::online::RoomClient* roomClient() { return roomClient_.get(); }
     // Loads the start screen; the loop (window or script) runs from there.
     void Begin();
 
@@ -32,6 +37,8 @@ private:
     std::unique_ptr<match::MatchJournal> journal_;
     std::unique_ptr<ludo::online::FaultInjectingClient> online_;
     std::unique_ptr<ads::HouseAds> ads_;
+    std::unique_ptr<ludo::online::RoomClient> roomClient_;
+    std::unique_ptr<online::RoomSession> rooms_;
 };
 
 }  // namespace app

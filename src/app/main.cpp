@@ -5,6 +5,7 @@
 #include "app.h"
 #include "journal_script.h"
 #include "online_commands.h"
+#include "room_commands.h"
 #include "platform/sdl/mixer.h"
 #include "platform/sdl/offscreen.h"
 #include "platform/sdl/window.h"
@@ -26,6 +27,7 @@ int RunScript(app::App& game, const std::filesystem::path& path) {
     app::AddOnlineCommands(runner, game.engine(), game.online());
     app::AddAdCommands(runner, game.ads());
     app::AddJournalCommand(runner, game.engine(), game.journal());
+    app::AddRoomCommands(runner, game.engine(), game.rooms(), game.roomClient());
     std::ifstream file;
     if (path != "-") {
         file.open(path);

@@ -45,7 +45,7 @@ void AwaitOutcome(engine::Engine& engine, const FaultInjectingClient& client) {
 }  // namespace
 
 void AddOnlineCommands(ScriptRunner& runner, engine::Engine& engine, FaultInjectingClient& client) {
-    runner.SetBeforeFrame([&engine, &client] { AwaitOutcome(engine, client); });
+    runner.AddBeforeFrame([&engine, &client] { AwaitOutcome(engine, client); });
 
     runner.AddCommand("db", [&runner, &client](const std::string& args) {
         auto read = client.OperatorRead(ParsePath(args));

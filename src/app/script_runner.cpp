@@ -50,7 +50,7 @@ void ScriptRunner::AddCommand(const std::string& name, Command command) { comman
 void ScriptRunner::RunFrames(int count) {
     int left = count;
     while (left > 0 && !engine_.quitRequested()) {
-        if (beforeFrame_) beforeFrame_();
+        for (const auto& hook : beforeFrame_) hook();
         // The last frame is always run: the next command may observe it.
         const long skipped = engine_.SkipIdleFrames(kFrameSeconds, left - 1);
         if (skipped > 0) {

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/engine/engine.h"
 
@@ -30,9 +31,10 @@ public:
 
     // Later layers add their own commands (ads, the database, screenshots).
     void AddCommand(const std::string& name, Command command);
-    // Runs before every frame; the online commands use it to hold the virtual clock while
-    // the service works, so that a script's outcome never depends on the machine's speed.
-    void SetBeforeFrame(std::function<void()> hook) { beforeFrame_ = std::move(hook); }
+    // Runs before every frame, after those added before it; the online commands use it to
+    // hold the virtual clock while the service works, so that a script's outcome never
+    // depends on the machine's speed.
+    void AddBeforeFrame(std::function<void()> hook) { beforeFrame_.push_back(std::move(hook)); }
 
     // Runs the script; 0 when it ran to its end, 2 when a line was wrong (the message
     // names the line on `errors`).
@@ -51,7 +53,7 @@ private:
     engine::Engine& engine_;
     std::ostream& out_;
     std::map<std::string, Command> commands_;
-    std::function<void()> beforeFrame_;
+    std::vector<std::function<void()>> beforeFrame_;
 };
 
 }  // namespace app

@@ -33,7 +33,7 @@ void GameManager::StartCoinsAndAccount() {
 void GameManager::OnDestroy() {
     if (ads) ads->RemoveListener(*this);
     // Left for another scene; a quit (or the system's kill) keeps the match to continue.
-    if (journal && !engine().quitRequested()) journal->End();
+    if (journal && !room_ && !engine().quitRequested()) journal->End();
 }
 
 void GameManager::PauseAdButton() {

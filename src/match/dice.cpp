@@ -10,6 +10,10 @@ constexpr double kComputerPause = 0.35;
 }  // namespace
 
 void GameManager::DiceRolling() {
+    if (room_ && !room_->playingEvent) {
+        SendIntent(0);
+        return;
+    }
     JournalTap();
     StartRoutine("diceRolling", diceRolling());
     StartRoutine("PlayerNotInitialized", PlayerNotInitialized());

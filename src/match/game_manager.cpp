@@ -25,7 +25,8 @@ void GameManager::Start() {
         for (auto& t : of(c).tokens) t.border->SetActive(false);
     for (Colour c : kColours) of(c).winScreen->SetActive(false);
     SetUpMode();
-    StartJournal();
+    if (rooms && rooms->inRoom() && rooms->started()) StartRoom();
+    else StartJournal();
 }
 
 void GameManager::SetUpMode() {
@@ -100,6 +101,11 @@ void GameManager::WriteState(nlohmann::json& out) const {
     for (Colour c : kColours)
         for (int k = 1; k <= kTokensPerColour; ++k) out[ContactNameField(c, k)] = ContactName(c, k);
     out["howManyPlayers"] = mode();
+    if (room_) {
+        out["room"] = rooms->inRoom() ? rooms->room().code : std::string();
+        out["roomEventsPlayed"] = room_->played;
+        out["diceCheck"] = room_->diceCheck;
+    }
 }
 
 }  // namespace match

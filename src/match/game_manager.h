@@ -9,6 +9,7 @@
 #include "colour.h"
 #include "match_journal.h"
 #include "online/name_greeting.h"
+#include "online/room_session.h"
 #include "platform/ads/ad_service.h"
 #include "platform/engine/engine.h"
 #include "platform/online/online_client.h"
@@ -71,12 +72,21 @@ public:
     std::string myPlacementId = "rewardedVideo";
     // Where the match's inputs are kept so that it can be continued; null when it keeps none.
     MatchJournal* journal = nullptr;
+    // The room of an online match: when it has started, taps become intents sent to its
+    // referee and its log drives the match. Null, or no started room: a match on this device.
+    online::RoomSession* rooms = nullptr;
+    engine::Label* onlineStatusText = nullptr;  // the referee's refusals
+    engine::Label* diceCheckText = nullptr;     // on the end screen: whether the dice were fair
 
     void Start() override;
-    void Update() override { BackMethod(); }
+    void Update() override {
+        BackMethod();
+        if (room_) FollowRoom();
+    }
     void OnApplicationQuit() override;
     void OnDestroy() override;
-    bool IdleWithoutInput() const override { return true; }  // Update answers the Back key only
+    // Update answers the Back key only, and plays the room's events online.
+    bool IdleWithoutInput() const override { return !room_; }
     void WriteState(nlohmann::json& out) const override;
 
     // The die's button.
@@ -209,6 +219,35 @@ private:
     std::optional<Replay> replay_;
     // Loads the scene and writes the live coin count back to the store.
     void LeaveFor(const std::string& sceneName);
+
+    // The online match.
+    void StartRoom();
+    // Once a frame: plays what the match is ready for, at once when it lags far behind.
+    void FollowRoom();
+    // A person's tap on the die (token 0) or a token, as an intent to the referee.
+    void SendIntent(int token);
+    // Plays the room's events as far as the match is ready for them: a roll once the die is
+    // ready, a move once its roll has offered the token; each checked against the log. True
+    // while there is more to play.
+    bool PlayRoomEvents();
+    bool PlayReadyRoomEvents();
+    enum class Step { Wait, Played, Diverged };
+    Step PlayRoomEvent(const ludo::online::RoomEvent& e);
+    Step CheckLastStep();
+    // What the match must show once the last played event has run its course.
+    std::string CheckAfter(const ludo::online::RoomEvent& e) const;
+    void EndRoomMatch(const ludo::online::RoomEvent& ended);
+    void Rebuild(const std::string& why);
+    std::vector<int> OfferedTokens(Colour c) const;
+    struct RoomPlay {
+        std::uint64_t generation = 0;
+        std::size_t played = 0;
+        bool playingEvent = false;  // the die or a token is raised for an event, not a person
+        std::optional<ludo::online::RoomEvent> check;  // the last played event, checked once settled
+        bool stopped = false;
+        std::string diceCheck;
+    };
+    std::optional<RoomPlay> room_;
 
     std::array<std::array<TokenState, kTokensPerColour>, 4> tokens_{};
     std::array<std::int32_t, 4> totalInHouse_{};

@@ -26,13 +26,13 @@ void GameManager::StartJournal() {
 }
 
 void GameManager::JournalTap() {
-    if (!journal) return;
+    if (!journal || room_) return;
     if (const auto* target = engine().tapTarget())
         journal->Record({JournalEntry::Kind::Tap, engine().sceneFrame(), 0, target->name});
 }
 
 void GameManager::JournalRoll() {
-    if (!journal) return;
+    if (!journal || room_) return;
     if (replay_) ++replay_->rollsDrawn;
     journal->Record({JournalEntry::Kind::Roll, engine().sceneFrame(), selectDiceNumAnimation, {}});
 }

@@ -25,12 +25,15 @@ engine::Routine GameManager::GameCompletedRoutine() {
 
 // Playing again writes the count too: the next match reads it from the store, and coins
 // credited during this one would otherwise be lost.
-void GameManager::yesGameCompleted() { LeaveFor("Ludo"); }
+// Online, playing again means a new room.
+void GameManager::yesGameCompleted() { LeaveFor(room_ ? "LobbyScene" : "Ludo"); }
 
 void GameManager::noGameCompleted() { LeaveFor("MainScene"); }
 
 void GameManager::LeaveFor(const std::string& sceneName) {
     scenes::SoundManager::Play(scenes::SoundManager::buttonAudioSource);
+    // The room goes on without this device; joining it again by its code comes back to it.
+    if (room_) rooms->Leave();
     engine().LoadScene(sceneName);
     WriteCoins();
 }

@@ -22,7 +22,7 @@ void GameManager::InitializeDice() {
 bool GameManager::shown(Colour c) const { return of(c).winScreen->activeInHierarchy(); }
 
 void GameManager::EndMatch() {
-    if (journal) journal->End();
+    if (journal && !room_) journal->End();
     StartRoutine("GameCompletedRoutine", GameCompletedRoutine());
     diceRollButton->interactable = false;
     if (mode() == kComputerMode) computerplace->SetActive(false);

@@ -10,6 +10,10 @@ constexpr double kSecondsPerSquare = 0.25;
 }  // namespace
 
 void GameManager::Movement(Colour c, int k) {
+    if (room_ && !room_->playingEvent) {
+        SendIntent(k);
+        return;
+    }
     JournalTap();
     // One walk per colour at a time, and none while the computer is about to pick its own.
     if (walking_[static_cast<std::size_t>(Index(c))] || (c == Colour::Red && computerPause_)) return;

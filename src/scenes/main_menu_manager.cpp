@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "online/room_session.h"
 #include "sound_manager.h"
 
 namespace scenes {
@@ -17,6 +18,26 @@ void MainMenuManager::Choose(std::int32_t mode) {
 void MainMenuManager::Quit() {
     SoundManager::Play(SoundManager::buttonAudioSource);
     engine().Quit();
+}
+
+void MainMenuManager::OnlineMatch() {
+    SoundManager::Play(SoundManager::buttonAudioSource);
+    std::string why;
+    if (!rooms || !rooms->available())
+        why = "Online matches are played on a server.\nSet databaseUrl = http://host:port in the settings file.";
+    else if (!signedIn())
+        why = "Sign in to play online:\nchoose Play Online on the start screen.";
+    if (why.empty()) {
+        engine().LoadScene("LobbyScene");
+        return;
+    }
+    onlineMatchText->text = why;
+    onlineMatchNotice->SetActive(true);
+}
+
+void MainMenuManager::okOnlineMatch() {
+    SoundManager::Play(SoundManager::buttonAudioSource);
+    onlineMatchNotice->SetActive(false);
 }
 
 void MainMenuManager::Open(const std::string& scene) {

@@ -93,4 +93,6 @@ PendingPtr<std::string> FaultInjectingClient::OperatorRead(const PathSegments& p
     return Tracked(inner_->OperatorRead(path));
 }
 
+PendingPtr<std::string> FaultInjectingClient::IdToken() { return Tracked(inner_->IdToken()); }
+
 }  // namespace ludo::online

@@ -34,6 +34,7 @@ public:
                                 WriteCallback done) override;
     PendingPtr<std::string> GetValue(const PathSegments& path) override;
     PendingPtr<std::string> OperatorRead(const PathSegments& path) override;
+    PendingPtr<std::string> IdToken() override;
 
     OnlineClient& inner() { return *inner_; }
 

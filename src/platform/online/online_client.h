@@ -54,6 +54,9 @@ public:
     virtual PendingPtr<std::string> GetValue(const PathSegments& path) = 0;
     // Reads any path with the operator's rights (scripted mode, operator tools).
     virtual PendingPtr<std::string> OperatorRead(const PathSegments& path) = 0;
+    // Completes with a valid ID token of the signed-in user, renewed when it runs out, for the
+    // server's other services (the rooms of online matches).
+    virtual PendingPtr<std::string> IdToken() = 0;
 };
 
 }  // namespace ludo::online

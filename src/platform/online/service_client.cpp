@@ -280,4 +280,8 @@ PendingPtr<std::string> ServiceClient::OperatorRead(const PathSegments& path) {
     });
 }
 
+PendingPtr<std::string> ServiceClient::IdToken() {
+    return Submit<std::string>([](ClientSession& s) -> Result<std::string> { return s.ValidIdToken(false); });
+}
+
 }  // namespace ludo::online

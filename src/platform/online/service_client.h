@@ -36,6 +36,7 @@ public:
                                 WriteCallback done) override;
     PendingPtr<std::string> GetValue(const PathSegments& path) override;
     PendingPtr<std::string> OperatorRead(const PathSegments& path) override;
+    PendingPtr<std::string> IdToken() override;
 
 private:
     template <class T, class Work>

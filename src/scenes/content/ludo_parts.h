@@ -29,13 +29,15 @@ void AuthorDice(engine::Scene& scene, match::GameManager& gm);
 void AuthorScreens(engine::Scene& scene, match::GameManager& gm);
 
 // Around the match, never changing it: the players' names at their corners (`online` may be
-// null), the turn banner with the note of a roll that moves nothing, the last move's trail,
+// null; in an online match, the seats' names), the turn banner with the note of a roll that moves nothing, the last move's trail,
 // the places on the win screens, and the rules page opened from the leave question.
 void AuthorPlayerTags(engine::Scene& scene, match::GameManager& gm, ::ludo::online::OnlineClient* online);
 void AuthorTurnBanner(engine::Scene& scene, match::GameManager& gm);
 void AuthorMoveTrail(engine::Scene& scene, match::GameManager& gm);
 void AuthorWinPlaces(engine::Scene& scene, match::GameManager& gm);
 void AuthorMatchRules(engine::Scene& scene, match::GameManager& gm);
+// The online match's texts: the referee's refusals and the check of the dice.
+void AuthorRoomParts(engine::Scene& scene, match::GameManager& gm);
 
 engine::Color ColourOf(match::Colour c);
 engine::Color Lighter(engine::Color c);

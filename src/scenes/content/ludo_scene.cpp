@@ -1,6 +1,7 @@
 #include "ludo_scene.h"
 
 #include "ludo_parts.h"
+#include "online/room_session.h"
 #include "scenes/authoring.h"
 #include "scenes/palette.h"
 
@@ -31,6 +32,8 @@ void AuthorLudoScene(engine::Scene& scene, const SceneServices& services) {
     gm.journal = services.journal;
     gm.gameId = services.adGameId;
     if (!services.adPlacement.empty()) gm.myPlacementId = services.adPlacement;
+    // Only a match of a started room plays one: a local match's scene stays as it was.
+    if (services.rooms && services.rooms->inRoom() && services.rooms->started()) gm.rooms = services.rooms;
     MakeSoundHolder(scene);
     ludo::AuthorBoard(scene, gm);
     ludo::AuthorDice(scene, gm);
@@ -41,6 +44,7 @@ void AuthorLudoScene(engine::Scene& scene, const SceneServices& services) {
     ludo::AuthorMoveTrail(scene, gm);
     ludo::AuthorWinPlaces(scene, gm);
     ludo::AuthorMatchRules(scene, gm);
+    if (gm.rooms) ludo::AuthorRoomParts(scene, gm);
 }
 
 }  // namespace scenes

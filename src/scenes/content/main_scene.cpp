@@ -43,6 +43,22 @@ void AddContinue(engine::Scene& scene, const SceneServices& services, MainMenuMa
     });
 }
 
+// Why an online match cannot be had yet; covers the menu until its OK.
+void AddOnlineMatchNotice(engine::Scene& scene, const SceneServices& services, MainMenuManager& menu) {
+    using namespace palette;
+    menu.rooms = services.rooms;
+    menu.signedIn = [current = services.currentUserId] { return current().has_value(); };
+    auto& notice = MakePanel(scene, "onlineMatchNotice", {360, 640, kCanvasWidth, kCanvasHeight}, kShade, nullptr, 10);
+    notice.appearance.cornerRadius = 0;
+    notice.AddComponent<engine::Button>();  // swallows taps outside the dialog
+    MakePanel(scene, "onlineMatchDialog", {360, 640, 640, 420}, kPanel, &notice, 11);
+    menu.onlineMatchText = &MakeLabel(scene, "onlineMatchText", {360, 580, 600, 200}, "", 30, kText, &notice, 12);
+    auto& ok = MakeButton(scene, "onlineMatchOkButton", {360, 770, 240, 90}, "OK", kButton, &notice, 12);
+    ok.AddListener([&menu] { menu.okOnlineMatch(); });
+    menu.onlineMatchNotice = &notice;
+    notice.SetActive(false);
+}
+
 }  // namespace
 
 std::string ModeButtonName(std::int32_t mode) {
@@ -77,14 +93,16 @@ void AuthorMainScene(engine::Scene& scene, const SceneServices& services) {
         {three.c_str(), "3 Players", kGreen, &MainMenuManager::ThreePlayers},
         {four.c_str(), "4 Players", kBlue, &MainMenuManager::FourPlayers},
         {computer.c_str(), "vs Computer", kYellow, &MainMenuManager::ComputerPlayer},
+        {"onlineMatchButton", "Online match", kButtonSecondary, &MainMenuManager::OnlineMatch},
         {"QuitButton", "Quit", kPanel, &MainMenuManager::Quit},
     };
-    float y = 440;
+    float y = 420;
     for (const auto& e : entries) {
-        auto& button = MakeButton(scene, e.name, {360, y, 460, 110}, e.caption, e.colour);
+        auto& button = MakeButton(scene, e.name, {360, y, 460, 100}, e.caption, e.colour);
         button.AddListener([&menu, handler = e.handler] { (menu.*handler)(); });
-        y += 150;
+        y += 124;
     }
+    AddOnlineMatchNotice(scene, services, menu);
 
     // Rules and settings stand in the top corners, clear of the column of match buttons.
     struct Screen {

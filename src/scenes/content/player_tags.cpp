@@ -1,6 +1,7 @@
 #include "board_layout.h"
 #include "corner_names.h"
 #include "ludo_parts.h"
+#include "online/room_session.h"
 #include "scenes/authoring.h"
 #include "scenes/main_menu_manager.h"
 #include "scenes/palette.h"
@@ -10,13 +11,26 @@ namespace scenes::ludo {
 using match::Colour;
 
 namespace {
-// Fills the name tags when the match starts, from the mode, the kept names and who is signed in.
+// Fills the name tags when the match starts, from the mode, the kept names and who is signed
+// in; in an online match, from the room's seats.
 class PlayerTags : public engine::Component {
 public:
     std::array<engine::Label*, 4> tags{};
     ::ludo::online::OnlineClient* online = nullptr;
+    const ::online::RoomSession* room = nullptr;
 
     void Start() override {
+        if (room) {
+            for (auto* tag : tags) tag->gameObject().SetActive(false);
+            for (const auto& seat : room->room().seats) {
+                const auto c = match::FromId(seat.colour);
+                if (!c) continue;
+                auto* tag = tags[static_cast<std::size_t>(match::Index(*c))];
+                engine::FitText(*tag, seat.displayName.empty() ? std::string(match::CapitalisedName(*c)) : seat.displayName);
+                tag->gameObject().SetActive(true);
+            }
+            return;
+        }
         const std::int32_t mode = MainMenuManager::howManyPlayers;
         const auto prefs = PlayerPreferences::Load(engine());
         const auto user = online ? online->CurrentUser() : std::nullopt;
@@ -30,9 +44,10 @@ public:
 };
 }  // namespace
 
-void AuthorPlayerTags(engine::Scene& scene, match::GameManager&, ::ludo::online::OnlineClient* online) {
+void AuthorPlayerTags(engine::Scene& scene, match::GameManager& gm, ::ludo::online::OnlineClient* online) {
     auto& tags = scene.CreateObject("PlayerTags").AddComponent<PlayerTags>();
     tags.online = online;
+    tags.room = gm.rooms;
     for (Colour c : match::kColours) {
         // In the band of the yard's colour above its inner field, where no token stands.
         const engine::Vec3 corner = board::CentreOf(board::YardCorner(c));

@@ -15,6 +15,7 @@ void RegisterScenes(engine::Engine& engine, const SceneServices& services) {
         {"Withdraw", AuthorWithdrawScene},
         {"SettingsScene", AuthorSettingsScene},
         {"RulesScene", AuthorRulesScene},
+        {"LobbyScene", AuthorLobbyScene},
     };
     for (const auto& [name, author] : scenes)
         engine.RegisterScene(name, [author = author, &services](engine::Scene& scene) { author(scene, services); });

@@ -16,6 +16,9 @@ class AdService;
 namespace match {
 class MatchJournal;
 }
+namespace online {
+class RoomSession;
+}
 
 namespace scenes {
 
@@ -31,6 +34,8 @@ struct SceneServices {
     std::string adPlacement;
     // The live match's journal, which the main menu offers to continue; null: none is kept.
     match::MatchJournal* journal = nullptr;
+    // The room of an online match, which the lobby and the match share.
+    online::RoomSession* rooms = nullptr;
 };
 
 inline constexpr const char* kStartScene = "StartScene";
@@ -47,6 +52,8 @@ void AuthorWithdrawScene(engine::Scene& scene, const SceneServices& services);
 // The settings and rules screens, opened from the main menu.
 void AuthorSettingsScene(engine::Scene& scene, const SceneServices& services);
 void AuthorRulesScene(engine::Scene& scene, const SceneServices& services);
+// The lobby of online matches: create or join a room, the seats filling, start.
+void AuthorLobbyScene(engine::Scene& scene, const SceneServices& services);
 
 // Registers every scene; `services` must outlive the engine's scenes.
 void RegisterScenes(engine::Engine& engine, const SceneServices& services);

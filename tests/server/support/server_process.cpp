@@ -14,7 +14,8 @@
 
 namespace ludo::testing {
 
-ServerProcess::ServerProcess(const std::string& executable, const std::string& storage) {
+ServerProcess::ServerProcess(const std::string& executable, const std::string& storage,
+                             const std::vector<std::string>& extraArgs) {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
@@ -27,6 +28,7 @@ ServerProcess::ServerProcess(const std::string& executable, const std::string& s
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::vector<std::string> args{executable, "--port", "0", "--storage", storage};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <httplib.h>
 
@@ -12,7 +13,9 @@ namespace ludo::testing {
 // A ludo-server child process on a free loopback port, with a fixed test signing key.
 class ServerProcess {
 public:
-    ServerProcess(const std::string& executable, const std::string& storage);
+    // `extraArgs` follow the port and storage flags (for example the rooms' turn time).
+    ServerProcess(const std::string& executable, const std::string& storage,
+                  const std::vector<std::string>& extraArgs = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;

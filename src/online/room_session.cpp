@@ -1,0 +1,173 @@
+#include "room_session.h"
+
+namespace online {
+
+using ludo::online::EventBatch;
+using ludo::online::Pending;
+using ludo::online::PendingPtr;
+using ludo::online::Room;
+
+namespace {
+// The log's first wait asks for every event: "after" counts the events already held.
+constexpr std::int64_t kNoEventsYet = 0;
+constexpr int kRetrySeconds = 1;
+// Errors after which asking again cannot help: a bad token, no access, no such room.
+bool Lasting(int code) { return code == 101 || code == 102 || code == 104 || code == 106 || code == 110 || code > 114; }
+
+template <class T>
+PendingPtr<T> Failed(int code, std::string why) {
+    auto pending = std::make_shared<Pending<T>>();
+    pending->Fail(code, std::move(why));
+    return pending;
+}
+
+template <class T>
+PendingPtr<T> Unavailable(bool haveServer) {
+    if (!haveServer) return Failed<T>(109, "online matches need a server: set databaseUrl = http://host:port");
+    return Failed<T>(106, "there is no room: create or join one first");
+}
+}  // namespace
+
+RoomSession::RoomSession(ludo::online::RoomClient* rooms, ludo::online::OnlineClient& accounts)
+    : rooms_(rooms), accounts_(accounts) {}
+
+RoomSession::~RoomSession() { *alive_ = false; }
+
+PendingPtr<Room> RoomSession::Create(int players) {
+    if (!rooms_) return Unavailable<Room>(rooms_ != nullptr);
+    return Adopting(rooms_->Create(players), true);
+}
+
+PendingPtr<Room> RoomSession::Join(const std::string& code) {
+    if (!rooms_) return Unavailable<Room>(rooms_ != nullptr);
+    return Adopting(rooms_->Join(code), true);
+}
+
+PendingPtr<Room> RoomSession::Start() {
+    if (!rooms_ || !room_) return Unavailable<Room>(rooms_ != nullptr);
+    return Adopting(rooms_->Start(room_->code), false);
+}
+
+PendingPtr<Room> RoomSession::Refresh() {
+    if (!rooms_ || !room_) return Unavailable<Room>(rooms_ != nullptr);
+    return Adopting(rooms_->Get(room_->code), false);
+}
+
+PendingPtr<std::int64_t> RoomSession::Send(ludo::online::Intent intent) {
+    if (!rooms_ || !room_) return Unavailable<std::int64_t>(rooms_ != nullptr);
+    return rooms_->Send(room_->code, intent);
+}
+
+PendingPtr<Room> RoomSession::Adopting(PendingPtr<Room> answer, bool newRoom) {
+    const auto generation = generation_;
+    answer->OnEnded([this, alive = alive_, generation, newRoom](const Pending<Room>& done) {
+        if (!*alive || !done.completed()) return;
+        // An answer about a room left meanwhile changes nothing.
+        if (!newRoom && generation != generation_) return;
+        Adopt(done.result(), newRoom);
+    });
+    return answer;
+}
+
+void RoomSession::Adopt(const Room& room, bool newRoom) {
+    const bool sameRoom = room_ && room_->code == room.code;
+    room_ = room;
+    if (newRoom && !sameRoom) {
+        NewGeneration();
+        events_.clear();
+        after_ = kNoEventsYet;
+        started_ = false;
+        problem_.clear();
+        rebuilds = 0;
+        played = 0;
+        caughtUp = false;
+    }
+    if (!following_ && problem_.empty()) Follow(0);
+}
+
+void RoomSession::Leave() {
+    room_.reset();
+    events_.clear();
+    started_ = false;
+    problem_.clear();
+    rebuilds = 0;
+    played = 0;
+    caughtUp = false;
+    NewGeneration();
+}
+
+void RoomSession::ReadAgain() {
+    if (!room_) return;
+    NewGeneration();
+    events_.clear();
+    after_ = kNoEventsYet;
+    played = 0;
+    caughtUp = false;
+    Follow(0);
+}
+
+void RoomSession::GiveUp(const std::string& why) {
+    NewGeneration();
+    problem_ = why;
+}
+
+void RoomSession::NewGeneration() {
+    ++generation_;
+    // The wait for the older room's events ends now, unanswered.
+    if (following_ && rooms_) rooms_->CancelWait();
+    following_ = false;
+}
+
+void RoomSession::Follow(int delaySeconds) {
+    if (!room_ || !rooms_) return;
+    following_ = true;
+    auto wait = rooms_->Events(room_->code, after_, delaySeconds);
+    wait->OnEnded([this, alive = alive_, generation = generation_](const Pending<EventBatch>& done) {
+        if (!*alive) return;
+        if (generation != generation_) return;  // a room left: its wait was cut short
+        if (done.failed()) {
+            if (Lasting(done.errorCode())) {
+                following_ = false;
+                problem_ = done.errorMessage();
+                return;
+            }
+            Follow(kRetrySeconds);
+            return;
+        }
+        Take(done.result());
+        const bool over = !events_.empty() && events_.back().type == "ended";
+        if (over) following_ = false;
+        else Follow(0);
+    });
+}
+
+void RoomSession::Take(const EventBatch& batch) {
+    for (const auto& e : batch.events) {
+        // Each event once, in the log's order, whatever a retry answered twice.
+        if (e.n != static_cast<std::int64_t>(events_.size())) continue;
+        events_.push_back(e);
+        if (e.type == "started") started_ = true;
+        if (e.type == "joined" && room_ && e.seat >= 0 && e.seat < static_cast<int>(room_->seats.size())) {
+            auto& seat = room_->seats[static_cast<std::size_t>(e.seat)];
+            seat.displayName = e.displayName;
+            seat.userId = e.userId;
+        }
+    }
+    if (batch.next > after_) after_ = batch.next;
+}
+
+std::optional<int> RoomSession::mySeat() const {
+    const auto user = accounts_.CurrentUser();
+    if (!room_ || !user) return std::nullopt;
+    if (room_->seat) return room_->seat;
+    for (std::size_t i = 0; i < room_->seats.size(); ++i)
+        if (room_->seats[i].userId == user->id) return static_cast<int>(i);
+    return std::nullopt;
+}
+
+bool RoomSession::isHost() const {
+    const auto user = accounts_.CurrentUser();
+    return room_ && user && room_->host == user->id;
+}
+
+}  // namespace online

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/online/room_client.h"
+
+namespace online {
+
+// The room of the player's online match: which one, the seat, and every event of its log
+// received so far, in order. It outlives the scenes (the lobby and the match share it) and
+// follows the log from joining until the match has ended or the player leaves.
+class RoomSession {
+public:
+    // `rooms` is null when the game talks to no server (then no room can be had).
+    RoomSession(ludo::online::RoomClient* rooms, ludo::online::OnlineClient& accounts);
+    ~RoomSession();
+    RoomSession(const RoomSession&) = delete;
+    RoomSession& operator=(const RoomSession&) = delete;
+
+    bool available() const { return rooms_ != nullptr; }
+    // Each adopts the room it answers and begins following its log; a failure leaves the
+    // session as it was.
+    ludo::online::PendingPtr<ludo::online::Room> Create(int players);
+    ludo::online::PendingPtr<ludo::online::Room> Join(const std::string& code);
+    ludo::online::PendingPtr<ludo::online::Room> Start();
+    // The room as the server reports it now; the session keeps it.
+    ludo::online::PendingPtr<ludo::online::Room> Refresh();
+    ludo::online::PendingPtr<std::int64_t> Send(ludo::online::Intent intent);
+    // Forgets the room and stops following it.
+    void Leave();
+    // Drops the events received and reads the room's log again from its start.
+    void ReadAgain();
+    // The match cannot follow the log: following stops, and `problem` says why.
+    void GiveUp(const std::string& why);
+
+    bool inRoom() const { return room_.has_value(); }
+    const ludo::online::Room& room() const { return *room_; }
+    // The signed-in player's seat in the room; none before they have one.
+    std::optional<int> mySeat() const;
+    bool isHost() const;
+    // A "started" event has arrived: the match is on.
+    bool started() const { return started_; }
+    const std::vector<ludo::online::RoomEvent>& events() const { return events_; }
+    // Changes with every room taken up or left: a match of an older room stops there.
+    std::uint64_t generation() const { return generation_; }
+    // Why following the log stopped for good; empty while it goes on.
+    const std::string& problem() const { return problem_; }
+
+    // How many rebuilds of the match the current room has needed; the match counts them.
+    int rebuilds = 0;
+    // How many events the match has played, and whether it stands where they lead, every
+    // routine of the last one run to its end; the match keeps these up to date.
+    std::size_t played = 0;
+    bool caughtUp = false;
+
+private:
+    ludo::online::PendingPtr<ludo::online::Room> Adopting(ludo::online::PendingPtr<ludo::online::Room> answer,
+                                                        bool newRoom);
+    void Adopt(const ludo::online::Room& room, bool newRoom);
+    void NewGeneration();
+    void Follow(int delaySeconds);
+    void Take(const ludo::online::EventBatch& batch);
+
+    ludo::online::RoomClient* rooms_;
+    ludo::online::OnlineClient& accounts_;
+    std::optional<ludo::online::Room> room_;
+    std::vector<ludo::online::RoomEvent> events_;
+    std::int64_t after_ = 0;
+    bool following_ = false;
+    bool started_ = false;
+    std::string problem_;
+    std::uint64_t generation_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace online

@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <thread>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <sqlite3.h>
+
+#include "ludo_client.h"
+#include "server_process.h"
+#include "test_storage.h"
+#include "support/ludo_process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using nlohmann::json;
+using room_testing::LudoClient;
+
+struct Account {
+    std::string email, password, name, idToken, userId;
+};
+
+// Whole online matches: a real ludo-server on a spare loopback port, the real game as its
+// headless clients, and this test as the players' fingers where a seat must act at once.
+class OnlineMatchTest : public ::testing::Test {
+protected:
+    // Five seconds (counted in whole seconds: four at the least) leave the test's own intents
+    // time to come first, however busy the machine; a seat it sits out is played by the
+    // server's timer.
+    OnlineMatchTest() : server_(Server((dir_.path() / "server.db").string())) {}
+
+    static std::unique_ptr<ludo::testing::ServerProcess> Server(const std::string& storage) {
+        return std::make_unique<ludo::testing::ServerProcess>(LUDO_SERVER, storage,
+                                                              std::vector<std::string>{"--turn-seconds", "5"});
+    }
+
+    std::string url() const { return UrlOf(*server_); }
+    static std::string UrlOf(const ludo::testing::ServerProcess& server) {
+        return "http://127.0.0.1:" + std::to_string(server.port());
+    }
+
+    json Call(const std::string& method, const std::string& path, const json& body, const std::string& token,
+              int* status = nullptr) {
+        auto http = server_->Client();
+        const httplib::Headers headers =
+            token.empty() ? httplib::Headers{} : httplib::Headers{{"Authorization", "Bearer " + token}};
+        auto reply = method == "GET" ? http.Get(path.c_str(), headers)
+                                     : http.Post(path.c_str(), headers, body.dump(), "application/json");
+        if (!reply) throw std::runtime_error("the server cannot be reached");
+        if (status) *status = reply->status;
+        return json::parse(reply->body, nullptr, false);
+    }
+
+    Account MakeAccount(const std::string& name) {
+        Account a{name + "@example.com", "secret-" + name + "-123", name, "", ""};
+        const auto made = Call("POST", "/v1/accounts/signup",
+                               {{"email", a.email}, {"password", a.password}, {"displayName", a.name}}, "");
+        a.idToken = made.at("idToken");
+        a.userId = made.at("user").at("id");
+        return a;
+    }
+
+    std::unique_ptr<LudoClient> SignedInClient(const Account& a, const std::string& serverUrl = {}) {
+        auto client = std::make_unique<LudoClient>(LUDO_BINARY, serverUrl.empty() ? url() : serverUrl,
+                                                   dir_.path() / ("client-" + a.name));
+        client->Send("tap onlineButton\nwait 0.2\ntype emailLoginField " + a.email + "\ntype passwordLoginField " +
+                     a.password + "\ntap LoginButton\nwait 0.5\ntap onlineMatchButton\nwait 0.1");
+        return client;
+    }
+
+    json Room(const std::string& code, const Account& asker) { return Call("GET", "/v1/rooms/" + code, {}, asker.idToken); }
+
+    // Every event of the room's log.
+    std::vector<json> Log(const std::string& code, const Account& asker) {
+        std::vector<json> events;
+        for (;;) {
+            const auto batch = Call("GET", "/v1/rooms/" + code + "/events?after=" + std::to_string(events.size()) +
+                                               "&wait=0",
+                                    {}, asker.idToken);
+            if (batch.at("events").empty()) return events;
+            for (const auto& e : batch.at("events")) events.push_back(e);
+        }
+    }
+
+    // Acts for whichever seat's turn it is until the match ends: rolls, and moves the lowest
+    // offered token (the one a person's tap on its square reaches). The second seat's first
+    // roll is left to the server's timer.
+    // Stops early once the log holds `until` events.
+    void PlayToTheEnd(const std::string& code, const std::vector<Account>& seats,
+                      std::int64_t until = INT64_MAX) {
+        std::vector<bool> satOut(seats.size(), true);
+        satOut[1] = false;
+        std::int64_t waitingPast = -1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        for (;;) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the match does not end";
+            const auto room = Room(code, seats[0]);
+            const std::int64_t events = room.at("events");
+            if (room.at("ended") == true || events >= until) return;
+            if (room.at("turn").is_null() || events == waitingPast) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+            const auto& turn = room.at("turn");
+            const int seat = turn.at("seat");
+            json intent{{"seat", seat}, {"type", "roll"}};
+            if (turn.at("phase") == "move") {
+                intent = {{"seat", seat}, {"type", "move"}, {"token", turn.at("offered").at(0)}};
+            } else if (!satOut[static_cast<std::size_t>(seat)]) {
+                satOut[static_cast<std::size_t>(seat)] = true;
+                waitingPast = events;  // until the timer has rolled for it
+                continue;
+            }
+            // The timer may have acted first: a refusal then is the referee doing its work.
+            Call("POST", "/v1/rooms/" + code + "/intents", intent, seats[static_cast<std::size_t>(seat)].idToken);
+        }
+    }
+
+    // The same match played on one device with the log's rolls rigged and its moves tapped.
+    json PlayedLocally(const std::vector<json>& log, int players) {
+        static const std::map<int, std::string> kModeButtons{
+            {2, "TwoPlayersButton"}, {3, "ThreePlayersButton"}, {4, "FourPlayersButton"}};
+        std::string script = "tap offlineButton\ntap " + kModeButtons.at(players) + "\n";
+        for (const auto& e : log) {
+            if (e.at("type") == "rolled") {
+                script += "dice " + std::to_string(e.at("value").get<int>()) + "\ntap diceRollButton\nwait 1\n";
+            } else if (e.at("type") == "moved") {
+                std::string colour = e.at("colour");
+                for (std::size_t i = 1; i < colour.size(); ++i) colour[i] = static_cast<char>(std::tolower(colour[i]));
+                colour[0] = static_cast<char>(std::tolower(colour[0]));
+                const int k = e.at("token");
+                const std::string button = colour + (k == 3   ? "PLayer3Button"
+                                                     : k == 4 ? "Player4button"
+                                                              : "Player" + std::to_string(k) + "Button");
+                script += "tap " + button + "\nwait 2\n";
+            }
+        }
+        script += "state\n";
+        const auto outcome = testing_support::RunLudo(LUDO_BINARY, dir_.path() / "local", script);
+        EXPECT_EQ(outcome.status, 0) << outcome.out;
+        const auto lines = outcome.out.substr(0, outcome.out.find_last_not_of('\n') + 1);
+        return json::parse(lines.substr(lines.rfind('\n') + 1));
+    }
+
+    // Rewrites event n of the room's stored log, as a tampered database would hold it.
+    void AlterStoredEvent(const std::string& code, const json& event) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir_.path() / "server.db").c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* update = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE room_events SET event = ?1 WHERE code = ?2 AND n = ?3", -1, &update,
+                                     nullptr),
+                  SQLITE_OK);
+        const std::string text = event.dump();
+        sqlite3_bind_text(update, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(update, 2, code.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(update, 3, event.at("n").get<std::int64_t>());
+        EXPECT_EQ(sqlite3_step(update), SQLITE_DONE);
+        sqlite3_finalize(update);
+        sqlite3_close(db);
+    }
+
+    // A two-player room whose guest joined and then stood still, its match played to `events`.
+    std::string RoomWithAnIdleGuest(const std::vector<Account>& accounts, LudoClient& host, LudoClient& guest,
+                                    std::int64_t events) {
+        host.Send("room create 2");
+        const std::string code = json::parse(host.ReadLine()).at("code");
+        guest.Send("room join " + code);
+        guest.ReadLine();
+        host.Send("room start\nroom follow\nstate");
+        PlayToTheEnd(code, accounts, events);
+        return code;
+    }
+
+    void FourClientsPlayAWholeMatch(const std::vector<std::string>& urls);
+
+    // What the match stands at: whose turn, every token's steps and square, the homes.
+    static json MatchFields(const json& state) {
+        static const std::regex kMatch("playerTurn|currentPlayerName|currentPlayer|.*Steps|total.*InHouse|.*ColName");
+        json out = json::object();
+        for (const auto& [key, value] : state.items())
+            if (std::regex_match(key, kMatch)) out[key] = value;
+        return out;
+    }
+
+    static void ExpectStepsAsTheServerCounts(const json& state, const json& room) {
+        for (const auto& [colour, steps] : room.at("steps").items()) {
+            std::string lower = colour;
+            for (char& c : lower) c = static_cast<char>(std::tolower(c));
+            for (int k = 1; k <= 4; ++k)
+                EXPECT_EQ(state.at(lower + "Player" + std::to_string(k) + "Steps"), steps.at(k - 1)) << colour << k;
+        }
+    }
+
+    testing_support::TempDir dir_;
+    std::unique_ptr<ludo::testing::TestStorage> shared_;  // outlives the servers on it
+    std::unique_ptr<ludo::testing::ServerProcess> server_;
+};
+
+// Four players, each on a client of the server at `urls[i % urls.size()]`, play a whole
+// match: every client ends where the server's log and the same match played locally end.
+void OnlineMatchTest::FourClientsPlayAWholeMatch(const std::vector<std::string>& urls) {
+    std::vector<Account> accounts;
+    for (const char* name : {"ann", "bo", "cy", "di"}) accounts.push_back(MakeAccount(name));
+    std::vector<std::unique_ptr<LudoClient>> clients;
+    for (std::size_t i = 0; i < accounts.size(); ++i)
+        clients.push_back(SignedInClient(accounts[i], urls[i % urls.size()]));
+
+    clients[0]->Send("room create 4");
+    const auto created = json::parse(clients[0]->ReadLine());
+    const std::string code = created.at("code");
+    EXPECT_EQ(created.at("commitment").get<std::string>().size(), 64u);
+    for (std::size_t i = 1; i < clients.size(); ++i) {
+        clients[i]->Send("room join " + code);
+        const auto joined = json::parse(clients[i]->ReadLine());
+        EXPECT_EQ(joined.at("code"), code);
+        EXPECT_EQ(joined.at("commitment"), created.at("commitment"));
+        EXPECT_EQ(joined.at("seats").at(i).at("displayName"), accounts[i].name);
+    }
+    clients[0]->Send("room start");
+    for (auto& c : clients) c->Send("room follow\nstate\nroom state");
+
+    PlayToTheEnd(code, accounts);
+    const auto log = Log(code, accounts[0]);
+    const auto room = Room(code, accounts[0]);
+    const auto local = PlayedLocally(log, 4);
+    bool anyAutomatic = false;
+    for (const auto& e : log) anyAutomatic = anyAutomatic || e.value("auto", false);
+    EXPECT_TRUE(anyAutomatic) << "the server's timer played no step";
+
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        const auto state = json::parse(clients[i]->ReadLine());
+        const auto reported = json::parse(clients[i]->ReadLine());
+        EXPECT_EQ(state.at("scene"), "Ludo");
+        EXPECT_EQ(state.at("diceCheck"), "Dice verified") << "client " << i;
+        EXPECT_EQ(state.at("roomEventsPlayed"), log.size());
+        EXPECT_EQ(MatchFields(state), MatchFields(local)) << "client " << i;
+        ExpectStepsAsTheServerCounts(state, room);
+        EXPECT_EQ(reported.at("ended"), true);
+        EXPECT_EQ(reported.at("seed").get<std::string>().size(), 64u);
+        EXPECT_EQ(reported.at("rolls"), room.at("rolls"));
+        EXPECT_EQ(clients[i]->Finish(), 0);
+    }
+}
+
+TEST_F(OnlineMatchTest, FourClientsFollowAWholeMatchToTheServersEndAndTheSameMatchPlayedLocally) {
+    FourClientsPlayAWholeMatch({url()});
+}
+
+// Two servers on one PostgreSQL, two clients on each: the room, its log and its timer are the
+// storage's, so every client sees one match.
+TEST_F(OnlineMatchTest, FourClientsSplitBetweenTwoServersOnOneDatabasePlayOneMatch) {
+    if (const auto why = ludo::testing::TestStorage::UnavailableReason(ludo::testing::Backend::Postgres); !why.empty())
+        GTEST_SKIP() << why;
+    shared_ = std::make_unique<ludo::testing::TestStorage>(ludo::testing::Backend::Postgres);
+    server_ = Server(shared_->location());
+    const auto other = Server(shared_->location());
+    FourClientsPlayAWholeMatch({url(), UrlOf(*other)});
+}
+
+TEST_F(OnlineMatchTest, ATapOutOfTurnIsRefusedAndAClientKilledMidMatchRejoinsAndCatchesUp) {
+    const std::vector<Account> accounts{MakeAccount("ann"), MakeAccount("bo")};
+    auto host = SignedInClient(accounts[0]);
+    auto guest = SignedInClient(accounts[1]);
+    host->Send("room create 2");
+    const std::string code = json::parse(host->ReadLine()).at("code");
+    guest->Send("room join " + code);
+    guest->ReadLine();
+    // Only the host may start; the guest's try is refused by the referee.
+    guest->Send("room start");
+    const auto refusedStart = guest->ReadLine();
+    EXPECT_NE(refusedStart.find("(122)"), std::string::npos) << refusedStart;
+    guest = nullptr;
+    guest = std::make_unique<LudoClient>(LUDO_BINARY, url(), dir_.path() / "client-bo");
+    guest->Send("tap onlineButton\nwait 0.2\ntap onlineMatchButton\nroom join " + code);
+    guest->ReadLine();
+    host->Send("room start");
+
+    // Red rolls first: yellow's tap on the die is an intent the referee refuses, red's is
+    // taken and comes back as the log's next event.
+    guest->Send("room follow 4\ntap diceRollButton\nwait 0.1\nshow onlineStatusText");
+    const auto status = json::parse(guest->ReadLine());
+    EXPECT_NE(status.at("text").get<std::string>().find("turn"), std::string::npos) << status;
+    host->Send("room follow 4\ntap diceRollButton\nroom follow 5\nstate\nshow onlineStatusText");
+    EXPECT_EQ(json::parse(host->ReadLine()).at("roomEventsPlayed"), 5);
+    EXPECT_EQ(json::parse(host->ReadLine()).at("text"), "");
+    const auto firstRoll = Log(code, accounts[0]).at(4);
+    EXPECT_EQ(firstRoll.at("type"), "rolled");
+    EXPECT_EQ(firstRoll.at("colour"), "RED");
+    EXPECT_EQ(firstRoll.at("auto"), false);
+    host->Send("room follow\nstate");
+
+    std::thread fingers([&] { PlayToTheEnd(code, accounts); });
+    guest->Send("room follow 40\nstate");
+    EXPECT_EQ(json::parse(guest->ReadLine()).at("roomEventsPlayed"), 40);
+    guest->Kill();
+    fingers.join();
+
+    // Back on the same account: the room's whole log brings the match to its end.
+    auto back = std::make_unique<LudoClient>(LUDO_BINARY, url(), dir_.path() / "client-bo");
+    back->Send("tap onlineButton\nwait 0.2\ntap onlineMatchButton\nroom join " + code + "\nroom follow\nstate");
+    back->ReadLine();
+    const auto rejoined = json::parse(back->ReadLine());
+    const auto hostState = json::parse(host->ReadLine());
+    EXPECT_EQ(rejoined.at("diceCheck"), "Dice verified");
+    EXPECT_EQ(MatchFields(rejoined), MatchFields(hostState));
+    ExpectStepsAsTheServerCounts(rejoined, Room(code, accounts[0]));
+    EXPECT_EQ(MatchFields(hostState), MatchFields(PlayedLocally(Log(code, accounts[0]), 2)));
+}
+
+// The seed can only be checked once the match is over, and then it catches a log that was
+// changed after the fact: a client that reads a roll the referee never drew says which.
+TEST_F(OnlineMatchTest, ARollAlteredInTheStoredLogFailsTheDiceCheckOfTheClientThatReadsIt) {
+    const std::vector<Account> accounts{MakeAccount("ann"), MakeAccount("bo")};
+    auto host = SignedInClient(accounts[0]);
+    auto guest = SignedInClient(accounts[1]);
+    const auto code = RoomWithAnIdleGuest(accounts, *host, *guest, 40);
+
+    // A roll that offered nothing, told as another value that offers nothing either: the
+    // match goes on just the same, only the dice tell.
+    const auto log = Log(code, accounts[0]);
+    const json* altered = nullptr;
+    for (const auto& e : log)
+        if (e.at("type") == "rolled" && e.at("offered").empty() && e.at("value") != 6) {
+            altered = &e;
+            break;
+        }
+    ASSERT_NE(altered, nullptr);
+    const int told = altered->at("value").get<int>() % 5 + 1;
+    json changed = *altered;
+    changed["value"] = told;
+    AlterStoredEvent(code, changed);
+
+    // The guest's script has stood still since it joined, so its frames have asked for none
+    // of the match's events: it reads them now, the altered one among them.
+    guest->Send("room follow\nstate");
+    PlayToTheEnd(code, accounts);
+    const auto guestState = json::parse(guest->ReadLine());
+    const auto hostState = json::parse(host->ReadLine());
+    EXPECT_EQ(hostState.at("diceCheck"), "Dice verified");
+    EXPECT_EQ(guestState.at("diceCheck"), "Roll " + std::to_string(altered->at("roll").get<int>() + 1) +
+                                              " does not match: it showed " + std::to_string(told) +
+                                              ", the seed gives " + std::to_string(altered->at("value").get<int>()));
+    EXPECT_EQ(MatchFields(guestState), MatchFields(hostState));
+}
+
+// After every step the match is checked against what the log says it led to; a match that
+// differs is rebuilt from the log read afresh, and one that still differs stops with why.
+TEST_F(OnlineMatchTest, AMatchThatDiffersFromTheLogIsRebuiltFromItAndStopsWhenItStillDiffers) {
+    const std::vector<Account> accounts{MakeAccount("ann"), MakeAccount("bo")};
+    auto host = SignedInClient(accounts[0]);
+    auto guest = SignedInClient(accounts[1]);
+    const auto code = RoomWithAnIdleGuest(accounts, *host, *guest, 40);
+    const auto log = Log(code, accounts[0]);
+    const auto moved = std::find_if(log.begin(), log.end(), [](const json& e) { return e.at("type") == "moved"; });
+    ASSERT_NE(moved, log.end());
+    json changed = *moved;
+    changed["steps"] = moved->at("steps").get<int>() + 1;
+    AlterStoredEvent(code, changed);
+
+    guest->Send("room follow\nstate");
+    const auto stopped = guest->ReadLine();
+    EXPECT_NE(stopped.find("This match cannot follow the server: "), std::string::npos) << stopped;
+    EXPECT_NE(stopped.find("steps in, the log says " + changed.at("steps").dump()), std::string::npos) << stopped;
+    EXPECT_EQ(guest->Finish(), 2);
+    std::ifstream file(dir_.path() / "client-bo" / "ludo.log");
+    const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::size_t rebuilds = 0;
+    for (auto at = written.find("it is rebuilt from the log"); at != std::string::npos;
+         at = written.find("it is rebuilt from the log", at + 1))
+        ++rebuilds;
+    EXPECT_EQ(rebuilds, 2u) << written;
+
+    PlayToTheEnd(code, accounts);
+    EXPECT_EQ(json::parse(host->ReadLine()).at("diceCheck"), "Dice verified") << "the host read the log untouched";
+}
+
+}  // namespace
