@@ -167,6 +167,7 @@ private:
         engine::Settings s;
         s.dataDir = dir;
         s.network = false;
+        s.flushLogEachLine = false;  // thousands of matches write many lines a second
         return s;
     }
     static std::filesystem::path FreshDir() {
