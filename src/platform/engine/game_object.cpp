@@ -29,7 +29,9 @@ void GameObject::SetActive(bool active) {
 void GameObject::SetPosition(const Vec3& position) {
     if (position == position_) return;
     position_ = position;
-    if (!std::exchange(moveNoted_, true)) scene_->NoteMoved(*this);
+    // Only a contact area's move can change what the next frame does; a marker or a dot
+    // that moves is for the eye alone.
+    if (contact_ && !std::exchange(moveNoted_, true)) scene_->NoteMoved(*this);
 }
 
 void GameObject::SetContact(std::optional<ContactArea> contact) {

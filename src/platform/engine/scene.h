@@ -68,7 +68,8 @@ public:
     void QuitAll();
     void Unload();
 
-    // What changed since the contact pass last looked, for it to retest.
+    // What changed since the contact pass last looked, for it to retest: an object with a
+    // contact area that moved.
     void NoteMoved(GameObject& object);
     // `contacts`: whether the change can reach a contact area.
     void NoteActivityChanged(bool contacts);
