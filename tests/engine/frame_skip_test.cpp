@@ -100,7 +100,6 @@ INSTANTIATE_TEST_SUITE_P(
         Busy{"a scene load", [](engine::Engine& e, Waiter&) { e.LoadScene("A"); }},
         Busy{"queued work", [](engine::Engine& e, Waiter&) { e.mainThread().Post([] {}); }},
         Busy{"a body that moved", [](engine::Engine& e, Waiter&) { e.Find("token")->SetPosition({5, 5, 0}); }},
-        Busy{"an object that moved", [](engine::Engine& e, Waiter&) { e.Find("holder")->SetPosition({5, 5, 0}); }},
         Busy{"a component to start", [](engine::Engine& e, Waiter&) { e.Find("hidden")->SetActive(true); }},
         Busy{"a component added", [](engine::Engine& e, Waiter&) { e.Find("holder")->AddComponent<Waiter>(); }},
         Busy{"an Update that changes things", [](engine::Engine& e, Waiter&) { e.Find("holder")->AddComponent<Counter>(); }},
@@ -119,6 +118,12 @@ TEST_F(FrameSkipTest, AnUpdateThatChangesThingsKeepsEveryFrameOnceItHasStarted) 
     engine_.Find("holder")->AddComponent<Counter>();
     Frames(3);
     EXPECT_EQ(Skip(), 0);
+}
+
+// Only a contact area's move can change what a frame does; the rest is for the eye.
+TEST_F(FrameSkipTest, AnObjectWithoutAContactAreaThatMovedIsNoReasonToRunTheNextFrame) {
+    engine_.Find("holder")->SetPosition({5, 5, 0});
+    EXPECT_EQ(Skip(10), 10);
 }
 
 TEST_F(FrameSkipTest, OnceTheChangesHaveRunTheSceneIsIdleAgain) {
