@@ -32,8 +32,11 @@ public:
     virtual void OnDestroy() {}
 
     // True when Update, in a frame without input, changes nothing, or only what follows
-    // from the clock alone. Headless drivers pass over frames in which nothing can change;
-    // a component that may change something in any frame keeps the default.
+    // from the clock alone, or only what may wait for the next frame that runs because no
+    // frame reads it (no contact area, no other component does) and it dates what it
+    // notices by Engine::noticeTime().
+    // Headless drivers pass over frames in which nothing can change; a component that may
+    // change something in any frame keeps the default.
     virtual bool IdleWithoutInput() const { return false; }
 
     // The scripted mode's `state` prints the fields a controller writes here.

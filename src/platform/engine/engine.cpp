@@ -166,9 +166,13 @@ void Engine::RunCatchUp() {
 void Engine::StepFrame(double dt) {
     time_ += dt;
     ++frames_;
+    // What changed since the passing over is this frame's to notice, at its own time.
+    const bool changedSince = !input_.empty() || pendingBack_ || !mainThread_.empty() || (scene_ && scene_->Changed());
+    noticeTime_ = changedSince ? time_ : firstPassedOver_.value_or(time_);
+    firstPassedOver_.reset();
     mainThread_.RunPending();
     if (scene_) {
-        scene_->ResumeAwaits();
+        if (scene_->ResumeAwaits()) noticeTime_ = time_;
         scene_->StartPending();
         contacts_.Step(*scene_);
         ApplyInput();
@@ -198,6 +202,7 @@ long Engine::SkipIdleFrames(double dt, long limit) {
         time_ = next;
         ++frames_;
         ++skipped;
+        if (!firstPassedOver_) firstPassedOver_ = time_;
     }
     return skipped;
 }

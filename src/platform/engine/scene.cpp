@@ -120,14 +120,18 @@ void Scene::StartRoutine(std::string name, Routine routine) {
 
 void Scene::ResumeRoutines() { routines_.Resume(engine_->time()); }
 
-void Scene::ResumeAwaits() {
+bool Scene::ResumeAwaits() {
     // Handlers may await further operations; those are looked at from the next frame on.
     auto current = std::exchange(awaits_, {});
     std::vector<std::function<bool()>> waiting;
-    for (auto& ended : current)
-        if (!ended()) waiting.push_back(std::move(ended));
+    bool ran = false;
+    for (auto& ended : current) {
+        if (ended()) ran = true;
+        else waiting.push_back(std::move(ended));
+    }
     waiting.insert(waiting.end(), std::make_move_iterator(awaits_.begin()), std::make_move_iterator(awaits_.end()));
     awaits_ = std::move(waiting);
+    return ran;
 }
 
 void Scene::QuitAll() {

@@ -64,7 +64,8 @@ public:
     void StartPending();
     void UpdateAll();
     void ResumeRoutines();
-    void ResumeAwaits();
+    // True when a handler ran.
+    bool ResumeAwaits();
     void QuitAll();
     void Unload();
 
@@ -82,6 +83,9 @@ public:
     // component to start, no contact to retest, every updating component idle without
     // input. Routines are the engine's to ask about.
     bool Idle();
+    // Whether activity, contact areas or a contact area's position changed since the
+    // contact pass or Idle() last looked.
+    bool Changed() const { return contactsStale_ || !moved_.empty() || startsMayBePending_; }
     // The earliest deadline of the routines, +infinity when none runs; nullopt when one
     // waits for the next frame or for a condition.
     std::optional<double> NextRoutineDeadline() const { return routines_.NextDeadline(); }
