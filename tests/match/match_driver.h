@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -17,6 +18,13 @@ public:
         : harness_(mode), frameSeconds_(frameSeconds) {}
 
     MatchHarness& harness() { return harness_; }
+
+    // Looks at the match after every frame whose number is a multiple of `frames` as well:
+    // those frames are run, never passed over.
+    void ObserveEvery(long frames, std::function<void()> onFrame) {
+        observeEvery_ = frames;
+        onFrame_ = std::move(onFrame);
+    }
 
     // Starts a new match with its own seed, as playing again does.
     void NewMatch(unsigned seed) {
@@ -43,11 +51,15 @@ public:
             else if (g.diceRollButton->AcceptsTap()) h.engine().Tap(g.diceRollButton->gameObject());
             // Nothing that they look at changes in the frames passed over: the next frame
             // they would act after is the real one that follows.
-            const long skipped = h.engine().SkipIdleFrames(frameSeconds_, maxFrames - frame - 1);
+            long limit = maxFrames - frame - 1;
+            const long now = h.engine().frameCount();
+            if (observeEvery_ > 0) limit = std::min(limit, observeEvery_ - 1 - now % observeEvery_);
+            const long skipped = h.engine().SkipIdleFrames(frameSeconds_, limit);
             h.engine().RunFrame(frameSeconds_);
             frame += skipped + 1;
             frames_ += skipped + 1;
             ++framesRun_;
+            if (observeEvery_ > 0 && h.engine().frameCount() % observeEvery_ == 0) onFrame_();
         }
         return false;
     }
@@ -70,6 +82,8 @@ private:
     double frameSeconds_;
     std::mt19937 picks_;
     std::vector<engine::GameObject*> offered_;
+    long observeEvery_ = 0;
+    std::function<void()> onFrame_;
     long frames_ = 0;
     long framesRun_ = 0;
 };

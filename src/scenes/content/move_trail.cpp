@@ -29,14 +29,8 @@ public:
                 before = now;
             }
     }
-    // Idle while every count is the one last seen: a frame may then be passed over.
-    bool IdleWithoutInput() const override {
-        for (Colour c : match::kColours)
-            for (int k = 1; k <= match::kTokensPerColour; ++k)
-                if (gm->stepsOf(c, k) != steps_[static_cast<std::size_t>(match::Index(c))][static_cast<std::size_t>(k - 1)])
-                    return false;
-        return true;
-    }
+    // The dots take no taps and touch nothing: the next frame that runs may draw them.
+    bool IdleWithoutInput() const override { return true; }
 
 private:
     std::int32_t& Seen(Colour c, int k) {

@@ -21,17 +21,19 @@ public:
     engine::GameObject* note = nullptr;
 
     void Update() override {
-        const double now = engine().time();
-        WatchTheDie(now);
-        WatchTheTurn(now);
+        // A change made before frames were passed over counts from the first of them.
+        const double noticed = engine().noticeTime();
+        WatchTheDie(noticed);
+        WatchTheTurn(noticed);
         // The clock adds up frame lengths: a hair's difference is no frame more.
         constexpr double kSlack = 1e-6;
+        const double now = engine().time();
         banner->gameObject().SetActive(now + kSlack < bannerUntil_);
         note->SetActive(now + kSlack < noteUntil_);
     }
-    // Idle while the turn and the die stand as last seen; the banner's and the note's end
-    // follow from the clock alone.
-    bool IdleWithoutInput() const override { return gm->turn() == shownTurn_ && FaceShown() == faceShown_; }
+    // What it shows nothing else reads, and its times count from when a change was there to
+    // notice: the next frame that runs may show it.
+    bool IdleWithoutInput() const override { return true; }
 
 private:
     std::int32_t StepsOf(Colour c) const {

@@ -18,17 +18,14 @@ public:
     void Update() override {
         for (Colour c : match::kColours) {
             auto& order = finishOrder_[static_cast<std::size_t>(match::Index(c))];
-            if (order == 0 && gm->hasFinished(c)) order = ++finished_;
-            if (order > 0) badges[static_cast<std::size_t>(match::Index(c))]->text = PlaceText(order);
+            if (order != 0 || !gm->hasFinished(c)) continue;
+            order = ++finished_;
+            badges[static_cast<std::size_t>(match::Index(c))]->text = PlaceText(order);
         }
     }
 
-    // Idle while no colour has finished since the last look.
-    bool IdleWithoutInput() const override {
-        for (Colour c : match::kColours)
-            if (finishOrder_[static_cast<std::size_t>(match::Index(c))] == 0 && gm->hasFinished(c)) return false;
-        return true;
-    }
+    // A badge is read by nothing but the eye: the next frame that runs may number it.
+    bool IdleWithoutInput() const override { return true; }
 
 private:
     std::array<int, 4> finishOrder_{};
