@@ -54,6 +54,7 @@ void Scene::NoteMoved(GameObject& object) { moved_.push_back(&object); }
 void Scene::NoteActivityChanged(bool contacts) {
     contactsStale_ |= contacts;
     startsMayBePending_ = true;
+    ++activityVersion_;
 }
 
 const std::vector<GameObject*>& Scene::TakeMoved(bool& stale) {

@@ -75,6 +75,9 @@ public:
     // `contacts`: whether the change can reach a contact area.
     void NoteActivityChanged(bool contacts);
     bool contactsStale() const { return contactsStale_; }
+    // Changes whenever an object's activity or a component's enabled flag changes: what
+    // watches who is shown looks again only then.
+    std::uint64_t activityVersion() const { return activityVersion_; }
     // The objects moved since the last call (each once), and whether activity or contact
     // areas changed, which asks for a full retest.
     const std::vector<GameObject*>& TakeMoved(bool& stale);
@@ -105,6 +108,7 @@ private:
     std::vector<GameObject*> moved_;
     std::vector<GameObject*> movedTaken_;
     bool contactsStale_ = true;
+    std::uint64_t activityVersion_ = 0;
     bool startsMayBePending_ = true;
     RoutineRunner routines_;
     std::vector<std::function<bool()>> awaits_;  // each true once its handler has run
