@@ -21,6 +21,8 @@ public:
     void Start() override { Remember(); }
 
     void Update() override {
+        if (gm->countsVersion() == seenVersion_) return;
+        seenVersion_ = gm->countsVersion();
         for (Colour c : match::kColours)
             for (int k = 1; k <= match::kTokensPerColour; ++k) {
                 const std::int32_t now = gm->stepsOf(c, k);
@@ -66,6 +68,7 @@ private:
     }
 
     std::array<std::array<std::int32_t, match::kTokensPerColour>, 4> steps_{};
+    std::uint64_t seenVersion_ = 0;
 };
 }  // namespace
 

@@ -21,13 +21,18 @@ public:
     engine::GameObject* note = nullptr;
 
     void Update() override {
-        // A change made before frames were passed over counts from the first of them.
-        const double noticed = engine().noticeTime();
-        WatchTheDie(noticed);
-        WatchTheTurn(noticed);
+        const engine::Scene& scene = gameObject().scene();
+        // The die's faces and the win screens stand as they were while no activity changed.
+        if (scene.activityVersion() != seenActivity_ || gm->turn() != shownTurn_) {
+            seenActivity_ = scene.activityVersion();
+            // A change made before frames were passed over counts from the first of them.
+            const double noticed = scene.engine().noticeTime();
+            WatchTheDie(noticed);
+            WatchTheTurn(noticed);
+        }
         // The clock adds up frame lengths: a hair's difference is no frame more.
         constexpr double kSlack = 1e-6;
-        const double now = engine().time();
+        const double now = scene.engine().time();
         banner->gameObject().SetActive(now + kSlack < bannerUntil_);
         note->SetActive(now + kSlack < noteUntil_);
     }
@@ -76,6 +81,7 @@ private:
         shownTurn_ = turn;
     }
 
+    std::uint64_t seenActivity_ = 0;
     std::optional<Colour> shownTurn_;
     bool faceShown_ = false;
     std::optional<Colour> roller_;

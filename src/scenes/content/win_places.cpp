@@ -16,6 +16,8 @@ public:
     std::array<engine::Label*, 4> badges{};
 
     void Update() override {
+        if (gm->countsVersion() == seenVersion_) return;
+        seenVersion_ = gm->countsVersion();
         for (Colour c : match::kColours) {
             auto& order = finishOrder_[static_cast<std::size_t>(match::Index(c))];
             if (order != 0 || !gm->hasFinished(c)) continue;
@@ -30,6 +32,7 @@ public:
 private:
     std::array<int, 4> finishOrder_{};
     int finished_ = 0;
+    std::uint64_t seenVersion_ = 0;
 };
 }  // namespace
 
