@@ -44,7 +44,7 @@ public:
 
     GameObject& gameObject() const { return *object_; }
     Scene& scene() const;
-    Engine& engine() const;
+    Engine& engine() const { return *engine_; }
 
     // Starts a routine owned by this component's scene: it ends, at the latest, when the
     // scene unloads.
@@ -60,6 +60,7 @@ private:
     friend class GameObject;
     friend class Scene;
     GameObject* object_ = nullptr;
+    Engine* engine_ = nullptr;  // its object's scene's, kept at hand: asked for every frame
     bool enabled_ = true;
     bool started_ = false;
     bool hasUpdate_ = true;  // until the base Update runs

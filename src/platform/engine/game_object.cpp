@@ -43,6 +43,7 @@ void GameObject::SetContact(std::optional<ContactArea> contact) {
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
     component->object_ = this;
+    component->engine_ = &scene_->engine();
     Component& ref = *component;
     components_.push_back(std::move(component));
     scene_->Register(ref);

@@ -7,7 +7,6 @@
 namespace engine {
 
 Scene& Component::scene() const { return object_->scene(); }
-Engine& Component::engine() const { return object_->scene().engine(); }
 void Component::Update() { hasUpdate_ = false; }
 void Component::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
