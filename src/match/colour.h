@@ -26,7 +26,7 @@ std::string_view CapitalisedName(Colour c);
 std::string_view LowerName(Colour c);
 
 // "RED PLAYER 1" ... "BLUE PLAYER 4".
-std::string Label(Colour c, int token);
+const std::string& Label(Colour c, int token);
 // The colour whose label prefix ("RED PLAYER", ...) the text contains.
 std::optional<Colour> ColourOfLabel(std::string_view label);
 
@@ -35,9 +35,9 @@ std::optional<Colour> ColourOfLabel(std::string_view label);
 std::optional<Colour> Successor(Colour c, std::int32_t mode);
 bool HasTurns(Colour c, std::int32_t mode);
 // The mode's colours in red, green, yellow, blue order.
-std::vector<Colour> ColoursInPlay(std::int32_t mode);
+const std::vector<Colour>& ColoursInPlay(std::int32_t mode);
 // The opponents a mover of colour `c` may capture, in the order they are tested.
-std::vector<Colour> Opponents(Colour c, std::int32_t mode);
+const std::vector<Colour>& Opponents(Colour c, std::int32_t mode);
 
 inline constexpr std::int32_t kComputerMode = 5;
 
