@@ -70,7 +70,14 @@ public:
 
     engine::Engine& engine() { return engine_; }
     const std::filesystem::path& dataDir() const { return dataDir_; }
-    GameManager& gm() { return *dynamic_cast<GameManager*>(engine_.activeScene()->controller()); }
+    // Looked up once a scene: drivers ask for it every frame.
+    GameManager& gm() {
+        if (gmLoads_ != engine_.sceneLoads()) {
+            gm_ = dynamic_cast<GameManager*>(engine_.activeScene()->controller());
+            gmLoads_ = engine_.sceneLoads();
+        }
+        return *gm_;
+    }
     bool InMatch() const { return engine_.activeScene() && engine_.activeScene()->name() == "Ludo"; }
 
     void Frames(int n) {
@@ -180,6 +187,8 @@ private:
     std::filesystem::path dataDir_;
     bool ownsDir_;
     engine::Engine engine_;
+    GameManager* gm_ = nullptr;
+    long gmLoads_ = -1;
 };
 
 }  // namespace match::testing
