@@ -46,7 +46,8 @@ private:
 
     void Draw(Colour c, int k, std::int32_t from, std::int32_t to) {
         const auto& track = gm->of(c).movementBlock;
-        std::vector<engine::Vec3> points;
+        auto& points = points_;  // kept between walks: a walk allocates nothing
+        points.clear();
         points.push_back(from == 0 ? gm->yardPositionOf(c, k) : track[static_cast<std::size_t>(from - 1)]->position());
         for (std::int32_t s = from + 1; s < to && s <= static_cast<std::int32_t>(track.size()); ++s)
             points.push_back(track[static_cast<std::size_t>(s - 1)]->position());
@@ -69,6 +70,7 @@ private:
 
     std::array<std::array<std::int32_t, match::kTokensPerColour>, 4> steps_{};
     std::uint64_t seenVersion_ = 0;
+    std::vector<engine::Vec3> points_;
 };
 }  // namespace
 
