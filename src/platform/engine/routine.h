@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "routine_frames.h"
+
 namespace engine {
 
 // A resumable routine: a C++20 coroutine that the engine resumes once per frame, after
@@ -32,6 +34,9 @@ public:
     struct promise_type {
         Wake wake;
         std::exception_ptr error;
+
+        static void* operator new(std::size_t size) { return detail::TakeRoutineFrame(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept { detail::GiveRoutineFrame(frame, size); }
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
