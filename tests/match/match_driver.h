@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <utility>
 
 #include "match_fixture.h"
 
@@ -70,10 +71,20 @@ public:
 
 private:
     engine::GameObject* RandomOffer(GameManager& g) {
+        // An offer shows its markers, and none shows without a change of activity: while
+        // none has changed since the markers were last seen hidden, there is nothing to look at.
+        const auto& e = harness_.engine();
+        const std::pair<long, std::uint64_t> now{e.sceneLoads(), e.activeScene()->activityVersion()};
+        if (now == noMarkerAt_) return nullptr;
         offered_.clear();
+        bool marked = false;
         for (Colour c : kColours)
-            for (const auto& t : g.of(c).tokens)
-                if (t.border->activeInHierarchy() && t.button->AcceptsTap()) offered_.push_back(&t.button->gameObject());
+            for (const auto& t : g.of(c).tokens) {
+                if (!t.border->activeInHierarchy()) continue;
+                marked = true;
+                if (t.button->AcceptsTap()) offered_.push_back(&t.button->gameObject());
+            }
+        if (!marked) noMarkerAt_ = now;
         if (offered_.empty()) return nullptr;
         return offered_[std::uniform_int_distribution<std::size_t>(0, offered_.size() - 1)(picks_)];
     }
@@ -82,6 +93,7 @@ private:
     double frameSeconds_;
     std::mt19937 picks_;
     std::vector<engine::GameObject*> offered_;
+    std::pair<long, std::uint64_t> noMarkerAt_{-1, 0};  // scene load and activity version
     long observeEvery_ = 0;
     std::function<void()> onFrame_;
     long frames_ = 0;
