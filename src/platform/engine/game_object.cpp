@@ -16,6 +16,7 @@ void GameObject::UpdateActiveInHierarchy() {
     const bool now = active_ && (!parent_ || parent_->activeInHierarchy_);
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    scene_->unstartedShown_ += now ? unstarted_ : -unstarted_;
     for (GameObject* child : children_) child->UpdateActiveInHierarchy();
 }
 

@@ -42,6 +42,8 @@ void Scene::Register(Component& component) {
     component.order_ = components_.size();
     components_.push_back(&component);
     unstarted_.push_back(&component);
+    ++component.gameObject().unstarted_;
+    if (component.gameObject().activeInHierarchy()) ++unstartedShown_;
     startsMayBePending_ = true;
     if (!authoring_) component.Awake();
 }
@@ -67,8 +69,9 @@ const std::vector<GameObject*>& Scene::TakeMoved(bool& stale) {
 bool Scene::Idle() {
     if (contactsStale_ || !moved_.empty()) return false;
     if (startsMayBePending_) {
-        for (const Component* c : unstarted_)
-            if (Live(*c)) return false;
+        if (unstartedShown_ > 0)
+            for (const Component* c : unstarted_)
+                if (Live(*c)) return false;
         startsMayBePending_ = false;
     }
     for (const Component* c : updating_)
@@ -85,7 +88,7 @@ void Scene::FinishAuthoring() {
 
 void Scene::StartPending() {
     // Without a change of activity or a new component, what did not start stays unlive.
-    if (!std::exchange(startsMayBePending_, false)) return;
+    if (!std::exchange(startsMayBePending_, false) || unstartedShown_ <= 0) return;
     // Components added during the pass wait for the next frame; so does one that an earlier
     // Start made live, as in a walk over every component in creation order.
     const std::size_t count = unstarted_.size();
@@ -95,6 +98,8 @@ void Scene::StartPending() {
         if (!Live(*c)) continue;
         c->started_ = true;
         started = true;
+        --c->gameObject().unstarted_;
+        --unstartedShown_;
         // Updated from this frame on, in creation order.
         updating_.insert(std::upper_bound(updating_.begin(), updating_.end(), c,
                                           [](const Component* a, const Component* b) { return a->order_ < b->order_; }),
@@ -145,6 +150,7 @@ void Scene::Unload() {
     for (Component* c : components_) c->OnDestroy();
     components_.clear();
     unstarted_.clear();
+    unstartedShown_ = 0;
     updating_.clear();
     moved_.clear();
     movedTaken_.clear();

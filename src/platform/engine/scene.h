@@ -110,6 +110,8 @@ private:
     bool contactsStale_ = true;
     std::uint64_t activityVersion_ = 0;
     bool startsMayBePending_ = true;
+    // Components not started whose objects are shown: with none, none can start.
+    int unstartedShown_ = 0;
     RoutineRunner routines_;
     std::vector<std::function<bool()>> awaits_;  // each true once its handler has run
     Component* controller_ = nullptr;
