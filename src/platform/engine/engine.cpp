@@ -230,10 +230,6 @@ void Engine::RecordRelease(const AudioSource& source) {
 
 std::vector<std::string> Engine::TakePlays() { return std::exchange(plays_, {}); }
 
-Random Engine::MakeRandom() {
-    Random r(&rigged_);
-    if (seed_) r.Seed(*seed_);
-    return r;
-}
+Random Engine::MakeRandom() { return seed_ ? Random(&rigged_, *seed_) : Random(&rigged_); }
 
 }  // namespace engine
