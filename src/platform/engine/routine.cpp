@@ -7,10 +7,6 @@
 namespace engine {
 
 namespace {
-// The virtual clock advances by a thirtieth of a second, which no binary fraction holds
-// exactly; a wait of 0.8 s must still end on frame 24, not 25.
-constexpr double kTimeEpsilon = 1e-6;
-
 bool Ready(const Routine::Wake& wake, double now) {
     switch (wake.kind) {
         case Routine::Wake::Kind::NextFrame: return true;
@@ -21,8 +17,6 @@ bool Ready(const Routine::Wake& wake, double now) {
     return true;
 }
 }  // namespace
-
-bool RoutineRunner::DeadlineReached(double deadline, double now) { return now + kTimeEpsilon >= deadline; }
 
 bool RoutineRunner::Step(Entry& entry, double now) {
     auto handle = entry.routine.handle();
@@ -59,11 +53,12 @@ void RoutineRunner::Resume(double now) {
     // for the next frame; entries_ may grow while we walk it, so index, never iterate.
     const std::size_t count = entries_.size();
     std::vector<bool>& ended = ended_;
-    ended.assign(count, false);
+    bool marking = false;  // ended holds this pass's marks once a routine goes on
     bool anyEnded = false;
     for (std::size_t i = 0; i < count && i < entries_.size(); ++i) {
         if (!entries_[i].routine.valid()) continue;
         if (!Ready(entries_[i].routine.handle().promise().wake, now)) continue;
+        if (!std::exchange(marking, true)) ended.assign(count, false);
         // Step may start new routines, which can reallocate entries_: move the entry out.
         Entry entry = std::move(entries_[i]);
         const bool alive = Step(entry, now);
@@ -74,7 +69,7 @@ void RoutineRunner::Resume(double now) {
         return;
     std::size_t index = 0;
     std::erase_if(entries_, [&](const Entry& e) {
-        const bool drop = (index < count && ended[index]) || !e.routine.valid();
+        const bool drop = (marking && index < count && ended[index]) || !e.routine.valid();
         ++index;
         return drop;
     });
@@ -91,7 +86,7 @@ std::optional<double> RoutineRunner::NextDeadline() const {
     return earliest;
 }
 
-bool RoutineRunner::IsRunning(const std::string& name) const {
+bool RoutineRunner::IsRunning(std::string_view name) const {
     return std::any_of(entries_.begin(), entries_.end(),
                        [&](const Entry& e) { return e.name == name && e.routine.valid(); });
 }

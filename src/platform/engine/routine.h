@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -124,14 +125,17 @@ public:
     void Resume(double now);
     void CancelAll() { entries_.clear(); }
     std::size_t running() const { return entries_.size(); }
-    bool IsRunning(const std::string& name) const;
+    bool IsRunning(std::string_view name) const;
     // The earliest deadline that a routine waits for, +infinity when none runs; nullopt when
     // one waits for the next frame or a condition, which any frame may fulfil.
     std::optional<double> NextDeadline() const;
-    // Whether a routine waiting for `deadline` goes on in a frame at `now`.
-    static bool DeadlineReached(double deadline, double now);
+    // Whether a routine waiting for `deadline` goes on in a frame at `now`. The virtual clock
+    // advances by a thirtieth of a second, which no binary fraction holds exactly; a wait of
+    // 0.8 s must still end on frame 24, not 25.
+    static bool DeadlineReached(double deadline, double now) { return now + kTimeEpsilon >= deadline; }
 
 private:
+    static constexpr double kTimeEpsilon = 1e-6;
     struct Entry {
         std::string name;
         Routine routine;

@@ -49,7 +49,7 @@ public:
         });
     }
     std::size_t awaiting() const { return awaits_.size(); }
-    bool IsRoutineRunning(const std::string& name) const { return routines_.IsRunning(name); }
+    bool IsRoutineRunning(std::string_view name) const { return routines_.IsRunning(name); }
 
     // The confirm key (Space, Enter) taps this object, when a person's tap could reach it.
     void BindConfirmKey(GameObject& object) { confirmTarget_ = &object; }
