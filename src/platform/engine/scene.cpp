@@ -126,6 +126,7 @@ void Scene::StartRoutine(std::string name, Routine routine) {
 void Scene::ResumeRoutines() { routines_.Resume(engine_->time()); }
 
 bool Scene::ResumeAwaits() {
+    if (awaits_.empty()) return false;
     // Handlers may await further operations; those are looked at from the next frame on.
     auto current = std::exchange(awaits_, {});
     std::vector<std::function<bool()>> waiting;
