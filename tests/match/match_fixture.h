@@ -163,7 +163,7 @@ public:
     bool DieReady() { return gm().diceRollButton->interactable || engine_.activeScene()->IsRoutineRunning("diceButton"); }
     void Forget() {
         engine_.TakePlays();
-        engine_.log().TakeNew();
+        engine_.log().DropNew();
     }
     engine::Vec3 SquareOf(Colour c, std::int32_t steps) {
         return gm().of(c).movementBlock[static_cast<std::size_t>(steps - 1)]->position();

@@ -93,6 +93,11 @@ std::vector<Log::Line> Log::TakeNew() {
     return fresh;
 }
 
+void Log::DropNew() {
+    std::lock_guard lock(mutex_);
+    taken_ = lines_.size();
+}
+
 bool Log::Contains(const std::string& text) const {
     std::lock_guard lock(mutex_);
     return std::any_of(lines_.begin(), lines_.end(),

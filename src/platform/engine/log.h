@@ -45,6 +45,8 @@ public:
     std::vector<Line> lines() const;
     // The lines written since the previous call.
     std::vector<Line> TakeNew();
+    // Counts the lines written so far as taken, without copying them out.
+    void DropNew();
     bool Contains(const std::string& text) const;
 
     static const char* LevelName(Level level);
