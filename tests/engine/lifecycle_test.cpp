@@ -100,6 +100,28 @@ TEST_F(LifecycleTest, StartsFollowActivityThroughParentsAndEnabledFlags) {
     EXPECT_EQ(std::count(started.begin(), started.end(), true), static_cast<long>(starters.size()));
 }
 
+TEST_F(LifecycleTest, PlaysAreTakenInOrderByLabelOrClipAndDroppedOnesAreNotTakenLater) {
+    engine::AudioSource* named = nullptr;
+    engine::AudioSource* unnamed = nullptr;
+    engine_.RegisterScene("Sounds", [&](engine::Scene& s) {
+        auto& o = s.CreateObject("speaker");
+        named = &o.AddComponent<engine::AudioSource>("dice.wav", false, false, 1.0f);
+        named->label = "diceAudioSourceWithALongName";
+        unnamed = &o.AddComponent<engine::AudioSource>("piece.wav", false, false, 1.0f);
+    });
+    engine_.LoadSceneNow("Sounds");
+    named->Play();
+    unnamed->Play();
+    named->Play();
+    EXPECT_EQ(engine_.TakePlays(), (std::vector<std::string>{"diceAudioSourceWithALongName", "piece.wav",
+                                                             "diceAudioSourceWithALongName"}));
+    EXPECT_TRUE(engine_.TakePlays().empty());
+    unnamed->Play();
+    engine_.DropPlays();
+    named->Play();
+    EXPECT_EQ(engine_.TakePlays(), (std::vector<std::string>{"diceAudioSourceWithALongName"}));
+}
+
 TEST_F(LifecycleTest, QuitRunsEveryQuitHandlerOnceAndSavesTheStore) {
     engine_.LoadSceneNow("A");
     Frames(1);

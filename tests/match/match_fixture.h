@@ -162,7 +162,7 @@ public:
     // The turn has started: the die is ready for a person, or the computer's roll is coming.
     bool DieReady() { return gm().diceRollButton->interactable || engine_.activeScene()->IsRoutineRunning("diceButton"); }
     void Forget() {
-        engine_.TakePlays();
+        engine_.DropPlays();
         engine_.log().DropNew();
     }
     engine::Vec3 SquareOf(Colour c, std::int32_t steps) {

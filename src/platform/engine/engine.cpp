@@ -216,7 +216,10 @@ void Engine::Quit() {
 
 void Engine::RecordPlay(const AudioSource& source) {
     if (catchingUp_) return;  // nobody saw or heard those frames
-    plays_.push_back(source.label.empty() ? source.clip : source.label);
+    const std::string& label = source.label.empty() ? source.clip : source.label;
+    auto known = std::find(playLabels_.begin(), playLabels_.end(), label);
+    if (known == playLabels_.end()) known = playLabels_.insert(playLabels_.end(), label);
+    plays_.push_back(&*known);
     if (audioOutput_ && soundOn_) audioOutput_->Play(source);
 }
 
@@ -228,7 +231,13 @@ void Engine::RecordRelease(const AudioSource& source) {
     if (audioOutput_) audioOutput_->Release(source);
 }
 
-std::vector<std::string> Engine::TakePlays() { return std::exchange(plays_, {}); }
+std::vector<std::string> Engine::TakePlays() {
+    std::vector<std::string> taken;
+    taken.reserve(plays_.size());
+    for (const std::string* label : plays_) taken.push_back(*label);
+    plays_.clear();
+    return taken;
+}
 
 Random Engine::MakeRandom() { return seed_ ? Random(&rigged_, *seed_) : Random(&rigged_); }
 

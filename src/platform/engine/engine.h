@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -127,6 +128,8 @@ public:
     void RecordRelease(const AudioSource& source);
     // Labels of the sources played since the previous call.
     std::vector<std::string> TakePlays();
+    // Counts the plays so far as taken, without making their list.
+    void DropPlays() { plays_.clear(); }
 
     // Services
     Log& log() { return log_; }
@@ -194,7 +197,10 @@ private:
     int vSyncCount_ = 1;
     AudioOutput* audioOutput_ = nullptr;
     bool soundOn_ = true;
-    std::vector<std::string> plays_;
+    // Each play is kept as its label's place among the labels heard so far, which are few:
+    // a match plays thousands of sounds.
+    std::deque<std::string> playLabels_;
+    std::vector<const std::string*> plays_;
 };
 
 }  // namespace engine
