@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <string_view>
 
 #include "routine.h"
 
@@ -48,7 +49,7 @@ public:
 
     // Starts a routine owned by this component's scene: it ends, at the latest, when the
     // scene unloads.
-    void StartRoutine(std::string name, Routine routine);
+    void StartRoutine(std::string_view name, Routine routine);
 
     bool enabled() const { return enabled_; }
     void SetEnabled(bool enabled);

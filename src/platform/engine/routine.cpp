@@ -31,7 +31,7 @@ bool RoutineRunner::Step(Entry& entry, double now) {
         } catch (...) {
         }
         promise.error = nullptr;
-        if (onError_) onError_(entry.name, what);
+        if (onError_) onError_(*entry.name, what);
         return false;
     }
     if (handle.done()) return false;
@@ -42,9 +42,11 @@ bool RoutineRunner::Step(Entry& entry, double now) {
     return true;
 }
 
-void RoutineRunner::Start(std::string name, Routine routine, double now) {
+void RoutineRunner::Start(std::string_view name, Routine routine, double now) {
     if (!routine.valid()) return;
-    Entry entry{std::move(name), std::move(routine)};
+    auto known = std::find(names_.begin(), names_.end(), name);
+    if (known == names_.end()) known = names_.insert(names_.end(), std::string(name));
+    Entry entry{&*known, std::move(routine)};
     if (Step(entry, now)) entries_.push_back(std::move(entry));
 }
 
@@ -88,7 +90,7 @@ std::optional<double> RoutineRunner::NextDeadline() const {
 
 bool RoutineRunner::IsRunning(std::string_view name) const {
     return std::any_of(entries_.begin(), entries_.end(),
-                       [&](const Entry& e) { return e.name == name && e.routine.valid(); });
+                       [&](const Entry& e) { return *e.name == name && e.routine.valid(); });
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <coroutine>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -121,7 +122,7 @@ public:
     RoutineRunner(const RoutineRunner&) = delete;
     RoutineRunner& operator=(const RoutineRunner&) = delete;
 
-    void Start(std::string name, Routine routine, double now);
+    void Start(std::string_view name, Routine routine, double now);
     void Resume(double now);
     void CancelAll() { entries_.clear(); }
     std::size_t running() const { return entries_.size(); }
@@ -137,13 +138,15 @@ public:
 private:
     static constexpr double kTimeEpsilon = 1e-6;
     struct Entry {
-        std::string name;
+        const std::string* name;  // one of names_
         Routine routine;
     };
     // Resumes one routine; false once it has ended.
     bool Step(Entry& entry, double now);
 
     std::vector<Entry> entries_;
+    // Every name a routine was started by, each once: a scene starts the same few all the time.
+    std::deque<std::string> names_;
     std::vector<bool> ended_;  // kept between frames: a steady frame allocates nothing
     ErrorSink onError_;
 };

@@ -13,8 +13,8 @@ void Component::SetEnabled(bool enabled) {
     enabled_ = enabled;
     if (object_) object_->scene().NoteActivityChanged(false);
 }
-void Component::StartRoutine(std::string name, Routine routine) {
-    scene().StartRoutine(std::move(name), std::move(routine));
+void Component::StartRoutine(std::string_view name, Routine routine) {
+    scene().StartRoutine(name, std::move(routine));
 }
 
 Scene::Scene(Engine& engine, std::string name)
@@ -119,8 +119,8 @@ void Scene::UpdateAll() {
     if (dropped) std::erase_if(updating_, [](const Component* c) { return !c->hasUpdate_; });
 }
 
-void Scene::StartRoutine(std::string name, Routine routine) {
-    routines_.Start(std::move(name), std::move(routine), engine_->time());
+void Scene::StartRoutine(std::string_view name, Routine routine) {
+    routines_.Start(name, std::move(routine), engine_->time());
 }
 
 void Scene::ResumeRoutines() { routines_.Resume(engine_->time()); }

@@ -32,7 +32,7 @@ public:
     GameObject* Find(std::string_view name) const;
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
 
-    void StartRoutine(std::string name, Routine routine);
+    void StartRoutine(std::string_view name, Routine routine);
 
     // The one way a scene's code awaits an asynchronous operation (an online read or write):
     // `handler(*op)` runs on the main thread, in the first frame in which `op->ended()` holds
