@@ -41,6 +41,15 @@ void BM_EmptyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyFrame);
 
+// A 4-player match's frame in which nothing happens, run in full: what every frame costs.
+void BM_IdleMatchFrame(benchmark::State& state) {
+    match::testing::MatchHarness harness(4);
+    harness.Frames(30);  // the die waits for a tap
+    for (auto _ : state) harness.engine().RunFrame(match::testing::kFrame);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IdleMatchFrame);
+
 BENCHMARK(BM_WholeMatch)->ArgName("mode")->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
 
 // The same matches keeping their journal, written atomically (fsync and rename) after every

@@ -139,6 +139,9 @@ public:
     bool hasFinished(Colour c) const { return finished(c); }
     // The match as the rules see it, for comparing with a match played elsewhere.
     rules::MatchState matchState() const;
+    // Changes whenever a token's step count or a colour's count of tokens home may have
+    // changed: what watches them looks again only then.
+    std::uint64_t countsVersion() const { return countsVersion_; }
 
 private:
     friend struct GameManagerTestAccess;
@@ -147,11 +150,18 @@ private:
         std::int32_t steps = 0;  // 0 in the yard, N finished
         engine::Vec3 yardPos;
     };
-    TokenState& token(Colour c, int k) { return tokens_[static_cast<std::size_t>(Index(c))][static_cast<std::size_t>(k - 1)]; }
+    // Every write goes through these two, so each counts as a change.
+    TokenState& token(Colour c, int k) {
+        ++countsVersion_;
+        return tokens_[static_cast<std::size_t>(Index(c))][static_cast<std::size_t>(k - 1)];
+    }
     const TokenState& token(Colour c, int k) const {
         return tokens_[static_cast<std::size_t>(Index(c))][static_cast<std::size_t>(k - 1)];
     }
-    std::int32_t& totalInHouse(Colour c) { return totalInHouse_[static_cast<std::size_t>(Index(c))]; }
+    std::int32_t& totalInHouse(Colour c) {
+        ++countsVersion_;
+        return totalInHouse_[static_cast<std::size_t>(Index(c))];
+    }
     std::int32_t totalInHouse(Colour c) const { return totalInHouse_[static_cast<std::size_t>(Index(c))]; }
     static std::int32_t mode();
     rules::ColourSteps StepsOf(Colour c) const;
@@ -251,6 +261,7 @@ private:
 
     std::array<std::array<TokenState, kTokensPerColour>, 4> tokens_{};
     std::array<std::int32_t, 4> totalInHouse_{};
+    std::uint64_t countsVersion_ = 0;
     // A walk of the colour is under way, or the computer is about to pick: selections wait.
     std::array<bool, 4> walking_{};
     bool computerPause_ = false;

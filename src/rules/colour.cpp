@@ -15,7 +15,13 @@ constexpr std::optional<Colour> kSuccessor[4][4] = {
     /* BLUE   */ {std::nullopt, std::nullopt, R, std::nullopt},
 };
 
-bool KnownMode(std::int32_t mode) { return mode >= 2 && mode <= kComputerMode; }
+constexpr std::int32_t kFirstMode = 2;
+constexpr std::size_t kModes = 4;
+
+bool KnownMode(std::int32_t mode) { return mode >= kFirstMode && mode <= kComputerMode; }
+std::size_t ModeIndex(std::int32_t mode) { return static_cast<std::size_t>(mode - kFirstMode); }
+
+const std::vector<Colour> kNoColours;
 }  // namespace
 
 std::string_view Id(Colour c) { return kIds[static_cast<std::size_t>(Index(c))]; }
@@ -26,12 +32,25 @@ std::optional<Colour> FromId(std::string_view id) {
     return std::nullopt;
 }
 
-std::string Label(Colour c, int token) { return std::string(Id(c)) + " PLAYER " + std::to_string(token); }
-std::string Label(TokenRef t) { return Label(t.colour, t.token); }
+// The tables below are made once: a match asks for them at every turn.
+const std::string& Label(Colour c, int token) {
+    static const auto kLabels = [] {
+        std::array<std::array<std::string, kTokensPerColour>, 4> labels;
+        for (Colour o : kColours)
+            for (int k = 1; k <= kTokensPerColour; ++k)
+                labels[static_cast<std::size_t>(Index(o))][static_cast<std::size_t>(k - 1)] =
+                    std::string(Id(o)) + " PLAYER " + std::to_string(k);
+        return labels;
+    }();
+    return kLabels.at(static_cast<std::size_t>(Index(c))).at(static_cast<std::size_t>(token - 1));
+}
+const std::string& Label(TokenRef t) { return Label(t.colour, t.token); }
 
 std::optional<Colour> ColourOfLabel(std::string_view label) {
+    static constexpr std::array<std::string_view, 4> kPrefixes{"RED PLAYER", "GREEN PLAYER", "YELLOW PLAYER",
+                                                               "BLUE PLAYER"};
     for (Colour c : kColours)
-        if (label.find(std::string(Id(c)) + " PLAYER") != std::string_view::npos) return c;
+        if (label.find(kPrefixes[static_cast<std::size_t>(Index(c))]) != std::string_view::npos) return c;
     return std::nullopt;
 }
 
@@ -50,14 +69,15 @@ std::optional<Colour> Successor(Colour c, std::int32_t mode) {
 
 bool HasTurns(Colour c, std::int32_t mode) { return Successor(c, mode).has_value(); }
 
-std::vector<Colour> ColoursInPlay(std::int32_t mode) {
+namespace {
+std::vector<Colour> MakeColoursInPlay(std::int32_t mode) {
     std::vector<Colour> out;
     for (Colour c : kColours)
         if (HasTurns(c, mode)) out.push_back(c);
     return out;
 }
 
-std::vector<Colour> Opponents(Colour c, std::int32_t mode) {
+std::vector<Colour> MakeOpponents(Colour c, std::int32_t mode) {
     if (!HasTurns(c, mode)) return {};
     switch (mode) {
         case 3:
@@ -72,6 +92,27 @@ std::vector<Colour> Opponents(Colour c, std::int32_t mode) {
         default:  // two colours: red and yellow
             return {c == R ? Y : R};
     }
+}
+}  // namespace
+
+const std::vector<Colour>& ColoursInPlay(std::int32_t mode) {
+    static const auto kByMode = [] {
+        std::array<std::vector<Colour>, kModes> byMode;
+        for (std::size_t m = 0; m < kModes; ++m) byMode[m] = MakeColoursInPlay(kFirstMode + static_cast<std::int32_t>(m));
+        return byMode;
+    }();
+    return KnownMode(mode) ? kByMode[ModeIndex(mode)] : kNoColours;
+}
+
+const std::vector<Colour>& Opponents(Colour c, std::int32_t mode) {
+    static const auto kByMode = [] {
+        std::array<std::array<std::vector<Colour>, 4>, kModes> byMode;
+        for (std::size_t m = 0; m < kModes; ++m)
+            for (Colour o : kColours)
+                byMode[m][static_cast<std::size_t>(Index(o))] = MakeOpponents(o, kFirstMode + static_cast<std::int32_t>(m));
+        return byMode;
+    }();
+    return KnownMode(mode) ? kByMode[ModeIndex(mode)][static_cast<std::size_t>(Index(c))] : kNoColours;
 }
 
 std::optional<Colour> FirstTurn(std::int32_t mode) {

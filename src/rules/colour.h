@@ -33,8 +33,8 @@ std::string_view Id(Colour c);
 std::optional<Colour> FromId(std::string_view id);
 
 // "RED PLAYER 1" ... "BLUE PLAYER 4".
-std::string Label(Colour c, int token);
-std::string Label(TokenRef t);
+const std::string& Label(Colour c, int token);
+const std::string& Label(TokenRef t);
 // The colour whose label prefix ("RED PLAYER", ...) the text contains.
 std::optional<Colour> ColourOfLabel(std::string_view label);
 // The token a label names exactly; none for "none" and for any other text.
@@ -45,9 +45,9 @@ std::optional<TokenRef> TokenOfLabel(std::string_view label);
 std::optional<Colour> Successor(Colour c, std::int32_t mode);
 bool HasTurns(Colour c, std::int32_t mode);
 // The mode's colours in red, green, yellow, blue order.
-std::vector<Colour> ColoursInPlay(std::int32_t mode);
+const std::vector<Colour>& ColoursInPlay(std::int32_t mode);
 // The opponents a mover of colour `c` may capture, in the order they are tested.
-std::vector<Colour> Opponents(Colour c, std::int32_t mode);
+const std::vector<Colour>& Opponents(Colour c, std::int32_t mode);
 // The colour that opens a match of the mode; none outside 2 to 5.
 std::optional<Colour> FirstTurn(std::int32_t mode);
 // Whether the computer plays the colour in the mode (red against the computer).

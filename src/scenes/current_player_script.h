@@ -19,6 +19,7 @@ public:
 private:
     double startTime_ = 0;
     float startAngle_ = 0;
+    long long cycles_ = 0;  // whole cycles turned so far
 };
 
 }  // namespace scenes

@@ -101,6 +101,13 @@ TEST_P(ContactReferenceTest, RandomMovesAndActivityChangesTellWhatAFullRetestTel
                 case 1: squares_[pick(25)]->SetActive(pick(3) != 0); break;
                 case 2: engine_.Find("board")->SetActive(pick(4) != 0); break;
                 case 3: squares_[pick(25)]->SetPosition(spot()); break;
+                case 4: {
+                    // Moves of an object without an area go unnoted: one given back must still tell.
+                    auto& token = *tokens_[pick(6)];
+                    if (token.contact()) token.SetContact(std::nullopt);
+                    else token.SetContact(engine::ContactArea{engine::ContactArea::Kind::Circle, 0, 0, 15, true});
+                    break;
+                }
                 default: tokens_[pick(6)]->SetPosition(spot()); break;
             }
         }

@@ -63,6 +63,32 @@ TEST(LogFile, TheFileIsRotatedOnceItReachesItsSizeSoTheLogStaysBounded) {
     EXPECT_NE(ReadAll(file).find("line 499 of a long session"), std::string::npos) << "the newest lines are kept";
 }
 
+TEST(LogFile, EachLineIsItsLevelInBracketsThenItsText) {
+    testing_support::TempDir dir;
+    const auto file = dir.path() / "ludo.log";
+    engine::Log log;
+    log.SetEcho(false);
+    log.OpenFile(file);
+    log.Info("Current Player = none");
+    log.Warning("");
+    log.Error("a line that is longer than a short string's own room");
+    EXPECT_EQ(ReadAll(file), "[info] Current Player = none\n[warning] \n"
+                             "[error] a line that is longer than a short string's own room\n");
+}
+
+TEST(LogLines, LinesDroppedUnreadAreNotTakenLater) {
+    engine::Log log;
+    log.SetEcho(false);
+    log.Info("seen by nobody");
+    log.DropNew();
+    log.Warning("read");
+    const auto fresh = log.TakeNew();
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(fresh[0].text, "read");
+    EXPECT_EQ(fresh[0].level, engine::Log::Level::Warning);
+    EXPECT_TRUE(log.Contains("seen by nobody")) << "dropped lines are still kept";
+}
+
 TEST(AtomicFile, TwoWritersOfOneFileNeverShareATemporaryFile) {
     testing_support::TempDir dir;
     const auto file = dir.path() / "session.json";

@@ -100,7 +100,6 @@ INSTANTIATE_TEST_SUITE_P(
         Busy{"a scene load", [](engine::Engine& e, Waiter&) { e.LoadScene("A"); }},
         Busy{"queued work", [](engine::Engine& e, Waiter&) { e.mainThread().Post([] {}); }},
         Busy{"a body that moved", [](engine::Engine& e, Waiter&) { e.Find("token")->SetPosition({5, 5, 0}); }},
-        Busy{"an object that moved", [](engine::Engine& e, Waiter&) { e.Find("holder")->SetPosition({5, 5, 0}); }},
         Busy{"a component to start", [](engine::Engine& e, Waiter&) { e.Find("hidden")->SetActive(true); }},
         Busy{"a component added", [](engine::Engine& e, Waiter&) { e.Find("holder")->AddComponent<Waiter>(); }},
         Busy{"an Update that changes things", [](engine::Engine& e, Waiter&) { e.Find("holder")->AddComponent<Counter>(); }},
@@ -119,6 +118,59 @@ TEST_F(FrameSkipTest, AnUpdateThatChangesThingsKeepsEveryFrameOnceItHasStarted) 
     engine_.Find("holder")->AddComponent<Counter>();
     Frames(3);
     EXPECT_EQ(Skip(), 0);
+}
+
+// What an Update notices after frames were passed over, it dates to the first of them: the
+// frame in which it would have noticed it had every frame run; what changed after the
+// passing over, this frame notices at its own time.
+struct Noticed {
+    const char* what;
+    std::function<void(engine::Engine&)> between;  // after the passing over, before the frame
+    bool atFirstPassedOver;
+};
+
+class NoticeTimeTest : public FrameSkipTest, public ::testing::WithParamInterface<Noticed> {};
+
+TEST_P(NoticeTimeTest, TheNextFrameThatRunsDatesWhatItNotices) {
+    Frames(1);
+    EXPECT_EQ(engine_.noticeTime(), engine_.time()) << "no frame was passed over";
+    const double firstPassedOver = engine_.time() + kFrame;
+    ASSERT_EQ(Skip(10), 10);
+    GetParam().between(engine_);
+    Frames(1);
+    EXPECT_EQ(engine_.noticeTime(), GetParam().atFirstPassedOver ? firstPassedOver : engine_.time()) << GetParam().what;
+    Frames(1);
+    EXPECT_EQ(engine_.noticeTime(), engine_.time()) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoticeTimeTest,
+    ::testing::Values(Noticed{"nothing", [](engine::Engine&) {}, true},
+                      Noticed{"a tap", [](engine::Engine& e) { e.Tap(*e.Find("holder")); }, false},
+                      Noticed{"the Back key", [](engine::Engine& e) { e.PressBack(); }, false},
+                      Noticed{"queued work", [](engine::Engine& e) { e.mainThread().Post([] {}); }, false},
+                      Noticed{"a body that moved",
+                              [](engine::Engine& e) { e.Find("token")->SetPosition({5, 5, 0}); }, false},
+                      Noticed{"an object shown", [](engine::Engine& e) { e.Find("hidden")->SetActive(true); }, false},
+                      Noticed{"an awaited operation that ended",
+                              [](engine::Engine& e) {
+                                  struct Ended {
+                                      bool ended() const { return true; }
+                                  };
+                                  e.activeScene()->Await(std::make_shared<Ended>(), [](const Ended&) {});
+                              },
+                              false}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+        return name;
+    });
+
+// Only a contact area's move can change what a frame does; the rest is for the eye.
+TEST_F(FrameSkipTest, AnObjectWithoutAContactAreaThatMovedIsNoReasonToRunTheNextFrame) {
+    engine_.Find("holder")->SetPosition({5, 5, 0});
+    EXPECT_EQ(Skip(10), 10);
 }
 
 TEST_F(FrameSkipTest, OnceTheChangesHaveRunTheSceneIsIdleAgain) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <thread>
 
 #include "support/engine_fixture.h"
@@ -49,6 +51,75 @@ TEST_F(LifecycleTest, AwakeAfterAuthoringStartOnFirstActiveFrameThenUpdates) {
     engine_.Find("b")->SetActive(true);
     Frames(1);
     EXPECT_EQ(events_, (std::vector<std::string>{"b start", "a update", "b update"}));
+}
+
+// Start runs in the first frame in which a component is enabled and its object and every
+// parent of it are active, in creation order, whatever order the changes came in.
+TEST_F(LifecycleTest, StartsFollowActivityThroughParentsAndEnabledFlags) {
+    struct Starter : engine::Component {
+        void Start() override { journal->push_back(gameObject().name + " start"); }
+    };
+    std::vector<engine::GameObject*> objects;
+    std::vector<Starter*> starters;
+    engine_.RegisterScene("Tree", [&](engine::Scene& s) {
+        // root > mid > leaf, twice, each with two components; some hidden before their
+        // components come, some after, some components disabled.
+        for (int tree = 0; tree < 2; ++tree) {
+            engine::GameObject* parent = nullptr;
+            for (const char* level : {"root", "mid", "leaf"}) {
+                auto& o = s.CreateObject(level + std::to_string(tree), parent);
+                const bool hidden = objects.size() % 2 == 0;
+                if (hidden && tree == 0) o.SetActive(false);
+                for (int n = 0; n < 2; ++n) starters.push_back(&o.AddComponent<Starter>());
+                if (hidden && tree == 1) o.SetActive(false);
+                objects.push_back(&o);
+                parent = &o;
+            }
+        }
+        for (std::size_t i = 1; i < starters.size(); i += 3) starters[i]->SetEnabled(false);
+    });
+    engine_.LoadSceneNow("Tree");
+    std::mt19937 random(7);
+    std::vector<bool> started(starters.size(), false);
+    for (int frame = 0; frame < 60; ++frame) {
+        const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+        for (int change = 0; change < 2; ++change) {
+            if (pick(2) == 0) objects[pick(objects.size())]->SetActive(pick(3) != 0);
+            else starters[pick(starters.size())]->SetEnabled(pick(3) != 0);
+        }
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < starters.size(); ++i)
+            if (!started[i] && starters[i]->enabled() && starters[i]->gameObject().activeInHierarchy()) {
+                started[i] = true;
+                expected.push_back(starters[i]->gameObject().name + " start");
+            }
+        journal->clear();
+        Frames(1);
+        ASSERT_EQ(*journal, expected) << "frame " << frame;
+    }
+    EXPECT_EQ(std::count(started.begin(), started.end(), true), static_cast<long>(starters.size()));
+}
+
+TEST_F(LifecycleTest, PlaysAreTakenInOrderByLabelOrClipAndDroppedOnesAreNotTakenLater) {
+    engine::AudioSource* named = nullptr;
+    engine::AudioSource* unnamed = nullptr;
+    engine_.RegisterScene("Sounds", [&](engine::Scene& s) {
+        auto& o = s.CreateObject("speaker");
+        named = &o.AddComponent<engine::AudioSource>("dice.wav", false, false, 1.0f);
+        named->label = "diceAudioSourceWithALongName";
+        unnamed = &o.AddComponent<engine::AudioSource>("piece.wav", false, false, 1.0f);
+    });
+    engine_.LoadSceneNow("Sounds");
+    named->Play();
+    unnamed->Play();
+    named->Play();
+    EXPECT_EQ(engine_.TakePlays(), (std::vector<std::string>{"diceAudioSourceWithALongName", "piece.wav",
+                                                             "diceAudioSourceWithALongName"}));
+    EXPECT_TRUE(engine_.TakePlays().empty());
+    unnamed->Play();
+    engine_.DropPlays();
+    named->Play();
+    EXPECT_EQ(engine_.TakePlays(), (std::vector<std::string>{"diceAudioSourceWithALongName"}));
 }
 
 TEST_F(LifecycleTest, QuitRunsEveryQuitHandlerOnceAndSavesTheStore) {

@@ -151,5 +151,18 @@ TEST(TurnIndicatorTest, TurnsTwoHundredDegreesASecondAndComesBackAfterACycle) {
     EXPECT_NEAR(frame.rotation - start, 100, 0.5);
 }
 
+TEST(TurnIndicatorTest, TheAngleIsTheClocksToTheBitThroughAnyNumberOfCycles) {
+    MatchHarness h(2);  // the indicator started in the first frame, at its time
+    auto& frame = h.Find("frameRed");
+    const float start = frame.rotation;
+    const double started = kFrame;
+    // Frames of every length: a hair under and over a cycle, many cycles at once, odd sums.
+    for (double dt : {kFrame, 44.9, 0.1, 45.0, 1e-3, 1000.3, kFrame, 123456.789, 9000.0 / 200, 7.77, 3.6e6, kFrame}) {
+        h.engine().RunFrame(dt);
+        const double expected = std::fmod(200.0 * (h.engine().time() - started), 25 * 360.0);
+        EXPECT_EQ(frame.rotation, start + static_cast<float>(expected)) << "at " << h.engine().time() << " s";
+    }
+}
+
 }  // namespace
 }  // namespace match::testing

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <random>
+#include <utility>
 
 #include "match_fixture.h"
 
@@ -17,6 +19,13 @@ public:
         : harness_(mode), frameSeconds_(frameSeconds) {}
 
     MatchHarness& harness() { return harness_; }
+
+    // Looks at the match after every frame whose number is a multiple of `frames` as well:
+    // those frames are run, never passed over.
+    void ObserveEvery(long frames, std::function<void()> onFrame) {
+        observeEvery_ = frames;
+        onFrame_ = std::move(onFrame);
+    }
 
     // Starts a new match with its own seed, as playing again does.
     void NewMatch(unsigned seed) {
@@ -43,11 +52,15 @@ public:
             else if (g.diceRollButton->AcceptsTap()) h.engine().Tap(g.diceRollButton->gameObject());
             // Nothing that they look at changes in the frames passed over: the next frame
             // they would act after is the real one that follows.
-            const long skipped = h.engine().SkipIdleFrames(frameSeconds_, maxFrames - frame - 1);
+            long limit = maxFrames - frame - 1;
+            const long now = h.engine().frameCount();
+            if (observeEvery_ > 0) limit = std::min(limit, observeEvery_ - 1 - now % observeEvery_);
+            const long skipped = h.engine().SkipIdleFrames(frameSeconds_, limit);
             h.engine().RunFrame(frameSeconds_);
             frame += skipped + 1;
             frames_ += skipped + 1;
             ++framesRun_;
+            if (observeEvery_ > 0 && h.engine().frameCount() % observeEvery_ == 0) onFrame_();
         }
         return false;
     }
@@ -58,10 +71,20 @@ public:
 
 private:
     engine::GameObject* RandomOffer(GameManager& g) {
+        // An offer shows its markers, and none shows without a change of activity: while
+        // none has changed since the markers were last seen hidden, there is nothing to look at.
+        const auto& e = harness_.engine();
+        const std::pair<long, std::uint64_t> now{e.sceneLoads(), e.activeScene()->activityVersion()};
+        if (now == noMarkerAt_) return nullptr;
         offered_.clear();
+        bool marked = false;
         for (Colour c : kColours)
-            for (const auto& t : g.of(c).tokens)
-                if (t.border->activeInHierarchy() && t.button->AcceptsTap()) offered_.push_back(&t.button->gameObject());
+            for (const auto& t : g.of(c).tokens) {
+                if (!t.border->activeInHierarchy()) continue;
+                marked = true;
+                if (t.button->AcceptsTap()) offered_.push_back(&t.button->gameObject());
+            }
+        if (!marked) noMarkerAt_ = now;
         if (offered_.empty()) return nullptr;
         return offered_[std::uniform_int_distribution<std::size_t>(0, offered_.size() - 1)(picks_)];
     }
@@ -70,6 +93,9 @@ private:
     double frameSeconds_;
     std::mt19937 picks_;
     std::vector<engine::GameObject*> offered_;
+    std::pair<long, std::uint64_t> noMarkerAt_{-1, 0};  // scene load and activity version
+    long observeEvery_ = 0;
+    std::function<void()> onFrame_;
     long frames_ = 0;
     long framesRun_ = 0;
 };

@@ -70,7 +70,14 @@ public:
 
     engine::Engine& engine() { return engine_; }
     const std::filesystem::path& dataDir() const { return dataDir_; }
-    GameManager& gm() { return *dynamic_cast<GameManager*>(engine_.activeScene()->controller()); }
+    // Looked up once a scene: drivers ask for it every frame.
+    GameManager& gm() {
+        if (gmLoads_ != engine_.sceneLoads()) {
+            gm_ = dynamic_cast<GameManager*>(engine_.activeScene()->controller());
+            gmLoads_ = engine_.sceneLoads();
+        }
+        return *gm_;
+    }
     bool InMatch() const { return engine_.activeScene() && engine_.activeScene()->name() == "Ludo"; }
 
     void Frames(int n) {
@@ -155,8 +162,8 @@ public:
     // The turn has started: the die is ready for a person, or the computer's roll is coming.
     bool DieReady() { return gm().diceRollButton->interactable || engine_.activeScene()->IsRoutineRunning("diceButton"); }
     void Forget() {
-        engine_.TakePlays();
-        engine_.log().TakeNew();
+        engine_.DropPlays();
+        engine_.log().DropNew();
     }
     engine::Vec3 SquareOf(Colour c, std::int32_t steps) {
         return gm().of(c).movementBlock[static_cast<std::size_t>(steps - 1)]->position();
@@ -167,6 +174,7 @@ private:
         engine::Settings s;
         s.dataDir = dir;
         s.network = false;
+        s.flushLogEachLine = false;  // thousands of matches write many lines a second
         return s;
     }
     static std::filesystem::path FreshDir() {
@@ -179,6 +187,8 @@ private:
     std::filesystem::path dataDir_;
     bool ownsDir_;
     engine::Engine engine_;
+    GameManager* gm_ = nullptr;
+    long gmLoads_ = -1;
 };
 
 }  // namespace match::testing

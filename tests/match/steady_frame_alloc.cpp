@@ -32,6 +32,27 @@ TEST(SteadyFrameTest, AFrameInWhichOnlyTheClockMovesAllocatesNothing) {
     }
 }
 
+class Pauser : public engine::Component {
+public:
+    engine::Routine Pause() { co_await engine::Wait(0.1); }
+};
+
+TEST(SteadyFrameTest, ARoutineStartedAfterOneOfItsKindEndedAllocatesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under AddressSanitizer every routine's frame is the allocator's own";
+#endif
+    MatchHarness h(4);
+    auto& pauser = h.Find("diceRoll").AddComponent<Pauser>();
+    auto pauseAndEnd = [&] {
+        pauser.StartRoutine("pause", pauser.Pause());
+        h.RunFor(0.2);
+    };
+    pauseAndEnd();
+    const long before = allocations.load();
+    pauseAndEnd();
+    EXPECT_EQ(allocations.load() - before, 0);
+}
+
 TEST(SteadyFrameTest, TheCounterSeesAllocations) {
     const long before = allocations.load();
     auto* p = new std::string(100, 'x');

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <string_view>
 
 #include "routine.h"
 
@@ -32,8 +33,11 @@ public:
     virtual void OnDestroy() {}
 
     // True when Update, in a frame without input, changes nothing, or only what follows
-    // from the clock alone. Headless drivers pass over frames in which nothing can change;
-    // a component that may change something in any frame keeps the default.
+    // from the clock alone, or only what may wait for the next frame that runs because no
+    // frame reads it (no contact area, no other component does) and it dates what it
+    // notices by Engine::noticeTime().
+    // Headless drivers pass over frames in which nothing can change; a component that may
+    // change something in any frame keeps the default.
     virtual bool IdleWithoutInput() const { return false; }
 
     // The scripted mode's `state` prints the fields a controller writes here.
@@ -41,11 +45,11 @@ public:
 
     GameObject& gameObject() const { return *object_; }
     Scene& scene() const;
-    Engine& engine() const;
+    Engine& engine() const { return *engine_; }
 
     // Starts a routine owned by this component's scene: it ends, at the latest, when the
     // scene unloads.
-    void StartRoutine(std::string name, Routine routine);
+    void StartRoutine(std::string_view name, Routine routine);
 
     bool enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
@@ -57,6 +61,7 @@ private:
     friend class GameObject;
     friend class Scene;
     GameObject* object_ = nullptr;
+    Engine* engine_ = nullptr;  // its object's scene's, kept at hand: asked for every frame
     bool enabled_ = true;
     bool started_ = false;
     bool hasUpdate_ = true;  // until the base Update runs

@@ -13,11 +13,8 @@ struct Bounds {
     float left, top, right, bottom;
 };
 
-Bounds BoxOf(const GameObject& o) {
-    const ContactArea& c = *o.contact();
-    const float hw = c.kind == ContactArea::Kind::Box ? c.width / 2 : c.radius;
-    const float hh = c.kind == ContactArea::Kind::Box ? c.height / 2 : c.radius;
-    return {o.position().x - hw, o.position().y - hh, o.position().x + hw, o.position().y + hh};
+Bounds BoxOf(const ContactTracker::Shape& s) {
+    return {s.x - s.halfWidth, s.y - s.halfHeight, s.x + s.halfWidth, s.y + s.halfHeight};
 }
 
 // Touching edges do not count: neighbouring squares share an edge.
@@ -25,44 +22,55 @@ bool BoxesOverlap(const Bounds& a, const Bounds& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-bool CircleBox(const GameObject& circle, const GameObject& box) {
+bool CircleBox(const ContactTracker::Shape& circle, const ContactTracker::Shape& box) {
     const Bounds b = BoxOf(box);
-    const float cx = std::clamp(circle.position().x, b.left, b.right);
-    const float cy = std::clamp(circle.position().y, b.top, b.bottom);
-    const float dx = circle.position().x - cx;
-    const float dy = circle.position().y - cy;
-    const float r = circle.contact()->radius;
+    const float cx = std::clamp(circle.x, b.left, b.right);
+    const float cy = std::clamp(circle.y, b.top, b.bottom);
+    const float dx = circle.x - cx;
+    const float dy = circle.y - cy;
+    const float r = circle.radius;
     return dx * dx + dy * dy < r * r;
 }
 
 bool InContacts(const GameObject& o) { return o.contact() && o.activeInHierarchy(); }
 }  // namespace
 
-bool Overlaps(const GameObject& a, const GameObject& b) {
-    using K = ContactArea::Kind;
-    const K ka = a.contact()->kind;
-    const K kb = b.contact()->kind;
-    if (ka == K::Box && kb == K::Box) return BoxesOverlap(BoxOf(a), BoxOf(b));
-    if (ka == K::Circle && kb == K::Circle) {
-        const float dx = a.position().x - b.position().x;
-        const float dy = a.position().y - b.position().y;
-        const float r = a.contact()->radius + b.contact()->radius;
+ContactTracker::Shape ContactTracker::ShapeOf(const GameObject& o) {
+    const ContactArea& c = *o.contact();
+    const bool circle = c.kind == ContactArea::Kind::Circle;
+    return {o.position().x, o.position().y, circle ? c.radius : c.width / 2, circle ? c.radius : c.height / 2,
+            c.radius, circle};
+}
+
+bool ContactTracker::Overlap(const Shape& a, const Shape& b) {
+    if (!a.circle && !b.circle) return BoxesOverlap(BoxOf(a), BoxOf(b));
+    if (a.circle && b.circle) {
+        const float dx = a.x - b.x;
+        const float dy = a.y - b.y;
+        const float r = a.radius + b.radius;
         return dx * dx + dy * dy < r * r;
     }
-    return ka == K::Circle ? CircleBox(a, b) : CircleBox(b, a);
+    return a.circle ? CircleBox(a, b) : CircleBox(b, a);
+}
+
+bool Overlaps(const GameObject& a, const GameObject& b) {
+    return ContactTracker::Overlap(ContactTracker::ShapeOf(a), ContactTracker::ShapeOf(b));
 }
 
 void ContactTracker::Reset() {
     touching_.clear();
     movedBody_.clear();
     marked_.clear();
-    bodies_.clear();
-    areas_.clear();
+    bodyIds_.clear();
+    bodyShapes_.clear();
+    bodyIndex_.clear();
+    areaIds_.clear();
+    areaShapes_.clear();
     built_ = false;
 }
 
-void ContactTracker::CellsOf(const GameObject& o, int& left, int& top, int& right, int& bottom) const {
-    const Bounds b = BoxOf(o);
+void ContactTracker::CellsOf(const Shape& s, int& left, int& top, int& right, int& bottom) const {
+    const Bounds b = BoxOf(s);
     auto column = [&](float x) { return std::clamp(static_cast<int>(std::floor((x - originX_) / cell_)), 0, columns_ - 1); };
     auto row = [&](float y) { return std::clamp(static_cast<int>(std::floor((y - originY_) / cell_)), 0, rows_ - 1); };
     left = column(b.left);
@@ -72,21 +80,31 @@ void ContactTracker::CellsOf(const GameObject& o, int& left, int& top, int& righ
 }
 
 void ContactTracker::Rebuild(Scene& scene) {
-    bodies_.clear();
-    areas_.clear();
+    bodyIds_.clear();
+    bodyShapes_.clear();
+    areaIds_.clear();
+    areaShapes_.clear();
+    bodyIndex_.assign(scene.objects().size(), -1);
     for (const auto& o : scene.objects()) {
         if (!InContacts(*o)) continue;
-        (o->contact()->body ? bodies_ : areas_).push_back(o.get());
+        if (o->contact()->body) {
+            bodyIndex_[static_cast<std::size_t>(o->id())] = static_cast<int>(bodyIds_.size());
+            bodyIds_.push_back(o->id());
+            bodyShapes_.push_back(ShapeOf(*o));
+        } else {
+            areaIds_.push_back(o->id());
+            areaShapes_.push_back(ShapeOf(*o));
+        }
     }
     for (auto& cell : cells_) cell.clear();
     columns_ = rows_ = 0;
-    if (areas_.empty()) return;
+    if (areaShapes_.empty()) return;
     // Cells as large as the largest area keep each area in at most four cells. Cells at the
     // edges take everything beyond them, so no position falls outside the grid.
-    Bounds all = BoxOf(*areas_.front());
+    Bounds all = BoxOf(areaShapes_.front());
     float largest = 1;
-    for (const GameObject* a : areas_) {
-        const Bounds b = BoxOf(*a);
+    for (const Shape& a : areaShapes_) {
+        const Bounds b = BoxOf(a);
         all = {std::min(all.left, b.left), std::min(all.top, b.top), std::max(all.right, b.right),
                std::max(all.bottom, b.bottom)};
         largest = std::max({largest, b.right - b.left, b.bottom - b.top});
@@ -98,17 +116,19 @@ void ContactTracker::Rebuild(Scene& scene) {
     columns_ = std::max(1, static_cast<int>(std::ceil((all.right - all.left) / cell_)));
     rows_ = std::max(1, static_cast<int>(std::ceil((all.bottom - all.top) / cell_)));
     cells_.resize(static_cast<std::size_t>(columns_ * rows_));
-    for (std::size_t i = 0; i < areas_.size(); ++i) {
+    for (std::size_t i = 0; i < areaShapes_.size(); ++i) {
         int l, t, r, b;
-        CellsOf(*areas_[i], l, t, r, b);
+        CellsOf(areaShapes_[i], l, t, r, b);
         for (int y = t; y <= b; ++y)
             for (int x = l; x <= r; ++x) cells_[static_cast<std::size_t>(y * columns_ + x)].push_back(static_cast<int>(i));
     }
-    seen_.assign(areas_.size(), 0);
+    seen_.assign(areaShapes_.size(), 0);
     query_ = 0;
 }
 
-void ContactTracker::Retest(GameObject& body, const std::vector<char>& retested) {
+void ContactTracker::Retest(std::size_t index) {
+    const Shape& body = bodyShapes_[index];
+    const int id = bodyIds_[index];
     if (columns_ > 0) {
         ++query_;
         int l, t, r, b;
@@ -117,17 +137,17 @@ void ContactTracker::Retest(GameObject& body, const std::vector<char>& retested)
             for (int x = l; x <= r; ++x)
                 for (int i : cells_[static_cast<std::size_t>(y * columns_ + x)]) {
                     if (std::exchange(seen_[static_cast<std::size_t>(i)], query_) == query_) continue;
-                    GameObject& area = *areas_[static_cast<std::size_t>(i)];
-                    if (Overlaps(body, area)) next_.push_back({body.id(), false, area.id()});
+                    if (Overlap(body, areaShapes_[static_cast<std::size_t>(i)]))
+                        next_.push_back({id, false, areaIds_[static_cast<std::size_t>(i)]});
                 }
     }
-    for (GameObject* other : bodies_) {
-        if (other == &body) continue;
+    for (std::size_t j = 0; j < bodyIds_.size(); ++j) {
+        const int other = bodyIds_[j];
+        if (j == index) continue;
         // A pair of two retested bodies is tested once, by the one that comes first.
-        if (retested[static_cast<std::size_t>(other->id())] && other->id() < body.id()) continue;
-        if (!Overlaps(body, *other)) continue;
-        const bool first = body.id() < other->id();
-        next_.push_back({first ? body.id() : other->id(), true, first ? other->id() : body.id()});
+        if (movedBody_[static_cast<std::size_t>(other)] && other < id) continue;
+        if (!Overlap(body, bodyShapes_[j])) continue;
+        next_.push_back({std::min(id, other), true, std::max(id, other)});
     }
 }
 
@@ -146,36 +166,43 @@ void ContactTracker::Step(Scene& scene) {
     for (int id : marked_) movedBody_[static_cast<std::size_t>(id)] = 0;
     marked_.clear();
     movedBody_.resize(scene.objects().size(), 0);
-    auto mark = [&](const GameObject& o) {
-        movedBody_[static_cast<std::size_t>(o.id())] = 1;
-        marked_.push_back(o.id());
+    auto mark = [&](int id) {
+        movedBody_[static_cast<std::size_t>(id)] = 1;
+        marked_.push_back(id);
     };
     next_.clear();
-    if (stale || !built_) {
+    begun_.clear();
+    const bool full = stale || !built_;
+    if (full) {
         Rebuild(scene);
         built_ = true;
-        for (GameObject* b : bodies_) mark(*b);
+        for (int id : bodyIds_) mark(id);
+        for (std::size_t i = 0; i < bodyIds_.size(); ++i) Retest(i);
     } else {
-        for (const GameObject* o : moved)
-            if (InContacts(*o)) mark(*o);
-        // Overlaps of bodies that stood still stay as they were.
-        for (const Pair& p : touching_)
-            if (!movedBody_[static_cast<std::size_t>(p.body)] &&
-                !(p.otherIsBody && movedBody_[static_cast<std::size_t>(p.other)]))
-                next_.push_back(p);
+        for (const GameObject* o : moved) {
+            if (!InContacts(*o)) continue;
+            const auto index = static_cast<std::size_t>(bodyIndex_[static_cast<std::size_t>(o->id())]);
+            bodyShapes_[index] = ShapeOf(*o);
+            mark(o->id());
+        }
+        for (int id : marked_) Retest(static_cast<std::size_t>(bodyIndex_[static_cast<std::size_t>(id)]));
     }
-    // The pairs kept are in order already; only the retested ones need sorting in.
-    const auto kept = static_cast<std::ptrdiff_t>(next_.size());
-    for (GameObject* b : bodies_)
-        if (movedBody_[static_cast<std::size_t>(b->id())]) Retest(*b, movedBody_);
-    std::sort(next_.begin() + kept, next_.end());
-    merged_.clear();
-    std::merge(next_.begin(), next_.begin() + kept, next_.begin() + kept, next_.end(), std::back_inserter(merged_));
-    next_.swap(merged_);
-
-    begun_.clear();
-    std::set_difference(next_.begin(), next_.end(), touching_.begin(), touching_.end(), std::back_inserter(begun_));
-    touching_.swap(next_);
+    std::sort(next_.begin(), next_.end());
+    if (full) {
+        std::set_difference(next_.begin(), next_.end(), touching_.begin(), touching_.end(),
+                            std::back_inserter(begun_));
+        touching_.swap(next_);
+    } else {
+        // Overlaps of bodies that stood still stay as they were, so what began is what the
+        // retest found and was not there; the moved bodies' pairs are then replaced.
+        for (const Pair& p : next_)
+            if (!std::binary_search(touching_.begin(), touching_.end(), p)) begun_.push_back(p);
+        std::erase_if(touching_, [&](const Pair& p) {
+            return movedBody_[static_cast<std::size_t>(p.body)] ||
+                   (p.otherIsBody && movedBody_[static_cast<std::size_t>(p.other)]);
+        });
+        for (const Pair& p : next_) touching_.insert(std::upper_bound(touching_.begin(), touching_.end(), p), p);
+    }
     const auto& objects = scene.objects();
     for (const Pair& p : begun_) {
         GameObject& body = *objects[static_cast<std::size_t>(p.body)];

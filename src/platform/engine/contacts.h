@@ -19,6 +19,16 @@ public:
     void Step(Scene& scene);
     void Reset();
 
+    // A contact area where it stands, as the tests need it.
+    struct Shape {
+        float x, y;
+        float halfWidth, halfHeight;  // a circle's are its radius
+        float radius;
+        bool circle;
+    };
+    static Shape ShapeOf(const GameObject& o);
+    static bool Overlap(const Shape& a, const Shape& b);
+
 private:
     // One overlap, in the order its notification goes out: by body, a body's areas first.
     struct Pair {
@@ -28,11 +38,17 @@ private:
         friend auto operator<=>(const Pair&, const Pair&) = default;
     };
     void Rebuild(Scene& scene);
-    void Retest(GameObject& body, const std::vector<char>& retested);
-    void CellsOf(const GameObject& o, int& left, int& top, int& right, int& bottom) const;
+    // Retests bodies_[index] against the areas and the other bodies.
+    void Retest(std::size_t index);
+    void CellsOf(const Shape& s, int& left, int& top, int& right, int& bottom) const;
 
-    std::vector<GameObject*> bodies_;  // active, in object order
-    std::vector<GameObject*> areas_;   // active, in object order
+    // The active bodies and areas in object order, and where they stand, side by side: the
+    // tests read these compact copies, never the objects. An area that moves rebuilds them.
+    std::vector<int> bodyIds_;
+    std::vector<Shape> bodyShapes_;
+    std::vector<int> bodyIndex_;  // by object id: its place in bodyIds_, or -1
+    std::vector<int> areaIds_;
+    std::vector<Shape> areaShapes_;
     // The grid of areas: each cell lists the indices (into areas_) of the areas it meets.
     float originX_ = 0, originY_ = 0, cell_ = 1;
     int columns_ = 0, rows_ = 0;
@@ -41,8 +57,7 @@ private:
     std::uint32_t query_ = 0;
 
     std::vector<Pair> touching_;  // sorted
-    std::vector<Pair> next_;
-    std::vector<Pair> merged_;
+    std::vector<Pair> next_;      // what the step's retest found
     std::vector<Pair> begun_;
     std::vector<char> movedBody_;  // by object id
     std::vector<int> marked_;      // the ids set in movedBody_

@@ -166,9 +166,13 @@ void Engine::RunCatchUp() {
 void Engine::StepFrame(double dt) {
     time_ += dt;
     ++frames_;
+    // What changed since the passing over is this frame's to notice, at its own time.
+    const bool changedSince = !input_.empty() || pendingBack_ || !mainThread_.empty() || (scene_ && scene_->Changed());
+    noticeTime_ = changedSince ? time_ : firstPassedOver_.value_or(time_);
+    firstPassedOver_.reset();
     mainThread_.RunPending();
     if (scene_) {
-        scene_->ResumeAwaits();
+        if (scene_->ResumeAwaits()) noticeTime_ = time_;
         scene_->StartPending();
         contacts_.Step(*scene_);
         ApplyInput();
@@ -198,6 +202,7 @@ long Engine::SkipIdleFrames(double dt, long limit) {
         time_ = next;
         ++frames_;
         ++skipped;
+        if (!firstPassedOver_) firstPassedOver_ = time_;
     }
     return skipped;
 }
@@ -211,7 +216,10 @@ void Engine::Quit() {
 
 void Engine::RecordPlay(const AudioSource& source) {
     if (catchingUp_) return;  // nobody saw or heard those frames
-    plays_.push_back(source.label.empty() ? source.clip : source.label);
+    const std::string& label = source.label.empty() ? source.clip : source.label;
+    auto known = std::find(playLabels_.begin(), playLabels_.end(), label);
+    if (known == playLabels_.end()) known = playLabels_.insert(playLabels_.end(), label);
+    plays_.push_back(&*known);
     if (audioOutput_ && soundOn_) audioOutput_->Play(source);
 }
 
@@ -223,12 +231,14 @@ void Engine::RecordRelease(const AudioSource& source) {
     if (audioOutput_) audioOutput_->Release(source);
 }
 
-std::vector<std::string> Engine::TakePlays() { return std::exchange(plays_, {}); }
-
-Random Engine::MakeRandom() {
-    Random r(&rigged_);
-    if (seed_) r.Seed(*seed_);
-    return r;
+std::vector<std::string> Engine::TakePlays() {
+    std::vector<std::string> taken;
+    taken.reserve(plays_.size());
+    for (const std::string* label : plays_) taken.push_back(*label);
+    plays_.clear();
+    return taken;
 }
+
+Random Engine::MakeRandom() { return seed_ ? Random(&rigged_, *seed_) : Random(&rigged_); }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,6 +55,10 @@ public:
     // Frames
     void RunFrame(double dt);
     double time() const { return time_; }
+    // The time of the first frame since the one that ran before this: time() unless frames
+    // were passed over in between. An Update that notices a change made before those frames
+    // dates it to then, the frame in which it would have noticed it had every frame run.
+    double noticeTime() const { return noticeTime_; }
     long frameCount() const { return frames_; }
     // The frame of the active scene that runs or ran last; its first is 1.
     long sceneFrame() const { return frames_ - sceneStartFrame_; }
@@ -74,7 +79,9 @@ public:
     // frame count, exactly as running it would. Passes over at most `limit` frames of `dt`
     // and returns how many; none while a front end draws every frame or skipping is off.
     // The frame before anything is observed must be a real one (RunFrame), so that what
-    // an Update derives from the clock is up to date.
+    // an Update derives from the clock, or left for the next frame that runs, is up to date;
+    // and a driver changes the scene only after a real frame, never between passing over
+    // frames and running the next (as they would have run, nothing came between them).
     long SkipIdleFrames(double dt, long limit);
     void SetFrameSkipping(bool on) { frameSkipping_ = on; }
     bool frameSkipping() const { return frameSkipping_; }
@@ -121,6 +128,8 @@ public:
     void RecordRelease(const AudioSource& source);
     // Labels of the sources played since the previous call.
     std::vector<std::string> TakePlays();
+    // Counts the plays so far as taken, without making their list.
+    void DropPlays() { plays_.clear(); }
 
     // Services
     Log& log() { return log_; }
@@ -165,6 +174,8 @@ private:
     ContactTracker contacts_;
 
     double time_ = 0;
+    double noticeTime_ = 0;
+    std::optional<double> firstPassedOver_;  // since the last frame that ran
     long frames_ = 0;
     long sceneStartFrame_ = 0;
     bool pendingBack_ = false;
@@ -186,7 +197,10 @@ private:
     int vSyncCount_ = 1;
     AudioOutput* audioOutput_ = nullptr;
     bool soundOn_ = true;
-    std::vector<std::string> plays_;
+    // Each play is kept as its label's place among the labels heard so far, which are few:
+    // a match plays thousands of sounds.
+    std::deque<std::string> playLabels_;
+    std::vector<const std::string*> plays_;
 };
 
 }  // namespace engine

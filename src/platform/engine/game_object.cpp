@@ -16,6 +16,7 @@ void GameObject::UpdateActiveInHierarchy() {
     const bool now = active_ && (!parent_ || parent_->activeInHierarchy_);
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    scene_->unstartedShown_ += now ? unstarted_ : -unstarted_;
     for (GameObject* child : children_) child->UpdateActiveInHierarchy();
 }
 
@@ -29,7 +30,9 @@ void GameObject::SetActive(bool active) {
 void GameObject::SetPosition(const Vec3& position) {
     if (position == position_) return;
     position_ = position;
-    if (!std::exchange(moveNoted_, true)) scene_->NoteMoved(*this);
+    // Only a contact area's move can change what the next frame does; a marker or a dot
+    // that moves is for the eye alone.
+    if (contact_ && !std::exchange(moveNoted_, true)) scene_->NoteMoved(*this);
 }
 
 void GameObject::SetContact(std::optional<ContactArea> contact) {
@@ -41,6 +44,7 @@ void GameObject::SetContact(std::optional<ContactArea> contact) {
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
     component->object_ = this;
+    component->engine_ = &scene_->engine();
     Component& ref = *component;
     components_.push_back(std::move(component));
     scene_->Register(ref);

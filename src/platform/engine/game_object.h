@@ -86,6 +86,7 @@ private:
     bool activeInHierarchy_ = true;
     bool moveNoted_ = false;  // already in the scene's list of moved objects
     int contactsBelow_ = 0;   // contact areas on this object and its descendants
+    int unstarted_ = 0;       // its components not started yet
     Vec3 position_;
     std::optional<ContactArea> contact_;
     std::vector<std::unique_ptr<Component>> components_;

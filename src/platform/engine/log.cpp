@@ -52,20 +52,27 @@ const char* Log::LevelName(Level level) {
     return "info";
 }
 
-void Log::Write(Level level, const std::string& text) {
+void Log::Write(Level level, std::string text) {
     std::lock_guard lock(mutex_);
-    WriteLocked(level, text);
+    WriteLocked(level, std::move(text));
     if (file_ && fileBytes_ >= maxFileBytes_) RotateLocked();
 }
 
-void Log::WriteLocked(Level level, const std::string& text) {
+void Log::WriteLocked(Level level, std::string text) {
     if (echo_) std::fprintf(stderr, "[%s] %s\n", LevelName(level), text.c_str());
     if (file_) {
-        const int written = std::fprintf(file_, "[%s] %s\n", LevelName(level), text.c_str());
+        // "[level] text\n" as "%s" would write it (up to a NUL), without a format to parse.
+        const char* name = LevelName(level);
+        const std::size_t length = std::strlen(text.c_str());
+        std::fputc('[', file_);
+        std::fputs(name, file_);
+        std::fputs("] ", file_);
+        std::fwrite(text.data(), 1, length, file_);
+        const bool written = std::fputc('\n', file_) != EOF;
         if (flushEachLine_) std::fflush(file_);
-        if (written > 0) fileBytes_ += static_cast<std::uintmax_t>(written);
+        if (written) fileBytes_ += std::strlen(name) + 4 + length;
     }
-    lines_.push_back({level, text});
+    lines_.push_back({level, std::move(text)});
     // A long session must not grow without bound; drop the oldest half at once.
     if (lines_.size() > 2 * kKeptLines) {
         const std::size_t drop = lines_.size() - kKeptLines;
@@ -84,6 +91,11 @@ std::vector<Log::Line> Log::TakeNew() {
     std::vector<Line> fresh(lines_.begin() + static_cast<std::ptrdiff_t>(taken_), lines_.end());
     taken_ = lines_.size();
     return fresh;
+}
+
+void Log::DropNew() {
+    std::lock_guard lock(mutex_);
+    taken_ = lines_.size();
 }
 
 bool Log::Contains(const std::string& text) const {

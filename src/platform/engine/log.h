@@ -36,20 +36,23 @@ public:
     // lines a second and leave it to the stream's buffer and the close.
     void SetFlushEachLine(bool flush) { flushEachLine_ = flush; }
 
-    void Info(const std::string& text) { Write(Level::Info, text); }
-    void Warning(const std::string& text) { Write(Level::Warning, text); }
-    void Error(const std::string& text) { Write(Level::Error, text); }
-    void Write(Level level, const std::string& text);
+    // The text is taken, not copied: most lines are built for the call.
+    void Info(std::string text) { Write(Level::Info, std::move(text)); }
+    void Warning(std::string text) { Write(Level::Warning, std::move(text)); }
+    void Error(std::string text) { Write(Level::Error, std::move(text)); }
+    void Write(Level level, std::string text);
 
     std::vector<Line> lines() const;
     // The lines written since the previous call.
     std::vector<Line> TakeNew();
+    // Counts the lines written so far as taken, without copying them out.
+    void DropNew();
     bool Contains(const std::string& text) const;
 
     static const char* LevelName(Level level);
 
 private:
-    void WriteLocked(Level level, const std::string& text);
+    void WriteLocked(Level level, std::string text);
     void OpenLocked();
     void RotateLocked();
 

@@ -33,7 +33,9 @@ private:
 // A pseudo-random generator with the default, unchosen seeding; rigged values come first.
 class Random {
 public:
-    explicit Random(RiggedValues* rigged = nullptr) : rigged_(rigged), generator_(std::random_device{}()) {}
+    explicit Random(RiggedValues* rigged = nullptr) : Random(rigged, std::random_device{}()) {}
+    // Seeded as chosen, without asking the device for a seed.
+    Random(RiggedValues* rigged, unsigned seed) : rigged_(rigged), generator_(seed) {}
 
     // An integer from min (included) to max (excluded).
     int Range(int min, int max) {

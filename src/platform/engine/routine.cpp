@@ -7,10 +7,6 @@
 namespace engine {
 
 namespace {
-// The virtual clock advances by a thirtieth of a second, which no binary fraction holds
-// exactly; a wait of 0.8 s must still end on frame 24, not 25.
-constexpr double kTimeEpsilon = 1e-6;
-
 bool Ready(const Routine::Wake& wake, double now) {
     switch (wake.kind) {
         case Routine::Wake::Kind::NextFrame: return true;
@@ -21,8 +17,6 @@ bool Ready(const Routine::Wake& wake, double now) {
     return true;
 }
 }  // namespace
-
-bool RoutineRunner::DeadlineReached(double deadline, double now) { return now + kTimeEpsilon >= deadline; }
 
 bool RoutineRunner::Step(Entry& entry, double now) {
     auto handle = entry.routine.handle();
@@ -37,7 +31,7 @@ bool RoutineRunner::Step(Entry& entry, double now) {
         } catch (...) {
         }
         promise.error = nullptr;
-        if (onError_) onError_(entry.name, what);
+        if (onError_) onError_(*entry.name, what);
         return false;
     }
     if (handle.done()) return false;
@@ -48,9 +42,11 @@ bool RoutineRunner::Step(Entry& entry, double now) {
     return true;
 }
 
-void RoutineRunner::Start(std::string name, Routine routine, double now) {
+void RoutineRunner::Start(std::string_view name, Routine routine, double now) {
     if (!routine.valid()) return;
-    Entry entry{std::move(name), std::move(routine)};
+    auto known = std::find(names_.begin(), names_.end(), name);
+    if (known == names_.end()) known = names_.insert(names_.end(), std::string(name));
+    Entry entry{&*known, std::move(routine)};
     if (Step(entry, now)) entries_.push_back(std::move(entry));
 }
 
@@ -59,11 +55,12 @@ void RoutineRunner::Resume(double now) {
     // for the next frame; entries_ may grow while we walk it, so index, never iterate.
     const std::size_t count = entries_.size();
     std::vector<bool>& ended = ended_;
-    ended.assign(count, false);
+    bool marking = false;  // ended holds this pass's marks once a routine goes on
     bool anyEnded = false;
     for (std::size_t i = 0; i < count && i < entries_.size(); ++i) {
         if (!entries_[i].routine.valid()) continue;
         if (!Ready(entries_[i].routine.handle().promise().wake, now)) continue;
+        if (!std::exchange(marking, true)) ended.assign(count, false);
         // Step may start new routines, which can reallocate entries_: move the entry out.
         Entry entry = std::move(entries_[i]);
         const bool alive = Step(entry, now);
@@ -74,7 +71,7 @@ void RoutineRunner::Resume(double now) {
         return;
     std::size_t index = 0;
     std::erase_if(entries_, [&](const Entry& e) {
-        const bool drop = (index < count && ended[index]) || !e.routine.valid();
+        const bool drop = (marking && index < count && ended[index]) || !e.routine.valid();
         ++index;
         return drop;
     });
@@ -91,9 +88,9 @@ std::optional<double> RoutineRunner::NextDeadline() const {
     return earliest;
 }
 
-bool RoutineRunner::IsRunning(const std::string& name) const {
+bool RoutineRunner::IsRunning(std::string_view name) const {
     return std::any_of(entries_.begin(), entries_.end(),
-                       [&](const Entry& e) { return e.name == name && e.routine.valid(); });
+                       [&](const Entry& e) { return *e.name == name && e.routine.valid(); });
 }
 
 }  // namespace engine

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <coroutine>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "routine_frames.h"
 
 namespace engine {
 
@@ -32,6 +36,9 @@ public:
     struct promise_type {
         Wake wake;
         std::exception_ptr error;
+
+        static void* operator new(std::size_t size) { return detail::TakeRoutineFrame(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept { detail::GiveRoutineFrame(frame, size); }
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -115,26 +122,31 @@ public:
     RoutineRunner(const RoutineRunner&) = delete;
     RoutineRunner& operator=(const RoutineRunner&) = delete;
 
-    void Start(std::string name, Routine routine, double now);
+    void Start(std::string_view name, Routine routine, double now);
     void Resume(double now);
     void CancelAll() { entries_.clear(); }
     std::size_t running() const { return entries_.size(); }
-    bool IsRunning(const std::string& name) const;
+    bool IsRunning(std::string_view name) const;
     // The earliest deadline that a routine waits for, +infinity when none runs; nullopt when
     // one waits for the next frame or a condition, which any frame may fulfil.
     std::optional<double> NextDeadline() const;
-    // Whether a routine waiting for `deadline` goes on in a frame at `now`.
-    static bool DeadlineReached(double deadline, double now);
+    // Whether a routine waiting for `deadline` goes on in a frame at `now`. The virtual clock
+    // advances by a thirtieth of a second, which no binary fraction holds exactly; a wait of
+    // 0.8 s must still end on frame 24, not 25.
+    static bool DeadlineReached(double deadline, double now) { return now + kTimeEpsilon >= deadline; }
 
 private:
+    static constexpr double kTimeEpsilon = 1e-6;
     struct Entry {
-        std::string name;
+        const std::string* name;  // one of names_
         Routine routine;
     };
     // Resumes one routine; false once it has ended.
     bool Step(Entry& entry, double now);
 
     std::vector<Entry> entries_;
+    // Every name a routine was started by, each once: a scene starts the same few all the time.
+    std::deque<std::string> names_;
     std::vector<bool> ended_;  // kept between frames: a steady frame allocates nothing
     ErrorSink onError_;
 };

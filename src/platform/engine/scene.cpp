@@ -7,15 +7,14 @@
 namespace engine {
 
 Scene& Component::scene() const { return object_->scene(); }
-Engine& Component::engine() const { return object_->scene().engine(); }
 void Component::Update() { hasUpdate_ = false; }
 void Component::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
     if (object_) object_->scene().NoteActivityChanged(false);
 }
-void Component::StartRoutine(std::string name, Routine routine) {
-    scene().StartRoutine(std::move(name), std::move(routine));
+void Component::StartRoutine(std::string_view name, Routine routine) {
+    scene().StartRoutine(name, std::move(routine));
 }
 
 Scene::Scene(Engine& engine, std::string name)
@@ -43,6 +42,8 @@ void Scene::Register(Component& component) {
     component.order_ = components_.size();
     components_.push_back(&component);
     unstarted_.push_back(&component);
+    ++component.gameObject().unstarted_;
+    if (component.gameObject().activeInHierarchy()) ++unstartedShown_;
     startsMayBePending_ = true;
     if (!authoring_) component.Awake();
 }
@@ -54,6 +55,7 @@ void Scene::NoteMoved(GameObject& object) { moved_.push_back(&object); }
 void Scene::NoteActivityChanged(bool contacts) {
     contactsStale_ |= contacts;
     startsMayBePending_ = true;
+    ++activityVersion_;
 }
 
 const std::vector<GameObject*>& Scene::TakeMoved(bool& stale) {
@@ -67,8 +69,9 @@ const std::vector<GameObject*>& Scene::TakeMoved(bool& stale) {
 bool Scene::Idle() {
     if (contactsStale_ || !moved_.empty()) return false;
     if (startsMayBePending_) {
-        for (const Component* c : unstarted_)
-            if (Live(*c)) return false;
+        if (unstartedShown_ > 0)
+            for (const Component* c : unstarted_)
+                if (Live(*c)) return false;
         startsMayBePending_ = false;
     }
     for (const Component* c : updating_)
@@ -85,7 +88,7 @@ void Scene::FinishAuthoring() {
 
 void Scene::StartPending() {
     // Without a change of activity or a new component, what did not start stays unlive.
-    if (!std::exchange(startsMayBePending_, false)) return;
+    if (!std::exchange(startsMayBePending_, false) || unstartedShown_ <= 0) return;
     // Components added during the pass wait for the next frame; so does one that an earlier
     // Start made live, as in a walk over every component in creation order.
     const std::size_t count = unstarted_.size();
@@ -95,6 +98,8 @@ void Scene::StartPending() {
         if (!Live(*c)) continue;
         c->started_ = true;
         started = true;
+        --c->gameObject().unstarted_;
+        --unstartedShown_;
         // Updated from this frame on, in creation order.
         updating_.insert(std::upper_bound(updating_.begin(), updating_.end(), c,
                                           [](const Component* a, const Component* b) { return a->order_ < b->order_; }),
@@ -114,20 +119,25 @@ void Scene::UpdateAll() {
     if (dropped) std::erase_if(updating_, [](const Component* c) { return !c->hasUpdate_; });
 }
 
-void Scene::StartRoutine(std::string name, Routine routine) {
-    routines_.Start(std::move(name), std::move(routine), engine_->time());
+void Scene::StartRoutine(std::string_view name, Routine routine) {
+    routines_.Start(name, std::move(routine), engine_->time());
 }
 
 void Scene::ResumeRoutines() { routines_.Resume(engine_->time()); }
 
-void Scene::ResumeAwaits() {
+bool Scene::ResumeAwaits() {
+    if (awaits_.empty()) return false;
     // Handlers may await further operations; those are looked at from the next frame on.
     auto current = std::exchange(awaits_, {});
     std::vector<std::function<bool()>> waiting;
-    for (auto& ended : current)
-        if (!ended()) waiting.push_back(std::move(ended));
+    bool ran = false;
+    for (auto& ended : current) {
+        if (ended()) ran = true;
+        else waiting.push_back(std::move(ended));
+    }
     waiting.insert(waiting.end(), std::make_move_iterator(awaits_.begin()), std::make_move_iterator(awaits_.end()));
     awaits_ = std::move(waiting);
+    return ran;
 }
 
 void Scene::QuitAll() {
@@ -141,6 +151,7 @@ void Scene::Unload() {
     for (Component* c : components_) c->OnDestroy();
     components_.clear();
     unstarted_.clear();
+    unstartedShown_ = 0;
     updating_.clear();
     moved_.clear();
     movedTaken_.clear();

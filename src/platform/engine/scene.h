@@ -32,7 +32,7 @@ public:
     GameObject* Find(std::string_view name) const;
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
 
-    void StartRoutine(std::string name, Routine routine);
+    void StartRoutine(std::string_view name, Routine routine);
 
     // The one way a scene's code awaits an asynchronous operation (an online read or write):
     // `handler(*op)` runs on the main thread, in the first frame in which `op->ended()` holds
@@ -49,7 +49,7 @@ public:
         });
     }
     std::size_t awaiting() const { return awaits_.size(); }
-    bool IsRoutineRunning(const std::string& name) const { return routines_.IsRunning(name); }
+    bool IsRoutineRunning(std::string_view name) const { return routines_.IsRunning(name); }
 
     // The confirm key (Space, Enter) taps this object, when a person's tap could reach it.
     void BindConfirmKey(GameObject& object) { confirmTarget_ = &object; }
@@ -64,15 +64,20 @@ public:
     void StartPending();
     void UpdateAll();
     void ResumeRoutines();
-    void ResumeAwaits();
+    // True when a handler ran.
+    bool ResumeAwaits();
     void QuitAll();
     void Unload();
 
-    // What changed since the contact pass last looked, for it to retest.
+    // What changed since the contact pass last looked, for it to retest: an object with a
+    // contact area that moved.
     void NoteMoved(GameObject& object);
     // `contacts`: whether the change can reach a contact area.
     void NoteActivityChanged(bool contacts);
     bool contactsStale() const { return contactsStale_; }
+    // Changes whenever an object's activity or a component's enabled flag changes: what
+    // watches who is shown looks again only then.
+    std::uint64_t activityVersion() const { return activityVersion_; }
     // The objects moved since the last call (each once), and whether activity or contact
     // areas changed, which asks for a full retest.
     const std::vector<GameObject*>& TakeMoved(bool& stale);
@@ -81,6 +86,9 @@ public:
     // component to start, no contact to retest, every updating component idle without
     // input. Routines are the engine's to ask about.
     bool Idle();
+    // Whether activity, contact areas or a contact area's position changed since the
+    // contact pass or Idle() last looked.
+    bool Changed() const { return contactsStale_ || !moved_.empty() || startsMayBePending_; }
     // The earliest deadline of the routines, +infinity when none runs; nullopt when one
     // waits for the next frame or for a condition.
     std::optional<double> NextRoutineDeadline() const { return routines_.NextDeadline(); }
@@ -100,7 +108,10 @@ private:
     std::vector<GameObject*> moved_;
     std::vector<GameObject*> movedTaken_;
     bool contactsStale_ = true;
+    std::uint64_t activityVersion_ = 0;
     bool startsMayBePending_ = true;
+    // Components not started whose objects are shown: with none, none can start.
+    int unstartedShown_ = 0;
     RoutineRunner routines_;
     std::vector<std::function<bool()>> awaits_;  // each true once its handler has run
     Component* controller_ = nullptr;

@@ -8,9 +8,15 @@
 namespace engine {
 
 void Button::Invoke() {
-    // A handler may add handlers or load a scene; walk a copy.
-    auto handlers = handlers_;
-    for (auto& h : handlers) h();
+    // A handler may add handlers or load a scene; walk a copy. Most buttons have one, held
+    // on without a list.
+    if (handlers_.size() == 1) {
+        const auto handler = handlers_.front();
+        (*handler)();
+        return;
+    }
+    const auto handlers = handlers_;
+    for (const auto& h : handlers) (*h)();
 }
 
 bool Button::AcceptsTap() const { return enabled() && interactable && gameObject().activeInHierarchy(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,14 +14,18 @@ namespace engine {
 // interactable and visible; Invoke() raises the click as code does, ignoring all three.
 class Button : public Component {
 public:
-    void AddListener(std::function<void()> handler) { handlers_.push_back(std::move(handler)); }
+    void AddListener(std::function<void()> handler) {
+        handlers_.push_back(std::make_shared<const std::function<void()>>(std::move(handler)));
+    }
     void Invoke();
     bool AcceptsTap() const;
 
     bool interactable = true;
 
 private:
-    std::vector<std::function<void()>> handlers_;
+    // Shared, so that a running handler outlives its button and the list's growth, and
+    // holding it on costs no copy of what it captured.
+    std::vector<std::shared_ptr<const std::function<void()>>> handlers_;
 };
 
 class Label : public Component {

@@ -21,6 +21,8 @@ public:
     void Start() override { Remember(); }
 
     void Update() override {
+        if (gm->countsVersion() == seenVersion_) return;
+        seenVersion_ = gm->countsVersion();
         for (Colour c : match::kColours)
             for (int k = 1; k <= match::kTokensPerColour; ++k) {
                 const std::int32_t now = gm->stepsOf(c, k);
@@ -29,14 +31,8 @@ public:
                 before = now;
             }
     }
-    // Idle while every count is the one last seen: a frame may then be passed over.
-    bool IdleWithoutInput() const override {
-        for (Colour c : match::kColours)
-            for (int k = 1; k <= match::kTokensPerColour; ++k)
-                if (gm->stepsOf(c, k) != steps_[static_cast<std::size_t>(match::Index(c))][static_cast<std::size_t>(k - 1)])
-                    return false;
-        return true;
-    }
+    // The dots take no taps and touch nothing: the next frame that runs may draw them.
+    bool IdleWithoutInput() const override { return true; }
 
 private:
     std::int32_t& Seen(Colour c, int k) {
@@ -50,7 +46,8 @@ private:
 
     void Draw(Colour c, int k, std::int32_t from, std::int32_t to) {
         const auto& track = gm->of(c).movementBlock;
-        std::vector<engine::Vec3> points;
+        auto& points = points_;  // kept between walks: a walk allocates nothing
+        points.clear();
         points.push_back(from == 0 ? gm->yardPositionOf(c, k) : track[static_cast<std::size_t>(from - 1)]->position());
         for (std::int32_t s = from + 1; s < to && s <= static_cast<std::int32_t>(track.size()); ++s)
             points.push_back(track[static_cast<std::size_t>(s - 1)]->position());
@@ -72,6 +69,8 @@ private:
     }
 
     std::array<std::array<std::int32_t, match::kTokensPerColour>, 4> steps_{};
+    std::uint64_t seenVersion_ = 0;
+    std::vector<engine::Vec3> points_;
 };
 }  // namespace
 

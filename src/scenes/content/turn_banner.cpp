@@ -21,17 +21,24 @@ public:
     engine::GameObject* note = nullptr;
 
     void Update() override {
-        const double now = engine().time();
-        WatchTheDie(now);
-        WatchTheTurn(now);
+        const engine::Scene& scene = gameObject().scene();
+        // The die's faces and the win screens stand as they were while no activity changed.
+        if (scene.activityVersion() != seenActivity_ || gm->turn() != shownTurn_) {
+            seenActivity_ = scene.activityVersion();
+            // A change made before frames were passed over counts from the first of them.
+            const double noticed = scene.engine().noticeTime();
+            WatchTheDie(noticed);
+            WatchTheTurn(noticed);
+        }
         // The clock adds up frame lengths: a hair's difference is no frame more.
         constexpr double kSlack = 1e-6;
+        const double now = scene.engine().time();
         banner->gameObject().SetActive(now + kSlack < bannerUntil_);
         note->SetActive(now + kSlack < noteUntil_);
     }
-    // Idle while the turn and the die stand as last seen; the banner's and the note's end
-    // follow from the clock alone.
-    bool IdleWithoutInput() const override { return gm->turn() == shownTurn_ && FaceShown() == faceShown_; }
+    // What it shows nothing else reads, and its times count from when a change was there to
+    // notice: the next frame that runs may show it.
+    bool IdleWithoutInput() const override { return true; }
 
 private:
     std::int32_t StepsOf(Colour c) const {
@@ -74,6 +81,7 @@ private:
         shownTurn_ = turn;
     }
 
+    std::uint64_t seenActivity_ = 0;
     std::optional<Colour> shownTurn_;
     bool faceShown_ = false;
     std::optional<Colour> roller_;

@@ -16,23 +16,23 @@ public:
     std::array<engine::Label*, 4> badges{};
 
     void Update() override {
+        if (gm->countsVersion() == seenVersion_) return;
+        seenVersion_ = gm->countsVersion();
         for (Colour c : match::kColours) {
             auto& order = finishOrder_[static_cast<std::size_t>(match::Index(c))];
-            if (order == 0 && gm->hasFinished(c)) order = ++finished_;
-            if (order > 0) badges[static_cast<std::size_t>(match::Index(c))]->text = PlaceText(order);
+            if (order != 0 || !gm->hasFinished(c)) continue;
+            order = ++finished_;
+            badges[static_cast<std::size_t>(match::Index(c))]->text = PlaceText(order);
         }
     }
 
-    // Idle while no colour has finished since the last look.
-    bool IdleWithoutInput() const override {
-        for (Colour c : match::kColours)
-            if (finishOrder_[static_cast<std::size_t>(match::Index(c))] == 0 && gm->hasFinished(c)) return false;
-        return true;
-    }
+    // A badge is read by nothing but the eye: the next frame that runs may number it.
+    bool IdleWithoutInput() const override { return true; }
 
 private:
     std::array<int, 4> finishOrder_{};
     int finished_ = 0;
+    std::uint64_t seenVersion_ = 0;
 };
 }  // namespace
 
