@@ -18,6 +18,7 @@ namespace ludo::service {
 namespace {
 
 constexpr const char* kSchema = R"sql(
+SET client_min_messages = warning;  -- "already exists, skipping" is expected on every start
 SELECT pg_advisory_lock(7243001);
 CREATE TABLE IF NOT EXISTS accounts(
   id TEXT PRIMARY KEY,
