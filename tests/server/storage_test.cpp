@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "backend_fixture.h"
@@ -151,6 +152,48 @@ TEST_P(StorageTest, OwnedWritesNeedTheAccountAndStayWithinTheQuota) {
     const auto gone = write("Users/u1/d", 1);
     ASSERT_FALSE(gone.ok());
     EXPECT_EQ(gone.error().code, ErrorCode::InvalidToken);
+}
+
+TEST_P(StorageTest, WritesArrivingTogetherSucceedOrFailEachOnItsOwn) {
+    // Users by i % 3: 0 write within their quota, 1 past it, 2 have lost their account.
+    constexpr int kUsers = 12;
+    constexpr int kRounds = 6;
+    const auto user = [](int i) { return "u" + std::to_string(i); };
+    for (int i = 0; i < kUsers; ++i) {
+        ASSERT_TRUE(storage_->InsertAccount({user(i), user(i) + "@b.co", "", "h", 1}).ok());
+        if (i % 3 == 2) {
+            ASSERT_TRUE(storage_->DeleteAccount(user(i)).ok());
+        }
+    }
+    std::atomic<bool> go{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kUsers; ++i) {
+        threads.emplace_back([&, i] {
+            const TreeOwner owner{user(i), "/Users/" + user(i), 400};
+            const std::string value(i % 3 == 1 ? 500 : 20, 'x');
+            const std::optional<ErrorCode> expected =
+                i % 3 == 0 ? std::nullopt
+                           : std::optional(i % 3 == 1 ? ErrorCode::QuotaExceeded : ErrorCode::InvalidToken);
+            while (!go) std::this_thread::yield();
+            for (int round = 0; round < kRounds; ++round) {
+                const auto segments = SplitPath("Users/" + user(i) + "/r" + std::to_string(round));
+                const auto status = storage_->ReplaceSubtree(segments, FlattenValue(PathKey(segments), value), owner);
+                const std::optional<ErrorCode> got =
+                    status.ok() ? std::nullopt : std::optional(status.error().code);
+                if (got != expected) ++wrong;
+            }
+        });
+    }
+    go = true;
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wrong, 0);
+    for (int i = 0; i < kUsers; ++i) {
+        json expected = nullptr;
+        for (int round = 0; i % 3 == 0 && round < kRounds; ++round)
+            expected["r" + std::to_string(round)] = std::string(20, 'x');
+        EXPECT_EQ(Get("Users/" + user(i)), expected) << user(i);
+    }
 }
 
 struct TreeCase {

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "batch_queue.h"
 #include "result_of.h"
 #include "thread_connections.h"
 
@@ -86,14 +87,18 @@ BEGIN
       WHERE path = p_area OR (path >= p_area_from AND path < p_area_to)
       ON CONFLICT DO NOTHING;
   END IF;
-  WITH gone AS (DELETE FROM nodes WHERE path = p_key OR (path >= p_from AND path < p_to)
-                RETURNING octet_length(path) + octet_length(leaf) AS n)
-    SELECT COALESCE(SUM(n), 0) INTO removed FROM gone;
+  SELECT COALESCE(SUM(octet_length(path) + octet_length(leaf)), 0) INTO removed FROM nodes
+    WHERE path = p_key OR (path >= p_from AND path < p_to);
+  -- Rows the write keeps are updated in place and only the others deleted: rewriting a record of
+  -- the same shape then leaves no dead index entries behind for the next range scan to wade through.
+  DELETE FROM nodes WHERE (path = p_key OR (path >= p_from AND path < p_to))
+    AND path NOT IN (SELECT r.p FROM json_to_recordset(p_rows) AS r(p text));
   WITH gone AS (DELETE FROM nodes WHERE kind <> 1 AND path IN (SELECT json_array_elements_text(p_ancestors))
                 RETURNING path, octet_length(path) + octet_length(leaf) AS n)
     SELECT removed + COALESCE(SUM(n) FILTER (WHERE octet_length(path) >= octet_length(p_area)), 0) INTO removed FROM gone;
   WITH put AS (INSERT INTO nodes(path, kind, leaf, written_at)
                  SELECT r.p, r.k, r.l, r.w FROM json_to_recordset(p_rows) AS r(p text, k int, l text, w bigint)
+               ON CONFLICT (path) DO UPDATE SET kind = EXCLUDED.kind, leaf = EXCLUDED.leaf, written_at = EXCLUDED.written_at
                RETURNING octet_length(path) + octet_length(leaf) AS n)
     SELECT COALESCE(SUM(n), 0) INTO added FROM put;
   IF p_owner IS NOT NULL THEN
@@ -103,6 +108,44 @@ BEGIN
     END IF;
   END IF;
   RETURN 0;
+END
+$fn$;
+-- Tree writes in a group, one commit for all: each under its own savepoint (the exception
+-- block), so one that fails takes back only itself. Answers one outcome per write, in order:
+-- '0', '1' (the owner's account is gone), 'LQ001' (past the quota) or the failure's SQLSTATE.
+CREATE OR REPLACE FUNCTION ludo_replace_subtrees(p_writes json) RETURNS text[] LANGUAGE plpgsql AS $fn$
+DECLARE
+  w json;
+  wanted record;
+  outcome text[] := '{}';
+BEGIN
+  -- Every lock of the group first, in one order, so groups never wait on each other in a circle.
+  -- An owner's whole area is held exclusively: its usage row is then changed by one group at a time.
+  FOR wanted IN
+    SELECT k, bool_or(exclusive) AS exclusive FROM (
+      SELECT hashtextextended(a, 0) AS k, false AS exclusive
+        FROM json_array_elements(p_writes) AS e, json_array_elements_text(e->'ancestors') AS a
+      UNION ALL SELECT hashtextextended(e->>'key', 0), true FROM json_array_elements(p_writes) AS e
+      UNION ALL SELECT hashtextextended(e->>'area', 0), true FROM json_array_elements(p_writes) AS e
+        WHERE e->>'owner' IS NOT NULL) AS locks
+    GROUP BY k ORDER BY k
+  LOOP
+    IF wanted.exclusive THEN
+      PERFORM pg_advisory_xact_lock(wanted.k);
+    ELSE
+      PERFORM pg_advisory_xact_lock_shared(wanted.k);
+    END IF;
+  END LOOP;
+  FOR w IN SELECT value FROM json_array_elements(p_writes) LOOP
+    BEGIN
+      outcome := outcome || ludo_replace_subtree(w->>'key', w->>'from', w->>'to', w->'ancestors', w->'rows',
+                                                 w->>'owner', w->>'area', w->>'area_from', w->>'area_to',
+                                                 (w->>'quota')::bigint)::text;
+    EXCEPTION WHEN OTHERS THEN
+      outcome := outcome || SQLSTATE::text;
+    END;
+  END LOOP;
+  RETURN outcome;
 END
 $fn$;
 SELECT pg_advisory_unlock(7243001);
@@ -252,11 +295,71 @@ std::vector<NodeRow> SubtreeRows(Connection& c, const std::string& key) {
     return rows;
 }
 
+// A tree write waiting for its group, as ludo_replace_subtrees takes it.
+struct TreeWrite {
+    nlohmann::json request;
+    std::int64_t quotaBytes = 0;
+    std::optional<Status> status;
+};
+
+nlohmann::json TreeWriteRequest(const TreePath& path, const std::vector<NodeRow>& rows,
+                                const std::optional<TreeOwner>& owner) {
+    const std::string key = PathKey(path);
+    nlohmann::json rowsJson = nlohmann::json::array();
+    for (const auto& row : rows) {
+        const nlohmann::json written = row.writtenAt ? nlohmann::json(*row.writtenAt) : nlohmann::json();
+        rowsJson.push_back({{"p", row.key}, {"k", static_cast<int>(row.kind)}, {"l", row.leafJson}, {"w", written}});
+    }
+    const std::string area = owner ? owner->areaKey : std::string();
+    return {{"key", key},
+            {"from", key + "/"},
+            {"to", SubtreeEnd(key)},
+            {"ancestors", AncestorKeys(path)},
+            {"rows", std::move(rowsJson)},
+            {"owner", owner ? nlohmann::json(owner->userId) : nlohmann::json()},
+            {"area", area},
+            {"area_from", area + "/"},
+            {"area_to", SubtreeEnd(area)},
+            {"quota", owner ? owner->quotaBytes : 0}};
+}
+
+Status TreeWriteStatus(const std::string& outcome, std::int64_t quotaBytes) {
+    if (outcome == "0") return Ok{};
+    if (outcome == "1") return MakeError(ErrorCode::InvalidToken, "the token's account no longer exists");
+    if (outcome == kQuotaExceeded) return QuotaExceeded(quotaBytes);
+    return MakeError(ErrorCode::StorageFailure, "postgres: the tree write failed (SQLSTATE " + outcome + ")");
+}
+
+// The elements of a one-dimensional text[] of plain words, as PostgreSQL prints it: {0,1,LQ001}.
+std::vector<std::string> WordsOf(std::string_view array) {
+    std::vector<std::string> words;
+    if (array.size() < 2) return words;
+    array = array.substr(1, array.size() - 2);
+    while (!array.empty()) {
+        const auto comma = array.find(',');
+        words.emplace_back(array.substr(0, comma));
+        if (comma == std::string_view::npos) break;
+        array.remove_prefix(comma + 1);
+    }
+    return words;
+}
+
+// Writes to one user's area always go to the same writer, so a server's groups seldom wait on
+// each other; those with no owner go by their top two levels.
+std::string WriterLane(const TreePath& path, const std::optional<TreeOwner>& owner) {
+    if (owner) return owner->areaKey;
+    return PathKey(TreePath(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, path.size()))));
+}
+
 class PostgresStorage final : public Storage {
 public:
     explicit PostgresStorage(std::string url)
         : connections_([url] { return std::make_unique<Connection>(url); }) {
         connections_.Current().Script(kSchema);
+        for (std::size_t i = 0; i < kTreeWriters; ++i) {
+            treeWriters_.push_back(std::make_unique<BatchQueue<TreeWrite>>(
+                kMaxTreeGroup, [this](const std::vector<TreeWrite*>& group) { WriteGroup(group); }));
+        }
     }
 
     Status Ping() override {
@@ -406,30 +509,10 @@ public:
 
     Status ReplaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows,
                           const std::optional<TreeOwner>& owner) override {
-        return Guarded([&](Connection& c) -> Status {
-            const std::string key = PathKey(path);
-            const auto ancestors = AncestorKeys(path);
-            nlohmann::json rowsJson = nlohmann::json::array();
-            for (const auto& row : rows) {
-                const nlohmann::json written =
-                    row.writtenAt ? nlohmann::json(*row.writtenAt) : nlohmann::json();
-                rowsJson.push_back(
-                    {{"p", row.key}, {"k", static_cast<int>(row.kind)}, {"l", row.leafJson}, {"w", written}});
-            }
-            const std::string area = owner ? owner->areaKey : std::string();
-            auto r = c.Query(
-                "SELECT ludo_replace_subtree($1, $2, $3, $4::json, $5::json, NULLIF($6, ''), $7, $8, $9, $10::bigint)",
-                {key, key + "/", SubtreeEnd(key), JsonArray(ancestors), rowsJson.dump(),
-                 owner ? owner->userId : "", area, area + "/", SubtreeEnd(area),
-                 std::to_string(owner ? owner->quotaBytes : 0)},
-                true);
-            if (!r.ok() && r.SqlState() == kQuotaExceeded) return QuotaExceeded(owner->quotaBytes);
-            if (!r.ok())
-                throw StorageError("postgres: the tree write failed (SQLSTATE " + r.SqlState() + ")");
-            if (r.Integer(0, 0) == 1)
-                return MakeError(ErrorCode::InvalidToken, "the token's account no longer exists");
-            return Ok{};
-        });
+        TreeWrite write{TreeWriteRequest(path, rows, owner), owner ? owner->quotaBytes : 0, std::nullopt};
+        auto& writer = *treeWriters_[std::hash<std::string>{}(WriterLane(path, owner)) % treeWriters_.size()];
+        if (!writer.Run(write)) return MakeError(ErrorCode::Unavailable, "the storage is closing");
+        return *write.status;
     }
 
     Result<std::vector<NodeRow>> ReadSubtree(const TreePath& path) override {
@@ -499,7 +582,33 @@ private:
         }
     }
 
+    // One statement and one commit for the whole group, answered only once it is committed.
+    void WriteGroup(const std::vector<TreeWrite*>& group) {
+        auto outcomes = Guarded([&](Connection& c) {
+            nlohmann::json writes = nlohmann::json::array();
+            for (const auto* write : group) writes.push_back(write->request);
+            auto words = WordsOf(c.Query("SELECT ludo_replace_subtrees($1::json)", {writes.dump()}).Text(0, 0));
+            if (words.size() != group.size()) throw StorageError("postgres: the tree writes answered too few outcomes");
+            return words;
+        });
+        if (!outcomes && group.size() > 1) {
+            // The group failed as a whole (a deadlock with another server's group, a lost
+            // connection, a value that cannot be sent): each write again on its own.
+            for (auto* write : group) WriteGroup({write});
+            return;
+        }
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            group[i]->status = outcomes ? TreeWriteStatus((*outcomes)[i], group[i]->quotaBytes)
+                                        : Status(outcomes.error());
+        }
+    }
+
+    // More writers commit side by side; a group stays under PostgreSQL's 64 cached subtransactions.
+    static constexpr std::size_t kTreeWriters = 4;
+    static constexpr std::size_t kMaxTreeGroup = 48;
+
     ThreadConnections<Connection> connections_;
+    std::vector<std::unique_ptr<BatchQueue<TreeWrite>>> treeWriters_;  // after the connections they use
 };
 
 }  // namespace
