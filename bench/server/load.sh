@@ -132,9 +132,16 @@ cat >"$work/upsert.sql" <<'SQL'
 INSERT INTO bench_nodes(path, kind, leaf) VALUES ('/Users/bench/k' || :k, 0, '{"name":"Bench","coin":"10000"}')
   ON CONFLICT (path) DO UPDATE SET leaf = EXCLUDED.leaf;
 SQL
-pgbench_tps=$(pgbench -n -c"$connections" -j4 -T"$duration" -f "$work/upsert.sql" "$LUDO_TEST_PG_URL" 2>/dev/null |
-  awk '/^tps/ {print $3}')
-echo "pgbench, the same upsert at $connections clients, each its own synced commit: $pgbench_tps transactions/s"
+pgbench_tps() {  # clients
+  pgbench -n -c"$1" -j"$(( $1 < 4 ? $1 : 4 ))" -T"$duration" -f "$work/upsert.sql" "$LUDO_TEST_PG_URL" 2>/dev/null |
+    awk '/^tps/ {print $3}'
+}
+# One client making one synced commit per write is what the SQLite anchor measures; at many
+# clients PostgreSQL already shares one sync among the commits that wait on it.
+pgbench_tps=$(pgbench_tps 1)
+echo "pgbench, the same upsert from one client, one synced commit per write: $pgbench_tps transactions/s"
+pgbench_many_tps=$(pgbench_tps "$connections")
+echo "pgbench, the same at $connections clients (their commits share syncs): $pgbench_many_tps transactions/s"
 
 mkdir -p "$work/www"
 run_storage sqlite "sqlite:$work/bench.db"
@@ -171,6 +178,7 @@ for label in sqlite postgres; do
   echo "$label sign-in: ${result[$label-signin]}/s p99 ${latency[$label-signin]}, $(ratio "${result[$label-signin]}" "$signin_limit") of cores/hash time (goal 0.75), $(ratio "${result[$label-signin]}" "$server_limit") of cores/the server's hash time"
   echo "                ${hashes_now[$label]} hashes/s side by side just before: $(ratio "${result[$label-signin]}" "${hashes_now[$label]}") of them; wrk used ${wrk_used[$label-signin]} cores of $cores"
   echo "$label set:     ${result[$label-set]}/s p99 ${latency[$label-set]}, $(ratio "${result[$label-set]}" "$write_anchor") of the raw store's commit rate (goal 2)"
+  [ "$label" = postgres ] && echo "                ($(ratio "${result[$label-set]}" "$pgbench_many_tps") of pgbench at $connections clients)"
   echo "$label get:     ${result[$label-get]}/s p99 ${latency[$label-get]}, $(ratio "${result[$label-get]}" "$nginx_rps") of nginx (goal 0.5)"
 done
 

@@ -28,7 +28,7 @@ struct HttpSettings {
     std::size_t ioThreads = std::max<std::size_t>(2, HardwareThreads() / 4);
     std::size_t readThreads = std::max<std::size_t>(4, HardwareThreads() / 2);
     std::size_t readQueue = 4096;
-    std::size_t storageThreads = 16;  // writes
+    std::size_t storageThreads = 32;  // writes: each waits on a group commit, so enough to fill the groups
     std::size_t storageQueue = 4096;
     // Sign-ins also wait on storage, so twice as many threads as cores keep every core hashing;
     // the hashes themselves run in one worker process per core.
