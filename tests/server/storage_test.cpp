@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <map>
-#include <optional>
 #include <thread>
 
 #include "backend_fixture.h"
@@ -172,16 +171,14 @@ TEST_P(StorageTest, WritesArrivingTogetherSucceedOrFailEachOnItsOwn) {
         threads.emplace_back([&, i] {
             const TreeOwner owner{user(i), "/Users/" + user(i), 400};
             const std::string value(i % 3 == 1 ? 500 : 20, 'x');
-            const std::optional<ErrorCode> expected =
-                i % 3 == 0 ? std::nullopt
-                           : std::optional(i % 3 == 1 ? ErrorCode::QuotaExceeded : ErrorCode::InvalidToken);
+            const std::string expected = i % 3 == 0   ? "ok"
+                                         : i % 3 == 1 ? std::string(ErrorName(ErrorCode::QuotaExceeded))
+                                                      : std::string(ErrorName(ErrorCode::InvalidToken));
             while (!go) std::this_thread::yield();
             for (int round = 0; round < kRounds; ++round) {
                 const auto segments = SplitPath("Users/" + user(i) + "/r" + std::to_string(round));
                 const auto status = storage_->ReplaceSubtree(segments, FlattenValue(PathKey(segments), value), owner);
-                const std::optional<ErrorCode> got =
-                    status.ok() ? std::nullopt : std::optional(status.error().code);
-                if (got != expected) ++wrong;
+                if ((status.ok() ? "ok" : std::string(ErrorName(status.error().code))) != expected) ++wrong;
             }
         });
     }

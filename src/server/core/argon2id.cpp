@@ -8,6 +8,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -393,8 +394,8 @@ bool Argon2idWorkspace::Derive(std::string_view password, const unsigned char* s
 
 Result<std::string> Argon2idWorkspace::Hash(std::string_view password, const PasswordCost& cost) {
     const auto memoryKiB = cost.memLimitBytes / 1024;
-    if (cost.opsLimit < 1 || cost.opsLimit > 0xffffffffu || memoryKiB > kMaxMemoryKiB)
-        return HashPassword(password, cost);
+    if (cost.opsLimit < 1 || cost.opsLimit > 0xffffffffu || memoryKiB < 8 || memoryKiB > kMaxMemoryKiB)
+        return HashPassword(password, cost);  // libsodium's own answer, a refusal included
     unsigned char salt[kSaltBytes], tag[kTagBytes];
     randombytes_buf(salt, sizeof salt);
     if (!Derive(password, salt, sizeof salt, static_cast<std::uint32_t>(cost.opsLimit),

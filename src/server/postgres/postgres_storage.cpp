@@ -119,21 +119,22 @@ DECLARE
   wanted record;
   outcome text[] := '{}';
 BEGIN
-  -- Every lock of the group first, in one order, so groups never wait on each other in a circle.
+  -- Every lock of the group first, in the order of the paths (a node before those under it, as
+  -- a single write takes them), so neither groups nor payouts ever wait on each other in a circle.
   -- An owner's whole area is held exclusively: its usage row is then changed by one group at a time.
   FOR wanted IN
-    SELECT k, bool_or(exclusive) AS exclusive FROM (
-      SELECT hashtextextended(a, 0) AS k, false AS exclusive
+    SELECT path, bool_or(exclusive) AS exclusive FROM (
+      SELECT a AS path, false AS exclusive
         FROM json_array_elements(p_writes) AS e, json_array_elements_text(e->'ancestors') AS a
-      UNION ALL SELECT hashtextextended(e->>'key', 0), true FROM json_array_elements(p_writes) AS e
-      UNION ALL SELECT hashtextextended(e->>'area', 0), true FROM json_array_elements(p_writes) AS e
+      UNION ALL SELECT e->>'key', true FROM json_array_elements(p_writes) AS e
+      UNION ALL SELECT e->>'area', true FROM json_array_elements(p_writes) AS e
         WHERE e->>'owner' IS NOT NULL) AS locks
-    GROUP BY k ORDER BY k
+    GROUP BY path ORDER BY path COLLATE "C"
   LOOP
     IF wanted.exclusive THEN
-      PERFORM pg_advisory_xact_lock(wanted.k);
+      PERFORM pg_advisory_xact_lock(hashtextextended(wanted.path, 0));
     ELSE
-      PERFORM pg_advisory_xact_lock_shared(wanted.k);
+      PERFORM pg_advisory_xact_lock_shared(hashtextextended(wanted.path, 0));
     END IF;
   END LOOP;
   FOR w IN SELECT value FROM json_array_elements(p_writes) LOOP
