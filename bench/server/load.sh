@@ -62,7 +62,7 @@ wrk_rps() {
 p99() { awk '$1 == "99%" {print $2}' "$work/wrk.log"; }
 wrk_cores() { awk '{ printf "%.2f", ($2 + $3) / $1 }' "$work/wrk.time"; }
 
-declare -A result latency hashes_now wrk_used
+declare -A result latency hashes_now wrk_used write_anchor
 
 start_server() {
   local label=$1 storage=$2
@@ -102,9 +102,19 @@ run_storage() {
   for op in signin set get; do
     # Sign-ins wait on storage as well as on a hash: twice the connections keep every core hashing.
     local clients=$connections
+    # Each anchor is measured just before the run it is set against: on a shared machine what
+    # the cores and the disk give changes from one minute to the next.
     if [ "$op" = signin ]; then
       clients=$((connections * 2))
       hashes_now[$label]=$("$anchors_exe" hashes server "$cores" 3)
+    fi
+    if [ "$op" = set ]; then
+      if [ "$label" = postgres ]; then
+        write_anchor[$label]=$(pgbench_tps 1)
+        pgbench_many_tps=$(pgbench_tps "$connections")
+      else
+        write_anchor[$label]=$("$anchors_exe" sqlite "$work/raw.db" 3000)
+      fi
     fi
     result[$label-$op]=$(wrk_rps -c"$clients" -s "$here/$op.lua" "$url")
     latency[$label-$op]=$(p99)
@@ -123,9 +133,6 @@ echo "one Argon2id hash (libsodium, on an idle core): $hash_ms ms; $cores cores:
 server_hash_ms=$("$anchors_exe" hash server)
 server_limit=$(limit "$server_hash_ms")
 echo "one hash as the server's workers make it (one buffer kept): $server_hash_ms ms; a limit of $server_limit/s"
-raw_sqlite=$("$anchors_exe" sqlite "$work/raw.db" 3000)
-echo "raw SQLite, one synced commit per write: $raw_sqlite writes/s"
-
 psql "$LUDO_TEST_PG_URL" -q -c "CREATE TABLE IF NOT EXISTS bench_nodes(path TEXT COLLATE \"C\" PRIMARY KEY, kind INTEGER, leaf TEXT)"
 cat >"$work/upsert.sql" <<'SQL'
 \set k random(0, 63)
@@ -138,10 +145,7 @@ pgbench_tps() {  # clients
 }
 # One client making one synced commit per write is what the SQLite anchor measures; at many
 # clients PostgreSQL already shares one sync among the commits that wait on it.
-pgbench_tps=$(pgbench_tps 1)
-echo "pgbench, the same upsert from one client, one synced commit per write: $pgbench_tps transactions/s"
-pgbench_many_tps=$(pgbench_tps "$connections")
-echo "pgbench, the same at $connections clients (their commits share syncs): $pgbench_many_tps transactions/s"
+pgbench_many_tps=""
 
 mkdir -p "$work/www"
 run_storage sqlite "sqlite:$work/bench.db"
@@ -173,12 +177,15 @@ echo "nginx, the same $(stat -c %s "$work/www/record.json") bytes as a static fi
 echo
 echo "== ludo-server ($connections connections, $((connections * 2)) for sign-in; requests/s, p99, ratio to the anchor)"
 for label in sqlite postgres; do
-  write_anchor=$raw_sqlite
-  [ "$label" = postgres ] && write_anchor=$pgbench_tps
   echo "$label sign-in: ${result[$label-signin]}/s p99 ${latency[$label-signin]}, $(ratio "${result[$label-signin]}" "$signin_limit") of cores/hash time (goal 0.75), $(ratio "${result[$label-signin]}" "$server_limit") of cores/the server's hash time"
   echo "                ${hashes_now[$label]} hashes/s side by side just before: $(ratio "${result[$label-signin]}" "${hashes_now[$label]}") of them; wrk used ${wrk_used[$label-signin]} cores of $cores"
-  echo "$label set:     ${result[$label-set]}/s p99 ${latency[$label-set]}, $(ratio "${result[$label-set]}" "$write_anchor") of the raw store's commit rate (goal 2)"
-  [ "$label" = postgres ] && echo "                ($(ratio "${result[$label-set]}" "$pgbench_many_tps") of pgbench at $connections clients)"
+  echo "$label set:     ${result[$label-set]}/s p99 ${latency[$label-set]}, $(ratio "${result[$label-set]}" "${write_anchor[$label]}") of the raw store's commit rate (goal 2)"
+  if [ "$label" = postgres ]; then
+    echo "                pgbench of the same upsert just before: ${write_anchor[$label]}/s from one client, one synced commit per write"
+    echo "                and $pgbench_many_tps/s at $connections clients, whose commits share syncs: $(ratio "${result[$label-set]}" "$pgbench_many_tps") of that"
+  else
+    echo "                raw SQLite just before, one synced commit per write: ${write_anchor[$label]}/s"
+  fi
   echo "$label get:     ${result[$label-get]}/s p99 ${latency[$label-get]}, $(ratio "${result[$label-get]}" "$nginx_rps") of nginx (goal 0.5)"
 done
 
