@@ -110,6 +110,73 @@ BEGIN
   RETURN 0;
 END
 $fn$;
+-- A sign-in's attempt reservation and its session, each one statement: the rows they lock (an
+-- account's and an address's counters, the user's tokens) are held for one round trip.
+CREATE OR REPLACE FUNCTION ludo_lock_counters(p_buckets text[]) RETURNS void LANGUAGE plpgsql AS $fn$
+DECLARE
+  b text;
+BEGIN
+  FOR b IN SELECT DISTINCT u COLLATE "C" FROM unnest(p_buckets) AS u ORDER BY 1 LOOP
+    PERFORM pg_advisory_xact_lock(hashtextextended('attempts ' || b, 0));
+  END LOOP;
+END
+$fn$;
+CREATE OR REPLACE FUNCTION ludo_reserve_attempt(p_rules json, p_now bigint) RETURNS bigint LANGUAGE plpgsql AS $fn$
+DECLARE
+  r record;
+  f bigint;
+  s bigint;
+  lk bigint;
+  locked bigint := 0;
+  counts bigint[] := '{}';
+  starts bigint[] := '{}';
+  i integer := 0;
+BEGIN
+  -- Counters are held through a lock of their name, taken in one order by reservations and
+  -- sessions alike, so none waits on another in a circle (row locks alone cannot hold a counter
+  -- that a session has just deleted).
+  PERFORM ludo_lock_counters(ARRAY(SELECT x.b FROM json_to_recordset(p_rules) AS x(b text)));
+  FOR r IN SELECT * FROM json_to_recordset(p_rules) AS x(b text, w bigint, m bigint, l bigint) ORDER BY b COLLATE "C" LOOP
+    -- Made, or found and locked, in one step: a counter a session clears meanwhile is made again.
+    INSERT INTO attempts(bucket, failures, window_start, locked_until) VALUES (r.b, 0, p_now, 0)
+      ON CONFLICT (bucket) DO UPDATE SET bucket = EXCLUDED.bucket
+      RETURNING failures, window_start, locked_until INTO f, s, lk;
+    IF lk > p_now THEN locked := GREATEST(locked, lk); END IF;
+    IF s + r.w <= p_now THEN
+      f := 0;
+      s := p_now;
+    END IF;
+    counts := counts || (f + 1);
+    starts := starts || s;
+  END LOOP;
+  IF locked > 0 THEN RETURN locked; END IF;
+  -- The attempt that fills a bucket locks it.
+  FOR r IN SELECT * FROM json_to_recordset(p_rules) AS x(b text, w bigint, m bigint, l bigint) ORDER BY b COLLATE "C" LOOP
+    i := i + 1;
+    UPDATE attempts SET failures = CASE WHEN counts[i] >= r.m THEN 0 ELSE counts[i] END,
+                        window_start = CASE WHEN counts[i] >= r.m THEN p_now ELSE starts[i] END,
+                        locked_until = CASE WHEN counts[i] >= r.m THEN p_now + r.l ELSE 0 END
+      WHERE bucket = r.b;
+  END LOOP;
+  RETURN 0;
+END
+$fn$;
+CREATE OR REPLACE FUNCTION ludo_store_session(p_token text, p_user text, p_expires bigint, p_now bigint, p_grace bigint,
+                                              p_max bigint, p_clear json, p_release json) RETURNS void LANGUAGE plpgsql AS $fn$
+BEGIN
+  -- One user's sessions take turns, and the counters are held as reservations hold them:
+  -- concurrent sign-ins otherwise deadlock (PostgreSQL then aborts one after a second).
+  PERFORM pg_advisory_xact_lock(hashtextextended('session ' || p_user, 0));
+  PERFORM ludo_lock_counters(ARRAY(SELECT json_array_elements_text(p_clear)
+                                   UNION SELECT json_array_elements_text(p_release)));
+  DELETE FROM attempts WHERE bucket IN (SELECT json_array_elements_text(p_clear));
+  UPDATE attempts SET failures = GREATEST(failures - 1, 0) WHERE bucket IN (SELECT json_array_elements_text(p_release));
+  DELETE FROM refresh_tokens WHERE user_id = p_user AND (expires_at <= p_now OR (used_at > 0 AND used_at + p_grace < p_now));
+  INSERT INTO refresh_tokens(token_hash, user_id, expires_at, used_at) VALUES (p_token, p_user, p_expires, 0);
+  DELETE FROM refresh_tokens WHERE user_id = p_user AND used_at = 0 AND token_hash NOT IN (
+    SELECT token_hash FROM refresh_tokens WHERE user_id = p_user AND used_at = 0 ORDER BY expires_at DESC LIMIT p_max);
+END
+$fn$;
 -- Tree writes in a group, one commit for all: each under its own savepoint (the exception
 -- block), so one that fails takes back only itself. Answers one outcome per write, in order:
 -- '0', '1' (the owner's account is gone), 'LQ001' (past the quota) or the failure's SQLSTATE.
@@ -154,9 +221,14 @@ SELECT pg_advisory_unlock(7243001);
 
 constexpr const char* kUniqueViolation = "23505";
 constexpr const char* kQuotaExceeded = "LQ001";
+constexpr const char* kDeadlockDetected = "40P01";
 
 struct StorageError : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+// PostgreSQL broke a deadlock by aborting this transaction, which so left no trace: it can run again.
+struct DeadlockVictim : StorageError {
+    using StorageError::StorageError;
 };
 
 class PgResult {
@@ -215,8 +287,11 @@ public:
         PgResult result(PQexecPrepared(conn_, Prepared(sql, static_cast<int>(params.size())).c_str(),
                                        static_cast<int>(params.size()), values.data(), lengths.data(),
                                        nullptr, 0));
-        if (!result.ok() && !allowFailure)
-            throw StorageError(std::string("postgres: ") + PQerrorMessage(conn_));
+        if (!result.ok() && !allowFailure) {
+            std::string message = std::string("postgres: ") + PQerrorMessage(conn_);
+            if (result.SqlState() == kDeadlockDetected) throw DeadlockVictim(message);
+            throw StorageError(message);
+        }
         return result;
     }
 
@@ -419,28 +494,10 @@ public:
     Status StoreSession(const NewSession& s) override {
         return Guarded([&](Connection& c) {
             const auto& t = s.token;
-            Transaction tx(c);
-            if (!s.clearBuckets.empty()) {
-                c.Query("DELETE FROM attempts WHERE bucket IN (SELECT json_array_elements_text($1::json))",
-                        {JsonArray(s.clearBuckets)});
-            }
-            if (!s.releaseBuckets.empty()) {
-                c.Query(
-                    "UPDATE attempts SET failures = GREATEST(failures - 1, 0) WHERE bucket IN (SELECT json_array_elements_text($1::json))",
-                    {JsonArray(s.releaseBuckets)});
-            }
-            c.Query(
-                "DELETE FROM refresh_tokens WHERE user_id = $1 AND (expires_at <= $2::bigint OR (used_at > 0 AND used_at + $3::bigint < $2::bigint))",
-                {t.userId, std::to_string(s.now), std::to_string(s.graceSeconds)});
-            c.Query(
-                "INSERT INTO refresh_tokens(token_hash, user_id, expires_at, used_at) VALUES($1, $2, $3::bigint, 0)",
-                {t.tokenHash, t.userId, std::to_string(t.expiresAt)});
-            c.Query(
-                R"sql(DELETE FROM refresh_tokens WHERE user_id = $1 AND used_at = 0 AND token_hash NOT IN (
-                      SELECT token_hash FROM refresh_tokens WHERE user_id = $1 AND used_at = 0
-                      ORDER BY expires_at DESC LIMIT $2::bigint))sql",
-                {t.userId, std::to_string(s.maxTokens)});
-            tx.Commit();
+            c.Query("SELECT ludo_store_session($1, $2, $3::bigint, $4::bigint, $5::bigint, $6::bigint, $7::json, $8::json)",
+                    {t.tokenHash, t.userId, std::to_string(t.expiresAt), std::to_string(s.now),
+                     std::to_string(s.graceSeconds), std::to_string(s.maxTokens), JsonArray(s.clearBuckets),
+                     JsonArray(s.releaseBuckets)});
             return Ok{};
         });
     }
@@ -468,43 +525,15 @@ public:
 
     Result<std::int64_t> ReserveAttempt(const std::vector<BucketRule>& rules, std::int64_t now) override {
         return Guarded([&](Connection& c) -> std::int64_t {
-            // Rows are locked in one order by everyone, so two reservations never deadlock.
-            std::vector<const BucketRule*> ordered;
-            for (const auto& r : rules) ordered.push_back(&r);
-            std::sort(ordered.begin(), ordered.end(), [](auto* a, auto* b) { return a->bucket < b->bucket; });
-            const auto nowText = std::to_string(now);
-            Transaction tx(c);
-            std::int64_t lockedUntil = 0;
-            std::vector<std::pair<std::int64_t, std::int64_t>> windows;  // failures, start
-            for (const auto* r : ordered) {
-                c.Query(
-                    "INSERT INTO attempts(bucket, failures, window_start, locked_until) VALUES($1, 0, $2::bigint, 0) ON CONFLICT DO NOTHING",
-                    {r->bucket, nowText});
-                auto row = c.Query(
-                    "SELECT failures, window_start, locked_until FROM attempts WHERE bucket = $1 FOR UPDATE",
-                    {r->bucket});
-                const auto failures = row.Integer(0, 0), start = row.Integer(0, 1),
-                           locked = row.Integer(0, 2);
-                if (locked > now) lockedUntil = std::max(lockedUntil, locked);
-                windows.push_back(start + r->rule.windowSeconds > now ? std::pair{failures, start}
-                                                                      : std::pair{std::int64_t{0}, now});
+            nlohmann::json rulesJson = nlohmann::json::array();
+            for (const auto& r : rules) {
+                rulesJson.push_back({{"b", r.bucket},
+                                     {"w", r.rule.windowSeconds},
+                                     {"m", r.rule.maxEvents},
+                                     {"l", r.rule.lockSeconds}});
             }
-            if (lockedUntil > 0) {
-                tx.Commit();
-                return lockedUntil;
-            }
-            for (std::size_t i = 0; i < ordered.size(); ++i) {
-                const auto& rule = ordered[i]->rule;
-                const auto count = windows[i].first + 1;
-                const bool fills = count >= rule.maxEvents;
-                c.Query(
-                    "UPDATE attempts SET failures = $2::bigint, window_start = $3::bigint, locked_until = $4::bigint WHERE bucket = $1",
-                    {ordered[i]->bucket, std::to_string(fills ? 0 : count),
-                     std::to_string(fills ? now : windows[i].second),
-                     std::to_string(fills ? now + rule.lockSeconds : 0)});
-            }
-            tx.Commit();
-            return 0;
+            return c.Query("SELECT ludo_reserve_attempt($1::json, $2::bigint)", {rulesJson.dump(), std::to_string(now)})
+                .Integer(0, 0);
         });
     }
 
@@ -572,11 +601,15 @@ private:
     auto Guarded(Fn&& fn) -> ResultOf<std::invoke_result_t<Fn, Connection&>> {
         try {
             auto& connection = connections_.Current();
-            try {
-                return fn(connection);
-            } catch (...) {
-                if (connection.broken()) connections_.DiscardCurrent();  // reconnect on the next call
-                throw;
+            for (int attempt = 0;; ++attempt) {
+                try {
+                    return fn(connection);
+                } catch (const DeadlockVictim&) {
+                    if (attempt > 0) throw;  // run again once
+                } catch (...) {
+                    if (connection.broken()) connections_.DiscardCurrent();  // reconnect on the next call
+                    throw;
+                }
             }
         } catch (const std::exception& ex) {
             return MakeError(ErrorCode::StorageFailure, ex.what());
