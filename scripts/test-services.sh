@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sourced by scripts/test.sh: starts a throwaway PostgreSQL cluster for the storage tests,
-# exports LUDO_TEST_PG_URL and stops the cluster when the calling shell exits.
+# exports LUDO_TEST_PG_URL and stops the cluster when the calling shell exits. Commits are not
+# synced unless LUDO_PG_FSYNC=on (the benchmarks measure durable commits).
 # Run directly (not sourced) it starts the cluster, prints the URL and waits for Ctrl-C.
 
 _ludo_pg_start() {
@@ -43,7 +44,7 @@ _ludo_pg_start() {
     >"$_ludo_pg_dir/initdb.log" 2>&1 || { cat "$_ludo_pg_dir/initdb.log" >&2; return 1; }
   # No TCP at all: only a unix socket in our own directory, so nothing else can reach it.
   "${as_db[@]}" "$bindir/pg_ctl" -D "$_ludo_pg_dir/data" -l "$_ludo_pg_dir/server.log" -w -t 60 \
-    -o "-c listen_addresses='' -c unix_socket_directories='$_ludo_pg_dir' -c fsync=off -c max_connections=200" \
+    -o "-c listen_addresses='' -c unix_socket_directories='$_ludo_pg_dir' -c fsync=${LUDO_PG_FSYNC:-off} -c max_connections=200" \
     start >/dev/null || { cat "$_ludo_pg_dir/server.log" >&2; return 1; }
   "${as_db[@]}" "$bindir/createdb" -h "$_ludo_pg_dir" -U ludo_test ludo_test || return 1
 

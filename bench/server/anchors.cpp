@@ -1,7 +1,9 @@
 // What the hardware gives without the server, for the ratios load.sh prints:
-//   bench_server_anchors hash              milliseconds of one Argon2id hash (the server's parameters)
-//   bench_server_anchors hashes N SECONDS  hashes/s of N processes hashing side by side (what the
-//                                          cores give at the moment, on a shared machine)
+//   bench_server_anchors hash HASHER              milliseconds of one Argon2id hash (the server's parameters)
+//   bench_server_anchors hashes HASHER N SECONDS  hashes/s of N processes hashing side by side (what
+//                                                 the cores give at the moment, on a shared machine)
+// HASHER is libsodium (its own crypto_pwhash, fresh memory each hash) or server (the workspace the
+// server's hash workers use, one buffer kept).
 //   bench_server_anchors sqlite FILE N     writes/s of raw SQLite, one synced commit per write
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "argon2id.h"
 #include "crypto.h"
 
 namespace {
@@ -21,20 +24,27 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-int HashAnchor() {
+// One hash by the named hasher; false when the name is unknown or hashing failed.
+bool HashOnce(const std::string& hasher) {
+    static ludo::service::Argon2idWorkspace workspace;
     const ludo::service::PasswordCost cost;
-    (void)ludo::service::HashPassword("warm-up", cost);
+    if (hasher == "libsodium") return bool(ludo::service::HashPassword("bench-password-1", cost));
+    if (hasher == "server") return bool(workspace.Hash("bench-password-1", cost));
+    return false;
+}
+
+int HashAnchor(const std::string& hasher) {
+    if (!HashOnce(hasher)) return 1;  // warm-up
     const int rounds = 40;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < rounds; ++i) {
-        if (!ludo::service::HashPassword("bench-password-1", cost)) return 1;
+        if (!HashOnce(hasher)) return 1;
     }
     std::printf("%.3f\n", Seconds(start) * 1000 / rounds);
     return 0;
 }
 
-int ParallelHashAnchor(int processes, double duration) {
-    const ludo::service::PasswordCost cost;
+int ParallelHashAnchor(const std::string& hasher, int processes, double duration) {
     std::vector<int> reads;
     for (int p = 0; p < processes; ++p) {
         int fds[2];
@@ -44,7 +54,7 @@ int ParallelHashAnchor(int processes, double duration) {
             long count = 0;
             const auto start = std::chrono::steady_clock::now();
             while (Seconds(start) < duration) {
-                if (ludo::service::HashPassword("bench-password-1", cost)) ++count;
+                if (HashOnce(hasher)) ++count;
             }
             (void)!write(fds[1], &count, sizeof count);
             _exit(0);
@@ -95,10 +105,10 @@ int SqliteAnchor(const char* file, int writes) {
 
 int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";
-    if (what == "hash") return HashAnchor();
-    if (what == "hashes" && argc == 4) return ParallelHashAnchor(std::atoi(argv[2]), std::atof(argv[3]));
+    if (what == "hash" && argc == 3) return HashAnchor(argv[2]);
+    if (what == "hashes" && argc == 5) return ParallelHashAnchor(argv[2], std::atoi(argv[3]), std::atof(argv[4]));
     if (what == "sqlite" && argc == 4) return SqliteAnchor(argv[2], std::atoi(argv[3]));
     std::fprintf(stderr,
-                 "usage: bench_server_anchors hash | hashes PROCESSES SECONDS | sqlite FILE WRITES\n");
+                 "usage: bench_server_anchors hash HASHER | hashes HASHER PROCESSES SECONDS | sqlite FILE WRITES\n");
     return 2;
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # ludo-server under wrk on loopback, each speed beside its anchor measured in the same run:
-#   sign-in  ÷ (cores ÷ the time of one Argon2id hash with the server's parameters)
-#   set      ÷ raw SQLite making one synced commit per write (SQLite), ÷ pgbench of the same upsert (PostgreSQL)
+#   sign-in  ÷ (cores ÷ the time of one Argon2id hash with the server's parameters), beside the hashes/s
+#            the cores give side by side just before (a shared machine gives less than its cores)
+#   set      ÷ raw SQLite making one synced commit per write (SQLite), ÷ pgbench of the same upsert, each
+#            its own synced commit (PostgreSQL)
 #   get      ÷ nginx serving the same bytes as a static file, with as many worker processes as the
 #              server has socket threads, measured right after each storage's own get run
 #   bench/server/load.sh [seconds per run, default 10]
@@ -22,6 +24,9 @@ server_exe="$build/src/server/ludo-server"
 anchors_exe="$build/bench/server/bench_server_anchors"
 
 if [ -z "${LUDO_TEST_PG_URL:-}" ]; then
+  # Synced commits, as the server promises and the SQLite anchor makes: without them pgbench
+  # measures statements, not durable writes.
+  export LUDO_PG_FSYNC=on
   # shellcheck source=/dev/null
   source "$top/scripts/test-services.sh"
 fi
@@ -47,13 +52,15 @@ free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",
 ratio() { python3 -c "import sys; print('%.2f' % (float(sys.argv[1]) / float(sys.argv[2])))" "$1" "$2"; }
 # Requests per second of one wrk run; the full output goes to $work/wrk.log.
 wrk_rps() {
-  wrk -t4 -c"$connections" -d"${duration}s" --latency "$@" >"$work/wrk.log"  # a later -c wins
+  # a later -c wins; wrk.time holds the seconds it ran and the CPU seconds it used
+  /usr/bin/time -f "%e %U %S" -o "$work/wrk.time" wrk -t4 -c"$connections" -d"${duration}s" --latency "$@" >"$work/wrk.log"
   grep -E 'Non-2xx|Socket errors' "$work/wrk.log" | sed "s|^|  ($*) |" >&2 || true
   awk '/Requests\/sec/ {print $2}' "$work/wrk.log"
 }
 p99() { awk '$1 == "99%" {print $2}' "$work/wrk.log"; }
+wrk_cores() { awk '{ printf "%.2f", ($2 + $3) / $1 }' "$work/wrk.time"; }
 
-declare -A result latency
+declare -A result latency hashes_now wrk_used write_anchor
 
 # Accounts to sign in to and write as, each as if from its own client (the bench is a trusted
 # proxy); "<user id> <ID token>" a line in $BENCH_SESSIONS.
@@ -78,9 +85,23 @@ run_storage() {
   for op in signin set get; do
     # Sign-ins wait on storage as well as on a hash: twice the connections keep every core hashing.
     local clients=$connections
-    [ "$op" = signin ] && clients=$((connections * 2))
+    # Each anchor is measured just before the run it is set against: on a shared machine what
+    # the cores and the disk give changes from one minute to the next.
+    if [ "$op" = signin ]; then
+      clients=$((connections * 2))
+      hashes_now[$label]=$("$anchors_exe" hashes server "$cores" 3)
+    fi
+    if [ "$op" = set ]; then
+      if [ "$label" = postgres ]; then
+        write_anchor[$label]=$(pgbench_tps 1)
+        pgbench_many_tps=$(pgbench_tps "$connections")
+      else
+        write_anchor[$label]=$("$anchors_exe" sqlite "$work/raw.db" 3000)
+      fi
+    fi
     result[$label-$op]=$(wrk_rps -c"$clients" -s "$here/$op.lua" "$url")
     latency[$label-$op]=$(p99)
+    wrk_used[$label-$op]=$(wrk_cores)
   done
   curl -sf -o "$work/www/record.json" -H "Authorization: Bearer $BENCH_TOKEN" "$url/v1/data/Users/$BENCH_USER"
   stop_server
@@ -90,23 +111,26 @@ run_storage() {
 }
 
 echo "== anchors"
-hash_ms=$("$anchors_exe" hash)
-signin_limit=$(python3 -c "import sys; print(round(int(sys.argv[1]) * 1000 / float(sys.argv[2]), 1))" "$cores" "$hash_ms")
-echo "one Argon2id hash: $hash_ms ms; $cores cores: a limit of $signin_limit sign-ins/s"
-parallel_hashes=$("$anchors_exe" hashes "$cores" 5)
-echo "$cores processes hashing side by side now: $parallel_hashes hashes/s (what a shared machine gives)"
-raw_sqlite=$("$anchors_exe" sqlite "$work/raw.db" 3000)
-echo "raw SQLite, one synced commit per write: $raw_sqlite writes/s"
-
+limit() { python3 -c "import sys; print(round(int(sys.argv[1]) * 1000 / float(sys.argv[2]), 1))" "$cores" "$1"; }
+hash_ms=$("$anchors_exe" hash libsodium)
+signin_limit=$(limit "$hash_ms")
+echo "one Argon2id hash (libsodium, on an idle core): $hash_ms ms; $cores cores: a limit of $signin_limit sign-ins/s"
+server_hash_ms=$("$anchors_exe" hash server)
+server_limit=$(limit "$server_hash_ms")
+echo "one hash as the server's workers make it (one buffer kept): $server_hash_ms ms; a limit of $server_limit/s"
 psql "$LUDO_TEST_PG_URL" -q -c "CREATE TABLE IF NOT EXISTS bench_nodes(path TEXT COLLATE \"C\" PRIMARY KEY, kind INTEGER, leaf TEXT)"
 cat >"$work/upsert.sql" <<'SQL'
 \set k random(0, 63)
 INSERT INTO bench_nodes(path, kind, leaf) VALUES ('/Users/bench/k' || :k, 0, '{"name":"Bench","coin":"10000"}')
   ON CONFLICT (path) DO UPDATE SET leaf = EXCLUDED.leaf;
 SQL
-pgbench_tps=$(pgbench -n -c"$connections" -j4 -T"$duration" -f "$work/upsert.sql" "$LUDO_TEST_PG_URL" 2>/dev/null |
-  awk '/^tps/ {print $3}')
-echo "pgbench, the same upsert at $connections clients: $pgbench_tps transactions/s"
+pgbench_tps() {  # clients
+  pgbench -n -c"$1" -j"$(( $1 < 4 ? $1 : 4 ))" -T"$duration" -f "$work/upsert.sql" "$LUDO_TEST_PG_URL" 2>/dev/null |
+    awk '/^tps/ {print $3}'
+}
+# One client making one synced commit per write is what the SQLite anchor measures; at many
+# clients PostgreSQL already shares one sync among the commits that wait on it.
+pgbench_many_tps=""
 
 mkdir -p "$work/www"
 nginx_port=$(free_port)
@@ -135,12 +159,17 @@ run_storage postgres "$LUDO_TEST_PG_URL"
 echo
 echo "== ludo-server ($connections connections, $((connections * 2)) for sign-in; requests/s, p99, ratio to the anchor)"
 for label in sqlite postgres; do
-  write_anchor=$raw_sqlite
-  [ "$label" = postgres ] && write_anchor=$pgbench_tps
-  echo "$label sign-in: ${result[$label-signin]}/s p99 ${latency[$label-signin]}, $(ratio "${result[$label-signin]}" "$signin_limit") of cores/hash time (goal 0.75), $(ratio "${result[$label-signin]}" "$parallel_hashes") of the parallel hashes"
-  echo "$label set:     ${result[$label-set]}/s p99 ${latency[$label-set]}, $(ratio "${result[$label-set]}" "$write_anchor") of the raw store's commit rate (goal 2)"
+  echo "$label sign-in: ${result[$label-signin]}/s p99 ${latency[$label-signin]}, $(ratio "${result[$label-signin]}" "$signin_limit") of cores/hash time (goal 0.75), $(ratio "${result[$label-signin]}" "$server_limit") of cores/the server's hash time"
+  echo "                ${hashes_now[$label]} hashes/s side by side just before: $(ratio "${result[$label-signin]}" "${hashes_now[$label]}") of them; wrk used ${wrk_used[$label-signin]} cores of $cores"
+  echo "$label set:     ${result[$label-set]}/s p99 ${latency[$label-set]}, $(ratio "${result[$label-set]}" "${write_anchor[$label]}") of the raw store's commit rate (goal 2)"
+  if [ "$label" = postgres ]; then
+    echo "                pgbench of the same upsert just before: ${write_anchor[$label]}/s from one client, one synced commit per write"
+    echo "                and $pgbench_many_tps/s at $connections clients, whose commits share syncs: $(ratio "${result[$label-set]}" "$pgbench_many_tps") of that"
+  else
+    echo "                raw SQLite just before, one synced commit per write: ${write_anchor[$label]}/s"
+  fi
   echo "$label get:     ${result[$label-get]}/s p99 ${latency[$label-get]}, $(ratio "${result[$label-get]}" "${result[$label-nginx]}") of nginx (goal 0.5)"
-  echo "  nginx right after, $io_threads workers, the same ${result[$label-bytes]} bytes as a static file: ${result[$label-nginx]}/s"
+  echo "                nginx right after, $io_threads workers, the same ${result[$label-bytes]} bytes as a static file: ${result[$label-nginx]}/s"
 done
 
 echo

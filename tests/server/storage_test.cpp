@@ -156,6 +156,79 @@ TEST_P(StorageTest, OwnedWritesNeedTheAccountAndStayWithinTheQuota) {
     EXPECT_EQ(gone.error().code, ErrorCode::InvalidToken);
 }
 
+TEST_P(StorageTest, ParallelSignInsToOneAccountReserveAndSettleWithoutFailing) {
+    // Each thread reserves and settles as a sign-in does: counters that one session clears while
+    // another's reservation makes them again, the user's tokens pruned by several at once.
+    ASSERT_TRUE(storage_->InsertAccount({"u1", "p@b.co", "", "h", 1}).ok());
+    const LimitRule roomy{1000, 60, 900};
+    const std::vector<BucketRule> rules{{"pair", roomy}, {"account", roomy}, {"address", roomy}};
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 12;
+    std::atomic<bool> go{false};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            while (!go) std::this_thread::yield();
+            for (int round = 0; round < kRounds; ++round) {
+                const auto reserved = storage_->ReserveAttempt(rules, 1000);
+                if (!reserved.ok() || reserved.value() != 0) ++failed;
+                NewSession session;
+                session.token = {"t" + std::to_string(t) + "-" + std::to_string(round), "u1", 5000, 0};
+                session.now = 1000;
+                session.graceSeconds = 60;
+                session.maxTokens = 3;
+                session.clearBuckets = {"pair", "account"};
+                session.releaseBuckets = {"address"};
+                if (!storage_->StoreSession(session).ok()) ++failed;
+            }
+        });
+    }
+    go = true;
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failed, 0);
+}
+
+TEST_P(StorageTest, WritesArrivingTogetherSucceedOrFailEachOnItsOwn) {
+    // Users by i % 3: 0 write within their quota, 1 past it, 2 have lost their account.
+    constexpr int kUsers = 12;
+    constexpr int kRounds = 6;
+    const auto user = [](int i) { return "u" + std::to_string(i); };
+    for (int i = 0; i < kUsers; ++i) {
+        ASSERT_TRUE(storage_->InsertAccount({user(i), user(i) + "@b.co", "", "h", 1}).ok());
+        if (i % 3 == 2) {
+            ASSERT_TRUE(storage_->DeleteAccount(user(i)).ok());
+        }
+    }
+    std::atomic<bool> go{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kUsers; ++i) {
+        threads.emplace_back([&, i] {
+            const TreeOwner owner{user(i), "/Users/" + user(i), 400};
+            const std::string value(i % 3 == 1 ? 500 : 20, 'x');
+            const std::string expected = i % 3 == 0   ? "ok"
+                                         : i % 3 == 1 ? std::string(ErrorName(ErrorCode::QuotaExceeded))
+                                                      : std::string(ErrorName(ErrorCode::InvalidToken));
+            while (!go) std::this_thread::yield();
+            for (int round = 0; round < kRounds; ++round) {
+                const auto segments = SplitPath("Users/" + user(i) + "/r" + std::to_string(round));
+                const auto status = storage_->ReplaceSubtree(segments, FlattenValue(PathKey(segments), value), owner);
+                if ((status.ok() ? "ok" : std::string(ErrorName(status.error().code))) != expected) ++wrong;
+            }
+        });
+    }
+    go = true;
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wrong, 0);
+    for (int i = 0; i < kUsers; ++i) {
+        json expected = nullptr;
+        for (int round = 0; i % 3 == 0 && round < kRounds; ++round)
+            expected["r" + std::to_string(round)] = std::string(20, 'x');
+        EXPECT_EQ(Get("Users/" + user(i)), expected) << user(i);
+    }
+}
+
 struct TreeCase {
     std::string name;
     std::vector<std::pair<std::string, std::string>> sets;  // path, JSON text, in order

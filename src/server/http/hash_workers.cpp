@@ -13,6 +13,8 @@
 
 #include <sodium.h>
 
+#include "argon2id.h"
+
 extern char** environ;
 
 namespace ludo::server {
@@ -187,7 +189,7 @@ bool WorkerProcessHasher::Verify(const std::string& encodedHash, std::string_vie
 
 int RunHashWorker(int in, int out) {
     signal(SIGINT, SIG_IGN);  // the server stops its workers by closing their input
-    auto& hasher = service::InProcessHasher();
+    service::Argon2idWorkspace hasher;  // this process's one hash buffer, kept from hash to hash
     for (;;) {
         std::uint8_t op = 0;
         std::uint64_t ops = 0, mem = 0;

@@ -10,11 +10,10 @@
 
 namespace ludo::server {
 
-// Argon2id in worker processes. libsodium maps and unmaps each hash's 19 MiB; in one process
-// every thread then queues on the address space's lock (one process tops out near 120 hashes a
-// second whatever its thread count), while separate processes each have their own. At most
-// `workers` processes (one per core) each hold one hash's memory at a time, so memory stays at
-// one buffer per core however many threads ask.
+// Argon2id in worker processes, each hashing in one buffer it keeps (Argon2idWorkspace). Mapping
+// fresh memory per hash, as libsodium does, costs more in page faults than the hash itself, and in
+// one process every thread queues on the address space's lock. At most `workers` processes (one
+// per core) each hold one buffer, so memory stays at one buffer per core however many threads ask.
 class WorkerProcessHasher final : public service::PasswordHasher {
 public:
     // `executable` is run with --hash-worker; it must answer with RunHashWorker().

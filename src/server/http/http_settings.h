@@ -33,7 +33,7 @@ struct HttpSettings {
     // socket's own thread: that takes microseconds, and handing it to the pool costs two wake-ups.
     // 0 sends every read to the pool.
     std::size_t inlineReadRows = 256;
-    std::size_t storageThreads = 16;  // writes
+    std::size_t storageThreads = 32;  // writes: each waits on a group commit, so enough to fill the groups
     std::size_t storageQueue = 4096;
     // Sign-ins also wait on storage, so twice as many threads as cores keep every core hashing;
     // the hashes themselves run in one worker process per core.

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "postgres_room_feed.h"
+#include "batch_queue.h"
 #include "result_of.h"
 #include "thread_connections.h"
 
@@ -19,6 +20,7 @@ namespace ludo::service {
 namespace {
 
 constexpr const char* kSchema = R"sql(
+SET client_min_messages = warning;  -- "already exists, skipping" is expected on every start
 SELECT pg_advisory_lock(7243001);
 CREATE TABLE IF NOT EXISTS accounts(
   id TEXT PRIMARY KEY,
@@ -86,14 +88,18 @@ BEGIN
       WHERE path = p_area OR (path >= p_area_from AND path < p_area_to)
       ON CONFLICT DO NOTHING;
   END IF;
-  WITH gone AS (DELETE FROM nodes WHERE path = p_key OR (path >= p_from AND path < p_to)
-                RETURNING octet_length(path) + octet_length(leaf) AS n)
-    SELECT COALESCE(SUM(n), 0) INTO removed FROM gone;
+  SELECT COALESCE(SUM(octet_length(path) + octet_length(leaf)), 0) INTO removed FROM nodes
+    WHERE path = p_key OR (path >= p_from AND path < p_to);
+  -- Rows the write keeps are updated in place and only the others deleted: rewriting a record of
+  -- the same shape then leaves no dead index entries behind for the next range scan to wade through.
+  DELETE FROM nodes WHERE (path = p_key OR (path >= p_from AND path < p_to))
+    AND path NOT IN (SELECT r.p FROM json_to_recordset(p_rows) AS r(p text));
   WITH gone AS (DELETE FROM nodes WHERE kind <> 1 AND path IN (SELECT json_array_elements_text(p_ancestors))
                 RETURNING path, octet_length(path) + octet_length(leaf) AS n)
     SELECT removed + COALESCE(SUM(n) FILTER (WHERE octet_length(path) >= octet_length(p_area)), 0) INTO removed FROM gone;
   WITH put AS (INSERT INTO nodes(path, kind, leaf, written_at)
                  SELECT r.p, r.k, r.l, r.w FROM json_to_recordset(p_rows) AS r(p text, k int, l text, w bigint)
+               ON CONFLICT (path) DO UPDATE SET kind = EXCLUDED.kind, leaf = EXCLUDED.leaf, written_at = EXCLUDED.written_at
                RETURNING octet_length(path) + octet_length(leaf) AS n)
     SELECT COALESCE(SUM(n), 0) INTO added FROM put;
   IF p_owner IS NOT NULL THEN
@@ -121,6 +127,112 @@ CREATE TABLE IF NOT EXISTS room_events(
   n BIGINT NOT NULL,
   event TEXT NOT NULL,
   PRIMARY KEY(code, n));
+-- A sign-in's attempt reservation and its session, each one statement: the rows they lock (an
+-- account's and an address's counters, the user's tokens) are held for one round trip.
+CREATE OR REPLACE FUNCTION ludo_lock_counters(p_buckets text[]) RETURNS void LANGUAGE plpgsql AS $fn$
+DECLARE
+  b text;
+BEGIN
+  FOR b IN SELECT DISTINCT u COLLATE "C" FROM unnest(p_buckets) AS u ORDER BY 1 LOOP
+    PERFORM pg_advisory_xact_lock(hashtextextended('attempts ' || b, 0));
+  END LOOP;
+END
+$fn$;
+CREATE OR REPLACE FUNCTION ludo_reserve_attempt(p_rules json, p_now bigint) RETURNS bigint LANGUAGE plpgsql AS $fn$
+DECLARE
+  r record;
+  f bigint;
+  s bigint;
+  lk bigint;
+  locked bigint := 0;
+  counts bigint[] := '{}';
+  starts bigint[] := '{}';
+  i integer := 0;
+BEGIN
+  -- Counters are held through a lock of their name, taken in one order by reservations and
+  -- sessions alike, so none waits on another in a circle (row locks alone cannot hold a counter
+  -- that a session has just deleted).
+  PERFORM ludo_lock_counters(ARRAY(SELECT x.b FROM json_to_recordset(p_rules) AS x(b text)));
+  FOR r IN SELECT * FROM json_to_recordset(p_rules) AS x(b text, w bigint, m bigint, l bigint) ORDER BY b COLLATE "C" LOOP
+    -- Made, or found and locked, in one step: a counter a session clears meanwhile is made again.
+    INSERT INTO attempts(bucket, failures, window_start, locked_until) VALUES (r.b, 0, p_now, 0)
+      ON CONFLICT (bucket) DO UPDATE SET bucket = EXCLUDED.bucket
+      RETURNING failures, window_start, locked_until INTO f, s, lk;
+    IF lk > p_now THEN locked := GREATEST(locked, lk); END IF;
+    IF s + r.w <= p_now THEN
+      f := 0;
+      s := p_now;
+    END IF;
+    counts := counts || (f + 1);
+    starts := starts || s;
+  END LOOP;
+  IF locked > 0 THEN RETURN locked; END IF;
+  -- The attempt that fills a bucket locks it.
+  FOR r IN SELECT * FROM json_to_recordset(p_rules) AS x(b text, w bigint, m bigint, l bigint) ORDER BY b COLLATE "C" LOOP
+    i := i + 1;
+    UPDATE attempts SET failures = CASE WHEN counts[i] >= r.m THEN 0 ELSE counts[i] END,
+                        window_start = CASE WHEN counts[i] >= r.m THEN p_now ELSE starts[i] END,
+                        locked_until = CASE WHEN counts[i] >= r.m THEN p_now + r.l ELSE 0 END
+      WHERE bucket = r.b;
+  END LOOP;
+  RETURN 0;
+END
+$fn$;
+CREATE OR REPLACE FUNCTION ludo_store_session(p_token text, p_user text, p_expires bigint, p_now bigint, p_grace bigint,
+                                              p_max bigint, p_clear json, p_release json) RETURNS void LANGUAGE plpgsql AS $fn$
+BEGIN
+  -- One user's sessions take turns, and the counters are held as reservations hold them:
+  -- concurrent sign-ins otherwise deadlock (PostgreSQL then aborts one after a second).
+  PERFORM pg_advisory_xact_lock(hashtextextended('session ' || p_user, 0));
+  PERFORM ludo_lock_counters(ARRAY(SELECT json_array_elements_text(p_clear)
+                                   UNION SELECT json_array_elements_text(p_release)));
+  DELETE FROM attempts WHERE bucket IN (SELECT json_array_elements_text(p_clear));
+  UPDATE attempts SET failures = GREATEST(failures - 1, 0) WHERE bucket IN (SELECT json_array_elements_text(p_release));
+  DELETE FROM refresh_tokens WHERE user_id = p_user AND (expires_at <= p_now OR (used_at > 0 AND used_at + p_grace < p_now));
+  INSERT INTO refresh_tokens(token_hash, user_id, expires_at, used_at) VALUES (p_token, p_user, p_expires, 0);
+  DELETE FROM refresh_tokens WHERE user_id = p_user AND used_at = 0 AND token_hash NOT IN (
+    SELECT token_hash FROM refresh_tokens WHERE user_id = p_user AND used_at = 0 ORDER BY expires_at DESC LIMIT p_max);
+END
+$fn$;
+-- Tree writes in a group, one commit for all: each under its own savepoint (the exception
+-- block), so one that fails takes back only itself. Answers one outcome per write, in order:
+-- '0', '1' (the owner's account is gone), 'LQ001' (past the quota) or the failure's SQLSTATE.
+CREATE OR REPLACE FUNCTION ludo_replace_subtrees(p_writes json) RETURNS text[] LANGUAGE plpgsql AS $fn$
+DECLARE
+  w json;
+  wanted record;
+  outcome text[] := '{}';
+BEGIN
+  -- Every lock of the group first, in the order of the paths (a node before those under it, as
+  -- a single write takes them), so neither groups nor payouts ever wait on each other in a circle.
+  -- An owner's whole area is held exclusively: its usage row is then changed by one group at a time.
+  FOR wanted IN
+    SELECT path, bool_or(exclusive) AS exclusive FROM (
+      SELECT a AS path, false AS exclusive
+        FROM json_array_elements(p_writes) AS e, json_array_elements_text(e->'ancestors') AS a
+      UNION ALL SELECT e->>'key', true FROM json_array_elements(p_writes) AS e
+      UNION ALL SELECT e->>'area', true FROM json_array_elements(p_writes) AS e
+        WHERE e->>'owner' IS NOT NULL) AS locks
+    GROUP BY path ORDER BY path COLLATE "C"
+  LOOP
+    IF wanted.exclusive THEN
+      PERFORM pg_advisory_xact_lock(hashtextextended(wanted.path, 0));
+    ELSE
+      PERFORM pg_advisory_xact_lock_shared(hashtextextended(wanted.path, 0));
+    END IF;
+  END LOOP;
+  FOR w IN SELECT value FROM json_array_elements(p_writes) LOOP
+    BEGIN
+      outcome := outcome || ludo_replace_subtree(w->>'key', w->>'from', w->>'to', w->'ancestors', w->'rows',
+                                                 w->>'owner', w->>'area', w->>'area_from', w->>'area_to',
+                                                 (w->>'quota')::bigint)::text;
+    EXCEPTION WHEN OTHERS THEN
+      outcome := outcome || SQLSTATE::text;
+    END;
+  END LOOP;
+  RETURN outcome;
+END
+$fn$;
 SELECT pg_advisory_unlock(7243001);
 )sql";
 
@@ -129,9 +241,14 @@ constexpr const char* kRoomChannel = "ludo_room_events";
 
 constexpr const char* kUniqueViolation = "23505";
 constexpr const char* kQuotaExceeded = "LQ001";
+constexpr const char* kDeadlockDetected = "40P01";
 
 struct StorageError : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+// PostgreSQL broke a deadlock by aborting this transaction, which so left no trace: it can run again.
+struct DeadlockVictim : StorageError {
+    using StorageError::StorageError;
 };
 
 class PgResult {
@@ -190,8 +307,11 @@ public:
         PgResult result(PQexecPrepared(conn_, Prepared(sql, static_cast<int>(params.size())).c_str(),
                                        static_cast<int>(params.size()), values.data(), lengths.data(),
                                        nullptr, 0));
-        if (!result.ok() && !allowFailure)
-            throw StorageError(std::string("postgres: ") + PQerrorMessage(conn_));
+        if (!result.ok() && !allowFailure) {
+            std::string message = std::string("postgres: ") + PQerrorMessage(conn_);
+            if (result.SqlState() == kDeadlockDetected) throw DeadlockVictim(message);
+            throw StorageError(message);
+        }
         return result;
     }
 
@@ -271,11 +391,71 @@ std::vector<NodeRow> SubtreeRows(Connection& c, const std::string& key) {
     return rows;
 }
 
+// A tree write waiting for its group, as ludo_replace_subtrees takes it.
+struct TreeWrite {
+    nlohmann::json request;
+    std::int64_t quotaBytes = 0;
+    std::optional<Status> status;
+};
+
+nlohmann::json TreeWriteRequest(const TreePath& path, const std::vector<NodeRow>& rows,
+                                const std::optional<TreeOwner>& owner) {
+    const std::string key = PathKey(path);
+    nlohmann::json rowsJson = nlohmann::json::array();
+    for (const auto& row : rows) {
+        const nlohmann::json written = row.writtenAt ? nlohmann::json(*row.writtenAt) : nlohmann::json();
+        rowsJson.push_back({{"p", row.key}, {"k", static_cast<int>(row.kind)}, {"l", row.leafJson}, {"w", written}});
+    }
+    const std::string area = owner ? owner->areaKey : std::string();
+    return {{"key", key},
+            {"from", key + "/"},
+            {"to", SubtreeEnd(key)},
+            {"ancestors", AncestorKeys(path)},
+            {"rows", std::move(rowsJson)},
+            {"owner", owner ? nlohmann::json(owner->userId) : nlohmann::json()},
+            {"area", area},
+            {"area_from", area + "/"},
+            {"area_to", SubtreeEnd(area)},
+            {"quota", owner ? owner->quotaBytes : 0}};
+}
+
+Status TreeWriteStatus(const std::string& outcome, std::int64_t quotaBytes) {
+    if (outcome == "0") return Ok{};
+    if (outcome == "1") return MakeError(ErrorCode::InvalidToken, "the token's account no longer exists");
+    if (outcome == kQuotaExceeded) return QuotaExceeded(quotaBytes);
+    return MakeError(ErrorCode::StorageFailure, "postgres: the tree write failed (SQLSTATE " + outcome + ")");
+}
+
+// The elements of a one-dimensional text[] of plain words, as PostgreSQL prints it: {0,1,LQ001}.
+std::vector<std::string> WordsOf(std::string_view array) {
+    std::vector<std::string> words;
+    if (array.size() < 2) return words;
+    array = array.substr(1, array.size() - 2);
+    while (!array.empty()) {
+        const auto comma = array.find(',');
+        words.emplace_back(array.substr(0, comma));
+        if (comma == std::string_view::npos) break;
+        array.remove_prefix(comma + 1);
+    }
+    return words;
+}
+
+// Writes to one user's area always go to the same writer, so a server's groups seldom wait on
+// each other; those with no owner go by their top two levels.
+std::string WriterLane(const TreePath& path, const std::optional<TreeOwner>& owner) {
+    if (owner) return owner->areaKey;
+    return PathKey(TreePath(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, path.size()))));
+}
+
 class PostgresStorage final : public Storage {
 public:
     explicit PostgresStorage(std::string url)
         : url_(url), connections_([url] { return std::make_unique<Connection>(url); }) {
         connections_.Current().Script(kSchema);
+        for (std::size_t i = 0; i < kTreeWriters; ++i) {
+            treeWriters_.push_back(std::make_unique<BatchQueue<TreeWrite>>(
+                kMaxTreeGroup, [this](const std::vector<TreeWrite*>& group) { WriteGroup(group); }));
+        }
     }
 
     Status Ping() override {
@@ -334,28 +514,10 @@ public:
     Status StoreSession(const NewSession& s) override {
         return Guarded([&](Connection& c) {
             const auto& t = s.token;
-            Transaction tx(c);
-            if (!s.clearBuckets.empty()) {
-                c.Query("DELETE FROM attempts WHERE bucket IN (SELECT json_array_elements_text($1::json))",
-                        {JsonArray(s.clearBuckets)});
-            }
-            if (!s.releaseBuckets.empty()) {
-                c.Query(
-                    "UPDATE attempts SET failures = GREATEST(failures - 1, 0) WHERE bucket IN (SELECT json_array_elements_text($1::json))",
-                    {JsonArray(s.releaseBuckets)});
-            }
-            c.Query(
-                "DELETE FROM refresh_tokens WHERE user_id = $1 AND (expires_at <= $2::bigint OR (used_at > 0 AND used_at + $3::bigint < $2::bigint))",
-                {t.userId, std::to_string(s.now), std::to_string(s.graceSeconds)});
-            c.Query(
-                "INSERT INTO refresh_tokens(token_hash, user_id, expires_at, used_at) VALUES($1, $2, $3::bigint, 0)",
-                {t.tokenHash, t.userId, std::to_string(t.expiresAt)});
-            c.Query(
-                R"sql(DELETE FROM refresh_tokens WHERE user_id = $1 AND used_at = 0 AND token_hash NOT IN (
-                      SELECT token_hash FROM refresh_tokens WHERE user_id = $1 AND used_at = 0
-                      ORDER BY expires_at DESC LIMIT $2::bigint))sql",
-                {t.userId, std::to_string(s.maxTokens)});
-            tx.Commit();
+            c.Query("SELECT ludo_store_session($1, $2, $3::bigint, $4::bigint, $5::bigint, $6::bigint, $7::json, $8::json)",
+                    {t.tokenHash, t.userId, std::to_string(t.expiresAt), std::to_string(s.now),
+                     std::to_string(s.graceSeconds), std::to_string(s.maxTokens), JsonArray(s.clearBuckets),
+                     JsonArray(s.releaseBuckets)});
             return Ok{};
         });
     }
@@ -383,72 +545,24 @@ public:
 
     Result<std::int64_t> ReserveAttempt(const std::vector<BucketRule>& rules, std::int64_t now) override {
         return Guarded([&](Connection& c) -> std::int64_t {
-            // Rows are locked in one order by everyone, so two reservations never deadlock.
-            std::vector<const BucketRule*> ordered;
-            for (const auto& r : rules) ordered.push_back(&r);
-            std::sort(ordered.begin(), ordered.end(), [](auto* a, auto* b) { return a->bucket < b->bucket; });
-            const auto nowText = std::to_string(now);
-            Transaction tx(c);
-            std::int64_t lockedUntil = 0;
-            std::vector<std::pair<std::int64_t, std::int64_t>> windows;  // failures, start
-            for (const auto* r : ordered) {
-                c.Query(
-                    "INSERT INTO attempts(bucket, failures, window_start, locked_until) VALUES($1, 0, $2::bigint, 0) ON CONFLICT DO NOTHING",
-                    {r->bucket, nowText});
-                auto row = c.Query(
-                    "SELECT failures, window_start, locked_until FROM attempts WHERE bucket = $1 FOR UPDATE",
-                    {r->bucket});
-                const auto failures = row.Integer(0, 0), start = row.Integer(0, 1),
-                           locked = row.Integer(0, 2);
-                if (locked > now) lockedUntil = std::max(lockedUntil, locked);
-                windows.push_back(start + r->rule.windowSeconds > now ? std::pair{failures, start}
-                                                                      : std::pair{std::int64_t{0}, now});
+            nlohmann::json rulesJson = nlohmann::json::array();
+            for (const auto& r : rules) {
+                rulesJson.push_back({{"b", r.bucket},
+                                     {"w", r.rule.windowSeconds},
+                                     {"m", r.rule.maxEvents},
+                                     {"l", r.rule.lockSeconds}});
             }
-            if (lockedUntil > 0) {
-                tx.Commit();
-                return lockedUntil;
-            }
-            for (std::size_t i = 0; i < ordered.size(); ++i) {
-                const auto& rule = ordered[i]->rule;
-                const auto count = windows[i].first + 1;
-                const bool fills = count >= rule.maxEvents;
-                c.Query(
-                    "UPDATE attempts SET failures = $2::bigint, window_start = $3::bigint, locked_until = $4::bigint WHERE bucket = $1",
-                    {ordered[i]->bucket, std::to_string(fills ? 0 : count),
-                     std::to_string(fills ? now : windows[i].second),
-                     std::to_string(fills ? now + rule.lockSeconds : 0)});
-            }
-            tx.Commit();
-            return 0;
+            return c.Query("SELECT ludo_reserve_attempt($1::json, $2::bigint)", {rulesJson.dump(), std::to_string(now)})
+                .Integer(0, 0);
         });
     }
 
     Status ReplaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows,
                           const std::optional<TreeOwner>& owner) override {
-        return Guarded([&](Connection& c) -> Status {
-            const std::string key = PathKey(path);
-            const auto ancestors = AncestorKeys(path);
-            nlohmann::json rowsJson = nlohmann::json::array();
-            for (const auto& row : rows) {
-                const nlohmann::json written =
-                    row.writtenAt ? nlohmann::json(*row.writtenAt) : nlohmann::json();
-                rowsJson.push_back(
-                    {{"p", row.key}, {"k", static_cast<int>(row.kind)}, {"l", row.leafJson}, {"w", written}});
-            }
-            const std::string area = owner ? owner->areaKey : std::string();
-            auto r = c.Query(
-                "SELECT ludo_replace_subtree($1, $2, $3, $4::json, $5::json, NULLIF($6, ''), $7, $8, $9, $10::bigint)",
-                {key, key + "/", SubtreeEnd(key), JsonArray(ancestors), rowsJson.dump(),
-                 owner ? owner->userId : "", area, area + "/", SubtreeEnd(area),
-                 std::to_string(owner ? owner->quotaBytes : 0)},
-                true);
-            if (!r.ok() && r.SqlState() == kQuotaExceeded) return QuotaExceeded(owner->quotaBytes);
-            if (!r.ok())
-                throw StorageError("postgres: the tree write failed (SQLSTATE " + r.SqlState() + ")");
-            if (r.Integer(0, 0) == 1)
-                return MakeError(ErrorCode::InvalidToken, "the token's account no longer exists");
-            return Ok{};
-        });
+        TreeWrite write{TreeWriteRequest(path, rows, owner), owner ? owner->quotaBytes : 0, std::nullopt};
+        auto& writer = *treeWriters_[std::hash<std::string>{}(WriterLane(path, owner)) % treeWriters_.size()];
+        if (!writer.Run(write)) return MakeError(ErrorCode::Unavailable, "the storage is closing");
+        return *write.status;
     }
 
     Result<std::vector<NodeRow>> ReadSubtree(const TreePath& path) override {
@@ -606,11 +720,15 @@ private:
     auto Guarded(Fn&& fn) -> ResultOf<std::invoke_result_t<Fn, Connection&>> {
         try {
             auto& connection = connections_.Current();
-            try {
-                return fn(connection);
-            } catch (...) {
-                if (connection.broken()) connections_.DiscardCurrent();  // reconnect on the next call
-                throw;
+            for (int attempt = 0;; ++attempt) {
+                try {
+                    return fn(connection);
+                } catch (const DeadlockVictim&) {
+                    if (attempt > 0) throw;  // run again once
+                } catch (...) {
+                    if (connection.broken()) connections_.DiscardCurrent();  // reconnect on the next call
+                    throw;
+                }
             }
         } catch (const std::exception& ex) {
             return MakeError(ErrorCode::StorageFailure, ex.what());
@@ -618,7 +736,33 @@ private:
     }
 
     std::string url_;
+    // One statement and one commit for the whole group, answered only once it is committed.
+    void WriteGroup(const std::vector<TreeWrite*>& group) {
+        auto outcomes = Guarded([&](Connection& c) {
+            nlohmann::json writes = nlohmann::json::array();
+            for (const auto* write : group) writes.push_back(write->request);
+            auto words = WordsOf(c.Query("SELECT ludo_replace_subtrees($1::json)", {writes.dump()}).Text(0, 0));
+            if (words.size() != group.size()) throw StorageError("postgres: the tree writes answered too few outcomes");
+            return words;
+        });
+        if (!outcomes && group.size() > 1) {
+            // The group failed as a whole (a deadlock with another server's group, a lost
+            // connection, a value that cannot be sent): each write again on its own.
+            for (auto* write : group) WriteGroup({write});
+            return;
+        }
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            group[i]->status = outcomes ? TreeWriteStatus((*outcomes)[i], group[i]->quotaBytes)
+                                        : Status(outcomes.error());
+        }
+    }
+
+    // More writers commit side by side; a group stays under PostgreSQL's 64 cached subtransactions.
+    static constexpr std::size_t kTreeWriters = 4;
+    static constexpr std::size_t kMaxTreeGroup = 48;
+
     ThreadConnections<Connection> connections_;
+    std::vector<std::unique_ptr<BatchQueue<TreeWrite>>> treeWriters_;  // after the connections they use
 };
 
 }  // namespace

@@ -7,53 +7,18 @@ constexpr std::size_t kMaxGroup = 512;
 
 }  // namespace
 
-GroupCommit::GroupCommit(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {
-    writer_ = std::thread([this] { Write(); });
-}
-
-GroupCommit::~GroupCommit() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_one();
-    writer_.join();
-}
+GroupCommit::GroupCommit(std::unique_ptr<Connection> connection)
+    : connection_(std::move(connection)),
+      queue_(kMaxGroup, [this](const std::vector<Job*>& group) { RunGroup(group); }) {}
 
 Status GroupCommit::Run(const Work& work) {
-    Job job{&work, std::nullopt, nullptr, false};
-    std::unique_lock lock(mutex_);
-    if (stopping_) return MakeError(ErrorCode::Unavailable, "the storage is closing");
-    queue_.push_back(&job);
-    wake_.notify_one();
-    done_.wait(lock, [&] { return job.done; });
+    Job job{&work, std::nullopt, nullptr};
+    if (!queue_.Run(job)) return MakeError(ErrorCode::Unavailable, "the storage is closing");
     if (job.exception) std::rethrow_exception(job.exception);
     return *job.status;
 }
 
-void GroupCommit::Write() {
-    std::deque<Job*> group;
-    for (;;) {
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;
-            while (!queue_.empty() && group.size() < kMaxGroup) {
-                group.push_back(queue_.front());
-                queue_.pop_front();
-            }
-        }
-        RunGroup(group);
-        {
-            std::lock_guard lock(mutex_);
-            for (auto* job : group) job->done = true;
-            group.clear();
-        }
-        done_.notify_all();
-    }
-}
-
-void GroupCommit::RunGroup(std::deque<Job*>& group) {
+void GroupCommit::RunGroup(const std::vector<Job*>& group) {
     auto& c = *connection_;
     try {
         c.Exec("BEGIN IMMEDIATE");

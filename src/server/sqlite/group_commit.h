@@ -1,13 +1,11 @@
 #pragma once
 
-#include <condition_variable>
-#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
+#include "batch_queue.h"
 #include "error.h"
 #include "sqlite_connection.h"
 
@@ -21,9 +19,6 @@ public:
     using Work = std::function<Status(Connection&)>;
 
     explicit GroupCommit(std::unique_ptr<Connection> connection);
-    ~GroupCommit();
-    GroupCommit(const GroupCommit&) = delete;
-    GroupCommit& operator=(const GroupCommit&) = delete;
 
     // Runs `work` in the writer. An error it answers rolls back its own changes; an exception it
     // throws does too, and is thrown again here.
@@ -34,18 +29,11 @@ private:
         const Work* work;
         std::optional<Status> status;
         std::exception_ptr exception;
-        bool done = false;  // set under the lock, after the rest is final
     };
-    void Write();
-    void RunGroup(std::deque<Job*>& group);
+    void RunGroup(const std::vector<Job*>& group);
 
     std::unique_ptr<Connection> connection_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable done_;
-    std::deque<Job*> queue_;
-    bool stopping_ = false;
-    std::thread writer_;
+    BatchQueue<Job> queue_;  // after the connection, which its thread uses
 };
 
 }  // namespace ludo::service::sqlite
