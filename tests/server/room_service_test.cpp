@@ -395,6 +395,23 @@ TEST_P(RoomServiceTest, ASubSecondTurnRunsOutToTheMillisecondAndTickSaysWhenItIs
     EXPECT_EQ(room["turn"]["deadline"], started + 100);
 }
 
+// A seat the timer plays for moves whenever its roll offers a token, even where the computer's
+// own rule would pass over every one: the match stays one its people could have played.
+TEST_P(RoomServiceTest, ATimerMoveTakesAnOfferedTokenWheneverTheRollOffersOne) {
+    auto& rooms = a_->rooms();
+    for (int match = 0; match < 3; ++match) {
+        const auto code = StartedRoom(4, rooms);
+        ASSERT_TRUE(PlayOutByTimer(code, {&rooms})["ended"]);
+        json offered = json::array();
+        for (const auto& e : AllEvents(rooms, code)) {
+            if (e["type"] == "rolled") offered = e["offered"];
+            if (e["type"] != "moved") continue;
+            ASSERT_FALSE(offered.empty()) << e;
+            EXPECT_NE(std::find(offered.begin(), offered.end(), e["token"]), offered.end()) << e;
+        }
+    }
+}
+
 // Rooms stored when their times were whole seconds are read after the storage moves them to
 // milliseconds: the same room, its turn's time counted from the same moment.
 TEST_P(RoomServiceTest, RoomsStoredWithTimesInSecondsAreReadInMilliseconds) {

@@ -377,7 +377,11 @@ void RoomService::PlayFor(const std::string& code, std::int64_t nowMillis) {
             events.push_back({{"type", "rolled"}, {"seat", *seat},
                               {"value", fairdice::Roll(*seed, m.rolls().size())}, {"auto", true}});
         } else {
-            const auto pick = rules::ComputerChoice(m.match(), m.pendingRoll());
+            auto pick = rules::ComputerChoice(m.match(), m.pendingRoll());
+            // The computer's rule may pass over every token a person's roll offers; a seat played
+            // for its absent person still moves, as a tap would, so the match stays one that
+            // people could have played.
+            if (!pick && !m.offered().empty()) pick = m.offered().front();
             events.push_back({{"type", "moved"}, {"seat", *seat}, {"token", pick ? json(*pick) : json(nullptr)},
                               {"auto", true}});
         }
