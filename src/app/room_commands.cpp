@@ -54,14 +54,17 @@ bool Followed(const engine::Engine& engine, const online::RoomSession& rooms, st
 
 void Follow(ScriptRunner& runner, engine::Engine& engine, online::RoomSession& rooms,
             std::optional<std::size_t> through) {
+    // News is an event arrived or one more played: a long log being caught up on is not quiet.
     std::size_t seen = rooms.events().size();
+    std::size_t played = rooms.played;
     auto lastNews = Clock::now();
     while (!Followed(engine, rooms, through)) {
         if (!rooms.inRoom()) throw ScriptError("\"room follow\" needs a room: create or join one first");
         if (!rooms.problem().empty()) throw ScriptError("the room's log cannot be followed: " + rooms.problem());
         if (engine.quitRequested()) return;
-        if (rooms.events().size() != seen) {
+        if (rooms.events().size() != seen || rooms.played != played) {
             seen = rooms.events().size();
+            played = rooms.played;
             lastNews = Clock::now();
         } else if (Clock::now() - lastNews > kQuietLimit) {
             throw ScriptError("the room has had no event for 120 seconds");

@@ -27,18 +27,19 @@ struct Account {
     std::string email, password, name, idToken, userId;
 };
 
-// Whole online matches: a real ludo-server on a spare loopback port, the real game as its
-// headless clients, and this test as the players' fingers where a seat must act at once.
+// Whole online matches: a real ludo-server on a spare loopback port and the real game as its
+// headless clients, which only follow: the server's timer plays every seat by the computer's rule.
 class OnlineMatchTest : public ::testing::Test {
 protected:
-    // Five seconds (counted in whole seconds: four at the least) leave the test's own intents
-    // time to come first, however busy the machine; a seat it sits out is played by the
-    // server's timer.
+    // A turn time short enough for a whole match to take seconds, not minutes.
+    static constexpr const char* kShortTurn = "0.05";
+
     OnlineMatchTest() : server_(Server((dir_.path() / "server.db").string())) {}
 
-    static std::unique_ptr<ludo::testing::ServerProcess> Server(const std::string& storage) {
+    static std::unique_ptr<ludo::testing::ServerProcess> Server(const std::string& storage,
+                                                                const std::string& turnSeconds = kShortTurn) {
         return std::make_unique<ludo::testing::ServerProcess>(LUDO_SERVER, storage,
-                                                              std::vector<std::string>{"--turn-seconds", "5"});
+                                                              std::vector<std::string>{"--turn-seconds", turnSeconds});
     }
 
     std::string url() const { return UrlOf(*server_); }
@@ -89,37 +90,14 @@ protected:
         }
     }
 
-    // Acts for whichever seat's turn it is until the match ends: rolls, and moves the lowest
-    // offered token (the one a person's tap on its square reaches). The second seat's first
-    // roll is left to the server's timer.
-    // Stops early once the log holds `until` events.
-    void PlayToTheEnd(const std::string& code, const std::vector<Account>& seats,
-                      std::int64_t until = INT64_MAX) {
-        std::vector<bool> satOut(seats.size(), true);
-        satOut[1] = false;
-        std::int64_t waitingPast = -1;
+    // Waits while the server's timer plays the match, until it ends or its log holds `until` events.
+    void AwaitTheEnd(const std::string& code, const Account& asker, std::int64_t until = INT64_MAX) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         for (;;) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the match does not end";
-            const auto room = Room(code, seats[0]);
-            const std::int64_t events = room.at("events");
-            if (room.at("ended") == true || events >= until) return;
-            if (room.at("turn").is_null() || events == waitingPast) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                continue;
-            }
-            const auto& turn = room.at("turn");
-            const int seat = turn.at("seat");
-            json intent{{"seat", seat}, {"type", "roll"}};
-            if (turn.at("phase") == "move") {
-                intent = {{"seat", seat}, {"type", "move"}, {"token", turn.at("offered").at(0)}};
-            } else if (!satOut[static_cast<std::size_t>(seat)]) {
-                satOut[static_cast<std::size_t>(seat)] = true;
-                waitingPast = events;  // until the timer has rolled for it
-                continue;
-            }
-            // The timer may have acted first: a refusal then is the referee doing its work.
-            Call("POST", "/v1/rooms/" + code + "/intents", intent, seats[static_cast<std::size_t>(seat)].idToken);
+            const auto room = Room(code, asker);
+            if (room.at("ended") == true || room.at("events").get<std::int64_t>() >= until) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
 
@@ -175,7 +153,7 @@ protected:
         guest.Send("room join " + code);
         guest.ReadLine();
         host.Send("room start\nroom follow\nstate");
-        PlayToTheEnd(code, accounts, events);
+        AwaitTheEnd(code, accounts[0], events);
         return code;
     }
 
@@ -227,13 +205,15 @@ void OnlineMatchTest::FourClientsPlayAWholeMatch(const std::vector<std::string>&
     clients[0]->Send("room start");
     for (auto& c : clients) c->Send("room follow\nstate\nroom state");
 
-    PlayToTheEnd(code, accounts);
+    AwaitTheEnd(code, accounts[0]);
     const auto log = Log(code, accounts[0]);
     const auto room = Room(code, accounts[0]);
     const auto local = PlayedLocally(log, 4);
-    bool anyAutomatic = false;
-    for (const auto& e : log) anyAutomatic = anyAutomatic || e.value("auto", false);
-    EXPECT_TRUE(anyAutomatic) << "the server's timer played no step";
+    for (const auto& e : log) {
+        if (e.at("type") == "rolled" || e.at("type") == "moved") {
+            EXPECT_EQ(e.at("auto"), true) << e;
+        }
+    }
 
     for (std::size_t i = 0; i < clients.size(); ++i) {
         const auto state = json::parse(clients[i]->ReadLine());
@@ -265,7 +245,10 @@ TEST_F(OnlineMatchTest, FourClientsSplitBetweenTwoServersOnOneDatabasePlayOneMat
     FourClientsPlayAWholeMatch({url(), UrlOf(*other)});
 }
 
-TEST_F(OnlineMatchTest, ATapOutOfTurnIsRefusedAndAClientKilledMidMatchRejoinsAndCatchesUp) {
+// A seat's own tap is an intent the referee takes; one out of turn, or a start by a guest, is
+// refused. The turn time is long here, so the test's taps come before the timer.
+TEST_F(OnlineMatchTest, ATapOutOfTurnIsRefusedAndTheSeatsOwnTapIsTaken) {
+    server_ = Server((dir_.path() / "taps.db").string(), "5");
     const std::vector<Account> accounts{MakeAccount("ann"), MakeAccount("bo")};
     auto host = SignedInClient(accounts[0]);
     auto guest = SignedInClient(accounts[1]);
@@ -277,6 +260,7 @@ TEST_F(OnlineMatchTest, ATapOutOfTurnIsRefusedAndAClientKilledMidMatchRejoinsAnd
     guest->Send("room start");
     const auto refusedStart = guest->ReadLine();
     EXPECT_NE(refusedStart.find("(122)"), std::string::npos) << refusedStart;
+    // The refusal ends the guest's script; it comes back signed in and joins again.
     guest = nullptr;
     guest = std::make_unique<LudoClient>(LUDO_BINARY, url(), dir_.path() / "client-bo");
     guest->Send("tap onlineButton\nwait 0.2\ntap onlineMatchButton\nroom join " + code);
@@ -295,13 +279,23 @@ TEST_F(OnlineMatchTest, ATapOutOfTurnIsRefusedAndAClientKilledMidMatchRejoinsAnd
     EXPECT_EQ(firstRoll.at("type"), "rolled");
     EXPECT_EQ(firstRoll.at("colour"), "RED");
     EXPECT_EQ(firstRoll.at("auto"), false);
-    host->Send("room follow\nstate");
+}
 
-    std::thread fingers([&] { PlayToTheEnd(code, accounts); });
-    guest->Send("room follow 40\nstate");
-    EXPECT_EQ(json::parse(guest->ReadLine()).at("roomEventsPlayed"), 40);
+TEST_F(OnlineMatchTest, AClientKilledMidMatchRejoinsAndCatchesUp) {
+    const std::vector<Account> accounts{MakeAccount("ann"), MakeAccount("bo")};
+    auto host = SignedInClient(accounts[0]);
+    auto guest = SignedInClient(accounts[1]);
+    host->Send("room create 2");
+    const std::string code = json::parse(host->ReadLine()).at("code");
+    guest->Send("room join " + code);
+    guest->ReadLine();
+    host->Send("room start\nroom follow\nstate");
+
+    // The guest is killed while it follows, the server's timer playing on without it.
+    guest->Send("room follow\nstate");
+    AwaitTheEnd(code, accounts[0], 40);
     guest->Kill();
-    fingers.join();
+    AwaitTheEnd(code, accounts[0]);
 
     // Back on the same account: the room's whole log brings the match to its end.
     auto back = std::make_unique<LudoClient>(LUDO_BINARY, url(), dir_.path() / "client-bo");
@@ -341,7 +335,7 @@ TEST_F(OnlineMatchTest, ARollAlteredInTheStoredLogFailsTheDiceCheckOfTheClientTh
     // The guest's script has stood still since it joined, so its frames have asked for none
     // of the match's events: it reads them now, the altered one among them.
     guest->Send("room follow\nstate");
-    PlayToTheEnd(code, accounts);
+    AwaitTheEnd(code, accounts[0]);
     const auto guestState = json::parse(guest->ReadLine());
     const auto hostState = json::parse(host->ReadLine());
     EXPECT_EQ(hostState.at("diceCheck"), "Dice verified");
@@ -378,7 +372,7 @@ TEST_F(OnlineMatchTest, AMatchThatDiffersFromTheLogIsRebuiltFromItAndStopsWhenIt
         ++rebuilds;
     EXPECT_EQ(rebuilds, 2u) << written;
 
-    PlayToTheEnd(code, accounts);
+    AwaitTheEnd(code, accounts[0]);
     EXPECT_EQ(json::parse(host->ReadLine()).at("diceCheck"), "Dice verified") << "the host read the log untouched";
 }
 

@@ -67,7 +67,7 @@ protected:
         for (int tick = 0; tick < 20'000; ++tick) {
             room = *servers.front()->Get(players_[0], code);
             if (room["ended"]) break;
-            clock_.Advance(settings_.rooms.turnSeconds);
+            clock_.AdvanceMillis(settings_.rooms.turnMillis);
             servers[static_cast<std::size_t>(tick) % servers.size()]->Tick();
         }
         return room;
@@ -367,6 +367,71 @@ TEST_P(RoomServiceTest, AWaitIsAnsweredByTheNextEventOrAtItsDeadline) {
     EXPECT_EQ(CodeOf(*refused), ErrorCode::InvalidArgument);
 }
 
+// Turn times shorter than a second run out to the millisecond, and the timer is told when it is
+// next due: at the oldest turn's end, else at the nearest wait's deadline, else idle for long.
+TEST_P(RoomServiceTest, ASubSecondTurnRunsOutToTheMillisecondAndTickSaysWhenItIsNextDue) {
+    settings_.rooms.turnMillis = 50;
+    auto b = NewInstance();
+    auto& rooms = b->rooms();
+    const auto code = FilledRoom(2, rooms);
+    EXPECT_GE(rooms.Tick() - clock_.NowMillis(), 1'000) << "no turn runs: nothing is due soon";
+
+    rooms.AwaitEvents(players_[1], code, 3, 10, [](Result<json>) {}, [](std::function<void()> job) { job(); });
+    EXPECT_EQ(rooms.Tick(), (clock_.NowSeconds() + 10) * 1000) << "the wait's deadline";
+    clock_.AdvanceMillis(7);
+    ASSERT_TRUE(rooms.Start(players_[0], code));
+    const auto started = clock_.NowMillis();
+    EXPECT_EQ((*rooms.Get(players_[0], code))["turn"]["deadline"], started + 50);
+    EXPECT_EQ(rooms.Tick(), started + 50);
+
+    clock_.AdvanceMillis(49);
+    rooms.Tick();
+    EXPECT_EQ((*rooms.Get(players_[0], code))["events"], 4) << "a millisecond is left";
+    clock_.AdvanceMillis(1);
+    EXPECT_EQ(rooms.Tick(), started + 100) << "the roll played for the seat starts the next turn's time";
+    const auto room = *rooms.Get(players_[0], code);
+    EXPECT_EQ(room["events"], 5);
+    EXPECT_EQ(AllEvents(rooms, code).back()["auto"], true);
+    EXPECT_EQ(room["turn"]["deadline"], started + 100);
+}
+
+// A seat the timer plays for moves whenever its roll offers a token, even where the computer's
+// own rule would pass over every one: the match stays one its people could have played.
+TEST_P(RoomServiceTest, ATimerMoveTakesAnOfferedTokenWheneverTheRollOffersOne) {
+    auto& rooms = a_->rooms();
+    for (int match = 0; match < 3; ++match) {
+        const auto code = StartedRoom(4, rooms);
+        ASSERT_TRUE(PlayOutByTimer(code, {&rooms})["ended"]);
+        json offered = json::array();
+        for (const auto& e : AllEvents(rooms, code)) {
+            if (e["type"] == "rolled") offered = e["offered"];
+            if (e["type"] != "moved") continue;
+            ASSERT_FALSE(offered.empty()) << e;
+            EXPECT_NE(std::find(offered.begin(), offered.end(), e["token"]), offered.end()) << e;
+        }
+    }
+}
+
+// Rooms stored when their times were whole seconds are read after the storage moves them to
+// milliseconds: the same room, its turn's time counted from the same moment.
+TEST_P(RoomServiceTest, RoomsStoredWithTimesInSecondsAreReadInMilliseconds) {
+    auto& rooms = a_->rooms();
+    const auto code = StartedRoom(2, rooms);
+    const auto before = *rooms.Get(players_[0], code);
+    a_ = nullptr;
+    database().ExecSql("ALTER TABLE rooms RENAME COLUMN last_event_ms TO last_event_at");
+    database().ExecSql("UPDATE rooms SET last_event_at = last_event_at / 1000");
+    a_ = NewInstance();
+    const auto after = a_->rooms().Get(players_[0], code);
+    ASSERT_TRUE(after) << after.error().message;
+    EXPECT_EQ(*after, before);
+    clock_.AdvanceMillis(settings_.rooms.turnMillis);
+    a_->rooms().Tick();
+    EXPECT_EQ((*a_->rooms().Get(players_[0], code))["events"], before["events"].get<int>() + 1);
+    a_ = NewInstance();
+    EXPECT_TRUE(a_->rooms().Get(players_[0], code)) << "opening it again migrates nothing twice";
+}
+
 LUDO_INSTANTIATE_FOR_BACKENDS(RoomServiceTest);
 
 // Several servers on one PostgreSQL: any of them serves any room, waits hear of appends made
@@ -390,7 +455,7 @@ TEST_P(SharedDatabaseRoomTest, TwoServersServeOneRoomAndTheirTimersActOnce) {
     for (int turn = 0; turn < 30; ++turn) {
         const auto before = (*rooms.Get(players_[0], code))["events"].get<int>();
         if ((*rooms.Get(players_[0], code))["ended"]) break;
-        clock_.Advance(settings_.rooms.turnSeconds);
+        clock_.AdvanceMillis(settings_.rooms.turnMillis);
         std::thread t([&] { other.Tick(); });
         rooms.Tick();
         t.join();

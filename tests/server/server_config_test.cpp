@@ -57,6 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"NoIoThreads", {"--io-threads", "0"}, {{"LUDO_TOKEN_KEY", kKey}}, "--io-threads"},
         ConfigCase{"FlagWithoutValue", {"--storage"}, {{"LUDO_TOKEN_KEY", kKey}}, "needs a value"},
         ConfigCase{"NoTurnTime", {"--turn-seconds", "0"}, {{"LUDO_TOKEN_KEY", kKey}}, "--turn-seconds"},
+        ConfigCase{"TurnTimeBelowTenMilliseconds", {"--turn-seconds", "0.009"}, {{"LUDO_TOKEN_KEY", kKey}},
+                   "from 0.01 to 86400"},
+        ConfigCase{"TurnTimeOverADay", {"--turn-seconds", "86400.5"}, {{"LUDO_TOKEN_KEY", kKey}}, "--turn-seconds"},
+        ConfigCase{"TurnTimeNotANumber", {"--turn-seconds", "nan"}, {{"LUDO_TOKEN_KEY", kKey}}, "--turn-seconds"},
+        ConfigCase{"TurnTimeWithUnit", {"--turn-seconds", "0.5s"}, {{"LUDO_TOKEN_KEY", kKey}}, "--turn-seconds"},
+        ConfigCase{"TurnTimeInExponentForm", {"--turn-seconds", "5e-2"}, {{"LUDO_TOKEN_KEY", kKey}}, "--turn-seconds"},
         ConfigCase{"ShortRoomExpiry", {"--room-expiry-seconds", "5"}, {{"LUDO_TOKEN_KEY", kKey}}, "--room-expiry-seconds"},
         ConfigCase{
             "ShortOperatorKey", {}, {{"LUDO_TOKEN_KEY", kKey}, {"LUDO_OPERATOR_KEY", "x"}}, "operator key"}),
@@ -83,13 +89,19 @@ TEST(ServerConfig, FlagsOverrideTheEnvironmentAndKeysComeFromFiles) {
 TEST(ServerConfig, RoomSettingsComeFromFlagsOrTheEnvironment) {
     auto defaults = Load({}, {{"LUDO_TOKEN_KEY", kKey}});
     ASSERT_TRUE(defaults.ok());
-    EXPECT_EQ(defaults->service.rooms.turnSeconds, 30);
+    EXPECT_EQ(defaults->service.rooms.turnMillis, 30'000);
     auto set = Load({"--turn-seconds", "5", "--room-creations-per-hour", "7"},
                     {{"LUDO_TOKEN_KEY", kKey}, {"LUDO_ROOM_EXPIRY_SECONDS", "600"}, {"LUDO_TURN_SECONDS", "9"}});
     ASSERT_TRUE(set.ok()) << set.error().message;
-    EXPECT_EQ(set->service.rooms.turnSeconds, 5);
+    EXPECT_EQ(set->service.rooms.turnMillis, 5'000);
     EXPECT_EQ(set->service.rooms.expirySeconds, 600);
     EXPECT_EQ(set->service.rooms.creationsPerAccount.maxEvents, 7);
+    for (const auto& [text, millis] : std::vector<std::pair<std::string, std::int64_t>>{
+             {"0.05", 50}, {"0.01", 10}, {"1.5", 1'500}, {"0.0504", 50}, {"86400", 86'400'000}}) {
+        auto decimal = Load({}, {{"LUDO_TOKEN_KEY", kKey}, {"LUDO_TURN_SECONDS", text}});
+        ASSERT_TRUE(decimal.ok()) << text << ": " << decimal.error().message;
+        EXPECT_EQ(decimal->service.rooms.turnMillis, millis) << text;
+    }
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ struct RoomRecord {
     std::string seedHex;  // secret until the match ends
     std::int64_t createdAt = 0;
     std::int64_t events = 0;  // the log's length
-    std::int64_t lastEventAt = 0;
+    std::int64_t lastEventMillis = 0;  // Unix milliseconds: turn times are shorter than a second
     RoomPhase phase = RoomPhase::Open;
 };
 
@@ -28,7 +28,7 @@ struct RoomAppend {
     std::string code;
     std::int64_t expectedEvents = 0;
     std::vector<std::string> events;  // JSON texts, numbered from expectedEvents on
-    std::int64_t at = 0;
+    std::int64_t atMillis = 0;
     RoomPhase phase = RoomPhase::Open;
 };
 

@@ -13,6 +13,7 @@ constexpr std::size_t kCachedRooms = 20'000;
 constexpr std::int64_t kRoomsPerTick = 1'000;
 constexpr std::int64_t kExpiryEverySeconds = 60;
 constexpr std::size_t kTailEvents = 16;
+constexpr std::int64_t kRetryAfterFailureMillis = 1'000;
 
 Result<json> BodyObject(std::string_view body, std::size_t maxBytes) {
     if (body.size() > maxBytes)
@@ -48,7 +49,10 @@ RoomPhase PhaseOf(const RoomMatch& m) {
 
 RoomService::RoomService(Storage& storage, AccountService& accounts, const Clock& clock, RoomSettings settings)
     : storage_(storage), accounts_(accounts), clock_(clock), settings_(settings) {
-    feed_ = storage_.WatchRoomEvents([this](const std::string& code) { waiters_.Notify(code); });
+    feed_ = storage_.WatchRoomEvents([this](const std::string& code) {
+        waiters_.Notify(code);
+        WakeTimerBy(clock_.NowMillis() + settings_.turnMillis);
+    });
 }
 
 RoomService::~RoomService() {
@@ -103,8 +107,19 @@ Result<std::shared_ptr<const RoomService::Loaded>> RoomService::Load(std::string
     return std::shared_ptr<const Loaded>(loaded);
 }
 
+void RoomService::SetTimerWake(TimerWake wake) {
+    std::lock_guard lock(timerWakeMutex_);
+    timerWake_ = std::move(wake);
+}
+
+void RoomService::WakeTimerBy(std::int64_t dueMillis) {
+    std::lock_guard lock(timerWakeMutex_);
+    if (timerWake_) timerWake_(dueMillis);
+}
+
 Result<std::optional<std::int64_t>> RoomService::Commit(const Loaded& room, std::vector<json> events) {
-    const auto now = clock_.NowSeconds();
+    const auto nowMillis = clock_.NowMillis();
+    const auto now = nowMillis / 1000;
     auto next = std::make_shared<Loaded>(room);
     std::vector<std::string> texts;
     for (auto& e : events) {
@@ -117,12 +132,12 @@ Result<std::optional<std::int64_t>> RoomService::Commit(const Loaded& room, std:
         if (auto ok = next->match.Apply(end); !ok) return ok.error();
         texts.push_back(end.dump());
     }
-    const RoomAppend append{room.record.code, room.match.events(), texts, now, PhaseOf(next->match)};
+    const RoomAppend append{room.record.code, room.match.events(), texts, nowMillis, PhaseOf(next->match)};
     auto appended = storage_.AppendRoomEvents(append);
     if (!appended) return appended.error();
     if (!*appended) return std::optional<std::int64_t>();
     next->record.events = next->match.events();
-    next->record.lastEventAt = now;
+    next->record.lastEventMillis = nowMillis;
     next->record.phase = append.phase;
     next->Remember(texts);
     {
@@ -130,6 +145,7 @@ Result<std::optional<std::int64_t>> RoomService::Commit(const Loaded& room, std:
         cache_[room.record.code] = next;
     }
     waiters_.Notify(room.record.code);
+    WakeTimerBy(nowMillis + settings_.turnMillis);
     return std::optional<std::int64_t>(room.match.events());
 }
 
@@ -162,7 +178,8 @@ Result<json> RoomService::Create(const Principal& who, std::string_view body) {
         return MakeError(ErrorCode::InvalidArgument, "\"players\" must be 2, 3 or 4");
     auto user = accounts_.CurrentUser(who);
     if (!user) return user.error();
-    const auto now = clock_.NowSeconds();
+    const auto nowMillis = clock_.NowMillis();
+    const auto now = nowMillis / 1000;
     auto locked = storage_.ReserveAttempt({{"rooms:" + *userId, settings_.creationsPerAccount}}, now);
     if (!locked) return locked.error();
     if (*locked > 0) {
@@ -171,7 +188,7 @@ Result<json> RoomService::Create(const Principal& who, std::string_view body) {
     }
     const auto seed = fairdice::DrawSeed();
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        RoomRecord record{NewRoomCode(), **players, *userId, fairdice::ToHex(seed), now, 0, now, RoomPhase::Open};
+        RoomRecord record{NewRoomCode(), **players, *userId, fairdice::ToHex(seed), now, 0, nowMillis, RoomPhase::Open};
         std::vector<json> events{
             {{"type", "created"}, {"players", record.players}, {"host", *userId},
              {"commitment", fairdice::Commitment(seed)}, {"at", now}},
@@ -329,6 +346,7 @@ void RoomService::AwaitUntil(const Principal& who, std::string code, std::int64_
     const auto pending = [&] { return events && (*events)["events"].empty(); };
     if (!pending() || clock_.NowSeconds() >= deadline || waiters_.closed()) return answer(std::move(events));
     auto shared = std::make_shared<Answer>(std::move(answer));
+    WakeTimerBy(deadline * 1000);
     const auto id = waiters_.Add(NormalisedRoomCode(code).value_or(code), deadline, [=, this] {
         run([=, this] {
             // Outside any request's own guard: a fault (a stored event that is not what it should
@@ -345,11 +363,11 @@ void RoomService::AwaitUntil(const Principal& who, std::string code, std::int64_
     if (!pending() && waiters_.Withdraw(id)) (*shared)(std::move(events));
 }
 
-void RoomService::PlayFor(const std::string& code, std::int64_t now) {
+void RoomService::PlayFor(const std::string& code, std::int64_t nowMillis) {
     (void)Decided(code, [&](const Loaded& room, std::vector<json>& events, std::optional<json>& answerNow) -> Status {
         const auto& m = room.match;
         const auto seat = m.TurnSeat();
-        if (!seat || m.lastEventAt() > now - settings_.turnSeconds) {
+        if (!seat || room.record.lastEventMillis > nowMillis - settings_.turnMillis) {
             answerNow = json::object();  // someone acted in time after all
             return Ok{};
         }
@@ -359,7 +377,11 @@ void RoomService::PlayFor(const std::string& code, std::int64_t now) {
             events.push_back({{"type", "rolled"}, {"seat", *seat},
                               {"value", fairdice::Roll(*seed, m.rolls().size())}, {"auto", true}});
         } else {
-            const auto pick = rules::ComputerChoice(m.match(), m.pendingRoll());
+            auto pick = rules::ComputerChoice(m.match(), m.pendingRoll());
+            // The computer's rule may pass over every token a person's roll offers; a seat played
+            // for its absent person still moves, as a tap would, so the match stays one that
+            // people could have played.
+            if (!pick && !m.offered().empty()) pick = m.offered().front();
             events.push_back({{"type", "moved"}, {"seat", *seat}, {"token", pick ? json(*pick) : json(nullptr)},
                               {"auto", true}});
         }
@@ -367,19 +389,29 @@ void RoomService::PlayFor(const std::string& code, std::int64_t now) {
     });
 }
 
-void RoomService::Tick() {
-    const auto now = clock_.NowSeconds();
-    if (auto due = storage_.RoomsIdleSince(now - settings_.turnSeconds, kRoomsPerTick)) {
-        for (const auto& code : *due) PlayFor(code, now);
+std::int64_t RoomService::Tick() {
+    const auto nowMillis = clock_.NowMillis();
+    const auto now = nowMillis / 1000;
+    if (auto due = storage_.RoomsIdleSince(nowMillis - settings_.turnMillis, kRoomsPerTick)) {
+        for (const auto& code : *due) PlayFor(code, nowMillis);
     }
     waiters_.ExpireDue(now);
     if (now >= nextExpiry_) {
         nextExpiry_ = now + kExpiryEverySeconds;
-        const auto cutoff = now - settings_.expirySeconds;
-        (void)storage_.DeleteRoomsIdleBefore(cutoff);
+        const auto cutoffMillis = nowMillis - settings_.expirySeconds * 1000;
+        (void)storage_.DeleteRoomsIdleBefore(cutoffMillis);
         std::lock_guard lock(cacheMutex_);
-        std::erase_if(cache_, [cutoff](const auto& entry) { return entry.second->match.lastEventAt() < cutoff; });
+        std::erase_if(cache_, [cutoffMillis](const auto& entry) {
+            return entry.second->record.lastEventMillis < cutoffMillis;
+        });
     }
+    auto next = nextExpiry_ * 1000;
+    if (const auto wait = waiters_.NextDeadline()) next = std::min(next, *wait * 1000);
+    // A failed read is tried again soon rather than leaving the turns unplayed.
+    const auto oldest = storage_.OldestRoomInPlayMillis();
+    if (!oldest) return std::min(next, nowMillis + kRetryAfterFailureMillis);
+    if (*oldest) next = std::min(next, **oldest + settings_.turnMillis);
+    return next;
 }
 
 json RoomService::RoomJson(const Loaded& room, const std::string& userId) const {
@@ -399,7 +431,7 @@ json RoomService::RoomJson(const Loaded& room, const std::string& userId) const 
                 {"colour", std::string(rules::Id(colours[static_cast<std::size_t>(*seat)]))},
                 {"phase", m.phase() == RoomMatch::Phase::Roll ? "roll" : "move"},
                 {"offered", m.offered()},
-                {"deadline", m.lastEventAt() + settings_.turnSeconds}};
+                {"deadline", room.record.lastEventMillis + settings_.turnMillis}};
     }
     json steps = json::object();
     for (auto c : colours) steps[std::string(rules::Id(c))] = m.match().steps[static_cast<std::size_t>(rules::Index(c))];

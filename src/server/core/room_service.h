@@ -43,8 +43,14 @@ public:
     void AwaitEvents(const Principal& who, std::string code, std::int64_t from, std::int64_t waitSeconds,
                      Answer answer, Runner run);
 
-    // Plays for the seats whose time is up, answers the waits that are due, deletes expired rooms.
-    void Tick();
+    // Plays for the seats whose time is up, answers the waits that are due, deletes expired rooms;
+    // answers when (Unix milliseconds) it is next due, as far as this server knows.
+    std::int64_t Tick();
+    // Told of each later time by which Tick is due: an append here or on another server starts
+    // a turn's time, a wait brings its deadline.
+    using TimerWake = std::function<void(std::int64_t dueMillis)>;
+    void SetTimerWake(TimerWake wake);
+    std::int64_t NowMillis() const { return clock_.NowMillis(); }
     // Answers every wait at once, and every later one without waiting: the server is stopping.
     void StopWaiting() { waiters_.Close(); }
 
@@ -70,7 +76,8 @@ private:
     Result<nlohmann::json> Decided(std::string_view code, Decide decide);
     void AwaitUntil(const Principal& who, std::string code, std::int64_t from, std::int64_t deadline,
                     Answer answer, Runner run);
-    void PlayFor(const std::string& code, std::int64_t now);
+    void PlayFor(const std::string& code, std::int64_t nowMillis);
+    void WakeTimerBy(std::int64_t dueMillis);
     nlohmann::json RoomJson(const Loaded& room, const std::string& userId) const;
 
     Storage& storage_;
@@ -81,6 +88,8 @@ private:
     std::mutex cacheMutex_;
     std::unordered_map<std::string, std::shared_ptr<const Loaded>> cache_;
     std::int64_t nextExpiry_ = 0;
+    std::mutex timerWakeMutex_;
+    TimerWake timerWake_;
     std::unique_ptr<RoomEventFeed> feed_;  // last: it calls into the waiters until it is gone
 };
 

@@ -1,5 +1,6 @@
 #include "room_waiters.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace ludo::service {
@@ -73,6 +74,13 @@ void RoomWaiters::Notify(const std::string& code) {
 
 void RoomWaiters::ExpireDue(std::int64_t now) {
     WakeWhere([now](const Waiter& w) { return w.deadline <= now; });
+}
+
+std::optional<std::int64_t> RoomWaiters::NextDeadline() const {
+    std::lock_guard lock(mutex_);
+    std::optional<std::int64_t> next;
+    for (const auto& [id, w] : waiters_) next = std::min(next.value_or(w.deadline), w.deadline);
+    return next;
 }
 
 void RoomWaiters::Close() {

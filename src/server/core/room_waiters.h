@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -22,6 +23,8 @@ public:
     // Wakes the room's waiters; "" wakes every waiter.
     void Notify(const std::string& code);
     void ExpireDue(std::int64_t now);
+    // The earliest deadline of those waiting, if any wait.
+    std::optional<std::int64_t> NextDeadline() const;
     void Close();
     bool closed() const;
     std::size_t size() const;

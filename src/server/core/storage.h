@@ -131,10 +131,12 @@ public:
     // Events numbered `from` and on, at most `limit`, in order.
     virtual Result<std::vector<std::string>> ReadRoomEvents(const std::string& code, std::int64_t from,
                                                             std::int64_t limit) = 0;
-    // Codes of rooms in play whose last event is at or before `cutoff`: seats whose time is up.
-    virtual Result<std::vector<std::string>> RoomsIdleSince(std::int64_t cutoff, std::int64_t limit) = 0;
-    // Deletes rooms, with their logs, whose last event is before `cutoff`; answers how many.
-    virtual Result<std::int64_t> DeleteRoomsIdleBefore(std::int64_t cutoff) = 0;
+    // Codes of rooms in play whose last event is at or before `cutoffMillis`: seats whose time is up.
+    virtual Result<std::vector<std::string>> RoomsIdleSince(std::int64_t cutoffMillis, std::int64_t limit) = 0;
+    // When the room in play that has waited longest had its last event; none when no room is in play.
+    virtual Result<std::optional<std::int64_t>> OldestRoomInPlayMillis() = 0;
+    // Deletes rooms, with their logs, whose last event is before `cutoffMillis`; answers how many.
+    virtual Result<std::int64_t> DeleteRoomsIdleBefore(std::int64_t cutoffMillis) = 0;
     // Storages shared by several processes tell each of them about appends; null when only this
     // process appends (the room service then tells its own waiters).
     virtual std::unique_ptr<RoomEventFeed> WatchRoomEvents(RoomEventHandler) { return nullptr; }

@@ -1,6 +1,7 @@
 #include "server_config.h"
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -22,6 +23,18 @@ Result<long long> Number(const std::string& name, const std::string& text, long 
                                                          std::to_string(min) + " to " + std::to_string(max));
     }
     return value;
+}
+
+// A decimal number of seconds, as whole milliseconds.
+Result<std::int64_t> Millis(const std::string& name, const std::string& text, double min, double max) {
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (ec != std::errc{} || end != text.data() + text.size() || !(value >= min && value <= max)) {
+        std::ostringstream range;
+        range << name << " must be a number of seconds from " << min << " to " << max << " (such as 0.05)";
+        return MakeError(ErrorCode::InvalidArgument, range.str());
+    }
+    return static_cast<std::int64_t>(std::llround(value * 1000));
 }
 
 Result<std::string> ReadSecretFile(const std::string& path) {
@@ -82,8 +95,8 @@ std::string ServerUsage() {
   --quota BYTES           stored bytes per user (LUDO_QUOTA, default 1048576)
   --trusted-proxies LIST  comma-separated proxy addresses whose X-Forwarded-For is believed
                           (LUDO_TRUSTED_PROXIES, default none)
-  --turn-seconds N        seconds a room's seat has to act before the computer's rule plays it
-                          (LUDO_TURN_SECONDS, default 30)
+  --turn-seconds S        seconds a room's seat has to act before the computer's rule plays it, 0.01 to
+                          86400, decimals allowed (LUDO_TURN_SECONDS, default 30)
   --room-expiry-seconds N seconds without an event after which a room is deleted
                           (LUDO_ROOM_EXPIRY_SECONDS, default 3600)
   --room-creations-per-hour N
@@ -159,6 +172,14 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
         }
         return std::nullopt;
     };
+    auto millis = [&](const char* flag, double min, double max, std::int64_t& target) -> service::Status {
+        auto text = value(flag);
+        if (!text) return service::Ok{};
+        auto n = Millis(flag, *text, min, max);
+        if (!n) return n.error();
+        target = n.value();
+        return service::Ok{};
+    };
     auto whole = [&](const char* flag, long long min, long long max, auto& target) -> service::Status {
         auto text = value(flag);
         if (!text) return service::Ok{};
@@ -180,7 +201,7 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
           whole("--max-connections", 1, 1'000'000, config.http.maxConnections),
           whole("--max-connections-per-address", 1, 1'000'000, config.http.maxConnectionsPerAddress),
           whole("--quota", 1024, 1ll << 40, config.service.quotaBytes),
-          whole("--turn-seconds", 1, 24 * 60 * 60, config.service.rooms.turnSeconds),
+          millis("--turn-seconds", 0.01, 24 * 60 * 60, config.service.rooms.turnMillis),
           whole("--room-expiry-seconds", 60, 365ll * 24 * 60 * 60, config.service.rooms.expirySeconds),
           whole("--room-creations-per-hour", 1, 1'000'000, config.service.rooms.creationsPerAccount.maxEvents)}) {
         if (!status) return status.error();

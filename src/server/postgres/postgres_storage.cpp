@@ -118,10 +118,18 @@ CREATE TABLE IF NOT EXISTS rooms(
   seed TEXT NOT NULL,
   created_at BIGINT NOT NULL,
   events BIGINT NOT NULL,
-  last_event_at BIGINT NOT NULL,
+  last_event_ms BIGINT NOT NULL,
   phase BIGINT NOT NULL);
-CREATE INDEX IF NOT EXISTS rooms_by_phase_and_last_event ON rooms(phase, last_event_at);
-CREATE INDEX IF NOT EXISTS rooms_by_last_event ON rooms(last_event_at);
+-- Rooms made when turn times were whole seconds kept their last event's time in seconds.
+DO $$ BEGIN
+  IF EXISTS (SELECT 1 FROM information_schema.columns
+             WHERE table_schema = current_schema() AND table_name = 'rooms' AND column_name = 'last_event_at') THEN
+    ALTER TABLE rooms RENAME COLUMN last_event_at TO last_event_ms;
+    UPDATE rooms SET last_event_ms = last_event_ms * 1000;
+  END IF;
+END $$;
+CREATE INDEX IF NOT EXISTS rooms_by_phase_and_last_event ON rooms(phase, last_event_ms);
+CREATE INDEX IF NOT EXISTS rooms_by_last_event ON rooms(last_event_ms);
 CREATE TABLE IF NOT EXISTS room_events(
   code TEXT COLLATE "C" NOT NULL,
   n BIGINT NOT NULL,
@@ -620,11 +628,12 @@ public:
         return Guarded([&](Connection& c) {
             Transaction tx(c);
             auto r = c.Query(
-                "INSERT INTO rooms(code, players, host_id, seed, created_at, events, last_event_at, phase) "
-                "VALUES($1, $2::bigint, $3, $4, $5::bigint, $7::bigint, $5::bigint, $6::bigint) ON CONFLICT DO NOTHING "
+                "INSERT INTO rooms(code, players, host_id, seed, created_at, events, last_event_ms, phase) "
+                "VALUES($1, $2::bigint, $3, $4, $5::bigint, $7::bigint, $8::bigint, $6::bigint) ON CONFLICT DO NOTHING "
                 "RETURNING 1",
                 {room.code, std::to_string(room.players), room.hostId, room.seedHex, std::to_string(room.createdAt),
-                 std::to_string(static_cast<std::int64_t>(room.phase)), std::to_string(events.size())});
+                 std::to_string(static_cast<std::int64_t>(room.phase)), std::to_string(events.size()),
+                 std::to_string(room.lastEventMillis)});
             if (r.rows() == 0) return false;
             InsertEvents(c, room.code, 0, events);
             c.Query("SELECT pg_notify($1, $2)", {kRoomChannel, room.code});
@@ -636,7 +645,7 @@ public:
     Result<std::optional<RoomRecord>> FindRoom(const std::string& code) override {
         return Guarded([&](Connection& c) -> std::optional<RoomRecord> {
             auto r = c.Query(
-                "SELECT code, players, host_id, seed, created_at, events, last_event_at, phase FROM rooms "
+                "SELECT code, players, host_id, seed, created_at, events, last_event_ms, phase FROM rooms "
                 "WHERE code = $1",
                 {code});
             if (r.rows() == 0) return std::nullopt;
@@ -651,10 +660,10 @@ public:
             Transaction tx(c);
             // The row lock makes a second server wait, then find the length changed and append nothing.
             auto claim = c.Query(
-                "UPDATE rooms SET events = $3::bigint, last_event_at = $4::bigint, phase = $5::bigint "
+                "UPDATE rooms SET events = $3::bigint, last_event_ms = $4::bigint, phase = $5::bigint "
                 "WHERE code = $1 AND events = $2::bigint RETURNING 1",
                 {a.code, std::to_string(a.expectedEvents),
-                 std::to_string(a.expectedEvents + static_cast<std::int64_t>(a.events.size())), std::to_string(a.at),
+                 std::to_string(a.expectedEvents + static_cast<std::int64_t>(a.events.size())), std::to_string(a.atMillis),
                  std::to_string(static_cast<std::int64_t>(a.phase))});
             if (claim.rows() == 0) return false;
             InsertEvents(c, a.code, a.expectedEvents, a.events);
@@ -679,8 +688,8 @@ public:
     Result<std::vector<std::string>> RoomsIdleSince(std::int64_t cutoff, std::int64_t limit) override {
         return Guarded([&](Connection& c) {
             auto r = c.Query(
-                "SELECT code FROM rooms WHERE phase = $1::bigint AND last_event_at <= $2::bigint "
-                "ORDER BY last_event_at LIMIT $3::bigint",
+                "SELECT code FROM rooms WHERE phase = $1::bigint AND last_event_ms <= $2::bigint "
+                "ORDER BY last_event_ms LIMIT $3::bigint",
                 {std::to_string(static_cast<std::int64_t>(RoomPhase::Playing)), std::to_string(cutoff),
                  std::to_string(limit)});
             std::vector<std::string> codes;
@@ -689,10 +698,18 @@ public:
         });
     }
 
+    Result<std::optional<std::int64_t>> OldestRoomInPlayMillis() override {
+        return Guarded([&](Connection& c) {
+            auto r = c.Query("SELECT MIN(last_event_ms) FROM rooms WHERE phase = $1::bigint",
+                             {std::to_string(static_cast<std::int64_t>(RoomPhase::Playing))});
+            return r.OptionalInteger(0, 0);
+        });
+    }
+
     Result<std::int64_t> DeleteRoomsIdleBefore(std::int64_t cutoff) override {
         return Guarded([&](Connection& c) {
             Transaction tx(c);
-            auto gone = c.Query("DELETE FROM rooms WHERE last_event_at < $1::bigint RETURNING code",
+            auto gone = c.Query("DELETE FROM rooms WHERE last_event_ms < $1::bigint RETURNING code",
                                 {std::to_string(cutoff)});
             std::vector<std::string> codes;
             for (int i = 0; i < gone.rows(); ++i) codes.push_back(gone.Text(i, 0));

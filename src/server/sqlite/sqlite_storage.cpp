@@ -58,10 +58,8 @@ CREATE TABLE IF NOT EXISTS rooms(
   seed TEXT NOT NULL,
   created_at INTEGER NOT NULL,
   events INTEGER NOT NULL,
-  last_event_at INTEGER NOT NULL,
+  last_event_ms INTEGER NOT NULL,
   phase INTEGER NOT NULL) WITHOUT ROWID;
-CREATE INDEX IF NOT EXISTS rooms_by_phase_and_last_event ON rooms(phase, last_event_at);
-CREATE INDEX IF NOT EXISTS rooms_by_last_event ON rooms(last_event_at);
 CREATE TABLE IF NOT EXISTS room_events(
   code TEXT NOT NULL,
   n INTEGER NOT NULL,
@@ -90,6 +88,18 @@ void Migrate(Connection& c) {
             c.Exec("ALTER TABLE nodes ADD COLUMN written_at INTEGER");
         c.Exec("COMMIT");
     }
+    // Rooms made when turn times were whole seconds kept their last event's time in seconds.
+    if (HasColumn(c, "SELECT name FROM pragma_table_info('rooms')", "last_event_at")) {
+        c.Exec("BEGIN IMMEDIATE");
+        if (HasColumn(c, "SELECT name FROM pragma_table_info('rooms')", "last_event_at")) {
+            c.Exec("ALTER TABLE rooms RENAME COLUMN last_event_at TO last_event_ms");
+            c.Exec("UPDATE rooms SET last_event_ms = last_event_ms * 1000");
+        }
+        c.Exec("COMMIT");
+    }
+    // After the migration: the index names are those of the old tables, which the rename kept.
+    c.Exec("CREATE INDEX IF NOT EXISTS rooms_by_phase_and_last_event ON rooms(phase, last_event_ms)");
+    c.Exec("CREATE INDEX IF NOT EXISTS rooms_by_last_event ON rooms(last_event_ms)");
 }
 
 // At most `maxRows` rows when given (SQLite reads a negative limit as none). One range of the
@@ -394,15 +404,16 @@ public:
         bool inserted = false;
         auto done = Writing([&](Connection& c) -> Status {
             auto s = c.Prepare(
-                "INSERT INTO rooms(code, players, host_id, seed, created_at, events, last_event_at, phase) "
-                "VALUES(?1, ?2, ?3, ?4, ?5, ?7, ?5, ?6)");
+                "INSERT INTO rooms(code, players, host_id, seed, created_at, events, last_event_ms, phase) "
+                "VALUES(?1, ?2, ?3, ?4, ?5, ?7, ?8, ?6)");
             s.Bind(1, room.code)
                 .Bind(2, room.players)
                 .Bind(3, room.hostId)
                 .Bind(4, room.seedHex)
                 .Bind(5, room.createdAt)
                 .Bind(6, static_cast<std::int64_t>(room.phase))
-                .Bind(7, static_cast<std::int64_t>(events.size()));
+                .Bind(7, static_cast<std::int64_t>(events.size()))
+                .Bind(8, room.lastEventMillis);
             if ((s.Run() & 0xff) == SQLITE_CONSTRAINT) return Ok{};
             for (std::size_t i = 0; i < events.size(); ++i)
                 InsertRoomEvent(c, room.code, static_cast<std::int64_t>(i), events[i]);
@@ -416,7 +427,7 @@ public:
     Result<std::optional<RoomRecord>> FindRoom(const std::string& code) override {
         return Reading([&](Connection& c) -> std::optional<RoomRecord> {
             auto s = c.Prepare(
-                "SELECT code, players, host_id, seed, created_at, events, last_event_at, phase FROM rooms "
+                "SELECT code, players, host_id, seed, created_at, events, last_event_ms, phase FROM rooms "
                 "WHERE code = ?1");
             if (!s.Bind(1, code).Step()) return std::nullopt;
             return RoomRecord{s.Text(0),    s.Integer(1), s.Text(2),
@@ -429,12 +440,12 @@ public:
         bool appended = false;
         auto done = Writing([&](Connection& c) -> Status {
             auto claim = c.Prepare(
-                "UPDATE rooms SET events = ?3, last_event_at = ?4, phase = ?5 WHERE code = ?1 AND events = ?2 "
+                "UPDATE rooms SET events = ?3, last_event_ms = ?4, phase = ?5 WHERE code = ?1 AND events = ?2 "
                 "RETURNING 1");
             claim.Bind(1, a.code)
                 .Bind(2, a.expectedEvents)
                 .Bind(3, a.expectedEvents + static_cast<std::int64_t>(a.events.size()))
-                .Bind(4, a.at)
+                .Bind(4, a.atMillis)
                 .Bind(5, static_cast<std::int64_t>(a.phase));
             if (!claim.Step()) return Ok{};
             while (claim.Step()) {
@@ -462,7 +473,7 @@ public:
     Result<std::vector<std::string>> RoomsIdleSince(std::int64_t cutoff, std::int64_t limit) override {
         return Reading([&](Connection& c) {
             auto s = c.Prepare(
-                "SELECT code FROM rooms WHERE phase = ?1 AND last_event_at <= ?2 ORDER BY last_event_at LIMIT ?3");
+                "SELECT code FROM rooms WHERE phase = ?1 AND last_event_ms <= ?2 ORDER BY last_event_ms LIMIT ?3");
             s.Bind(1, static_cast<std::int64_t>(RoomPhase::Playing)).Bind(2, cutoff).Bind(3, limit);
             std::vector<std::string> codes;
             while (s.Step()) codes.push_back(s.Text(0));
@@ -470,14 +481,22 @@ public:
         });
     }
 
+    Result<std::optional<std::int64_t>> OldestRoomInPlayMillis() override {
+        return Reading([&](Connection& c) {
+            auto s = c.Prepare("SELECT MIN(last_event_ms) FROM rooms WHERE phase = ?1");
+            s.Bind(1, static_cast<std::int64_t>(RoomPhase::Playing)).Step();
+            return s.OptionalInteger(0);
+        });
+    }
+
     Result<std::int64_t> DeleteRoomsIdleBefore(std::int64_t cutoff) override {
         std::int64_t deleted = 0;
         auto done = Writing([&](Connection& c) -> Status {
             c.Prepare(
-                 "DELETE FROM room_events WHERE code IN (SELECT code FROM rooms WHERE last_event_at < ?1)")
+                 "DELETE FROM room_events WHERE code IN (SELECT code FROM rooms WHERE last_event_ms < ?1)")
                 .Bind(1, cutoff)
                 .Run();
-            auto s = c.Prepare("DELETE FROM rooms WHERE last_event_at < ?1 RETURNING 1");
+            auto s = c.Prepare("DELETE FROM rooms WHERE last_event_ms < ?1 RETURNING 1");
             s.Bind(1, cutoff);
             while (s.Step()) ++deleted;
             return Ok{};
