@@ -200,13 +200,16 @@ void ContactTracker::Step(Scene& scene) {
     } else {
         // Overlaps of bodies that stood still stay as they were, so what began is what the
         // retest found and was not there; the moved bodies' pairs are then replaced.
-        for (const Pair& p : next_)
-            if (!std::binary_search(touching_.begin(), touching_.end(), p)) begun_.push_back(p);
+        std::set_difference(next_.begin(), next_.end(), touching_.begin(), touching_.end(),
+                            std::back_inserter(begun_));
         std::erase_if(touching_, [&](const Pair& p) {
             return movedBody_[static_cast<std::size_t>(p.body)] ||
                    (p.otherIsBody && movedBody_[static_cast<std::size_t>(p.other)]);
         });
-        for (const Pair& p : next_) touching_.insert(std::upper_bound(touching_.begin(), touching_.end(), p), p);
+        // Both sorted: one merge in place of an insertion per pair.
+        merged_.clear();
+        std::merge(touching_.begin(), touching_.end(), next_.begin(), next_.end(), std::back_inserter(merged_));
+        touching_.swap(merged_);
     }
     const auto& objects = scene.objects();
     for (const Pair& p : begun_) {

@@ -66,6 +66,7 @@ private:
     std::vector<Pair> touching_;  // sorted
     std::vector<Pair> next_;      // what the step's retest found
     std::vector<Pair> begun_;
+    std::vector<Pair> merged_;    // the next touching_, swapped in
     std::vector<char> movedBody_;  // by object id
     std::vector<int> marked_;      // the ids set in movedBody_
     bool built_ = false;
