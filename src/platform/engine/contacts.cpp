@@ -200,8 +200,8 @@ void ContactTracker::Step(Scene& scene) {
     } else {
         // Overlaps of bodies that stood still stay as they were, so what began is what the
         // retest found and was not there; the moved bodies' pairs are then replaced.
-        std::set_difference(next_.begin(), next_.end(), touching_.begin(), touching_.end(),
-                            std::back_inserter(begun_));
+        for (const Pair& p : next_)
+            if (!std::binary_search(touching_.begin(), touching_.end(), p)) begun_.push_back(p);
         std::erase_if(touching_, [&](const Pair& p) {
             return movedBody_[static_cast<std::size_t>(p.body)] ||
                    (p.otherIsBody && movedBody_[static_cast<std::size_t>(p.other)]);
