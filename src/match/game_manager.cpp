@@ -9,8 +9,17 @@ namespace match {
 
 std::int32_t GameManager::mode() { return scenes::MainMenuManager::howManyPlayers; }
 
-std::string GameManager::RoutineName(Colour c, int token) {
-    return "MoveSteps" + std::string(CapitalisedName(c)) + std::to_string(token);
+std::string_view GameManager::RoutineName(Colour c, int token) {
+    // Made once: a walk starts by its name on every move.
+    static const auto names = [] {
+        std::array<std::array<std::string, kTokensPerColour>, 4> made;
+        for (Colour o : kColours)
+            for (int k = 1; k <= kTokensPerColour; ++k)
+                made[static_cast<std::size_t>(Index(o))][static_cast<std::size_t>(k - 1)] =
+                    "MoveSteps" + std::string(CapitalisedName(o)) + std::to_string(k);
+        return made;
+    }();
+    return names[static_cast<std::size_t>(Index(c))][static_cast<std::size_t>(token - 1)];
 }
 
 void GameManager::Start() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "colour.h"
@@ -192,7 +193,7 @@ private:
 
     // Walks.
     // "MoveStepsRed1" ... "MoveStepsBlue4": the name a token's walk is started by.
-    static std::string RoutineName(Colour c, int token);
+    static std::string_view RoutineName(Colour c, int token);
     engine::Routine MoveSteps(Colour c, int k);
     void PlaceToken(Colour c, int k, const engine::Vec3& position);
     void EndWalk(Colour c);

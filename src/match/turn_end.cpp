@@ -1,4 +1,7 @@
 #include "game_manager.h"
+
+#include <utility>
+
 #include "player_contact_script.h"
 #include "rules/capture.h"
 #include "rules/wins.h"
@@ -33,7 +36,8 @@ bool GameManager::DetectWinners() {
     std::array<std::int32_t, 4> inHouse{};
     std::array<bool, 4> won{};
     for (Colour c : kColours) {
-        inHouse[static_cast<std::size_t>(Index(c))] = totalInHouse(c);
+        // Read through the const view: a read is no change for the watchers of the counts.
+        inHouse[static_cast<std::size_t>(Index(c))] = std::as_const(*this).totalInHouse(c);
         won[static_cast<std::size_t>(Index(c))] = shown(c);
     }
     const rules::WinCheck check = rules::DetectWinners(mode(), inHouse, won, playerTurn);

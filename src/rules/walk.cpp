@@ -1,9 +1,13 @@
 #include "rules/walk.h"
 
+#include <algorithm>
+
 namespace rules {
 
 std::vector<std::int32_t> Walk::Path() const {
     std::vector<std::int32_t> path;
+    // One allocation: a walk asks for its path on every move.
+    path.reserve(kind == Kind::YardExit ? 1 : static_cast<std::size_t>(std::max(stepsAfter - stepsBefore, 0)));
     if (kind == Kind::YardExit) path.push_back(1);
     if (kind == Kind::Track || kind == Kind::House)
         for (std::int32_t s = stepsBefore + 1; s <= stepsAfter; ++s) path.push_back(s);

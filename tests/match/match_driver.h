@@ -45,9 +45,11 @@ public:
         bool wasReady = false;
         for (long frame = 0; frame < maxFrames;) {
             if (g.MatchCompletedScreen->activeInHierarchy()) return true;
-            const bool ready = h.DieReady();
-            if (ready && !wasReady && onTurn) onTurn();
-            wasReady = ready;
+            if (onTurn) {  // the die's readiness is looked up only for someone who asks
+                const bool ready = h.DieReady();
+                if (ready && !wasReady) onTurn();
+                wasReady = ready;
+            }
             if (auto* choice = RandomOffer(g)) h.engine().Tap(*choice);
             else if (g.diceRollButton->AcceptsTap()) h.engine().Tap(g.diceRollButton->gameObject());
             // Nothing that they look at changes in the frames passed over: the next frame

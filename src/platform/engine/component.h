@@ -37,7 +37,8 @@ public:
     // frame reads it (no contact area, no other component does) and it dates what it
     // notices by Engine::noticeTime().
     // Headless drivers pass over frames in which nothing can change; a component that may
-    // change something in any frame keeps the default.
+    // change something in any frame keeps the default. Asked once, when the component has
+    // started: an answer that depends on its state is settled by the end of its Start.
     virtual bool IdleWithoutInput() const { return false; }
 
     // The scripted mode's `state` prints the fields a controller writes here.

@@ -33,16 +33,9 @@ bool CircleBox(const ContactTracker::Shape& circle, const ContactTracker::Shape&
 }
 
 bool InContacts(const GameObject& o) { return o.contact() && o.activeInHierarchy(); }
-}  // namespace
 
-ContactTracker::Shape ContactTracker::ShapeOf(const GameObject& o) {
-    const ContactArea& c = *o.contact();
-    const bool circle = c.kind == ContactArea::Kind::Circle;
-    return {o.position().x, o.position().y, circle ? c.radius : c.width / 2, circle ? c.radius : c.height / 2,
-            c.radius, circle};
-}
-
-bool ContactTracker::Overlap(const Shape& a, const Shape& b) {
+// Inlined into the retest's loops, which run it for every candidate pair.
+[[gnu::always_inline]] inline bool ShapesOverlap(const ContactTracker::Shape& a, const ContactTracker::Shape& b) {
     if (!a.circle && !b.circle) return BoxesOverlap(BoxOf(a), BoxOf(b));
     if (a.circle && b.circle) {
         const float dx = a.x - b.x;
@@ -52,6 +45,16 @@ bool ContactTracker::Overlap(const Shape& a, const Shape& b) {
     }
     return a.circle ? CircleBox(a, b) : CircleBox(b, a);
 }
+}  // namespace
+
+ContactTracker::Shape ContactTracker::ShapeOf(const GameObject& o) {
+    const ContactArea& c = *o.contact();
+    const bool circle = c.kind == ContactArea::Kind::Circle;
+    return {o.position().x, o.position().y, circle ? c.radius : c.width / 2, circle ? c.radius : c.height / 2,
+            c.radius, circle};
+}
+
+bool ContactTracker::Overlap(const Shape& a, const Shape& b) { return ShapesOverlap(a, b); }
 
 bool Overlaps(const GameObject& a, const GameObject& b) {
     return ContactTracker::Overlap(ContactTracker::ShapeOf(a), ContactTracker::ShapeOf(b));
@@ -71,8 +74,9 @@ void ContactTracker::Reset() {
 
 void ContactTracker::CellsOf(const Shape& s, int& left, int& top, int& right, int& bottom) const {
     const Bounds b = BoxOf(s);
-    auto column = [&](float x) { return std::clamp(static_cast<int>(std::floor((x - originX_) / cell_)), 0, columns_ - 1); };
-    auto row = [&](float y) { return std::clamp(static_cast<int>(std::floor((y - originY_) / cell_)), 0, rows_ - 1); };
+    // Any rising map of positions to cells finds every overlap: a multiplication will do.
+    auto column = [&](float x) { return std::clamp(static_cast<int>(std::floor((x - originX_) * perCell_)), 0, columns_ - 1); };
+    auto row = [&](float y) { return std::clamp(static_cast<int>(std::floor((y - originY_) * perCell_)), 0, rows_ - 1); };
     left = column(b.left);
     right = column(b.right);
     top = row(b.top);
@@ -111,6 +115,7 @@ void ContactTracker::Rebuild(Scene& scene) {
     }
     constexpr int kMaxSide = 256;
     cell_ = std::max({largest, (all.right - all.left) / kMaxSide, (all.bottom - all.top) / kMaxSide});
+    perCell_ = 1 / cell_;
     originX_ = all.left;
     originY_ = all.top;
     columns_ = std::max(1, static_cast<int>(std::ceil((all.right - all.left) / cell_)));
@@ -137,7 +142,7 @@ void ContactTracker::Retest(std::size_t index) {
             for (int x = l; x <= r; ++x)
                 for (int i : cells_[static_cast<std::size_t>(y * columns_ + x)]) {
                     if (std::exchange(seen_[static_cast<std::size_t>(i)], query_) == query_) continue;
-                    if (Overlap(body, areaShapes_[static_cast<std::size_t>(i)]))
+                    if (ShapesOverlap(body, areaShapes_[static_cast<std::size_t>(i)]))
                         next_.push_back({id, false, areaIds_[static_cast<std::size_t>(i)]});
                 }
     }
@@ -146,7 +151,7 @@ void ContactTracker::Retest(std::size_t index) {
         if (j == index) continue;
         // A pair of two retested bodies is tested once, by the one that comes first.
         if (movedBody_[static_cast<std::size_t>(other)] && other < id) continue;
-        if (!Overlap(body, bodyShapes_[j])) continue;
+        if (!ShapesOverlap(body, bodyShapes_[j])) continue;
         next_.push_back({std::min(id, other), true, std::max(id, other)});
     }
 }
@@ -201,7 +206,10 @@ void ContactTracker::Step(Scene& scene) {
             return movedBody_[static_cast<std::size_t>(p.body)] ||
                    (p.otherIsBody && movedBody_[static_cast<std::size_t>(p.other)]);
         });
-        for (const Pair& p : next_) touching_.insert(std::upper_bound(touching_.begin(), touching_.end(), p), p);
+        // Both sorted: one merge in place of an insertion per pair.
+        merged_.clear();
+        std::merge(touching_.begin(), touching_.end(), next_.begin(), next_.end(), std::back_inserter(merged_));
+        touching_.swap(merged_);
     }
     const auto& objects = scene.objects();
     for (const Pair& p : begun_) {

@@ -35,7 +35,14 @@ private:
         int body;
         bool otherIsBody;
         int other;
-        friend auto operator<=>(const Pair&, const Pair&) = default;
+        // The fields' order as one number (ids are never negative): sorting and searching
+        // compare one integer instead of three fields.
+        std::uint64_t Key() const {
+            return (static_cast<std::uint64_t>(body) << 33) | (static_cast<std::uint64_t>(otherIsBody) << 32) |
+                   static_cast<std::uint32_t>(other);
+        }
+        friend auto operator<=>(const Pair& a, const Pair& b) { return a.Key() <=> b.Key(); }
+        friend bool operator==(const Pair& a, const Pair& b) { return a.Key() == b.Key(); }
     };
     void Rebuild(Scene& scene);
     // Retests bodies_[index] against the areas and the other bodies.
@@ -50,7 +57,7 @@ private:
     std::vector<int> areaIds_;
     std::vector<Shape> areaShapes_;
     // The grid of areas: each cell lists the indices (into areas_) of the areas it meets.
-    float originX_ = 0, originY_ = 0, cell_ = 1;
+    float originX_ = 0, originY_ = 0, cell_ = 1, perCell_ = 1;
     int columns_ = 0, rows_ = 0;
     std::vector<std::vector<int>> cells_;
     std::vector<std::uint32_t> seen_;  // per area: the query that last met it
@@ -59,6 +66,7 @@ private:
     std::vector<Pair> touching_;  // sorted
     std::vector<Pair> next_;      // what the step's retest found
     std::vector<Pair> begun_;
+    std::vector<Pair> merged_;    // the next touching_, swapped in
     std::vector<char> movedBody_;  // by object id
     std::vector<int> marked_;      // the ids set in movedBody_
     bool built_ = false;

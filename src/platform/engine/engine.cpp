@@ -195,15 +195,19 @@ long Engine::SkipIdleFrames(double dt, long limit) {
     if (limit <= 0 || !NextFrameIdle()) return 0;
     const std::optional<double> deadline = scene_->NextRoutineDeadline();
     if (!deadline) return 0;
+    // The clock adds each frame's length in turn, as running the frames would; in locals,
+    // so that the loop is the additions and nothing else.
+    double time = time_;
     long skipped = 0;
     while (skipped < limit) {
-        const double next = time_ + dt;
+        const double next = time + dt;
         if (RoutineRunner::DeadlineReached(*deadline, next)) break;
-        time_ = next;
-        ++frames_;
+        time = next;
         ++skipped;
-        if (!firstPassedOver_) firstPassedOver_ = time_;
     }
+    if (skipped > 0 && !firstPassedOver_) firstPassedOver_ = time_ + dt;
+    time_ = time;
+    frames_ += skipped;
     return skipped;
 }
 

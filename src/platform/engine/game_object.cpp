@@ -20,15 +20,13 @@ void GameObject::UpdateActiveInHierarchy() {
     for (GameObject* child : children_) child->UpdateActiveInHierarchy();
 }
 
-void GameObject::SetActive(bool active) {
-    if (active == active_) return;
+void GameObject::ChangeActive(bool active) {
     active_ = active;
     UpdateActiveInHierarchy();
     scene_->NoteActivityChanged(contactsBelow_ > 0);
 }
 
-void GameObject::SetPosition(const Vec3& position) {
-    if (position == position_) return;
+void GameObject::Move(const Vec3& position) {
     position_ = position;
     // Only a contact area's move can change what the next frame does; a marker or a dot
     // that moves is for the eye alone.

@@ -37,7 +37,10 @@ public:
     const std::vector<GameObject*>& children() const { return children_; }
 
     bool activeSelf() const { return active_; }
-    void SetActive(bool active);
+    // Inline: most calls set what already stands.
+    void SetActive(bool active) {
+        if (active != active_) ChangeActive(active);
+    }
     // Itself and every parent active: what a person can see. Kept up to date by SetActive,
     // which is rarer than this question by far.
     bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -62,7 +65,9 @@ public:
     // Moves and contact areas go through setters so that the scene knows what changed
     // since the last frame: contacts retest only that, and idle frames can be passed over.
     const Vec3& position() const { return position_; }
-    void SetPosition(const Vec3& position);
+    void SetPosition(const Vec3& position) {
+        if (!(position == position_)) Move(position);
+    }
     const std::optional<ContactArea>& contact() const { return contact_; }
     void SetContact(std::optional<ContactArea> contact);
 
@@ -75,6 +80,8 @@ public:
 private:
     friend class Scene;
     void Attach(std::unique_ptr<Component> component);
+    void ChangeActive(bool active);
+    void Move(const Vec3& position);
 
     Scene* scene_;
     int id_;

@@ -74,8 +74,8 @@ bool Scene::Idle() {
                 if (Live(*c)) return false;
         startsMayBePending_ = false;
     }
-    for (const Component* c : updating_)
-        if (!c->IdleWithoutInput() && Live(*c)) return false;
+    for (const Component* c : busy_)
+        if (Live(*c)) return false;
     return true;
 }
 
@@ -105,6 +105,7 @@ void Scene::StartPending() {
                                           [](const Component* a, const Component* b) { return a->order_ < b->order_; }),
                          c);
         c->Start();
+        if (!c->IdleWithoutInput()) busy_.push_back(c);
     }
     if (started) std::erase_if(unstarted_, [](const Component* c) { return c->started_; });
 }
@@ -116,7 +117,10 @@ void Scene::UpdateAll() {
         c->Update();
         dropped |= !c->hasUpdate_;
     }
-    if (dropped) std::erase_if(updating_, [](const Component* c) { return !c->hasUpdate_; });
+    if (dropped) {
+        std::erase_if(updating_, [](const Component* c) { return !c->hasUpdate_; });
+        std::erase_if(busy_, [](const Component* c) { return !c->hasUpdate_; });
+    }
 }
 
 void Scene::StartRoutine(std::string_view name, Routine routine) {
@@ -153,6 +157,7 @@ void Scene::Unload() {
     unstarted_.clear();
     unstartedShown_ = 0;
     updating_.clear();
+    busy_.clear();
     moved_.clear();
     movedTaken_.clear();
     controller_ = nullptr;

@@ -105,6 +105,7 @@ private:
     std::vector<Component*> components_;  // in creation order
     std::vector<Component*> unstarted_;   // in creation order
     std::vector<Component*> updating_;    // started, with an Update of their own, in creation order
+    std::vector<Component*> busy_;        // those of updating_ that are not idle without input
     std::vector<GameObject*> moved_;
     std::vector<GameObject*> movedTaken_;
     bool contactsStale_ = true;
