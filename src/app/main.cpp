@@ -1,3 +1,4 @@
+#include <csignal>
 #include <fstream>
 #include <iostream>
 
@@ -45,6 +46,9 @@ int RunScript(app::App& game, const std::filesystem::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write to a connection the server has closed fails that request; over TLS it would
+    // otherwise raise SIGPIPE and end the game.
+    std::signal(SIGPIPE, SIG_IGN);
     const auto parsed = app::ParseSettings(std::vector<std::string>(argv + 1, argv + argc));
     if (parsed.helpRequested) {
         std::cout << parsed.help;

@@ -75,7 +75,7 @@ public:
             if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
             char chunk[4096];
             const auto n = read(output_, chunk, sizeof chunk);
-            if (n <= 0) throw std::runtime_error("the game ended; it printed: " + buffer_);
+            if (n <= 0) throw std::runtime_error("the game ended (" + HowItEnded() + "); it printed: " + buffer_);
             buffer_.append(chunk, static_cast<std::size_t>(n));
         }
     }
@@ -97,6 +97,14 @@ public:
     }
 
 private:
+    std::string HowItEnded() {
+        int status = 0;
+        if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_) return "not known";
+        pid_ = -1;
+        if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    }
+
     pid_t pid_ = -1;
     int script_ = -1;
     int output_ = -1;
