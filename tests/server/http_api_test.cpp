@@ -12,11 +12,8 @@ namespace {
 
 using nlohmann::json;
 
-struct Reply {
-    int status = 0;
-    json body;
-    int code() const { return body.contains("error") ? body["error"].value("code", 0) : 0; }
-};
+using testing::Reply;
+using testing::ToReply;
 
 class HttpApiTest : public testing::BackendTest {
 protected:
@@ -24,11 +21,6 @@ protected:
         BackendTest::SetUp();
         if (IsSkipped()) return;
         server_ = std::make_unique<testing::TestServer>(OpenStorage(), clock_);
-    }
-
-    static Reply ToReply(const httplib::Result& r) {
-        if (!r) return Reply{-1, json()};
-        return Reply{r->status, json::parse(r->body, nullptr, false)};
     }
 
     static httplib::Headers Auth(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }

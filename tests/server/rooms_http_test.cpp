@@ -11,11 +11,7 @@ namespace {
 
 using nlohmann::json;
 
-struct Reply {
-    int status = 0;
-    json body;
-    int code() const { return body.contains("error") ? body["error"].value("code", 0) : 0; }
-};
+using testing::Reply;
 
 // The rooms' routes as a client sees them, on SQLite: the storages' part is tested beside the service.
 class RoomsHttpTest : public ::testing::Test {
@@ -47,8 +43,7 @@ protected:
         if (who >= 0) headers.emplace("Authorization", "Bearer " + tokens_[static_cast<std::size_t>(who)]);
         auto r = method == "GET" ? client.Get(path.c_str(), headers)
                                  : client.Post(path.c_str(), headers, body, "application/json");
-        if (!r) return Reply{-1, json()};
-        return Reply{r->status, json::parse(r->body, nullptr, false)};
+        return testing::ToReply(r);
     }
 
     std::string StartedRoom() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include "clock.h"
 #include "http_server.h"
@@ -15,6 +16,17 @@ namespace ludo::testing {
 
 inline const std::string kTestSigningKey = "test-signing-key-0123456789abcdef0123456789";
 inline const std::string kTestOperatorKey = "test-operator-key-0123456789abcdef0123456789";
+
+// An answer of the API as a test reads it; status -1 when none came.
+struct Reply {
+    int status = 0;
+    nlohmann::json body;
+    int code() const { return body.contains("error") ? body["error"].value("code", 0) : 0; }
+};
+inline Reply ToReply(const httplib::Result& r) {
+    if (!r) return Reply{-1, nlohmann::json()};
+    return Reply{r->status, nlohmann::json::parse(r->body, nullptr, false)};
+}
 
 service::ServiceSettings TestServiceSettings();
 server::HttpSettings TestHttpSettings();
