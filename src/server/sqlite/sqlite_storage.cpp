@@ -102,9 +102,9 @@ void Migrate(Connection& c) {
     c.Exec("CREATE INDEX IF NOT EXISTS rooms_by_last_event ON rooms(last_event_ms)");
 }
 
-// At most `maxRows` rows when given (SQLite reads a negative limit as none). One range of the
-// key, filtered: written as "= ?1 OR a range" it would be two searches merged through a
-// temporary table, built and dropped on every read.
+// At most `maxRows` rows when given (SQLite reads a negative limit as none). Every statement on a
+// subtree takes one range of the key, filtered: written as "= ?1 OR a range" it would be two
+// searches merged through a temporary table, built and dropped every time.
 std::vector<NodeRow> SubtreeRows(Connection& c, const std::string& key,
                                  std::optional<std::size_t> maxRows = std::nullopt) {
     auto s = c.Prepare(
@@ -293,7 +293,7 @@ public:
             }
             std::int64_t removed = 0;
             {
-                auto del = c.Prepare(R"sql(DELETE FROM nodes WHERE path = ?1 OR (path >= ?2 AND path < ?3)
+                auto del = c.Prepare(R"sql(DELETE FROM nodes WHERE path >= ?1 AND path < ?3 AND (path = ?1 OR path >= ?2)
                                    RETURNING length(CAST(path AS BLOB)) + length(CAST(leaf AS BLOB)))sql");
                 del.Bind(1, key).Bind(2, key + "/").Bind(3, SubtreeEnd(key));
                 while (del.Step()) removed += del.Integer(0);
@@ -371,7 +371,7 @@ public:
             const auto area = inArea ? PathKey({requestPath[0], requestPath[1]}) : std::string();
             const std::int64_t used = inArea ? AreaUsage(c, area) : 0;
             std::int64_t removed = 0;
-            auto del = c.Prepare(R"sql(DELETE FROM nodes WHERE path = ?1 OR (path >= ?2 AND path < ?3)
+            auto del = c.Prepare(R"sql(DELETE FROM nodes WHERE path >= ?1 AND path < ?3 AND (path = ?1 OR path >= ?2)
                                  RETURNING length(CAST(path AS BLOB)) + length(CAST(leaf AS BLOB)))sql");
             del.Bind(1, key).Bind(2, key + "/").Bind(3, SubtreeEnd(key));
             while (del.Step()) removed += del.Integer(0);
@@ -520,7 +520,7 @@ private:
         if (known.Bind(1, area).Step()) return known.Integer(0);
         auto counted =
             c.Prepare(R"sql(SELECT COALESCE(SUM(length(CAST(path AS BLOB)) + length(CAST(leaf AS BLOB))), 0)
-                                   FROM nodes WHERE path = ?1 OR (path >= ?2 AND path < ?3))sql");
+                                   FROM nodes WHERE path >= ?1 AND path < ?3 AND (path = ?1 OR path >= ?2))sql");
         counted.Bind(1, area).Bind(2, area + "/").Bind(3, SubtreeEnd(area)).Step();
         return counted.Integer(0);
     }
