@@ -11,15 +11,7 @@
 // same frame drawn from nothing, through every kind of change a match makes.
 namespace {
 
-struct Target {
-    sdl::UniqueSurface surface{SDL_CreateRGBSurfaceWithFormat(0, 360, 640, 32, SDL_PIXELFORMAT_RGBA32)};
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface.get());
-    ~Target() { SDL_DestroyRenderer(renderer); }
-    std::vector<Uint8> Pixels() const {
-        auto* p = static_cast<Uint8*>(surface->pixels);
-        return {p, p + surface->h * surface->pitch};
-    }
-};
+using Target = sdl_testing::SoftwareTarget;
 
 class BackdropTest : public testing_support::EngineTest {
 protected:

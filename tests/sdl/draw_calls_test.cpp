@@ -5,6 +5,7 @@
 #include "platform/sdl/draw_calls.h"
 #include "platform/sdl/offscreen.h"
 #include "platform/sdl/region_cache.h"
+#include "sdl_fixture.h"
 
 namespace {
 
@@ -60,10 +61,8 @@ TEST(DrawCallsTest, TheKeyChangesWithEveryCallAndArgumentAndOnlyWithThem) {
     EXPECT_NE(KeyOf(vertex(1, 255)), KeyOf(vertex(1, 254))) << "a vertex's alpha";
 }
 
-struct Target {
-    sdl::UniqueSurface surface{SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32)};
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface.get());
-    ~Target() { SDL_DestroyRenderer(renderer); }
+struct Target : sdl_testing::SoftwareTarget {
+    Target() : SoftwareTarget(64, 64) {}
     Uint32 Pixel(int x, int y) const {
         return static_cast<const Uint32*>(surface->pixels)[y * surface->pitch / 4 + x];
     }

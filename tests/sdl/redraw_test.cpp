@@ -38,15 +38,7 @@ TEST(ChangedRegionsTest, OnlyWhatChangedIsDrawnAgain) {
 
 class RedrawTest : public sdl_testing::SdlTest {
 protected:
-    struct Target {
-        sdl::UniqueSurface surface{SDL_CreateRGBSurfaceWithFormat(0, 360, 640, 32, SDL_PIXELFORMAT_RGBA32)};
-        SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface.get());
-        ~Target() { SDL_DestroyRenderer(renderer); }
-        std::vector<Uint8> Pixels() const {
-            auto* p = static_cast<Uint8*>(surface->pixels);
-            return {p, p + surface->h * surface->pitch};
-        }
-    };
+    using Target = sdl_testing::SoftwareTarget;
 
     std::vector<sdl::Footprint> Footprints(sdl::Renderer& renderer, const std::vector<sdl::DrawItem>& items) {
         std::vector<sdl::Footprint> out;

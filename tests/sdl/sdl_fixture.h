@@ -22,6 +22,23 @@ inline engine::Color PixelAt(SDL_Surface* surface, int x, int y) {
     return c;
 }
 
+// A software renderer drawing into a surface of its own, whose bytes a test compares.
+struct SoftwareTarget {
+    explicit SoftwareTarget(int width = 360, int height = 640)
+        : surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32)),
+          renderer(SDL_CreateSoftwareRenderer(surface.get())) {}
+    ~SoftwareTarget() { SDL_DestroyRenderer(renderer); }
+    SoftwareTarget(const SoftwareTarget&) = delete;
+    SoftwareTarget& operator=(const SoftwareTarget&) = delete;
+    std::vector<Uint8> Pixels() const {
+        auto* p = static_cast<Uint8*>(surface->pixels);
+        return {p, p + surface->h * surface->pitch};
+    }
+
+    sdl::UniqueSurface surface;
+    SDL_Renderer* renderer;
+};
+
 inline constexpr engine::Color kRed{220, 50, 47, 255};
 inline constexpr engine::Color kGreen{46, 160, 67, 255};
 inline constexpr engine::Color kBlue{40, 110, 220, 255};
