@@ -67,7 +67,7 @@ DO $$ BEGIN
 END $$;
 -- A whole tree write in one statement, so its locks are held for one round trip, not seven.
 -- Answers 0, or 1 when the owner's account is gone; raises LQ001 past the quota.
-CREATE OR REPLACE FUNCTION ludo_replace_subtree(p_key text, p_from text, p_to text, p_ancestors json, p_rows json,
+CREATE OR REPLACE FUNCTION ludo_replace_subtree(p_key text, p_from text, p_to text, p_ancestors jsonb, p_rows jsonb,
                                                 p_owner text, p_area text, p_area_from text, p_area_to text,
                                                 p_quota bigint) RETURNS integer LANGUAGE plpgsql AS $fn$
 DECLARE
@@ -80,7 +80,7 @@ BEGIN
   END IF;
   -- Hierarchical locks: shared on every ancestor, exclusive on the target, so writes to
   -- overlapping subtrees take turns while writes to separate subtrees run side by side.
-  PERFORM pg_advisory_xact_lock_shared(hashtextextended(a, 0)) FROM json_array_elements_text(p_ancestors) AS a;
+  PERFORM pg_advisory_xact_lock_shared(hashtextextended(a, 0)) FROM jsonb_array_elements_text(p_ancestors) AS a;
   PERFORM pg_advisory_xact_lock(hashtextextended(p_key, 0));
   IF p_owner IS NOT NULL AND NOT EXISTS (SELECT 1 FROM area_usage WHERE area = p_area) THEN
     INSERT INTO area_usage(area, bytes)
@@ -93,12 +93,12 @@ BEGIN
   -- Rows the write keeps are updated in place and only the others deleted: rewriting a record of
   -- the same shape then leaves no dead index entries behind for the next range scan to wade through.
   DELETE FROM nodes WHERE (path = p_key OR (path >= p_from AND path < p_to))
-    AND path NOT IN (SELECT r.p FROM json_to_recordset(p_rows) AS r(p text));
-  WITH gone AS (DELETE FROM nodes WHERE kind <> 1 AND path IN (SELECT json_array_elements_text(p_ancestors))
+    AND path NOT IN (SELECT r.p FROM jsonb_to_recordset(p_rows) AS r(p text));
+  WITH gone AS (DELETE FROM nodes WHERE kind <> 1 AND path = ANY (ARRAY(SELECT jsonb_array_elements_text(p_ancestors)))
                 RETURNING path, octet_length(path) + octet_length(leaf) AS n)
     SELECT removed + COALESCE(SUM(n) FILTER (WHERE octet_length(path) >= octet_length(p_area)), 0) INTO removed FROM gone;
   WITH put AS (INSERT INTO nodes(path, kind, leaf, written_at)
-                 SELECT r.p, r.k, r.l, r.w FROM json_to_recordset(p_rows) AS r(p text, k int, l text, w bigint)
+                 SELECT r.p, r.k, r.l, r.w FROM jsonb_to_recordset(p_rows) AS r(p text, k int, l text, w bigint)
                ON CONFLICT (path) DO UPDATE SET kind = EXCLUDED.kind, leaf = EXCLUDED.leaf, written_at = EXCLUDED.written_at
                RETURNING octet_length(path) + octet_length(leaf) AS n)
     SELECT COALESCE(SUM(n), 0) INTO added FROM put;
@@ -194,8 +194,8 @@ BEGIN
   PERFORM pg_advisory_xact_lock(hashtextextended('session ' || p_user, 0));
   PERFORM ludo_lock_counters(ARRAY(SELECT json_array_elements_text(p_clear)
                                    UNION SELECT json_array_elements_text(p_release)));
-  DELETE FROM attempts WHERE bucket IN (SELECT json_array_elements_text(p_clear));
-  UPDATE attempts SET failures = GREATEST(failures - 1, 0) WHERE bucket IN (SELECT json_array_elements_text(p_release));
+  DELETE FROM attempts WHERE bucket = ANY (ARRAY(SELECT json_array_elements_text(p_clear)));
+  UPDATE attempts SET failures = GREATEST(failures - 1, 0) WHERE bucket = ANY (ARRAY(SELECT json_array_elements_text(p_release)));
   DELETE FROM refresh_tokens WHERE user_id = p_user AND (expires_at <= p_now OR (used_at > 0 AND used_at + p_grace < p_now));
   INSERT INTO refresh_tokens(token_hash, user_id, expires_at, used_at) VALUES (p_token, p_user, p_expires, 0);
   DELETE FROM refresh_tokens WHERE user_id = p_user AND used_at = 0 AND token_hash NOT IN (
@@ -205,9 +205,9 @@ $fn$;
 -- Tree writes in a group, one commit for all: each under its own savepoint (the exception
 -- block), so one that fails takes back only itself. Answers one outcome per write, in order:
 -- '0', '1' (the owner's account is gone), 'LQ001' (past the quota) or the failure's SQLSTATE.
-CREATE OR REPLACE FUNCTION ludo_replace_subtrees(p_writes json) RETURNS text[] LANGUAGE plpgsql AS $fn$
+CREATE OR REPLACE FUNCTION ludo_replace_subtrees(p_writes jsonb) RETURNS text[] LANGUAGE plpgsql AS $fn$
 DECLARE
-  w json;
+  w jsonb;
   wanted record;
   outcome text[] := '{}';
 BEGIN
@@ -217,9 +217,9 @@ BEGIN
   FOR wanted IN
     SELECT path, bool_or(exclusive) AS exclusive FROM (
       SELECT a AS path, false AS exclusive
-        FROM json_array_elements(p_writes) AS e, json_array_elements_text(e->'ancestors') AS a
-      UNION ALL SELECT e->>'key', true FROM json_array_elements(p_writes) AS e
-      UNION ALL SELECT e->>'area', true FROM json_array_elements(p_writes) AS e
+        FROM jsonb_array_elements(p_writes) AS e, jsonb_array_elements_text(e->'ancestors') AS a
+      UNION ALL SELECT e->>'key', true FROM jsonb_array_elements(p_writes) AS e
+      UNION ALL SELECT e->>'area', true FROM jsonb_array_elements(p_writes) AS e
         WHERE e->>'owner' IS NOT NULL) AS locks
     GROUP BY path ORDER BY path COLLATE "C"
   LOOP
@@ -229,7 +229,7 @@ BEGIN
       PERFORM pg_advisory_xact_lock_shared(hashtextextended(wanted.path, 0));
     END IF;
   END LOOP;
-  FOR w IN SELECT value FROM json_array_elements(p_writes) LOOP
+  FOR w IN SELECT value FROM jsonb_array_elements(p_writes) LOOP
     BEGIN
       outcome := outcome || ludo_replace_subtree(w->>'key', w->>'from', w->>'to', w->'ancestors', w->'rows',
                                                  w->>'owner', w->>'area', w->>'area_from', w->>'area_to',
@@ -713,7 +713,7 @@ public:
                                 {std::to_string(cutoff)});
             std::vector<std::string> codes;
             for (int i = 0; i < gone.rows(); ++i) codes.push_back(gone.Text(i, 0));
-            c.Query("DELETE FROM room_events WHERE code IN (SELECT json_array_elements_text($1::json))",
+            c.Query("DELETE FROM room_events WHERE code = ANY (ARRAY(SELECT json_array_elements_text($1::json)))",
                     {JsonArray(codes)});
             tx.Commit();
             return static_cast<std::int64_t>(codes.size());
@@ -758,7 +758,7 @@ private:
         auto outcomes = Guarded([&](Connection& c) {
             nlohmann::json writes = nlohmann::json::array();
             for (const auto* write : group) writes.push_back(write->request);
-            auto words = WordsOf(c.Query("SELECT ludo_replace_subtrees($1::json)", {writes.dump()}).Text(0, 0));
+            auto words = WordsOf(c.Query("SELECT ludo_replace_subtrees($1::jsonb)", {writes.dump()}).Text(0, 0));
             if (words.size() != group.size()) throw StorageError("postgres: the tree writes answered too few outcomes");
             return words;
         });
@@ -775,7 +775,7 @@ private:
     }
 
     // More writers commit side by side; a group stays under PostgreSQL's 64 cached subtransactions.
-    static constexpr std::size_t kTreeWriters = 4;
+    static constexpr std::size_t kTreeWriters = 8;
     static constexpr std::size_t kMaxTreeGroup = 48;
 
     ThreadConnections<Connection> connections_;
