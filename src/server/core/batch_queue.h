@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -34,23 +35,28 @@ public:
 
     // False, without running it, once the queue is closing.
     bool Run(Job& job) {
-        Entry entry{&job};
-        std::unique_lock lock(mutex_);
-        if (stopping_) return false;
-        queue_.push_back(&entry);
+        std::promise<void> finished;
+        auto done = finished.get_future();
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return false;
+            queue_.push_back({&job, std::move(finished)});
+        }
         wake_.notify_one();
-        done_.wait(lock, [&] { return entry.done; });
+        done.wait();
         return true;
     }
 
 private:
     struct Entry {
         Job* job;
-        bool done = false;  // set under the lock, after the job's outcome is final
+        // Held by the queue's thread, so it outlives the caller's wake-up: each caller is woken
+        // alone, when its own group is done, not every waiting caller whenever any group is.
+        std::promise<void> finished;
     };
 
     void Serve() {
-        std::vector<Entry*> taken;
+        std::vector<Entry> taken;
         std::vector<Job*> group;
         for (;;) {
             {
@@ -58,19 +64,15 @@ private:
                 wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
                 if (queue_.empty()) return;
                 while (!queue_.empty() && taken.size() < maxGroup_) {
-                    taken.push_back(queue_.front());
+                    taken.push_back(std::move(queue_.front()));
                     queue_.pop_front();
                 }
             }
             group.clear();
-            for (auto* entry : taken) group.push_back(entry->job);
+            for (auto& entry : taken) group.push_back(entry.job);
             run_(group);
-            {
-                std::lock_guard lock(mutex_);
-                for (auto* entry : taken) entry->done = true;
-            }
+            for (auto& entry : taken) entry.finished.set_value();
             taken.clear();
-            done_.notify_all();
         }
     }
 
@@ -78,8 +80,7 @@ private:
     const RunGroup run_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::condition_variable done_;
-    std::deque<Entry*> queue_;
+    std::deque<Entry> queue_;
     bool stopping_ = false;
     std::thread thread_;  // last: it starts once the rest exists
 };
