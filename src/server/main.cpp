@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <unistd.h>
@@ -34,6 +35,14 @@ void RaiseDescriptorLimit() {
     }
 }
 
+// Storage threads free and take back the same memory all the time (SQLite's journal of every
+// write): handed back to the kernel each time, it costs a page fault per page and a TLB flush
+// on every core that runs one of our threads.
+void KeepFreedMemory() {
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);  // fixed, now that the trim threshold is
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +62,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     RaiseDescriptorLimit();
+    KeepFreedMemory();
 
     auto config =
         ludo::server::LoadServerConfig(argc, argv, [](const char* name) { return std::getenv(name); });
