@@ -14,7 +14,8 @@ namespace {
 using nlohmann::json;
 
 // Where a read is answered: with the read pool refusing all work (a queue of 0), only a read
-// answered on the socket's own thread can succeed, so the status tells which way each one went.
+// answered on the socket's own thread can succeed (from a local storage at once, from one over
+// a socket on the loop's own connection), so the status tells which way each one went.
 class HttpReadsTest : public testing::BackendTest {
 protected:
     void StartServer(std::size_t inlineReadRows, std::size_t readQueue = 0) {
@@ -51,9 +52,10 @@ protected:
     int starts_ = 0;
 };
 
-TEST_P(HttpReadsTest, SmallReadsOfALocalStorageAreAnsweredAtOnceAndTheRestGoToThePool) {
+TEST_P(HttpReadsTest, SmallReadsAreAnsweredOnTheSocketsThreadAndTheRestGoToThePool) {
+    // A refusal is answered at once from a local storage; from one over a socket the pool says why.
     const bool local = GetParam() == testing::Backend::Sqlite;
-    const int atOnce = local ? 200 : 503;
+    const int atOnce = 200;
     struct Case {
         std::string name;
         std::size_t inlineReadRows;
@@ -98,6 +100,27 @@ TEST_P(HttpReadsTest, AReadGetsTheSameAnswerAtOnceAsFromThePool) {
 }
 
 LUDO_INSTANTIATE_FOR_BACKENDS(HttpReadsTest);
+
+// Only a storage over a socket has a connection to lose.
+using HttpLoopReadsTest = HttpReadsTest;
+
+TEST_P(HttpLoopReadsTest, AReadOnALostConnectionIsMadeAnotherWayAndTheLoopConnectsAgain) {
+    StartServer(4);  // the pool refuses all work, so 200 means the loop's own connection answered
+    const auto target = "/v1/data/Users/" + user_;
+    ASSERT_EQ(Status(target, auth_), 200);
+    database().CutConnections();
+    // The loss shows on the next read, which goes to the pool (refused here); the loop then
+    // connects again on a thread of its own.
+    std::vector<int> statuses;
+    for (int i = 0; i < 20000 && (statuses.empty() || statuses.back() != 200); ++i)
+        statuses.push_back(Status(target, auth_));
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back(), 200);
+    for (const int status : statuses) EXPECT_TRUE(status == 200 || status == 503) << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, HttpLoopReadsTest, ::testing::Values(testing::Backend::Postgres),
+                         testing::BackendParamName);
 
 }  // namespace
 }  // namespace ludo::server

@@ -8,6 +8,7 @@
 
 #include "error.h"
 #include "limit_rule.h"
+#include "loop_reader.h"
 #include "room_records.h"
 #include "tree_path.h"
 #include "tree_rows.h"
@@ -115,6 +116,11 @@ public:
     // True when reads wait on nothing outside this process but its own files (an embedded
     // database), so a small one costs less run at once than handed to another thread.
     virtual bool ReadsAreLocal() const { return false; }
+    // On storages reached over a socket, what opens a reader for one event loop: it connects
+    // first, so it may block, and throws when it cannot. It holds nothing of the storage, so it
+    // may outlive it. Empty on the others.
+    using LoopReaderFactory = std::function<std::unique_ptr<LoopReader>()>;
+    virtual LoopReaderFactory LoopReaders() { return {}; }
 
     // In one transaction: appends `paid` to the ledger with the value and last write time of the
     // subtree at `requestPath`, and deletes that subtree. Empty, changing nothing, when nothing is there.

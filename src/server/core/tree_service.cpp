@@ -29,7 +29,10 @@ Result<nlohmann::json> TreeService::Get(const Principal& who, const TreePath& pa
 Result<std::optional<nlohmann::json>> TreeService::GetSmall(const Principal& who, const TreePath& path,
                                                             std::size_t maxRows) {
     if (auto allowed = CheckRead(who, path); !allowed) return allowed.error();
-    auto rows = storage_.ReadSmallSubtree(path, maxRows);
+    return SmallValue(path, storage_.ReadSmallSubtree(path, maxRows));
+}
+
+Result<std::optional<nlohmann::json>> TreeService::SmallValue(const TreePath& path, const Result<SmallSubtree>& rows) {
     if (!rows) return rows.error();
     if (!rows.value()) return std::optional<nlohmann::json>();
     return std::optional(AssembleValue(PathKey(path), *rows.value()));

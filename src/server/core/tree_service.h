@@ -26,11 +26,14 @@ public:
     // The same when the subtree holds at most `maxRows` rows, else nothing (and no other effect).
     Result<std::optional<nlohmann::json>> GetSmall(const Principal& who, const TreePath& path,
                                                    std::size_t maxRows);
+    // GetSmall in two halves, for a read made another way (a LoopReader's): whether `who` may
+    // make it, and the value from what it read.
+    static Status CheckRead(const Principal& who, const TreePath& path);
+    static Result<std::optional<nlohmann::json>> SmallValue(const TreePath& path, const Result<SmallSubtree>& rows);
     // Replaces the value at `path` and everything below it by the JSON text; null deletes.
     Status Set(const Principal& who, const TreePath& path, std::string_view jsonText);
 
 private:
-    static Status CheckRead(const Principal& who, const TreePath& path);
 
     Storage& storage_;
     const Clock& clock_;

@@ -258,4 +258,27 @@ std::optional<HttpResponse> HttpApi::HandleSmallRead(const HttpRequest& req, con
     return res;
 }
 
+bool HttpApi::StartSmallRead(const HttpRequest& req, const RequestContext& context, std::size_t maxRows,
+                             const SmallReader& read, std::function<void(std::optional<HttpResponse>)> done) {
+    if (req.method() != http::verb::get || !req.target().starts_with(kDataPrefix)) return false;
+    try {
+        auto decoded = DecodedPath(req.target());
+        if (!decoded || !IsDataPath(decoded.value())) return false;
+        auto who = PrincipalOf(req);
+        if (!who) return false;
+        auto path = DataTreePath(decoded.value());
+        if (!service::TreeService::CheckRead(*who, path)) return false;
+        return read(path, maxRows, [this, context, path, done = std::move(done)](Result<service::SmallSubtree> rows) {
+            if (rows && !rows.value()) return done(std::nullopt);
+            done(Answer(context, [&]() -> Result<json> {
+                auto value = service::TreeService::SmallValue(path, rows);
+                if (!value) return value.error();
+                return std::move(*value.value());
+            }));
+        });
+    } catch (const std::exception&) {
+        return false;  // its lane answers it, and logs what went wrong
+    }
+}
+
 }  // namespace ludo::server

@@ -28,6 +28,14 @@ public:
     // effect) for any other request, which then goes to its lane.
     std::optional<HttpResponse> HandleSmallRead(const HttpRequest& req, const RequestContext& context,
                                                 std::size_t maxRows);
+    // The same, on a storage reached over a socket, for a read made by `read` (an event loop's
+    // own, say): it is started here and answered through `done` when `read` has the rows, with
+    // nothing when the subtree turns out larger, so the request goes to its lane after all.
+    // False, with no other effect, for any other request, for one to be refused (its lane says
+    // why), and when `read` cannot start it.
+    using SmallReader = std::function<bool(const service::TreePath&, std::size_t, service::SmallSubtreeDone)>;
+    bool StartSmallRead(const HttpRequest& req, const RequestContext& context, std::size_t maxRows,
+                        const SmallReader& read, std::function<void(std::optional<HttpResponse>)> done);
     // As Handle, but a wait for a room's events answers later, from another thread, holding
     // none meanwhile; `run` takes the work its wake-ups do. `done` runs once.
     void HandleAsync(const HttpRequest& req, const RequestContext& context,

@@ -16,6 +16,7 @@
 #include "crypto.h"
 #include "http_api.h"
 #include "http_errors.h"
+#include "loop_reads.h"
 #include "work_pool.h"
 
 namespace ludo::server {
@@ -45,7 +46,13 @@ struct HttpServer::Core {
           hashPool("ludo-hash", s.hashThreads, s.hashQueue),
           readPool("ludo-read", s.readThreads, s.readQueue),
           storagePool("ludo-storage", s.storageThreads, s.storageQueue),
-          requestIdPrefix(service::RandomHex(4)) {}
+          requestIdPrefix(service::RandomHex(4)) {
+        // Storages reached over a socket read small subtrees on each loop's own connection.
+        auto open = s.inlineReadRows > 0 ? service.storage().LoopReaders() : nullptr;
+        for (auto& loop : loops) {
+            if (open) loopReads.push_back(std::make_unique<LoopReads>(loop->io, open));
+        }
+    }
 
     std::string NewRequestId() { return requestIdPrefix + "-" + std::to_string(++requestCount); }
 
@@ -86,7 +93,8 @@ struct HttpServer::Core {
             loops.push_back(std::make_unique<Loop>());
         return loops;
     }
-    net::io_context& NextLoop() { return loops[nextLoopIndex++ % loops.size()]->io; }
+    std::size_t NextLoop() { return nextLoopIndex++ % loops.size(); }
+    LoopReads* ReadsOf(std::size_t loop) { return loopReads.empty() ? nullptr : loopReads[loop].get(); }
 
     HttpSettings settings;
     LogSink log;
@@ -120,6 +128,8 @@ struct HttpServer::Core {
     }
     std::string requestIdPrefix;
     std::atomic<std::uint64_t> requestCount{0};
+    // After the pools: destroyed first, while what their reads' answers reach still exists.
+    std::vector<std::unique_ptr<LoopReads>> loopReads;  // one per loop, or none
 };
 
 namespace {
@@ -132,8 +142,8 @@ bool EndsConnectionQuietly(const beast::error_code& ec) {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, HttpServer::Core& core, std::string peer)
-        : stream_(std::move(socket)), core_(core), peer_(std::move(peer)) {}
+    Session(tcp::socket socket, HttpServer::Core& core, LoopReads* reads, std::string peer)
+        : stream_(std::move(socket)), core_(core), reads_(reads), peer_(std::move(peer)) {}
     ~Session() { core_.Release(peer_, this); }
 
     void Start() { AwaitRequest(); }
@@ -239,7 +249,24 @@ private:
         if (lane == Lane::Reading && core_.settings.inlineReadRows > 0) {
             if (auto res = core_.api.HandleSmallRead(*req, context, core_.settings.inlineReadRows))
                 return Respond(*req, context, std::move(*res));
+            if (reads_ && StartLoopRead(req, context)) return;
         }
+        Queue(req, context, lane);
+    }
+
+    bool StartLoopRead(const std::shared_ptr<HttpRequest>& req, const RequestContext& context) {
+        return core_.api.StartSmallRead(
+            *req, context, core_.settings.inlineReadRows,
+            [this](const service::TreePath& path, std::size_t maxRows, service::SmallSubtreeDone done) {
+                return reads_->Start(path, maxRows, std::move(done));
+            },
+            [self = shared_from_this(), req, context](std::optional<HttpResponse> res) {
+                if (!res) return self->Queue(req, context, Lane::Reading);
+                self->Respond(*req, context, std::move(*res));
+            });
+    }
+
+    void Queue(const std::shared_ptr<HttpRequest>& req, const RequestContext& context, Lane lane) {
         auto& pool = core_.PoolFor(lane);
         const bool queued = pool.TrySubmit([self = shared_from_this(), req, context] {
             auto respond = [self, req, context](HttpResponse answer) {
@@ -337,6 +364,7 @@ private:
 
     beast::tcp_stream stream_;
     HttpServer::Core& core_;
+    LoopReads* reads_;  // its loop's, when the storage reads that way
     std::string peer_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
@@ -349,7 +377,8 @@ private:
 }  // namespace
 
 void HttpServer::Core::Accept() {
-    acceptor.async_accept(NextLoop(), [this](beast::error_code ec, tcp::socket socket) {
+    const auto loop = NextLoop();
+    acceptor.async_accept(loops[loop]->io, [this, loop](beast::error_code ec, tcp::socket socket) {
         if (!acceptor.is_open()) return;
         if (ec) {
             // Out of descriptors, most likely: wait a moment instead of spinning on the error.
@@ -364,7 +393,7 @@ void HttpServer::Core::Accept() {
         const auto address = peerError ? std::string("unknown") : peer.address().to_string();
         if (Admit(address)) {
             socket.set_option(tcp::no_delay(true), peerError);
-            auto session = std::make_shared<Session>(std::move(socket), *this, address);
+            auto session = std::make_shared<Session>(std::move(socket), *this, ReadsOf(loop), address);
             {
                 std::lock_guard lock(mutex);
                 sessions[session.get()] = session;
@@ -389,6 +418,9 @@ void HttpServer::Core::BeginStop() {
     }
     for (auto& s : open) s->CloseIfIdle();
     open.clear();
+    // A loop waiting to connect again would otherwise keep its thread running.
+    for (std::size_t i = 0; i < loopReads.size(); ++i)
+        net::post(loops[i]->io, [reads = loopReads[i].get()] { reads->Stop(); });
     FinishWhenQuiet();
 }
 

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <cstring>
+#include <limits>
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
@@ -11,7 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "postgres_loop_reader.h"
 #include "postgres_room_feed.h"
+#include "postgres_rows.h"
 #include "batch_queue.h"
 #include "result_of.h"
 #include "thread_connections.h"
@@ -267,6 +270,7 @@ public:
     PgResult(const PgResult&) = delete;
     PgResult& operator=(const PgResult&) = delete;
 
+    const PGresult* get() const { return r_; }
     int rows() const { return PQntuples(r_); }
     std::string Text(int row, int col) const {
         return std::string(PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col)));
@@ -387,16 +391,8 @@ std::vector<std::string> AncestorKeys(const TreePath& path) {
 }
 
 std::vector<NodeRow> SubtreeRows(Connection& c, const std::string& key) {
-    auto r = c.Query(
-        "SELECT path, kind, leaf, written_at FROM nodes WHERE path = $1 OR (path >= $2 AND path < $3)",
-        {key, key + "/", SubtreeEnd(key)});
-    std::vector<NodeRow> rows;
-    rows.reserve(static_cast<std::size_t>(r.rows()));
-    for (int i = 0; i < r.rows(); ++i) {
-        rows.push_back(
-            {r.Text(i, 0), static_cast<NodeKind>(r.Integer(i, 1)), r.Text(i, 2), r.OptionalInteger(i, 3)});
-    }
-    return rows;
+    constexpr auto kNoLimit = std::numeric_limits<std::int64_t>::max();
+    return NodeRowsOf(c.Query(kSubtreeRowsQuery, {key, key + "/", SubtreeEnd(key), std::to_string(kNoLimit)}).get());
 }
 
 // A tree write waiting for its group, as ludo_replace_subtrees takes it.
@@ -575,6 +571,10 @@ public:
 
     Result<std::vector<NodeRow>> ReadSubtree(const TreePath& path) override {
         return Guarded([&](Connection& c) { return SubtreeRows(c, PathKey(path)); });
+    }
+
+    LoopReaderFactory LoopReaders() override {
+        return [url = url_] { return OpenPostgresLoopReader(url); };
     }
 
     Result<std::optional<PaidRequest>> MovePaidRequest(const TreePath& requestPath,

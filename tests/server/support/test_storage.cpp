@@ -62,8 +62,9 @@ TestStorage::TestStorage(Backend backend) : backend_(backend) {
         schema_ = "t_" + service::RandomHex(8);
         PgAdmin("CREATE SCHEMA " + schema_);
         const std::string url = PgUrl();
-        location_ =
-            url + (url.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema_;
+        // Its connections carry the schema's name, so a test can cut them and no others.
+        location_ = url + (url.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema_ +
+                    "&application_name=" + schema_;
     }
 }
 
@@ -80,6 +81,12 @@ TestStorage::~TestStorage() {
 }
 
 std::unique_ptr<service::Storage> TestStorage::Open() const { return service::OpenStorage(location_); }
+
+void TestStorage::CutConnections() const {
+    if (backend_ != Backend::Postgres) return;
+    PgAdmin("DO $$ BEGIN PERFORM pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" +
+            schema_ + "'; END $$");
+}
 
 void TestStorage::ExecSql(const std::string& sql) const {
     if (backend_ == Backend::Postgres) return PgAdmin("SET search_path TO " + schema_ + "; " + sql);

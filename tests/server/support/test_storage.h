@@ -33,6 +33,8 @@ public:
     // Runs SQL straight on the backend's own database, past the storage code: e.g. to lay down a
     // schema from before a migration.
     void ExecSql(const std::string& sql) const;
+    // PostgreSQL ends every connection made to this database, as a restart would; nothing on SQLite.
+    void CutConnections() const;
 
 private:
     Backend backend_;
