@@ -48,9 +48,9 @@ struct HttpServer::Core {
           storagePool("ludo-storage", s.storageThreads, s.storageQueue),
           requestIdPrefix(service::RandomHex(4)) {
         // Storages reached over a socket read small subtrees on each loop's own connection.
-        auto open = s.inlineReadRows > 0 ? service.storage().LoopReaders() : nullptr;
-        for (auto& loop : loops) {
-            if (open) loopReads.push_back(std::make_unique<LoopReads>(loop->io, open));
+        const auto open = s.inlineReadRows > 0 ? service.storage().LoopReaders() : nullptr;
+        if (open) {
+            for (auto& loop : loops) loopReads.push_back(std::make_unique<LoopReads>(loop->io, open));
         }
     }
 
