@@ -114,7 +114,8 @@ TEST_P(HttpLoopReadsTest, AReadOnALostConnectionIsMadeAnotherWayAndTheLoopConnec
     std::vector<int> statuses;
     for (int i = 0; i < 20000 && (statuses.empty() || statuses.back() != 200); ++i)
         statuses.push_back(Status(target, auth_));
-    ASSERT_FALSE(statuses.empty());
+    ASSERT_GE(statuses.size(), 2u);
+    EXPECT_EQ(statuses.front(), 503) << "the first read after the loss went to the pool";
     EXPECT_EQ(statuses.back(), 200);
     for (const int status : statuses) EXPECT_TRUE(status == 200 || status == 503) << status;
 }

@@ -84,7 +84,8 @@ std::unique_ptr<service::Storage> TestStorage::Open() const { return service::Op
 
 void TestStorage::CutConnections() const {
     if (backend_ != Backend::Postgres) return;
-    PgAdmin("DO $$ BEGIN PERFORM pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" +
+    // Each ended before this returns: the timeout makes the call wait for it.
+    PgAdmin("DO $$ BEGIN PERFORM pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE application_name = '" +
             schema_ + "'; END $$");
 }
 
