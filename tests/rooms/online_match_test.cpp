@@ -145,13 +145,24 @@ protected:
         sqlite3_close(db);
     }
 
-    // A two-player room whose guest joined and then stood still, its match played to `events`.
-    std::string RoomWithAnIdleGuest(const std::vector<Account>& accounts, LudoClient& host, LudoClient& guest,
-                                    std::int64_t events) {
+    // A two-player room the host created and the guest joined; answers its code.
+    static std::string TwoSeatRoom(LudoClient& host, LudoClient& guest) {
         host.Send("room create 2");
         const std::string code = json::parse(host.ReadLine()).at("code");
         guest.Send("room join " + code);
         guest.ReadLine();
+        return code;
+    }
+
+    // What a client started again, still signed in, types to come back to the room.
+    static std::string Rejoin(const std::string& code) {
+        return "tap onlineButton\nwait 0.2\ntap onlineMatchButton\nroom join " + code;
+    }
+
+    // A two-player room whose guest joined and then stood still, its match played to `events`.
+    std::string RoomWithAnIdleGuest(const std::vector<Account>& accounts, LudoClient& host, LudoClient& guest,
+                                    std::int64_t events) {
+        const std::string code = TwoSeatRoom(host, guest);
         host.Send("room start\nroom follow\nstate");
         AwaitTheEnd(code, accounts[0], events);
         return code;
@@ -252,10 +263,7 @@ TEST_F(OnlineMatchTest, ATapOutOfTurnIsRefusedAndTheSeatsOwnTapIsTaken) {
     const std::vector<Account> accounts{MakeAccount("ann"), MakeAccount("bo")};
     auto host = SignedInClient(accounts[0]);
     auto guest = SignedInClient(accounts[1]);
-    host->Send("room create 2");
-    const std::string code = json::parse(host->ReadLine()).at("code");
-    guest->Send("room join " + code);
-    guest->ReadLine();
+    const std::string code = TwoSeatRoom(*host, *guest);
     // Only the host may start; the guest's try is refused by the referee.
     guest->Send("room start");
     const auto refusedStart = guest->ReadLine();
@@ -263,7 +271,7 @@ TEST_F(OnlineMatchTest, ATapOutOfTurnIsRefusedAndTheSeatsOwnTapIsTaken) {
     // The refusal ends the guest's script; it comes back signed in and joins again.
     guest = nullptr;
     guest = std::make_unique<LudoClient>(LUDO_BINARY, url(), dir_.path() / "client-bo");
-    guest->Send("tap onlineButton\nwait 0.2\ntap onlineMatchButton\nroom join " + code);
+    guest->Send(Rejoin(code));
     guest->ReadLine();
     host->Send("room start");
 
@@ -285,10 +293,7 @@ TEST_F(OnlineMatchTest, AClientKilledMidMatchRejoinsAndCatchesUp) {
     const std::vector<Account> accounts{MakeAccount("ann"), MakeAccount("bo")};
     auto host = SignedInClient(accounts[0]);
     auto guest = SignedInClient(accounts[1]);
-    host->Send("room create 2");
-    const std::string code = json::parse(host->ReadLine()).at("code");
-    guest->Send("room join " + code);
-    guest->ReadLine();
+    const std::string code = TwoSeatRoom(*host, *guest);
     host->Send("room start\nroom follow\nstate");
 
     // The guest is killed while it follows, the server's timer playing on without it.
@@ -299,7 +304,7 @@ TEST_F(OnlineMatchTest, AClientKilledMidMatchRejoinsAndCatchesUp) {
 
     // Back on the same account: the room's whole log brings the match to its end.
     auto back = std::make_unique<LudoClient>(LUDO_BINARY, url(), dir_.path() / "client-bo");
-    back->Send("tap onlineButton\nwait 0.2\ntap onlineMatchButton\nroom join " + code + "\nroom follow\nstate");
+    back->Send(Rejoin(code) + "\nroom follow\nstate");
     back->ReadLine();
     const auto rejoined = json::parse(back->ReadLine());
     const auto hostState = json::parse(host->ReadLine());

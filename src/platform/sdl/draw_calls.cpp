@@ -32,41 +32,31 @@ void DrawCalls::Mix(const void* data, std::size_t size) {
 void DrawCalls::SetClip(const SDL_Rect* clip) {
     Call c{clip ? Kind::Clip : Kind::NoClip};
     if (clip) c.rect = *clip;
-    Mix(c.kind);
-    Mix(c.rect);
-    calls_.push_back(c);
+    Keep(c, c.rect);
 }
 
 void DrawCalls::SetBlend(SDL_BlendMode mode) {
     Call c{Kind::Blend};
     c.blend = mode;
-    Mix(c.kind);
-    Mix(mode);
-    calls_.push_back(c);
+    Keep(c, mode);
 }
 
 void DrawCalls::SetColor(SDL_Color color) {
     Call c{Kind::Color};
     c.color = color;
-    Mix(c.kind);
-    Mix(color);
-    calls_.push_back(c);
+    Keep(c, color);
 }
 
 void DrawCalls::FillRect(const SDL_Rect& rect) {
     Call c{Kind::FillRect};
     c.rect = rect;
-    Mix(c.kind);
-    Mix(rect);
-    calls_.push_back(c);
+    Keep(c, rect);
 }
 
 void DrawCalls::FillRectF(const SDL_FRect& rect) {
     Call c{Kind::FillRectF};
     c.frect = rect;
-    Mix(c.kind);
-    Mix(rect);
-    calls_.push_back(c);
+    Keep(c, rect);
 }
 
 void DrawCalls::Vertices(const std::vector<SDL_Vertex>& vertices) {
@@ -97,11 +87,7 @@ void DrawCalls::Copy(SDL_Texture* texture, std::uint64_t serial, const SDL_Rect&
     c.texture = texture;
     c.src = src;
     c.rect = dst;
-    Mix(c.kind);
-    Mix(serial);
-    Mix(src);
-    Mix(dst);
-    calls_.push_back(c);
+    Keep(c, serial, src, dst);
 }
 
 void DrawCalls::CopyRotated(SDL_Texture* texture, std::uint64_t serial, const SDL_FRect& dst, double degrees,
@@ -111,12 +97,7 @@ void DrawCalls::CopyRotated(SDL_Texture* texture, std::uint64_t serial, const SD
     c.frect = dst;
     c.degrees = degrees;
     c.pivot = pivot;
-    Mix(c.kind);
-    Mix(serial);
-    Mix(dst);
-    Mix(degrees);
-    Mix(pivot);
-    calls_.push_back(c);
+    Keep(c, serial, dst, degrees, pivot);
 }
 
 void DrawCalls::Run(SDL_Renderer* renderer) {

@@ -58,6 +58,13 @@ private:
     void Mix(const T& value) {
         Mix(&value, sizeof(T));
     }
+    // Keeps the call, its kind and `drawn` (what decides its pixels) mixed into the key.
+    template <class... T>
+    void Keep(const Call& c, const T&... drawn) {
+        Mix(c.kind);
+        (Mix(drawn), ...);
+        calls_.push_back(c);
+    }
 
     std::vector<Call> calls_;
     std::vector<SDL_Vertex> vertices_;

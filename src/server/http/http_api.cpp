@@ -231,22 +231,29 @@ HttpResponse HttpApi::Handle(const HttpRequest& req, const RequestContext& conte
     return res;
 }
 
+Result<std::optional<HttpApi::SmallRead>> HttpApi::SmallReadOf(const HttpRequest& req) {
+    if (req.method() != http::verb::get || !req.target().starts_with(kDataPrefix))
+        return std::optional<SmallRead>();
+    auto decoded = DecodedPath(req.target());
+    if (!decoded) return decoded.error();
+    if (!IsDataPath(decoded.value())) return std::optional<SmallRead>();
+    auto who = PrincipalOf(req);
+    if (!who) return who.error();
+    return std::optional(SmallRead{std::move(who.value()), DataTreePath(decoded.value())});
+}
+
 std::optional<HttpResponse> HttpApi::HandleSmallRead(const HttpRequest& req, const RequestContext& context,
                                                      std::size_t maxRows) {
-    if (!service_.storage().ReadsAreLocal() || req.method() != http::verb::get ||
-        !req.target().starts_with(kDataPrefix))
-        return std::nullopt;
+    if (!service_.storage().ReadsAreLocal()) return std::nullopt;
     bool elsewhere = false;
     auto res = Answer(context, [&]() -> Result<json> {
-        auto decoded = DecodedPath(req.target());
-        if (!decoded) return decoded.error();
-        if (!IsDataPath(decoded.value())) {
+        auto read = SmallReadOf(req);
+        if (!read) return read.error();
+        if (!read.value()) {
             elsewhere = true;
             return json();
         }
-        auto who = PrincipalOf(req);
-        if (!who) return who.error();
-        auto value = service_.tree().GetSmall(*who, DataTreePath(decoded.value()), maxRows);
+        auto value = service_.tree().GetSmall(read.value()->who, read.value()->path, maxRows);
         if (!value) return value.error();
         if (!value.value()) {
             elsewhere = true;
@@ -260,14 +267,11 @@ std::optional<HttpResponse> HttpApi::HandleSmallRead(const HttpRequest& req, con
 
 bool HttpApi::StartSmallRead(const HttpRequest& req, const RequestContext& context, std::size_t maxRows,
                              const SmallReader& read, std::function<void(std::optional<HttpResponse>)> done) {
-    if (req.method() != http::verb::get || !req.target().starts_with(kDataPrefix)) return false;
     try {
-        auto decoded = DecodedPath(req.target());
-        if (!decoded || !IsDataPath(decoded.value())) return false;
-        auto who = PrincipalOf(req);
-        if (!who) return false;
-        auto path = DataTreePath(decoded.value());
-        if (!service::TreeService::CheckRead(*who, path)) return false;
+        auto target = SmallReadOf(req);
+        if (!target || !target.value()) return false;  // its lane answers a refusal
+        const auto path = target.value()->path;
+        if (!service::TreeService::CheckRead(target.value()->who, path)) return false;
         return read(path, maxRows, [this, context, path, done = std::move(done)](Result<service::SmallSubtree> rows) {
             if (rows && !rows.value()) return done(std::nullopt);
             done(Answer(context, [&]() -> Result<json> {

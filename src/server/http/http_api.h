@@ -44,6 +44,12 @@ public:
     void StopWaiting() { service_.rooms().StopWaiting(); }
 
 private:
+    // Who reads which node, for a GET of the data tree; nothing for any other request.
+    struct SmallRead {
+        service::Principal who;
+        service::TreePath path;
+    };
+    service::Result<std::optional<SmallRead>> SmallReadOf(const HttpRequest& req);
     service::Result<nlohmann::json> Route(const HttpRequest& req, const RequestContext& context);
     template <class Fn>
     HttpResponse Answer(const RequestContext& context, Fn&& route);
