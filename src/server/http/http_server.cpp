@@ -458,7 +458,8 @@ int HttpServer::Listen(const std::string& host, int port) {
 }
 
 void HttpServer::Start() {
-    for (auto& loop : core_->loops) core_->threads.emplace_back([io = &loop->io] { io->run(); });
+    for (std::size_t i = 0; i < core_->loops.size(); ++i)
+        core_->threads.emplace_back([io = &core_->loops[i]->io, reads = core_->ReadsOf(i)] { RunLoop(*io, reads); });
 }
 
 void HttpServer::Run() {

@@ -9,6 +9,8 @@ namespace {
 
 constexpr auto kGatherTime = std::chrono::milliseconds(10);
 constexpr std::size_t kBatchLines = 4096;
+// A burst's buffer is not kept beyond this.
+constexpr std::size_t kKeptBytes = 1 << 20;
 
 }  // namespace
 
@@ -25,49 +27,51 @@ LogWriter::~LogWriter() {
     thread_.join();
 }
 
-void LogWriter::Write(std::string line) {
+void LogWriter::Write(std::string_view line) {
     bool wasEmpty = false;
     bool full = false;
     {
         std::lock_guard lock(mutex_);
-        if (queue_.size() >= maxQueued_) {
+        if (queuedLines_ >= maxQueued_) {
             ++dropped_;
             return;
         }
-        wasEmpty = queue_.empty();
-        queue_.push_back(std::move(line));
-        full = queue_.size() == kBatchLines;
+        wasEmpty = queuedLines_ == 0;
+        queued_.append(line);
+        queued_.push_back('\n');
+        full = ++queuedLines_ == kBatchLines;
     }
     // Otherwise the writer is busy, or gathering, and will find the line.
     if (wasEmpty || full) wake_.notify_one();
 }
 
 void LogWriter::Drain() {
-    std::deque<std::string> batch;
+    std::string batch;  // swapped with the queue's, so both keep their capacity
     for (;;) {
         std::size_t dropped = 0;
         bool stopping = false;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            wake_.wait(lock, [&] { return stopping_ || queuedLines_ > 0; });
             // Lines come in bursts under load: a moment's wait gathers them into one write and
             // spares the request threads a wake-up per line.
-            wake_.wait_for(lock, kGatherTime, [&] { return stopping_ || queue_.size() >= kBatchLines; });
-            batch.swap(queue_);
+            wake_.wait_for(lock, kGatherTime, [&] { return stopping_ || queuedLines_ >= kBatchLines; });
+            batch.swap(queued_);
+            queuedLines_ = 0;
             std::swap(dropped, dropped_);
             stopping = stopping_;
         }
-        if (dropped > 0)
-            batch.push_back(MessageLogLine("warning", std::to_string(dropped) + " log lines dropped"));
-        for (const auto& line : batch) {
-            std::fwrite(line.data(), 1, line.size(), out_);
-            std::fputc('\n', out_);
+        if (dropped > 0) {
+            batch += MessageLogLine("warning", std::to_string(dropped) + " log lines dropped");
+            batch.push_back('\n');
         }
+        std::fwrite(batch.data(), 1, batch.size(), out_);
         std::fflush(out_);
         batch.clear();
+        if (batch.capacity() > kKeptBytes) batch.shrink_to_fit();
         if (stopping) {
             std::lock_guard lock(mutex_);
-            if (queue_.empty()) return;
+            if (queuedLines_ == 0) return;
         }
     }
 }

@@ -17,6 +17,10 @@ namespace {
 // Meanwhile the loop's reads go to the read threads.
 constexpr auto kRetryAfter = std::chrono::seconds(1);
 
+// How long a loop polls for answers with nothing else arriving before it sleeps: an answer
+// this late is not worth a core's time.
+constexpr auto kPollFor = std::chrono::microseconds(20);
+
 // Null when the database is out of reach for now.
 std::unique_ptr<service::LoopReader> TryOpen(const service::Storage::LoopReaderFactory& open) {
     try {
@@ -115,6 +119,19 @@ void LoopReads::Drop() {
     socket_.reset();
     reader_.reset();  // answers every read still waiting with nothing: they are read another way
     Connect();
+}
+
+void RunLoop(net::io_context& io, const LoopReads* reads) {
+    using Clock = std::chrono::steady_clock;
+    auto progress = Clock::now();
+    while (!io.stopped()) {
+        if (reads && reads->Expecting() && Clock::now() - progress < kPollFor) {
+            if (io.poll() > 0) progress = Clock::now();
+            continue;
+        }
+        if (io.run_one() == 0) return;
+        progress = Clock::now();
+    }
 }
 
 }  // namespace ludo::server

@@ -31,6 +31,9 @@ public:
     // opened again.
     void Stop();
 
+    // Reads are out to the database and the loop waits for their answers.
+    bool Expecting() const { return awaitingRead_; }
+
 private:
     struct Link;  // what a connecting thread may still reach once this is gone
 
@@ -53,5 +56,9 @@ private:
     bool awaitingWrite_ = false;
     bool stopping_ = false;
 };
+
+// Runs the loop until it stops. While its reads are out, the thread polls instead of sleeping:
+// their answers are due within microseconds, sooner than a sleeping thread is woken for them.
+void RunLoop(boost::asio::io_context& io, const LoopReads* reads);
 
 }  // namespace ludo::server
