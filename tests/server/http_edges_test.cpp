@@ -150,6 +150,30 @@ TEST_F(HttpEdgesTest, AWholeRequestHasOneDeadlineHoweverSlowlyItTrickles) {
     EXPECT_TRUE(closed || c.ClosedByPeer(2));
 }
 
+// Each phase of a connection has its own deadline, whichever was set before it: an idle
+// connection closes at the idle deadline even when a longer one came before, and the time an
+// answer takes counts against none.
+TEST_F(HttpEdgesTest, EachPhaseOfAConnectionKeepsItsOwnDeadline) {
+    auto http = testing::TestHttpSettings();
+    http.requestDeadline = std::chrono::milliseconds(200);
+    http.keepAliveIdle = std::chrono::milliseconds(100);
+    auto settings = testing::TestServiceSettings();
+    settings.passwordCost.opsLimit = 100;  // a sign-up's hash outlasts the request deadline
+    StartServer(http, settings);
+
+    RawConnection c(server_->port());
+    const std::string body = json{{"email", "slow@example.com"}, {"password", "password1"}}.dump();
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(c.Send("POST /v1/accounts/signup HTTP/1.1\r\nHost: t\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n" + body));
+    EXPECT_TRUE(c.ReadAnswer().starts_with("HTTP/1.1 200"));
+    EXPECT_GT(std::chrono::steady_clock::now() - started, http.requestDeadline) << "the hash was too quick to show it";
+
+    ASSERT_TRUE(c.Send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n"));
+    EXPECT_TRUE(c.ReadAnswer().starts_with("HTTP/1.1 200")) << "still open after the long answer";
+    EXPECT_TRUE(c.ClosedByPeer(2)) << "closed once idle past its idle deadline";
+}
+
 TEST_F(HttpEdgesTest, ConnectionsAreCappedPerAddress) {
     auto http = testing::TestHttpSettings();
     http.maxConnectionsPerAddress = 4;

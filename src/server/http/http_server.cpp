@@ -25,6 +25,7 @@ namespace {
 namespace net = boost::asio;
 namespace beast = boost::beast;
 using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
 using service::ErrorCode;
 using service::MakeError;
 
@@ -137,13 +138,14 @@ namespace {
 bool EndsConnectionQuietly(const beast::error_code& ec) {
     return ec == http::error::end_of_stream || ec == http::error::partial_message ||
            ec == beast::error::timeout || ec == net::error::eof || ec == net::error::operation_aborted ||
-           ec == net::error::connection_reset || ec == net::error::broken_pipe;
+           ec == net::error::connection_reset || ec == net::error::broken_pipe ||
+           ec == net::error::bad_descriptor;  // closed at its deadline between two reads
 }
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, HttpServer::Core& core, LoopReads* reads, std::string peer)
-        : stream_(std::move(socket)), core_(core), reads_(reads), peer_(std::move(peer)) {}
+        : socket_(std::move(socket)), timer_(socket_.get_executor()), core_(core), reads_(reads), peer_(std::move(peer)) {}
     ~Session() { core_.Release(peer_, this); }
 
     void Start() { AwaitRequest(); }
@@ -151,8 +153,9 @@ public:
     // From any thread, at shutdown: a connection between requests is closed, one in the middle
     // of a request is left to finish it.
     void CloseIfIdle() {
-        net::post(stream_.get_executor(), [self = shared_from_this()] {
-            if (self->idle_) self->stream_.cancel();
+        net::post(socket_.get_executor(), [self = shared_from_this()] {
+            beast::error_code ignored;
+            if (self->idle_) self->socket_.cancel(ignored);
         });
     }
 
@@ -162,8 +165,8 @@ private:
         if (core_.stopping) return Close();
         if (buffer_.size() > 0) return ReadHead();  // the client sent its next request already
         buffer_.shrink_to_fit();                    // an idle connection keeps no buffer
-        stream_.expires_after(core_.settings.keepAliveIdle);
-        stream_.async_read_some(buffer_.prepare(kFirstReadBytes),
+        SetDeadline(core_.settings.keepAliveIdle);
+        socket_.async_read_some(buffer_.prepare(kFirstReadBytes),
                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                     self->buffer_.commit(n);
                                     if (ec) return self->Close();
@@ -177,8 +180,8 @@ private:
         parser_->header_limit(static_cast<std::uint32_t>(core_.settings.maxHeaderBytes));
         parser_->body_limit(core_.settings.maxBodyBytes);
         // One deadline for the whole head and body: a client that trickles bytes gains nothing.
-        stream_.expires_after(core_.settings.requestDeadline);
-        http::async_read_header(stream_, buffer_, *parser_,
+        SetDeadline(core_.settings.requestDeadline);
+        http::async_read_header(socket_, buffer_, *parser_,
                                 [self = shared_from_this()](beast::error_code ec, std::size_t) {
                                     if (ec) return self->FailRead(ec);
                                     self->CheckHead();
@@ -207,7 +210,7 @@ private:
         }
         if (parser_->is_done()) return Dispatch();
         if (beast::iequals(head[http::field::expect], "100-continue")) {
-            return net::async_write(stream_, net::buffer(kContinue),
+            return net::async_write(socket_, net::buffer(kContinue),
                                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
                                         if (ec) return self->Close();
                                         self->ReadBody();
@@ -217,7 +220,7 @@ private:
     }
 
     void ReadBody() {
-        http::async_read(stream_, buffer_, *parser_,
+        http::async_read(socket_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
                              if (ec) return self->FailRead(ec);
                              self->Dispatch();
@@ -242,6 +245,7 @@ private:
     void Dispatch() {
         auto req = std::make_shared<HttpRequest>(parser_->release());
         parser_.reset();
+        deadline_ = Clock::time_point::max();  // however long the answer takes
         RequestContext context{ClientAddress(peer_, (*req)["X-Forwarded-For"], core_.settings.trustedProxies),
                                core_.NewRequestId()};
         started_ = std::chrono::steady_clock::now();
@@ -271,7 +275,7 @@ private:
         const bool queued = pool.TrySubmit([self = shared_from_this(), req, context] {
             auto respond = [self, req, context](HttpResponse answer) {
                 auto res = std::make_shared<HttpResponse>(std::move(answer));
-                net::post(self->stream_.get_executor(),
+                net::post(self->socket_.get_executor(),
                           [self, req, context, res] { self->Respond(*req, context, std::move(*res)); });
             };
             self->core_.api.HandleAsync(*req, context, std::move(respond), [&core = self->core_](auto job) {
@@ -324,8 +328,8 @@ private:
     void Write(HttpResponse res, bool lingerAfter) {
         response_ = std::make_shared<HttpResponse>(std::move(res));
         response_->prepare_payload();
-        stream_.expires_after(core_.settings.writeDeadline);
-        http::async_write(stream_, *response_,
+        SetDeadline(core_.settings.writeDeadline);
+        http::async_write(socket_, *response_,
                           [self = shared_from_this(), lingerAfter](beast::error_code ec, std::size_t) {
                               const bool keepAlive = self->response_->keep_alive();
                               self->response_.reset();
@@ -338,14 +342,14 @@ private:
 
     void Linger() {
         beast::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
         buffer_.clear();
-        stream_.expires_after(kLingerTime);
+        SetDeadline(kLingerTime);
         Drain();
     }
 
     void Drain() {
-        stream_.async_read_some(buffer_.prepare(kFirstReadBytes),
+        socket_.async_read_some(buffer_.prepare(kFirstReadBytes),
                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                     self->lingered_ += n;
                                     self->buffer_.clear();
@@ -356,13 +360,42 @@ private:
 
     void Close() {
         beast::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-        stream_.close();
+        socket_.shutdown(tcp::socket::shutdown_both, ignored);
+        socket_.close(ignored);
+        timer_.cancel();
+    }
+
+    // The connection is closed once `within` has passed, unless another deadline is set first.
+    // The timer is moved only to fire sooner: a later deadline is found when it fires, so a busy
+    // connection costs the timer queue nothing per request.
+    void SetDeadline(Clock::duration within) {
+        deadline_ = Clock::now() + within;
+        if (!timerArmed_ || timer_.expiry() > deadline_) ArmTimer();
+    }
+
+    void ArmTimer() {
+        timerArmed_ = true;
+        timer_.expires_at(deadline_);
+        timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+            auto self = weak.lock();
+            if (ec || !self) return;  // moved, or the connection is gone
+            self->timerArmed_ = false;
+            if (Clock::now() < self->deadline_) {
+                if (self->deadline_ != Clock::time_point::max()) self->ArmTimer();
+                return;
+            }
+            // What waits on the socket ends as aborted, and closes the connection.
+            beast::error_code ignored;
+            self->socket_.close(ignored);
+        });
     }
 
     static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
-    beast::tcp_stream stream_;
+    tcp::socket socket_;
+    net::steady_timer timer_;
+    Clock::time_point deadline_ = Clock::time_point::max();
+    bool timerArmed_ = false;
     HttpServer::Core& core_;
     LoopReads* reads_;  // its loop's, when the storage reads that way
     std::string peer_;
