@@ -17,9 +17,10 @@ namespace {
 // Meanwhile the loop's reads go to the read threads.
 constexpr auto kRetryAfter = std::chrono::seconds(1);
 
-// How long a loop polls for answers with nothing else arriving before it sleeps: an answer
-// this late is not worth a core's time.
-constexpr auto kPollFor = std::chrono::microseconds(20);
+// How long a loop polls for answers, with nothing else arriving, before it sleeps. Answers come
+// within tens of microseconds, a few later when the machine is busy; one this late means the
+// database is slow, and a core is worth more than the wait.
+constexpr auto kPollFor = std::chrono::microseconds(200);
 
 // Null when the database is out of reach for now.
 std::unique_ptr<service::LoopReader> TryOpen(const service::Storage::LoopReaderFactory& open) {
