@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,20 @@ TEST(RequestLogLine, IsTheJsonObjectOfItsFields) {
         if (!c.requestId.empty()) expected["request_id"] = c.requestId;
         EXPECT_EQ(line, expected.dump(-1, ' ', false, json::error_handler_t::replace));
         EXPECT_EQ(entry.value("time", "").size(), std::string("2026-12-23T14:06:51.395Z").size());
+    }
+}
+
+// The time is the clock's, in UTC, however often a thread asks within one second.
+TEST(UtcTimestamp, ReadsAsTheClocksTime) {
+    for (int i = 0; i < 3; ++i) {
+        const auto before = std::chrono::system_clock::now();
+        const std::string stamp = UtcTimestamp();
+        std::tm tm{};
+        ASSERT_NE(strptime(stamp.c_str(), "%Y-%m-%dT%H:%M:%S", &tm), nullptr) << stamp;
+        const auto read = std::chrono::system_clock::from_time_t(timegm(&tm)) +
+                          std::chrono::milliseconds(std::stoi(stamp.substr(20, 3)));
+        EXPECT_LE(std::chrono::abs(read - before), std::chrono::milliseconds(5)) << stamp;
+        EXPECT_EQ(stamp.back(), 'Z');
     }
 }
 

@@ -19,12 +19,18 @@ std::string UtcTimestamp() {
     const auto seconds = std::chrono::system_clock::to_time_t(now);
     const auto millis =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm tm{};
-    gmtime_r(&seconds, &tm);
-    char buffer[40];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &tm);
+    // gmtime_r takes glibc's process-wide time zone lock, and every request logs its time: each
+    // thread formats a second once.
+    thread_local std::time_t formattedSecond = -1;
+    thread_local char formatted[40];
+    if (seconds != formattedSecond) {
+        std::tm tm{};
+        gmtime_r(&seconds, &tm);
+        std::strftime(formatted, sizeof formatted, "%Y-%m-%dT%H:%M:%S", &tm);
+        formattedSecond = seconds;
+    }
     char out[48];
-    std::snprintf(out, sizeof out, "%s.%03dZ", buffer, static_cast<int>(millis));
+    std::snprintf(out, sizeof out, "%s.%03dZ", formatted, static_cast<int>(millis));
     return out;
 }
 
