@@ -167,7 +167,8 @@ TEST_F(HttpEdgesTest, EachPhaseOfAConnectionKeepsItsOwnDeadline) {
     ASSERT_TRUE(c.Send("POST /v1/accounts/signup HTTP/1.1\r\nHost: t\r\nContent-Length: " +
                        std::to_string(body.size()) + "\r\n\r\n" + body));
     EXPECT_TRUE(c.ReadAnswer().starts_with("HTTP/1.1 200"));
-    EXPECT_GT(std::chrono::steady_clock::now() - started, http.requestDeadline) << "the hash was too quick to show it";
+    EXPECT_GT(std::chrono::steady_clock::now() - started, http.requestDeadline)
+        << "the hash was too quick to show it";
 
     ASSERT_TRUE(c.Send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n"));
     EXPECT_TRUE(c.ReadAnswer().starts_with("HTTP/1.1 200")) << "still open after the long answer";

@@ -137,7 +137,7 @@ namespace {
 
 bool EndsConnectionQuietly(const beast::error_code& ec) {
     return ec == http::error::end_of_stream || ec == http::error::partial_message ||
-           ec == beast::error::timeout || ec == net::error::eof || ec == net::error::operation_aborted ||
+           ec == net::error::eof || ec == net::error::operation_aborted ||
            ec == net::error::connection_reset || ec == net::error::broken_pipe ||
            ec == net::error::bad_descriptor;  // closed at its deadline between two reads
 }
@@ -145,7 +145,11 @@ bool EndsConnectionQuietly(const beast::error_code& ec) {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, HttpServer::Core& core, LoopReads* reads, std::string peer)
-        : socket_(std::move(socket)), timer_(socket_.get_executor()), core_(core), reads_(reads), peer_(std::move(peer)) {}
+        : socket_(std::move(socket)),
+          timer_(socket_.get_executor()),
+          core_(core),
+          reads_(reads),
+          peer_(std::move(peer)) {}
     ~Session() { core_.Release(peer_, this); }
 
     void Start() { AwaitRequest(); }
@@ -492,7 +496,8 @@ int HttpServer::Listen(const std::string& host, int port) {
 
 void HttpServer::Start() {
     for (std::size_t i = 0; i < core_->loops.size(); ++i)
-        core_->threads.emplace_back([io = &core_->loops[i]->io, reads = core_->ReadsOf(i)] { RunLoop(*io, reads); });
+        core_->threads.emplace_back(
+            [io = &core_->loops[i]->io, reads = core_->ReadsOf(i)] { RunLoop(*io, reads); });
 }
 
 void HttpServer::Run() {
