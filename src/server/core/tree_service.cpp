@@ -32,7 +32,8 @@ Result<std::optional<nlohmann::json>> TreeService::GetSmall(const Principal& who
     return SmallValue(path, storage_.ReadSmallSubtree(path, maxRows));
 }
 
-Result<std::optional<nlohmann::json>> TreeService::SmallValue(const TreePath& path, const Result<SmallSubtree>& rows) {
+Result<std::optional<nlohmann::json>> TreeService::SmallValue(const TreePath& path,
+                                                              const Result<SmallSubtree>& rows) {
     if (!rows) return rows.error();
     if (!rows.value()) return std::optional<nlohmann::json>();
     return std::optional(AssembleValue(PathKey(path), *rows.value()));

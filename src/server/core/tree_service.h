@@ -29,12 +29,12 @@ public:
     // GetSmall in two halves, for a read made another way (a LoopReader's): whether `who` may
     // make it, and the value from what it read.
     static Status CheckRead(const Principal& who, const TreePath& path);
-    static Result<std::optional<nlohmann::json>> SmallValue(const TreePath& path, const Result<SmallSubtree>& rows);
+    static Result<std::optional<nlohmann::json>> SmallValue(const TreePath& path,
+                                                            const Result<SmallSubtree>& rows);
     // Replaces the value at `path` and everything below it by the JSON text; null deletes.
     Status Set(const Principal& who, const TreePath& path, std::string_view jsonText);
 
 private:
-
     Storage& storage_;
     const Clock& clock_;
     std::size_t maxValueBytes_;

@@ -2,9 +2,9 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
-#include <algorithm>
 #include <optional>
 #include <unordered_map>
 #include <stdexcept>

@@ -102,6 +102,12 @@ void Migrate(Connection& c) {
     c.Exec("CREATE INDEX IF NOT EXISTS rooms_by_last_event ON rooms(last_event_ms)");
 }
 
+// Binds the subtree at `key` as every statement on one takes it: ?1 the key, ?2 the key and "/",
+// ?3 the end of its range.
+Statement& BindSubtree(Statement& s, const std::string& key) {
+    return s.Bind(1, key).Bind(2, key + "/").Bind(3, SubtreeEnd(key));
+}
+
 // At most `maxRows` rows when given (SQLite reads a negative limit as none). Every statement on a
 // subtree takes one range of the key, filtered: written as "= ?1 OR a range" it would be two
 // searches merged through a temporary table, built and dropped every time.
@@ -109,12 +115,22 @@ std::vector<NodeRow> SubtreeRows(Connection& c, const std::string& key,
                                  std::optional<std::size_t> maxRows = std::nullopt) {
     auto s = c.Prepare(
         "SELECT path, kind, leaf, written_at FROM nodes WHERE path >= ?1 AND path < ?3 AND (path = ?1 OR path >= ?2) LIMIT ?4");
-    s.Bind(1, key).Bind(2, key + "/").Bind(3, SubtreeEnd(key));
+    BindSubtree(s, key);
     s.Bind(4, maxRows ? static_cast<std::int64_t>(*maxRows) : std::int64_t{-1});
     std::vector<NodeRow> rows;
     while (s.Step())
         rows.push_back({s.Text(0), static_cast<NodeKind>(s.Integer(1)), s.Text(2), s.OptionalInteger(3)});
     return rows;
+}
+
+// Deletes the subtree at `key`; answers the bytes its rows held.
+std::int64_t DeleteSubtree(Connection& c, const std::string& key) {
+    auto del = c.Prepare(R"sql(DELETE FROM nodes WHERE path >= ?1 AND path < ?3 AND (path = ?1 OR path >= ?2)
+                         RETURNING length(CAST(path AS BLOB)) + length(CAST(leaf AS BLOB)))sql");
+    BindSubtree(del, key);
+    std::int64_t removed = 0;
+    while (del.Step()) removed += del.Integer(0);
+    return removed;
 }
 
 AccountRecord ReadAccount(const Statement& s) {
@@ -291,13 +307,7 @@ public:
                 }
                 used = AreaUsage(c, owner->areaKey);
             }
-            std::int64_t removed = 0;
-            {
-                auto del = c.Prepare(R"sql(DELETE FROM nodes WHERE path >= ?1 AND path < ?3 AND (path = ?1 OR path >= ?2)
-                                   RETURNING length(CAST(path AS BLOB)) + length(CAST(leaf AS BLOB)))sql");
-                del.Bind(1, key).Bind(2, key + "/").Bind(3, SubtreeEnd(key));
-                while (del.Step()) removed += del.Integer(0);
-            }
+            std::int64_t removed = DeleteSubtree(c, key);
             TreePath ancestor;
             for (std::size_t i = 0; i + 1 < path.size(); ++i) {
                 ancestor.push_back(path[i]);
@@ -370,11 +380,7 @@ public:
             const bool inArea = requestPath.size() >= 2;
             const auto area = inArea ? PathKey({requestPath[0], requestPath[1]}) : std::string();
             const std::int64_t used = inArea ? AreaUsage(c, area) : 0;
-            std::int64_t removed = 0;
-            auto del = c.Prepare(R"sql(DELETE FROM nodes WHERE path >= ?1 AND path < ?3 AND (path = ?1 OR path >= ?2)
-                                 RETURNING length(CAST(path AS BLOB)) + length(CAST(leaf AS BLOB)))sql");
-            del.Bind(1, key).Bind(2, key + "/").Bind(3, SubtreeEnd(key));
-            while (del.Step()) removed += del.Integer(0);
+            const std::int64_t removed = DeleteSubtree(c, key);
             if (inArea) {
                 c.Prepare("INSERT OR REPLACE INTO area_usage(area, bytes) VALUES(?1, ?2)")
                     .Bind(1, area)
@@ -521,7 +527,7 @@ private:
         auto counted =
             c.Prepare(R"sql(SELECT COALESCE(SUM(length(CAST(path AS BLOB)) + length(CAST(leaf AS BLOB))), 0)
                                    FROM nodes WHERE path >= ?1 AND path < ?3 AND (path = ?1 OR path >= ?2))sql");
-        counted.Bind(1, area).Bind(2, area + "/").Bind(3, SubtreeEnd(area)).Step();
+        BindSubtree(counted, area).Step();
         return counted.Integer(0);
     }
 
