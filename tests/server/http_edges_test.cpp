@@ -191,6 +191,85 @@ TEST_F(HttpEdgesTest, ConnectionsAreCappedPerAddress) {
     EXPECT_TRUE(HealthAnswers(5)) << "other addresses are still served";
 }
 
+// Behind a trusted proxy every client's connections arrive from the proxy's one address: they
+// are counted by the address it forwards, so one client's long polls shut out nobody else.
+TEST_F(HttpEdgesTest, BehindATrustedProxyEachClientHasItsOwnConnectionCap) {
+    auto http = testing::TestHttpSettings();
+    http.maxConnectionsPerAddress = 4;
+    http.trustedProxies = {"127.0.0.5"};
+    StartServer(http);
+    const auto [user, token] = SignUp("waiter@example.com");
+    auto created = server_->Client().Post("/v1/rooms", {{"Authorization", "Bearer " + token}},
+                                          R"({"players": 2})", "application/json");
+    ASSERT_TRUE(created && created->status == 201);
+    const std::string code = json::parse(created->body)["code"];
+    const auto viaProxy = [](const std::string& path, const std::string& client, const std::string& bearer) {
+        return "GET " + path + " HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer " + bearer +
+               "\r\nX-Forwarded-For: " + client + "\r\n\r\n";
+    };
+    const std::string waiter = "198.51.100.7";
+    std::vector<std::unique_ptr<RawConnection>> polls;
+    for (int i = 0; i < 4; ++i) {
+        polls.push_back(std::make_unique<RawConnection>(server_->port(), "127.0.0.5"));
+        ASSERT_TRUE(polls.back()->Send(viaProxy("/v1/rooms/" + code + "/events?after=2&wait=25", waiter, token)));
+    }
+    auto& rooms = server_->service().rooms();
+    while (rooms.waiting() < 4) std::this_thread::yield();
+
+    RawConnection other(server_->port(), "127.0.0.5");
+    ASSERT_TRUE(other.Send(viaProxy("/health", "198.51.100.8", token)));
+    EXPECT_TRUE(other.ReadAnswer().starts_with("HTTP/1.1 200")) << "another player behind the proxy is served";
+
+    RawConnection fifth(server_->port(), "127.0.0.5");
+    ASSERT_TRUE(fifth.Send(viaProxy("/health", waiter, token)));
+    const auto refused = fifth.ReadAnswer();
+    EXPECT_TRUE(refused.starts_with("HTTP/1.1 429")) << refused.substr(0, 300);
+    EXPECT_NE(refused.find("\"code\":100"), std::string::npos) << refused.substr(0, 300);
+    EXPECT_NE(refused.find("Retry-After: "), std::string::npos) << refused.substr(0, 300);
+    EXPECT_TRUE(fifth.ClosedByPeer(5));
+    EXPECT_EQ(rooms.waiting(), 4u) << "the player's own polls go on";
+
+    // An answered poll gives its share back at once, on the same connection or a new one.
+    const auto [guest, guestToken] = SignUp("guest@example.com");
+    auto joined = server_->Client().Post(("/v1/rooms/" + code + "/join").c_str(),
+                                         {{"Authorization", "Bearer " + guestToken}}, "", "application/json");
+    ASSERT_TRUE(joined && joined->status == 200);
+    for (auto& poll : polls) EXPECT_TRUE(poll->ReadAnswer().starts_with("HTTP/1.1 200"));
+    RawConnection again(server_->port(), "127.0.0.5");
+    ASSERT_TRUE(again.Send(viaProxy("/health", waiter, token)));
+    EXPECT_TRUE(again.ReadAnswer().starts_with("HTTP/1.1 200"));
+}
+
+TEST_F(HttpEdgesTest, ATrustedProxyHasAHigherCapOfItsOwn) {
+    auto http = testing::TestHttpSettings();
+    http.maxConnectionsPerAddress = 2;
+    http.maxConnectionsPerProxy = 6;
+    http.trustedProxies = {"127.0.0.5"};
+    StartServer(http);
+    const auto health = [](const std::string& client) {
+        return "GET /health HTTP/1.1\r\nHost: t\r\nX-Forwarded-For: " + client + "\r\n\r\n";
+    };
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 6; ++i) {
+        held.push_back(std::make_unique<RawConnection>(server_->port(), "127.0.0.5"));
+        ASSERT_TRUE(held.back()->Send(health("198.51.100." + std::to_string(i % 2))));
+        ASSERT_TRUE(held.back()->ReadAnswer().starts_with("HTTP/1.1 200")) << "connection " << i;
+    }
+    RawConnection seventh(server_->port(), "127.0.0.5");
+    seventh.Send(health("198.51.100.9"));
+    EXPECT_TRUE(seventh.ClosedByPeer(5)) << "past the proxy's own cap, closed unanswered";
+
+    std::vector<std::unique_ptr<RawConnection>> direct;
+    for (int i = 0; i < 2; ++i) {
+        direct.push_back(std::make_unique<RawConnection>(server_->port(), "127.0.0.6"));
+        ASSERT_TRUE(direct.back()->Send(health("198.51.100.10")));
+        EXPECT_TRUE(direct.back()->ReadAnswer().starts_with("HTTP/1.1 200"));
+    }
+    RawConnection third(server_->port(), "127.0.0.6");
+    third.Send(health("198.51.100.11"));
+    EXPECT_TRUE(third.ClosedByPeer(5)) << "an untrusted peer's forwarded address changes nothing";
+}
+
 TEST_F(HttpEdgesTest, AFullHashingQueueAnswersBusyAtOnce) {
     auto http = testing::TestHttpSettings();
     http.hashThreads = 1;

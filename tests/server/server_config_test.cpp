@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"TurnTimeNotANumber", {"--turn-seconds", "nan"}, {{"LUDO_TOKEN_KEY", kKey}}, "--turn-seconds"},
         ConfigCase{"TurnTimeWithUnit", {"--turn-seconds", "0.5s"}, {{"LUDO_TOKEN_KEY", kKey}}, "--turn-seconds"},
         ConfigCase{"TurnTimeInExponentForm", {"--turn-seconds", "5e-2"}, {{"LUDO_TOKEN_KEY", kKey}}, "--turn-seconds"},
+        ConfigCase{"NoConnectionsPerProxy", {"--max-connections-per-proxy", "0"}, {{"LUDO_TOKEN_KEY", kKey}},
+                   "--max-connections-per-proxy"},
         ConfigCase{"ShortRoomExpiry", {"--room-expiry-seconds", "5"}, {{"LUDO_TOKEN_KEY", kKey}}, "--room-expiry-seconds"},
         ConfigCase{
             "ShortOperatorKey", {}, {{"LUDO_TOKEN_KEY", kKey}, {"LUDO_OPERATOR_KEY", "x"}}, "operator key"}),
@@ -83,6 +85,11 @@ TEST(ServerConfig, FlagsOverrideTheEnvironmentAndKeysComeFromFiles) {
     EXPECT_EQ(config->http.maxBodyBytes, 4096u);
     EXPECT_EQ(config->service.maxValueBytes, 4096u);
     EXPECT_EQ(config->http.ioThreads, 3u);
+    EXPECT_EQ(config->http.maxConnectionsPerProxy, 10'000u) << "the default";
+    auto proxied = Load({"--max-connections-per-proxy", "30000"},
+                        {{"LUDO_TOKEN_KEY", kKey}, {"LUDO_MAX_CONNECTIONS_PER_PROXY", "5"}});
+    ASSERT_TRUE(proxied.ok()) << proxied.error().message;
+    EXPECT_EQ(proxied->http.maxConnectionsPerProxy, 30'000u);
     EXPECT_FALSE(config->service.revealUnknownAccounts);
 }
 

@@ -35,11 +35,6 @@ std::string AccountBucket(const std::string& email) { return "signin-account:" +
 std::string AddressBucket(const std::string& address) { return "signin-address:" + address; }
 std::string SignUpBucket(const std::string& address) { return "signup-address:" + address; }
 
-Error TooManyAttempts(std::int64_t seconds) {
-    return MakeError(ErrorCode::TooManyAttempts,
-                     "too many attempts; try again in " + std::to_string(seconds) + " s");
-}
-
 }  // namespace
 
 AccountService::AccountService(Storage& storage, const Clock& clock, ServiceSettings settings,
@@ -66,7 +61,7 @@ Result<SignedIn> AccountService::SignUp(std::string_view email, std::string_view
     auto lockedUntil =
         storage_.ReserveAttempt({{SignUpBucket(clientAddress), settings_.limits.signUpsPerAddress}}, now);
     if (!lockedUntil) return lockedUntil.error();
-    if (*lockedUntil > 0) return TooManyAttempts(*lockedUntil - now);
+    if (*lockedUntil > 0) return TooManyAttempts("too many attempts", *lockedUntil - now);
 
     const auto normalised = NormaliseEmail(email);
     auto existing = storage_.FindAccountByEmail(normalised);
@@ -98,7 +93,7 @@ Result<SignedIn> AccountService::SignIn(std::string_view email, std::string_view
                                                 {perAddress, limits.signInFailuresPerAddress}},
                                                now);
     if (!lockedUntil) return lockedUntil.error();
-    if (*lockedUntil > 0) return TooManyAttempts(*lockedUntil - now);
+    if (*lockedUntil > 0) return TooManyAttempts("too many attempts", *lockedUntil - now);
 
     auto account = storage_.FindAccountByEmail(normalised);
     if (!account) return account.error();

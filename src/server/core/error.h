@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,9 +51,17 @@ std::string_view ErrorName(ErrorCode code);
 struct Error {
     ErrorCode code;
     std::string message;
+    // For a refusal that lasts a known time: the seconds until trying again may succeed; 0 when unsaid.
+    std::int64_t retryAfterSeconds = 0;
 };
 
 inline Error MakeError(ErrorCode code, std::string message) { return Error{code, std::move(message)}; }
+
+// The refusal while a rate limit's lock lasts `seconds` more, e.g. "too many attempts".
+inline Error TooManyAttempts(std::string_view what, std::int64_t seconds) {
+    return Error{ErrorCode::TooManyAttempts, std::string(what) + "; try again in " + std::to_string(seconds) + " s",
+                 seconds};
+}
 
 struct Ok {};
 

@@ -182,10 +182,7 @@ Result<json> RoomService::Create(const Principal& who, std::string_view body) {
     const auto now = nowMillis / 1000;
     auto locked = storage_.ReserveAttempt({{"rooms:" + *userId, settings_.creationsPerAccount}}, now);
     if (!locked) return locked.error();
-    if (*locked > 0) {
-        return MakeError(ErrorCode::TooManyAttempts, "too many rooms created; try again in " +
-                                                         std::to_string(*locked - now) + " s");
-    }
+    if (*locked > 0) return TooManyAttempts("too many rooms created", *locked - now);
     const auto seed = fairdice::DrawSeed();
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         RoomRecord record{NewRoomCode(), **players, *userId, fairdice::ToHex(seed), now, 0, nowMillis, RoomPhase::Open};

@@ -5,10 +5,6 @@
 namespace ludo::server {
 namespace {
 
-bool Trusted(std::string_view address, const std::vector<std::string>& proxies) {
-    return std::find(proxies.begin(), proxies.end(), address) != proxies.end();
-}
-
 std::string_view Trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -17,9 +13,13 @@ std::string_view Trimmed(std::string_view s) {
 
 }  // namespace
 
+bool IsTrustedProxy(std::string_view address, const std::vector<std::string>& trustedProxies) {
+    return std::find(trustedProxies.begin(), trustedProxies.end(), address) != trustedProxies.end();
+}
+
 std::string ClientAddress(const std::string& peer, std::string_view forwardedFor,
                           const std::vector<std::string>& trustedProxies) {
-    if (!Trusted(peer, trustedProxies)) return peer;
+    if (!IsTrustedProxy(peer, trustedProxies)) return peer;
     // Each proxy appends the address it received from, so the list is read from its end.
     std::string_view rest = forwardedFor;
     while (!rest.empty()) {
@@ -27,7 +27,7 @@ std::string ClientAddress(const std::string& peer, std::string_view forwardedFor
         const auto entry = Trimmed(comma == std::string_view::npos ? rest : rest.substr(comma + 1));
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(0, comma);
         if (entry.empty()) continue;
-        if (!Trusted(entry, trustedProxies)) return std::string(entry);
+        if (!IsTrustedProxy(entry, trustedProxies)) return std::string(entry);
     }
     return peer;
 }

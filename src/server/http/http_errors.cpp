@@ -68,6 +68,7 @@ HttpResponse ErrorResponse(const service::Error& error) {
                                {"name", std::string(service::ErrorName(error.code))},
                                {"message", error.message}}}});
     res.result(HttpStatusFor(error.code));
+    if (error.retryAfterSeconds > 0) res.set(http::field::retry_after, std::to_string(error.retryAfterSeconds));
     return res;
 }
 

@@ -57,25 +57,43 @@ struct HttpServer::Core {
 
     std::string NewRequestId() { return requestIdPrefix + "-" + std::to_string(++requestCount); }
 
-    // False when the server is full, in total or for this address.
-    bool Admit(const std::string& address) {
+    // False when the server is full, in total or for this peer (a trusted proxy has a cap of its own).
+    bool Admit(const std::string& peer, bool proxy) {
         std::lock_guard lock(mutex);
         if (connections >= settings.maxConnections) return false;
+        if (!TakeShare(peer, proxy ? settings.maxConnectionsPerProxy : settings.maxConnectionsPerAddress))
+            return false;
+        ++connections;
+        return true;
+    }
+    void Release(const std::string& peer, Session* session) {
+        std::lock_guard lock(mutex);
+        GiveShare(peer);
+        --connections;
+        sessions.erase(session);
+    }
+    // A trusted proxy's connection counts against the client whose request it carries, as that
+    // client's own connection would: false when the client has its fill.
+    bool AdmitForwarded(const std::string& client) {
+        std::lock_guard lock(mutex);
+        return TakeShare(client, settings.maxConnectionsPerAddress);
+    }
+    void ReleaseForwarded(const std::string& client) {
+        std::lock_guard lock(mutex);
+        GiveShare(client);
+    }
+    // Under the mutex.
+    bool TakeShare(const std::string& address, std::size_t cap) {
         auto& mine = perAddress[address];
-        if (mine >= settings.maxConnectionsPerAddress) {
+        if (mine >= cap) {
             if (mine == 0) perAddress.erase(address);
             return false;
         }
         ++mine;
-        ++connections;
         return true;
     }
-    void Release(const std::string& address, Session* session) {
-        std::lock_guard lock(mutex);
-        if (auto it = perAddress.find(address); it != perAddress.end() && --it->second == 0)
-            perAddress.erase(it);
-        --connections;
-        sessions.erase(session);
+    void GiveShare(const std::string& address) {
+        if (auto it = perAddress.find(address); it != perAddress.end() && --it->second == 0) perAddress.erase(it);
     }
 
     void Accept();
@@ -144,13 +162,17 @@ bool EndsConnectionQuietly(const beast::error_code& ec) {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, HttpServer::Core& core, LoopReads* reads, std::string peer)
+    Session(tcp::socket socket, HttpServer::Core& core, LoopReads* reads, std::string peer, bool viaProxy)
         : socket_(std::move(socket)),
           timer_(socket_.get_executor()),
           core_(core),
           reads_(reads),
-          peer_(std::move(peer)) {}
-    ~Session() { core_.Release(peer_, this); }
+          peer_(std::move(peer)),
+          viaProxy_(viaProxy) {}
+    ~Session() {
+        GiveBackClientShare();
+        core_.Release(peer_, this);
+    }
 
     void Start() { AwaitRequest(); }
 
@@ -194,6 +216,17 @@ private:
 
     void CheckHead() {
         const auto& head = parser_->get();
+        client_ = ClientAddress(peer_, head["X-Forwarded-For"], core_.settings.trustedProxies);
+        if (viaProxy_ && client_ != peer_) {
+            if (!core_.AdmitForwarded(client_)) {
+                auto refusal = MakeError(ErrorCode::TooManyAttempts,
+                                         "too many connections from this address: at most " +
+                                             std::to_string(core_.settings.maxConnectionsPerAddress) + " at once");
+                refusal.retryAfterSeconds = core_.settings.busyRetryAfterSeconds;
+                return Refuse(refusal);
+            }
+            carriesClient_ = true;
+        }
         if (static_cast<std::size_t>(std::distance(head.begin(), head.end())) >
             core_.settings.maxHeaderFields) {
             return Refuse(MakeError(ErrorCode::HeadersTooLarge,
@@ -250,8 +283,7 @@ private:
         auto req = std::make_shared<HttpRequest>(parser_->release());
         parser_.reset();
         deadline_ = Clock::time_point::max();  // however long the answer takes
-        RequestContext context{ClientAddress(peer_, (*req)["X-Forwarded-For"], core_.settings.trustedProxies),
-                               core_.NewRequestId()};
+        RequestContext context{client_, core_.NewRequestId()};
         started_ = std::chrono::steady_clock::now();
         const auto lane = HttpApi::LaneOf(*req);
         if (lane == Lane::Reading && core_.settings.inlineReadRows > 0) {
@@ -335,6 +367,7 @@ private:
         SetDeadline(core_.settings.writeDeadline);
         http::async_write(socket_, *response_,
                           [self = shared_from_this(), lingerAfter](beast::error_code ec, std::size_t) {
+                              self->GiveBackClientShare();
                               const bool keepAlive = self->response_->keep_alive();
                               self->response_.reset();
                               if (ec) return self->Close();
@@ -362,7 +395,15 @@ private:
                                 });
     }
 
+    // The request a proxy's connection carried is answered: its client's share is free again.
+    void GiveBackClientShare() {
+        if (!carriesClient_) return;
+        carriesClient_ = false;
+        core_.ReleaseForwarded(client_);
+    }
+
     void Close() {
+        GiveBackClientShare();
         beast::error_code ignored;
         socket_.shutdown(tcp::socket::shutdown_both, ignored);
         socket_.close(ignored);
@@ -403,6 +444,9 @@ private:
     HttpServer::Core& core_;
     LoopReads* reads_;  // its loop's, when the storage reads that way
     std::string peer_;
+    bool viaProxy_;
+    std::string client_;          // whom the request under way comes from
+    bool carriesClient_ = false;  // a proxy's connection counted against client_ meanwhile
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::shared_ptr<HttpResponse> response_;
@@ -428,9 +472,10 @@ void HttpServer::Core::Accept() {
         beast::error_code peerError;
         const auto peer = socket.remote_endpoint(peerError);
         const auto address = peerError ? std::string("unknown") : peer.address().to_string();
-        if (Admit(address)) {
+        const bool proxy = IsTrustedProxy(address, settings.trustedProxies);
+        if (Admit(address, proxy)) {
             socket.set_option(tcp::no_delay(true), peerError);
-            auto session = std::make_shared<Session>(std::move(socket), *this, ReadsOf(loop), address);
+            auto session = std::make_shared<Session>(std::move(socket), *this, ReadsOf(loop), address, proxy);
             {
                 std::lock_guard lock(mutex);
                 sessions[session.get()] = session;

@@ -24,6 +24,10 @@ struct HttpSettings {
     std::chrono::milliseconds keepAliveIdle{30'000};
     std::size_t maxConnections = 20'000;
     std::size_t maxConnectionsPerAddress = 256;
+    // A trusted proxy carries many clients' connections, each counted against its client's own
+    // share while it carries a request; the proxy's own count stops a runaway proxy short of
+    // taking every connection.
+    std::size_t maxConnectionsPerProxy = 10'000;
     int listenBacklog = 4096;
     // Small reads run on these threads too, so there are enough to keep half the cores busy.
     std::size_t ioThreads = std::max<std::size_t>(2, HardwareThreads() / 2);

@@ -91,7 +91,11 @@ std::string ServerUsage() {
   --max-body BYTES        largest request body accepted (LUDO_MAX_BODY, default 262144)
   --max-connections N     open connections in total (LUDO_MAX_CONNECTIONS, default 20000)
   --max-connections-per-address N
-                          open connections from one address (LUDO_MAX_CONNECTIONS_PER_ADDRESS, default 256)
+                          open connections from one address; behind a trusted proxy, the client's
+                          requests under way (LUDO_MAX_CONNECTIONS_PER_ADDRESS, default 256)
+  --max-connections-per-proxy N
+                          open connections from one trusted proxy (LUDO_MAX_CONNECTIONS_PER_PROXY,
+                          default 10000)
   --quota BYTES           stored bytes per user (LUDO_QUOTA, default 1048576)
   --trusted-proxies LIST  comma-separated proxy addresses whose X-Forwarded-For is believed
                           (LUDO_TRUSTED_PROXIES, default none)
@@ -124,6 +128,7 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
          "LUDO_MAX_CONNECTIONS_PER_ADDRESS",
          "open connections per address",
          {}},
+        {"--max-connections-per-proxy", "LUDO_MAX_CONNECTIONS_PER_PROXY", "open connections per trusted proxy", {}},
         {"--quota", "LUDO_QUOTA", "stored bytes per user", {}},
         {"--trusted-proxies", "LUDO_TRUSTED_PROXIES", "trusted proxy addresses", {}},
         {"--turn-seconds", "LUDO_TURN_SECONDS", "seconds a seat has to act", {}},
@@ -200,6 +205,7 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
           whole("--max-body", 1024, 64ll * 1024 * 1024, config.http.maxBodyBytes),
           whole("--max-connections", 1, 1'000'000, config.http.maxConnections),
           whole("--max-connections-per-address", 1, 1'000'000, config.http.maxConnectionsPerAddress),
+          whole("--max-connections-per-proxy", 1, 1'000'000, config.http.maxConnectionsPerProxy),
           whole("--quota", 1024, 1ll << 40, config.service.quotaBytes),
           millis("--turn-seconds", 0.01, 24 * 60 * 60, config.service.rooms.turnMillis),
           whole("--room-expiry-seconds", 60, 365ll * 24 * 60 * 60, config.service.rooms.expirySeconds),
