@@ -87,6 +87,7 @@ protected:
     ManualClock clock_;
     ServiceSettings settings_ = testing::TestServiceSettings();
     std::unique_ptr<Instance> a_;
+    std::unique_ptr<Instance> b_;
     std::vector<Principal> players_;
 };
 
@@ -430,6 +431,72 @@ TEST_P(RoomServiceTest, RoomsStoredWithTimesInSecondsAreReadInMilliseconds) {
     EXPECT_EQ((*a_->rooms().Get(players_[0], code))["events"], before["events"].get<int>() + 1);
     a_ = NewInstance();
     EXPECT_TRUE(a_->rooms().Get(players_[0], code)) << "opening it again migrates nothing twice";
+}
+
+// Codes that name no room count against the caller's account and address on the storage's
+// attempt counters, within their window. A lock refuses every room the caller holds no seat in,
+// found or not, on every server of the storage, until it ends.
+TEST_P(RoomServiceTest, UnknownCodesAreLimitedPerAccountAndPerAddress) {
+    settings_.rooms.unknownCodesPerAccount = {3, 60, 120};
+    settings_.rooms.unknownCodesPerAddress = {5, 60, 120};
+    a_ = NewInstance();
+    auto& rooms = a_->rooms();
+    const auto from = [&](std::size_t player, const std::string& address) {
+        auto who = players_[player];
+        who.address = address;
+        return who;
+    };
+    const auto guest = from(2, "192.0.2.1");
+    const auto seated = FilledRoom(3, rooms);  // players 0, 1 and 2
+    auto open = rooms.Create(players_[0], R"({"players": 4})");
+    ASSERT_TRUE(open);
+    const std::string code = (*open)["code"];
+
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(CodeOf(rooms.Get(guest, "ZZZZZZ")), ErrorCode::RoomNotFound);
+    clock_.Advance(61);
+    EXPECT_TRUE(rooms.Get(guest, code)) << "a found room counts nothing";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(CodeOf(rooms.Events(guest, "ZZZZZ" + std::to_string(i + 2), 0)), ErrorCode::RoomNotFound)
+            << "the window has started again: miss " << i;
+    EXPECT_EQ(CodeOf(rooms.Get(guest, "ZZZZZ5")), ErrorCode::TooManyAttempts) << "the miss past the limit";
+    const auto locked = rooms.Get(guest, code);
+    ASSERT_EQ(CodeOf(locked), ErrorCode::TooManyAttempts) << "locked: the right code answers as a wrong one";
+    EXPECT_EQ(locked.error().retryAfterSeconds, 120);
+
+    struct Case {
+        const char* what;
+        Result<json> result;
+        ErrorCode code;
+    };
+    clock_.Advance(20);
+    b_ = NewInstance();  // another server on the same storage
+    const Case cases[] = {
+        {"join", rooms.Join(guest, code), ErrorCode::TooManyAttempts},
+        {"start", rooms.Start(guest, code), ErrorCode::TooManyAttempts},
+        {"intent", rooms.Act(guest, code, R"({"type": "roll"})"), ErrorCode::TooManyAttempts},
+        {"events", rooms.Events(guest, code, 0), ErrorCode::TooManyAttempts},
+        {"unknown code", rooms.Join(guest, "ZZZZZZ"), ErrorCode::TooManyAttempts},
+        {"from another address", rooms.Get(from(2, "192.0.2.2"), code), ErrorCode::TooManyAttempts},
+        {"on another server's first miss", b_->rooms().Get(guest, "ZZZZZZ"), ErrorCode::TooManyAttempts},
+        {"its own room", rooms.Get(guest, seated), ErrorCode{}},
+        {"its own room's events", rooms.Events(guest, seated, 0), ErrorCode{}},
+        {"another account", rooms.Get(from(3, "192.0.2.1"), code), ErrorCode{}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CodeOf(c.result), c.code) << c.what;
+    EXPECT_EQ(CodeOf(rooms.Start(players_[0], seated)), ErrorCode{}) << "the guest's room plays on";
+    EXPECT_EQ(rooms.Get(guest, "ZZZZZZ").error().retryAfterSeconds, 100);
+
+    clock_.Advance(100);
+    EXPECT_EQ(CodeOf(rooms.Get(guest, "ZZZZZZ")), ErrorCode::RoomNotFound) << "the lock has ended";
+    ASSERT_TRUE(rooms.Join(guest, code)) << "and the guest may join";
+
+    // Misses by several accounts behind one address lock that address for every account.
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(CodeOf(rooms.Get(from(3 + i % 2, "192.0.2.9"), "ZZZZZZ")), ErrorCode::RoomNotFound) << i;
+    EXPECT_EQ(CodeOf(rooms.Get(from(1, "192.0.2.9"), "ZZZZZZ")), ErrorCode::TooManyAttempts)
+        << "a third account's miss from that address";
+    EXPECT_EQ(CodeOf(rooms.Join(from(4, "192.0.2.9"), code)), ErrorCode::TooManyAttempts);
+    EXPECT_TRUE(rooms.Join(from(1, "192.0.2.10"), code)) << "the account itself is not locked";
 }
 
 LUDO_INSTANTIATE_FOR_BACKENDS(RoomServiceTest);

@@ -147,5 +147,57 @@ TEST_F(RoomsHttpTest, AStoppingServerAnswersItsWaitsAtOnce) {
     EXPECT_TRUE(answered.body["events"].empty());
 }
 
+// The i-th of a series of well-formed codes, none of them `taken`.
+std::string GuessedCode(int i, const std::string& taken) {
+    const std::string alphabet = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";
+    for (int n = i;; n += 7919) {
+        std::string code;
+        for (int k = 0, rest = n; k < 6; ++k, rest /= static_cast<int>(alphabet.size()))
+            code += alphabet[static_cast<std::size_t>(rest) % alphabet.size()];
+        if (code != taken) return code;
+    }
+}
+
+// Codes that name no room count against the account and the client address, as failed sign-ins
+// do: once locked out, a guesser learns nothing more, not even from the right code, and takes
+// no seat; the players of the room, and other accounts, go on.
+TEST_F(RoomsHttpTest, GuessingRoomCodesLocksTheGuesserOutOfRoomsItHasNoSeatIn) {
+    const auto created = Send("POST", "/v1/rooms", R"({"players": 3})", 0);
+    ASSERT_EQ(created.status, 201) << created.body.dump();
+    const std::string code = created.body["code"];
+    Reply last;
+    int guesses = 0;
+    for (; guesses < 500 && last.status != 429; ++guesses) {
+        last = Send("GET", "/v1/rooms/" + GuessedCode(guesses, code), "", 2);
+        if (last.status != 429) {
+            ASSERT_EQ(last.status, 404) << last.body.dump();
+        }
+    }
+    ASSERT_EQ(last.status, 429) << "guessing went on unhindered for " << guesses << " codes";
+    EXPECT_EQ(last.code(), 100);
+
+    httplib::Client client("127.0.0.1", port_);
+    const auto refused = client.Get(("/v1/rooms/" + code).c_str(), {{"Authorization", "Bearer " + tokens_[2]}});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 429) << "the right code answers as a wrong one would";
+    ASSERT_TRUE(refused->has_header("Retry-After"));
+    const auto retryAfter = std::stoi(refused->get_header_value("Retry-After"));
+    EXPECT_GT(retryAfter, 0);
+    EXPECT_LE(retryAfter, 15 * 60);
+    for (const auto& [method, path] : std::vector<std::pair<std::string, std::string>>{
+             {"POST", "/v1/rooms/" + code + "/join"},
+             {"GET", "/v1/rooms/" + code + "/events?after=0&wait=0"},
+             {"POST", "/v1/rooms/" + GuessedCode(guesses, code) + "/join"}}) {
+        const auto r = Send(method, path, "", 2);
+        EXPECT_EQ(r.status, 429) << method << " " << path << " " << r.body.dump();
+        EXPECT_EQ(r.code(), 100) << method << " " << path;
+    }
+
+    const auto room = Send("GET", "/v1/rooms/" + code, "", 0);
+    ASSERT_EQ(room.status, 200) << "the host is not locked out of its room";
+    EXPECT_TRUE(room.body["seats"][1]["userId"].is_null()) << "the guesser took no seat";
+    EXPECT_EQ(Send("POST", "/v1/rooms/" + code + "/join", "", 1).status, 200) << "another account joins";
+}
+
 }  // namespace
 }  // namespace ludo::server

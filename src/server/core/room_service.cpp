@@ -48,7 +48,7 @@ RoomPhase PhaseOf(const RoomMatch& m) {
 }  // namespace
 
 RoomService::RoomService(Storage& storage, AccountService& accounts, const Clock& clock, RoomSettings settings)
-    : storage_(storage), accounts_(accounts), clock_(clock), settings_(settings) {
+    : storage_(storage), accounts_(accounts), clock_(clock), settings_(settings), lookups_(storage, clock, settings) {
     feed_ = storage_.WatchRoomEvents([this](const std::string& code) {
         waiters_.Notify(code);
         WakeTimerBy(clock_.NowMillis() + settings_.turnMillis);
@@ -107,6 +107,16 @@ Result<std::shared_ptr<const RoomService::Loaded>> RoomService::Load(std::string
     return std::shared_ptr<const Loaded>(loaded);
 }
 
+Result<std::shared_ptr<const RoomService::Loaded>> RoomService::LoadFor(const Principal& who, std::string_view code) {
+    auto room = Load(code);
+    if (!room) {
+        if (room.error().code != ErrorCode::RoomNotFound) return room.error();
+        return lookups_.Missed(who);
+    }
+    if (auto refusal = lookups_.Refusal(who); refusal && !(*room)->match.SeatOf(who.userId)) return *refusal;
+    return room;
+}
+
 void RoomService::SetTimerWake(TimerWake wake) {
     std::lock_guard lock(timerWakeMutex_);
     timerWake_ = std::move(wake);
@@ -152,9 +162,9 @@ Result<std::optional<std::int64_t>> RoomService::Commit(const Loaded& room, std:
 // Runs `decide` on the room as it stands until its events are appended: it answers the events
 // to append (or an error), and what to answer once they are.
 template <class Decide>
-Result<json> RoomService::Decided(std::string_view code, Decide decide) {
+Result<json> RoomService::Decided(const Principal* caller, std::string_view code, Decide decide) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        auto room = Load(code);
+        auto room = caller ? LoadFor(*caller, code) : Load(code);
         if (!room) return room.error();
         std::vector<json> events;
         std::optional<json> answerNow;
@@ -209,7 +219,7 @@ Result<json> RoomService::Join(const Principal& who, std::string_view code) {
     if (!userId) return userId.error();
     auto user = accounts_.CurrentUser(who);
     if (!user) return user.error();
-    auto done = Decided(code, [&](const Loaded& room, std::vector<json>& events, std::optional<json>& now) -> Status {
+    auto done = Decided(&who, code, [&](const Loaded& room, std::vector<json>& events, std::optional<json>& now) -> Status {
         const auto& m = room.match;
         if (m.SeatOf(*userId)) {
             now = RoomJson(room, *userId);  // a rejoin: the same seat, nothing appended
@@ -235,7 +245,7 @@ Result<json> RoomService::Join(const Principal& who, std::string_view code) {
 Result<json> RoomService::Start(const Principal& who, std::string_view code) {
     auto userId = UserOf(who);
     if (!userId) return userId.error();
-    auto done = Decided(code, [&](const Loaded& room, std::vector<json>& events, std::optional<json>&) -> Status {
+    auto done = Decided(&who, code, [&](const Loaded& room, std::vector<json>& events, std::optional<json>&) -> Status {
         if (room.record.hostId != *userId) return MakeError(ErrorCode::NotHost, "only the room's host starts it");
         if (room.match.ended()) return MakeError(ErrorCode::RoomEnded, "the match has ended");
         events.push_back({{"type", "started"}});
@@ -261,7 +271,7 @@ Result<json> RoomService::Act(const Principal& who, std::string_view code, std::
     if (!claimedSeat) return claimedSeat.error();
     auto seen = OptionalInteger(*fields, "at");
     if (!seen) return seen.error();
-    return Decided(code, [&](const Loaded& room, std::vector<json>& events, std::optional<json>&) -> Status {
+    return Decided(&who, code, [&](const Loaded& room, std::vector<json>& events, std::optional<json>&) -> Status {
         const auto& m = room.match;
         const auto seat = m.SeatOf(*userId);
         if (!seat) return MakeError(ErrorCode::NotYourSeat, "you hold no seat in this room");
@@ -284,7 +294,7 @@ Result<json> RoomService::Act(const Principal& who, std::string_view code, std::
 Result<json> RoomService::Get(const Principal& who, std::string_view code) {
     auto userId = UserOf(who);
     if (!userId) return userId.error();
-    auto room = Load(code);
+    auto room = LoadFor(who, code);
     if (!room) return room.error();
     return RoomJson(**room, *userId);
 }
@@ -294,7 +304,10 @@ Result<json> RoomService::Events(const Principal& who, std::string_view typed, s
     if (!userId) return userId.error();
     if (from < 0) return MakeError(ErrorCode::InvalidArgument, "\"after\" must be 0 or more");
     const auto code = NormalisedRoomCode(typed);
-    if (!code) return MakeError(ErrorCode::RoomNotFound, "no room has this code");
+    if (!code) return lookups_.Missed(who);
+    if (lookups_.Refusal(who)) {
+        if (auto room = LoadFor(who, *code); !room) return room.error();
+    }
     // Events are never changed once stored, so the cache's are right even when others are newer:
     // the client then asks again from where they end.
     if (auto cached = CachedEvents(*code, from)) return *cached;
@@ -303,7 +316,7 @@ Result<json> RoomService::Events(const Principal& who, std::string_view typed, s
     if (texts->empty()) {
         auto room = storage_.FindRoom(*code);
         if (!room) return room.error();
-        if (!*room) return MakeError(ErrorCode::RoomNotFound, "no room has this code");
+        if (!*room) return lookups_.Missed(who);
     }
     json events = json::array();
     for (const auto& text : *texts) {
@@ -361,7 +374,7 @@ void RoomService::AwaitUntil(const Principal& who, std::string code, std::int64_
 }
 
 void RoomService::PlayFor(const std::string& code, std::int64_t nowMillis) {
-    (void)Decided(code, [&](const Loaded& room, std::vector<json>& events, std::optional<json>& answerNow) -> Status {
+    (void)Decided(nullptr, code, [&](const Loaded& room, std::vector<json>& events, std::optional<json>& answerNow) -> Status {
         const auto& m = room.match;
         const auto seat = m.TurnSeat();
         if (!seat || room.record.lastEventMillis > nowMillis - settings_.turnMillis) {

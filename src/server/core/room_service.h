@@ -13,6 +13,7 @@
 #include "account_service.h"
 #include "clock.h"
 #include "principal.h"
+#include "room_lookup_limit.h"
 #include "room_match.h"
 #include "room_settings.h"
 #include "room_waiters.h"
@@ -69,11 +70,15 @@ private:
     };
     std::optional<nlohmann::json> CachedEvents(const std::string& code, std::int64_t from);
     Result<std::shared_ptr<const Loaded>> Load(std::string_view code);
+    // The room as the caller may see it: a miss counts against the caller's lookups, and while
+    // those are locked only a room the caller sits in is answered.
+    Result<std::shared_ptr<const Loaded>> LoadFor(const Principal& who, std::string_view code);
     // Appends the events if the log has not grown meanwhile: the first one's number, or none
     // when another step came first.
     Result<std::optional<std::int64_t>> Commit(const Loaded& room, std::vector<nlohmann::json> events);
+    // `caller` is null when the server plays for a seat itself.
     template <class Decide>
-    Result<nlohmann::json> Decided(std::string_view code, Decide decide);
+    Result<nlohmann::json> Decided(const Principal* caller, std::string_view code, Decide decide);
     void AwaitUntil(const Principal& who, std::string code, std::int64_t from, std::int64_t deadline,
                     Answer answer, Runner run);
     void PlayFor(const std::string& code, std::int64_t nowMillis);
@@ -84,6 +89,7 @@ private:
     AccountService& accounts_;
     const Clock& clock_;
     RoomSettings settings_;
+    RoomLookupLimit lookups_;
     RoomWaiters waiters_;
     std::mutex cacheMutex_;
     std::unordered_map<std::string, std::shared_ptr<const Loaded>> cache_;

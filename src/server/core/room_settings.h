@@ -12,6 +12,10 @@ struct RoomSettings {
     // A room without an event for this long is deleted with its log.
     std::int64_t expirySeconds = 60 * 60;
     LimitRule creationsPerAccount{20, 60 * 60, 60 * 60};
+    // Lookups of codes that name no room; with 10,000 rooms open, one address then needs about
+    // 200 hours of guessing to find one.
+    LimitRule unknownCodesPerAccount{20, 15 * 60, 15 * 60};
+    LimitRule unknownCodesPerAddress{100, 15 * 60, 15 * 60};
     std::int64_t maxEventsPerAnswer = 256;
     std::int64_t maxWaitSeconds = 25;
     std::size_t maxBodyBytes = 1024;

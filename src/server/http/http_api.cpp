@@ -150,6 +150,7 @@ Result<json> HttpApi::Route(const HttpRequest& req, const RequestContext& contex
 
     auto who = PrincipalOf(req);
     if (!who) return who.error();
+    who->address = context.clientAddress;
     if (rooms) return RouteRoom(service_.rooms(), *who, method, path, req.body());
     if (me) {
         auto user = accounts.CurrentUser(*who);
@@ -208,6 +209,7 @@ void HttpApi::HandleAsync(const HttpRequest& req, const RequestContext& context,
         if (wait && *wait) {
             auto who = PrincipalOf(req);
             if (!who) return done(Answer(who.error(), context));
+            who->address = context.clientAddress;
             auto shared = std::make_shared<std::function<void(HttpResponse)>>(std::move(done));
             service_.rooms().AwaitEvents(
                 *who, (*wait)->code, (*wait)->after, (*wait)->waitSeconds,
