@@ -37,7 +37,9 @@ field() { tr ' ' '\n' <<<"$1" | awk -F= -v k="$2" '$1 == k { print $2 }'; }
 raw_sqlite=$("$anchors_exe" sqlite "$work/raw.db" 3000)
 echo "anchor: raw SQLite, one synced commit per write: $raw_sqlite writes/s"
 # The load's own clock runs out the turns: the turn timer stays out of the way.
-flags=(--turn-seconds 3600 --room-creations-per-hour 1000000 --max-connections-per-address 100000)
+# The load is a trusted proxy (server_process.sh): its connections meet the proxy's cap.
+flags=(--turn-seconds 3600 --room-creations-per-hour 1000000 --max-connections-per-address 100000
+       --max-connections-per-proxy 100000)
 for label in sqlite postgres; do
   storage="sqlite:$work/rooms.db"
   [ "$label" = postgres ] && storage=$LUDO_TEST_PG_URL
