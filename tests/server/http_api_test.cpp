@@ -184,8 +184,11 @@ TEST_P(HttpApiTest, RepeatedFailedSignInsAreLimited) {
             Post("/v1/accounts/signin", R"({"email":"target@example.com","password":"guess-123"})").status);
     }
     EXPECT_EQ(statuses, (std::vector<int>{401, 401, 401, 401, 401, 429, 429}));
-    EXPECT_EQ(Post("/v1/accounts/signin", R"({"email":"target@example.com","password":"password1"})").code(),
-              100);
+    const auto locked = server_->Client().Post(
+        "/v1/accounts/signin", R"({"email":"target@example.com","password":"password1"})", "application/json");
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(testing::ToReply(locked).code(), 100) << "even the right password, while locked";
+    EXPECT_EQ(locked->get_header_value("Retry-After"), "900") << "the lock's 15 minutes, none of them gone";
 }
 
 TEST_P(HttpApiTest, LogLinesAreJsonAndHoldNoSecrets) {
