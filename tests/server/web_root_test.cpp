@@ -36,7 +36,8 @@ protected:
     void Start() {
         auto http = testing::TestHttpSettings();
         http.webRoot = site_.string();
-        server_ = std::make_unique<testing::TestServer>(storage_.Open(), clock_, testing::TestServiceSettings(), http);
+        server_ =
+            std::make_unique<testing::TestServer>(storage_.Open(), clock_, testing::TestServiceSettings(), http);
     }
 
     static void Write(const fs::path& path, const std::string& bytes) {
@@ -186,7 +187,8 @@ TEST_F(WebRootTest, APrecompressedSiblingIsServedWhereTheClientTakesIt) {
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 200);
         EXPECT_EQ(res->get_header_value("Content-Encoding"), c.encoding);
-        EXPECT_EQ(res->body, c.encoding == "br" ? "brotli bytes" : c.encoding == "gzip" ? "gzip bytes" : plain);
+        const auto expected = c.encoding == "br" ? "brotli bytes" : c.encoding == "gzip" ? "gzip bytes" : plain;
+        EXPECT_EQ(res->body, expected);
         EXPECT_EQ(res->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
         EXPECT_EQ(res->get_header_value("Vary"), "Accept-Encoding");
     }
@@ -293,8 +295,8 @@ TEST_F(WebRootTest, MethodsOtherThanGetAndHeadAreNotAllowed) {
     for (const std::string method : {"POST", "PUT", "DELETE", "PATCH", "OPTIONS"}) {
         for (const std::string target : {"/index.html", "/missing.js", "/"}) {
             SCOPED_TRACE(method + " " + target);
-            const auto answer = testing::RawExchange(
-                server_->port(), method + " " + target + " HTTP/1.1\r\nHost: t\r\nContent-Length: 2\r\n\r\n{}");
+            const auto request = method + " " + target + " HTTP/1.1\r\nHost: t\r\nContent-Length: 2\r\n\r\n{}";
+            const auto answer = testing::RawExchange(server_->port(), request);
             EXPECT_TRUE(answer.starts_with("HTTP/1.1 405")) << answer.substr(0, 200);
             EXPECT_NE(answer.find("Allow: GET, HEAD\r\n"), std::string::npos) << answer.substr(0, 400);
         }
@@ -361,11 +363,12 @@ TEST(WebRootConfig, IsAFolderGivenByFlagOrEnvironment) {
     auto load = [&](std::vector<std::string> args, const char* envRoot) {
         std::vector<const char*> argv{"ludo-server"};
         for (const auto& a : args) argv.push_back(a.c_str());
-        return LoadServerConfig(static_cast<int>(argv.size()), argv.data(), [&](const char* name) -> const char* {
+        auto env = [&](const char* name) -> const char* {
             if (std::string(name) == "LUDO_TOKEN_KEY") return key.c_str();
             if (std::string(name) == "LUDO_WEB_ROOT") return envRoot;
             return nullptr;
-        });
+        };
+        return LoadServerConfig(static_cast<int>(argv.size()), argv.data(), env);
     };
     auto none = load({}, nullptr);
     ASSERT_TRUE(none.ok());
@@ -378,7 +381,8 @@ TEST(WebRootConfig, IsAFolderGivenByFlagOrEnvironment) {
     EXPECT_EQ(fromFlag->http.webRoot, dir.path().string());
     auto missing = load({"--web-root", (dir.path() / "nope").string()}, nullptr);
     ASSERT_FALSE(missing.ok());
-    EXPECT_NE(missing.error().message.find("is not a directory"), std::string::npos) << missing.error().message;
+    EXPECT_NE(missing.error().message.find("is not a directory"), std::string::npos)
+        << missing.error().message;
     EXPECT_NE(ServerUsage().find("--web-root DIR"), std::string::npos);
 }
 

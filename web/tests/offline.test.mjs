@@ -151,7 +151,8 @@ test('a new build replaces the kept one, fetching only what changed, and the API
 
     await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
     await waitFor(async () => {
-      const kept = await page.evaluate(async () => (await caches.keys()).filter((k) => k.startsWith('ludo-site-')));
+      const kept = await page.evaluate(async () =>
+        (await caches.keys()).filter((k) => k.startsWith('ludo-site-')));
       return kept.length === 1 && kept[0] === `ludo-site-${rebuilt.version}`;
     }, 'the new build to take over and the old one to be dropped');
     assert.equal(requestsFor(server, '/levels.data'), 1, 'an unchanged file is taken from the old build');
