@@ -72,7 +72,7 @@ test('the page is cross-origin isolated, compressed, and starts from its cache w
     const { server, context, page } = await startedSite(teardown);
     await page.goto(server.url);
     assert.equal(await page.evaluate(() => crossOriginIsolated), true);
-    assert.equal(await page.evaluate(() => typeof SharedArrayBuffer), 'function');
+    assert.deepEqual(await page.evaluate(() => window.fixtureThread), { isolated: true, value: 42 });
     assert.equal(await page.evaluate(() => window.fixtureBuild), 'first');
     const sizes = await page.evaluate(() => {
       const entry = performance.getEntriesByType('resource').find((e) => e.name.endsWith('/app.js'));
@@ -89,7 +89,9 @@ test('the page is cross-origin isolated, compressed, and starts from its cache w
     await page.reload();
     assert.equal(await page.evaluate(() => window.fixtureBuild), 'first');
     assert.equal(await page.evaluate(() => crossOriginIsolated), true, 'the kept answers carry the isolation headers');
-    assert.deepEqual(fromWorker.filter(([p]) => p === '/' || p === '/app.js'), [['/', true], ['/app.js', true]]);
+    assert.deepEqual(await page.evaluate(() => window.fixtureThread), { isolated: true, value: 42 });
+    const kept = fromWorker.filter(([p]) => ['/', '/app.js', '/worker.js'].includes(p));
+    assert.deepEqual(kept, [['/', true], ['/app.js', true], ['/worker.js', true]]);
 
     // Opened anew, as from the home screen, with a query the page reads.
     const again = await context.newPage();
