@@ -2,12 +2,12 @@
 // installability, the service worker's offline start and its update, and touch input. The site
 // is a stand-in page (fixture/) made installable as the build makes the game's.
 import assert from 'node:assert/strict';
-import { readFile, utimes, writeFile } from 'node:fs/promises';
+import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { brotliCompressSync, gzipSync } from 'node:zlib';
 
+import { compressSite } from '../compress.mjs';
 import { makeInstallable } from '../precache.mjs';
 import {
   copyOf,
@@ -32,24 +32,13 @@ after(async () => {
   await browser?.close();
 });
 
-// Precompressed siblings, newer than their originals as a build leaves them.
-async function compress(site, name) {
-  const file = path.join(site, name);
-  const bytes = await readFile(file);
-  const later = new Date(Date.now() + 2000);
-  for (const [suffix, packed] of [['.gz', gzipSync(bytes)], ['.br', brotliCompressSync(bytes)]]) {
-    await writeFile(file + suffix, packed);
-    await utimes(file + suffix, later, later);
-  }
-}
-
 // The stand-in game as a build leaves it, with a file that only the service worker asks for.
 async function fixtureSite(teardown) {
   const site = await copyOf(fixture);
   teardown.add(site.remove);
   await writeFile(path.join(site.dir, 'levels.data'), 'data that the page itself never asks for');
-  await compress(site.dir, 'app.js');
   const list = await makeInstallable(site.dir);
+  await compressSite(site.dir);
   return { dir: site.dir, list };
 }
 
@@ -147,8 +136,8 @@ test('a new build replaces the kept one, fetching only what changed, and the API
 
     const app = path.join(site.dir, 'app.js');
     await writeFile(app, (await readFile(app, 'utf8')).replace("'first'", "'second'"));
-    await compress(site.dir, 'app.js');
     const rebuilt = await makeInstallable(site.dir);
+    await compressSite(site.dir);
     assert.notEqual(rebuilt.version, site.list.version);
 
     await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
