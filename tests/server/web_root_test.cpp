@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -308,6 +310,7 @@ TEST_F(WebRootTest, NoTargetReachesAFileOutsideTheSite) {
     fs::create_symlink(top_.path() / "outside" / "secret.txt", site_ / "escape.txt");
     fs::create_symlink("../outside", site_ / "outdir");
     fs::create_symlink("ludo.js", site_ / "inside.js");  // a link that stays inside is followed
+    ASSERT_EQ(::mkfifo((site_ / "pipe.js").c_str(), 0600), 0);  // no file: never opened, never waited on
     Write(site_ / ".env", kSecret);
     Write(site_ / "sub" / ".hidden", kSecret);
     Start();
@@ -341,6 +344,7 @@ TEST_F(WebRootTest, NoTargetReachesAFileOutsideTheSite) {
         {"/.env", 404},
         {"/sub/.hidden", 404},
         {"/missing.js", 404},
+        {"/pipe.js", 404},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);

@@ -107,8 +107,9 @@ std::shared_ptr<const std::string> StaticFiles::Cached(const Found& file) {
 }
 
 service::Result<StaticFiles::Content> StaticFiles::Read(const Found& file) {
-    // Not following a link: one put in the file's place since it was found could lead anywhere.
-    const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Not following a link: one put in the file's place since it was found could lead anywhere;
+    // and not waiting on a pipe put there, which fstat then refuses.
+    const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return MakeError(ErrorCode::NotFound, "no such file");
         return MakeError(ErrorCode::StorageFailure, "the file cannot be read");
