@@ -74,40 +74,60 @@ NewSession SessionFor(const std::string& user, const std::string& hash, std::int
     return s;
 }
 
-TEST_P(StorageTest, ARefreshTokenIsUsedOnceSaveWithinTheGrace) {
+// Uses the token `hash` at `now`; its successor is `hash` with ">" appended, living `lifetime` s.
+Result<std::optional<RefreshRecord>> Rotate(Storage& storage, const std::string& hash, std::int64_t now,
+                                            std::int64_t lifetime = 5000) {
+    return storage.RotateRefreshToken({hash, hash + ">", now, 60, lifetime, 3});
+}
+
+TEST_P(StorageTest, ARefreshTokenIsSpentOnceForASuccessorSaveWithinTheGrace) {
+    ASSERT_TRUE(storage_->InsertAccount({"id1", "a@b.co", "", "h", 1}).ok());
     ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "hash", 0, 10'000)).ok());
-    auto first = storage_->UseRefreshToken("hash", 1000, 60);
+    auto first = Rotate(*storage_, "hash", 1000);
     ASSERT_TRUE(first.ok() && first.value());
     EXPECT_EQ(first.value()->userId, "id1");
     EXPECT_EQ(first.value()->expiresAt, 10'000);
     EXPECT_EQ(first.value()->usedAt, 0) << "unused until now";
-    auto retried = storage_->UseRefreshToken("hash", 1060, 60);
+    auto retried = Rotate(*storage_, "hash", 1060);
     ASSERT_TRUE(retried.ok() && retried.value());
     EXPECT_EQ(retried.value()->usedAt, 1000) << "a retry within the grace learns the first use";
-    EXPECT_FALSE(storage_->UseRefreshToken("hash", 1061, 60).value().has_value()) << "past the grace";
-    EXPECT_FALSE(storage_->UseRefreshToken("other", 1000, 60).value().has_value());
-    ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "second", 1000, 10'000)).ok());
-    ASSERT_TRUE(storage_->RevokeRefreshToken("second").ok());
-    EXPECT_FALSE(storage_->UseRefreshToken("second", 1000, 60).value().has_value()) << "revoked";
+    EXPECT_FALSE(Rotate(*storage_, "hash", 1061).value().has_value()) << "past the grace";
+    auto successor = Rotate(*storage_, "hash>", 1061);
+    ASSERT_TRUE(successor.ok() && successor.value()) << "stored with the first use";
+    EXPECT_EQ(successor.value()->userId, "id1");
+    EXPECT_EQ(successor.value()->expiresAt, 6000) << "it lives from the first use";
+    EXPECT_EQ(successor.value()->usedAt, 0);
+    EXPECT_FALSE(Rotate(*storage_, "other", 1000).value().has_value());
+
+    // Tokens that are refused leave no successor behind.
+    ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "revoked", 1000, 10'000)).ok());
+    ASSERT_TRUE(storage_->RevokeRefreshToken("revoked").ok());
+    ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "expired", 1000, 1100)).ok());
+    ASSERT_TRUE(storage_->StoreSession(SessionFor("ghost", "orphan", 1000, 10'000)).ok());
+    for (const char* refused : {"revoked", "expired", "orphan"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(Rotate(*storage_, refused, 1100).value().has_value());
+        EXPECT_FALSE(Rotate(*storage_, refused + std::string(">"), 1100).value().has_value());
+    }
 }
 
 TEST_P(StorageTest, StoringASessionDropsTheUsersSpentAndSurplusTokens) {
+    ASSERT_TRUE(storage_->InsertAccount({"id1", "a@b.co", "", "h", 1}).ok());
+    ASSERT_TRUE(storage_->InsertAccount({"id2", "c@b.co", "", "h", 1}).ok());
     ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "expired", 0, 100)).ok());
     ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "spent", 0, 900)).ok());
     ASSERT_TRUE(storage_->StoreSession(SessionFor("id2", "others", 0, 100)).ok());
-    ASSERT_TRUE(storage_->UseRefreshToken("spent", 50, 60).value().has_value());
+    ASSERT_TRUE(Rotate(*storage_, "spent", 50, 0).value().has_value());  // its successor expires at once
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(
             storage_->StoreSession(SessionFor("id1", "live" + std::to_string(i), 200, 1000 + i)).ok());
     }
-    EXPECT_FALSE(storage_->UseRefreshToken("expired", 200, 60).value().has_value());
-    EXPECT_FALSE(storage_->UseRefreshToken("spent", 200, 60).value().has_value());
-    EXPECT_FALSE(storage_->UseRefreshToken("live0", 200, 60).value().has_value())
-        << "only the newest 3 are kept";
+    EXPECT_FALSE(Rotate(*storage_, "expired", 200).value().has_value());
+    EXPECT_FALSE(Rotate(*storage_, "spent", 110).value().has_value()) << "dropped, though within the grace";
+    EXPECT_FALSE(Rotate(*storage_, "live0", 200).value().has_value()) << "only the newest 3 are kept";
     for (const char* kept : {"live1", "live2", "live3"})
-        EXPECT_TRUE(storage_->UseRefreshToken(kept, 200, 60).value().has_value()) << kept;
-    EXPECT_TRUE(storage_->UseRefreshToken("others", 50, 60).value().has_value())
-        << "another user's tokens are left alone";
+        EXPECT_TRUE(Rotate(*storage_, kept, 200).value().has_value()) << kept;
+    EXPECT_TRUE(Rotate(*storage_, "others", 50).value().has_value()) << "another user's tokens are left alone";
 }
 
 TEST_P(StorageTest, AttemptsAreReservedInEveryBucketOrNoneAndTheOneThatFillsABucketLocksIt) {
@@ -417,8 +437,9 @@ TEST(SqliteUpgrade, RefreshTokensOfAnOlderDatabaseKeepTheirState) {
         sqlite3_close(db);
     }
     auto storage = OpenSqliteStorage(file);
-    EXPECT_TRUE(storage->UseRefreshToken("unused", 100, 60).value().has_value());
-    EXPECT_FALSE(storage->UseRefreshToken("spent", 100, 60).value().has_value());
+    ASSERT_TRUE(storage->InsertAccount({"u1", "a@b.co", "", "h", 1}).ok());
+    EXPECT_TRUE(Rotate(*storage, "unused", 100).value().has_value());
+    EXPECT_FALSE(Rotate(*storage, "spent", 100).value().has_value());
 }
 
 }  // namespace
