@@ -249,6 +249,83 @@ TEST_P(StorageTest, WritesArrivingTogetherSucceedOrFailEachOnItsOwn) {
     }
 }
 
+// Triggers that fail chosen writes: sign-ups of an address starting "doomed" and tree writes ending
+// in "/doomed" lose their whole transaction (on SQLite as a full disk or an I/O error takes it; on
+// PostgreSQL at the commit, where the whole group fails), those ending in "/broken" only themselves.
+std::string InjectedFaults(testing::Backend backend) {
+    if (backend == testing::Backend::Sqlite) {
+        return R"sql(
+        CREATE TRIGGER fault_account BEFORE INSERT ON accounts WHEN NEW.email LIKE 'doomed%'
+          BEGIN SELECT RAISE(ROLLBACK, 'injected fault'); END;
+        CREATE TRIGGER fault_node BEFORE INSERT ON nodes WHEN NEW.path LIKE '%/doomed'
+          BEGIN SELECT RAISE(ROLLBACK, 'injected fault'); END;
+        CREATE TRIGGER fault_node_alone BEFORE INSERT ON nodes WHEN NEW.path LIKE '%/broken'
+          BEGIN SELECT RAISE(ABORT, 'injected fault'); END;)sql";
+    }
+    return R"sql(
+        CREATE FUNCTION injected_fault() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'injected fault'; END $$;
+        CREATE TRIGGER fault_account BEFORE INSERT ON accounts FOR EACH ROW WHEN (NEW.email LIKE 'doomed%')
+          EXECUTE FUNCTION injected_fault();
+        CREATE CONSTRAINT TRIGGER fault_node AFTER INSERT OR UPDATE ON nodes DEFERRABLE INITIALLY DEFERRED
+          FOR EACH ROW WHEN (NEW.path LIKE '%/doomed') EXECUTE FUNCTION injected_fault();
+        CREATE TRIGGER fault_node_alone BEFORE INSERT OR UPDATE ON nodes FOR EACH ROW WHEN (NEW.path LIKE '%/broken')
+          EXECUTE FUNCTION injected_fault();)sql";
+}
+
+TEST_P(StorageTest, AFaultInOneWriteOfAGroupLeavesEveryAnswerAsTheDiskHasIt) {
+    database().ExecSql(InjectedFaults(GetParam()));
+    // Thread 0 writes what fails with its transaction, thread 1 what fails alone, the others what
+    // succeeds; every tree write goes to one writer, so they meet in groups.
+    constexpr int kThreads = 12;
+    constexpr int kRounds = 8;
+    const auto role = [](int thread) { return thread == 0 ? "doomed" : thread == 1 ? "broken" : "fine"; };
+    const auto email = [&](int t, int r) {
+        return std::string(role(t)) + "-" + std::to_string(t) + "-" + std::to_string(r) + "@b.co";
+    };
+    const auto path = [&](int t, int r) {
+        return "Group/shared/t" + std::to_string(t) + "r" + std::to_string(r) + "/" + role(t);
+    };
+    std::vector<std::vector<bool>> signedUp(kThreads, std::vector<bool>(kRounds));
+    std::vector<std::vector<bool>> written(kThreads, std::vector<bool>(kRounds));
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            while (!go) std::this_thread::yield();
+            for (int r = 0; r < kRounds; ++r) {
+                const auto id = "u" + std::to_string(t) + "-" + std::to_string(r);
+                signedUp[t][r] = storage_->InsertAccount({id, email(t, r), "", "h", 1}).ok();
+                const auto segments = SplitPath(path(t, r));
+                written[t][r] = storage_->ReplaceSubtree(segments, FlattenValue(PathKey(segments), "x")).ok();
+            }
+        });
+    }
+    go = true;
+    for (auto& thread : threads) thread.join();
+
+    int stored = 0;
+    for (int t = 0; t < kThreads; ++t) {
+        for (int r = 0; r < kRounds; ++r) {
+            SCOPED_TRACE(path(t, r));
+            const bool accountThere = storage_->FindAccountByEmail(email(t, r)).value().has_value();
+            EXPECT_EQ(signedUp[t][r], accountThere) << "the sign-up's answer";
+            EXPECT_EQ(written[t][r], !storage_->ReadSubtree(SplitPath(path(t, r))).value().empty()) << "the write's answer";
+            if (t == 0) {
+                EXPECT_FALSE(accountThere);
+            } else if (!accountThere) {
+                EXPECT_TRUE(storage_->InsertAccount({"again" + email(t, r), email(t, r), "", "h", 1}).ok())
+                    << "a sign-up told it failed can be made again";
+            }
+            if (t <= 1) {
+                EXPECT_FALSE(written[t][r]) << "the injected fault fails it";
+            } else {
+                stored += written[t][r];
+            }
+        }
+    }
+    EXPECT_GT(stored, 0);
+}
+
 struct TreeCase {
     std::string name;
     std::vector<std::pair<std::string, std::string>> sets;  // path, JSON text, in order

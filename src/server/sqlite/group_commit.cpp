@@ -19,40 +19,74 @@ Status GroupCommit::Run(const Work& work) {
 }
 
 void GroupCommit::RunGroup(const std::vector<Job*>& group) {
+    std::span<Job* const> rest(group);
+    while (!rest.empty()) rest = RunTransaction(rest);
+}
+
+// Runs jobs in one transaction and commits it, unless SQLite rolls it back under one of them (a
+// full disk, an I/O error): the jobs before that one lost their changes with it and are told
+// so, and the jobs after it are answered, to run in a transaction of their own.
+auto GroupCommit::RunTransaction(std::span<Job* const> jobs) -> std::span<Job* const> {
     auto& c = *connection_;
     try {
         c.Exec("BEGIN IMMEDIATE");
     } catch (...) {
-        for (auto* job : group) job->exception = std::current_exception();
-        return;
+        for (auto* job : jobs) job->exception = std::current_exception();
+        return {};
     }
-    for (auto* job : group) {
-        try {
-            c.Exec("SAVEPOINT write");
-            auto status = (*job->work)(c);
-            if (!status) c.Exec("ROLLBACK TO write");
-            c.Exec("RELEASE write");
-            job->status = std::move(status);
-        } catch (...) {
-            job->exception = std::current_exception();
-            try {
-                c.Exec("ROLLBACK TO write");
-                c.Exec("RELEASE write");
-            } catch (...) {
-            }
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        RunJob(*jobs[i]);
+        if (c.InTransaction()) continue;
+        const auto lost = std::make_exception_ptr(
+            StorageError("sqlite: the write was rolled back with its transaction, under another write of its group"));
+        for (std::size_t j = 0; j < i; ++j) {
+            jobs[j]->status.reset();
+            jobs[j]->exception = lost;
         }
+        if (!jobs[i]->exception && jobs[i]->status->ok()) {
+            jobs[i]->status.reset();
+            jobs[i]->exception = std::make_exception_ptr(StorageError("sqlite: the write was rolled back"));
+        }
+        return jobs.subspan(i + 1);
     }
     try {
         c.Exec("COMMIT");
     } catch (...) {
         const auto failure = std::current_exception();
         try {
-            c.Exec("ROLLBACK");
+            if (c.InTransaction()) c.Exec("ROLLBACK");
         } catch (...) {
         }
-        for (auto* job : group) {
+        for (auto* job : jobs) {
             job->status.reset();
             job->exception = failure;
+        }
+    }
+    return {};
+}
+
+// Runs one job under a savepoint that an error it answers or throws rolls back to. Should that
+// fail, the whole transaction goes, as when SQLite rolls it back itself.
+void GroupCommit::RunJob(Job& job) {
+    auto& c = *connection_;
+    bool opened = false;
+    try {
+        c.Exec("SAVEPOINT write");
+        opened = true;
+        job.status = (*job.work)(c);
+    } catch (...) {
+        job.exception = std::current_exception();
+    }
+    if (!opened || !c.InTransaction()) return;
+    try {
+        if (job.exception || !job.status->ok()) c.Exec("ROLLBACK TO write");
+        c.Exec("RELEASE write");
+    } catch (...) {
+        if (!job.exception) job.exception = std::current_exception();
+        job.status.reset();
+        try {
+            c.Exec("ROLLBACK");
+        } catch (...) {
         }
     }
 }

@@ -190,7 +190,7 @@ public:
                 .Bind(3, a.displayName)
                 .Bind(4, a.passwordHash)
                 .Bind(5, a.createdAt);
-            if (const int rc = s.Run(); (rc & 0xff) == SQLITE_CONSTRAINT) {
+            if (!s.RunUnlessDuplicate()) {
                 return MakeError(ErrorCode::EmailAlreadyInUse, "an account with this e-mail address exists");
             }
             return Ok{};
@@ -429,7 +429,7 @@ public:
                 .Bind(6, static_cast<std::int64_t>(room.phase))
                 .Bind(7, static_cast<std::int64_t>(events.size()))
                 .Bind(8, room.lastEventMillis);
-            if ((s.Run() & 0xff) == SQLITE_CONSTRAINT) return Ok{};
+            if (!s.RunUnlessDuplicate()) return Ok{};
             for (std::size_t i = 0; i < events.size(); ++i)
                 InsertRoomEvent(c, room.code, static_cast<std::int64_t>(i), events[i]);
             inserted = true;
