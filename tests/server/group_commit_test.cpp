@@ -56,6 +56,7 @@ TEST_P(GroupCommitFaultTest, EveryWriteOfTheGroupIsAnsweredAsTheDiskHasIt) {
                   GetParam().raise + "; END")
                      .c_str());
     GroupCommit commit(std::move(writer));
+    ASSERT_EQ(Answer(commit, SignUp("taken")), "ok");
 
     // The writer holds one write while the group lines up behind it, in this order.
     std::promise<void> release;
@@ -66,7 +67,7 @@ TEST_P(GroupCommitFaultTest, EveryWriteOfTheGroupIsAnsweredAsTheDiskHasIt) {
         released.wait();
         return SignUp("held")(c);
     };
-    const std::vector<std::string> group = {"before", "doomed", "after", "last"};
+    const std::vector<std::string> group = {"taken", "before", "doomed", "after", "last"};
     std::vector<std::string> answers(group.size());
     std::vector<std::thread> callers;
     callers.emplace_back([&] { EXPECT_EQ(Answer(commit, held), "ok"); });
@@ -78,18 +79,19 @@ TEST_P(GroupCommitFaultTest, EveryWriteOfTheGroupIsAnsweredAsTheDiskHasIt) {
     release.set_value();
     for (auto& caller : callers) caller.join();
 
-    for (std::size_t i = 0; i < group.size(); ++i) {
+    EXPECT_EQ(answers[0], "taken is taken") << "a write that failed on its own keeps its reason";
+    for (std::size_t i = 1; i < group.size(); ++i) {
         SCOPED_TRACE(group[i] + " was answered: " + answers[i]);
         EXPECT_EQ(answers[i] == "ok", Stored(file, group[i]));
         if (answers[i] != "ok" && group[i] != "doomed") {
             EXPECT_EQ(Answer(commit, SignUp(group[i])), "ok") << "a write told it failed can be made again";
         }
     }
-    EXPECT_NE(answers[1], "ok");
-    EXPECT_EQ(answers[2], "ok") << "the writes after the fault are kept";
-    EXPECT_EQ(answers[3], "ok");
+    EXPECT_NE(answers[2], "ok");
+    EXPECT_EQ(answers[3], "ok") << "the writes after the fault are kept";
+    EXPECT_EQ(answers[4], "ok");
     if (!GetParam().takesTheTransaction) {
-        EXPECT_EQ(answers[0], "ok");
+        EXPECT_EQ(answers[1], "ok");
     }
 }
 

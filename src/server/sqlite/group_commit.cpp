@@ -24,7 +24,7 @@ void GroupCommit::RunGroup(const std::vector<Job*>& group) {
 }
 
 // Runs jobs in one transaction and commits it, unless SQLite rolls it back under one of them (a
-// full disk, an I/O error): the jobs before that one lost their changes with it and are told
+// full disk, an I/O error): the jobs up to that one lost their changes with it and are told
 // so, and the jobs after it are answered, to run in a transaction of their own.
 auto GroupCommit::RunTransaction(std::span<Job* const> jobs) -> std::span<Job* const> {
     auto& c = *connection_;
@@ -38,14 +38,11 @@ auto GroupCommit::RunTransaction(std::span<Job* const> jobs) -> std::span<Job* c
         RunJob(*jobs[i]);
         if (c.InTransaction()) continue;
         const auto lost = std::make_exception_ptr(
-            StorageError("sqlite: the write was rolled back with its transaction, under another write of its group"));
-        for (std::size_t j = 0; j < i; ++j) {
+            StorageError("sqlite: the write was rolled back with its transaction, under a write of its group"));
+        for (std::size_t j = 0; j <= i; ++j) {
+            if (jobs[j]->exception || !jobs[j]->status->ok()) continue;  // failed anyway, and said why
             jobs[j]->status.reset();
             jobs[j]->exception = lost;
-        }
-        if (!jobs[i]->exception && jobs[i]->status->ok()) {
-            jobs[i]->status.reset();
-            jobs[i]->exception = std::make_exception_ptr(StorageError("sqlite: the write was rolled back"));
         }
         return jobs.subspan(i + 1);
     }
