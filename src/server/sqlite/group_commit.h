@@ -36,6 +36,7 @@ private:
     void RunGroup(const std::vector<Job*>& group);
     std::span<Job* const> RunTransaction(std::span<Job* const> jobs);
     void RunJob(Job& job);
+    static void MarkRolledBack(Job& job, const Status& failure);
 
     std::unique_ptr<Connection> connection_;
     BatchQueue<Job> queue_;  // after the connection, which its thread uses
