@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "backend_fixture.h"
+#include "crashing_storage.h"
 #include "service.h"
 #include "test_server.h"
 
@@ -256,6 +257,45 @@ TEST_P(ServiceTest, ARefreshRetriedWithinTheGraceGetsTheSamePair) {
     EXPECT_TRUE(accounts().Refresh(again->refreshToken).ok()) << "the repeated pair is a working one";
     clock_.Advance(1);
     EXPECT_EQ(CodeOf(accounts().Refresh(first.refreshToken)), ErrorCode::InvalidToken) << "past the grace";
+}
+
+TEST_P(ServiceTest, ARefreshCutShortByACrashLeavesEveryPairItAnswersWorking) {
+    // The process dies after each storage call of a refresh in turn (the last crash point lies
+    // past the refresh); started again, the player's client retries within the grace.
+    for (int lastCall = 1;; ++lastCall) {
+        SCOPED_TRACE("killed after storage call " + std::to_string(lastCall));
+        const auto session = SignUp("crash" + std::to_string(lastCall) + "@example.com");
+        testing::CrashingStorage dying(service_->storage(), lastCall);
+        AccountService killed(dying, clock_, testing::TestServiceSettings());
+        const auto lost = killed.Refresh(session.refreshToken);
+        EXPECT_EQ(lost.ok(), !dying.crashed());
+
+        clock_.Advance(30);
+        const auto retried = accounts().Refresh(session.refreshToken);
+        ASSERT_TRUE(retried.ok()) << "the first use was never answered: " << retried.error().message;
+        if (lost.ok()) {
+            EXPECT_EQ(retried->refreshToken, lost->refreshToken);
+        }
+        const auto next = accounts().Refresh(retried->refreshToken);
+        EXPECT_TRUE(next.ok()) << "the answered refresh token is refused: " << next.error().message;
+        EXPECT_TRUE(accounts().Authenticate(retried->idToken).ok());
+        if (!dying.crashed()) break;
+    }
+}
+
+TEST_P(ServiceTest, RefreshesOfOneTokenAtOnceAllAnswerTheOneWorkingPair) {
+    const auto session = SignUp("parallel@example.com");
+    constexpr int kRetries = 8;
+    std::vector<Result<SignedIn>> answers(kRetries, MakeError(ErrorCode::StorageFailure, "not run"));
+    std::vector<std::thread> retries;
+    for (int i = 0; i < kRetries; ++i)
+        retries.emplace_back([&, i] { answers[i] = accounts().Refresh(session.refreshToken); });
+    for (auto& r : retries) r.join();
+    for (const auto& answer : answers) {
+        ASSERT_TRUE(answer.ok()) << answer.error().message;
+        EXPECT_EQ(answer->refreshToken, answers[0]->refreshToken);
+    }
+    EXPECT_TRUE(accounts().Refresh(answers[0]->refreshToken).ok());
 }
 
 TEST_P(ServiceTest, OnlyTheNewestRefreshTokensOfAnAccountAreKept) {

@@ -103,6 +103,52 @@ TEST_P(Durability, EveryAcknowledgedWriteSurvivesSigkill) {
     }
 }
 
+TEST_P(Durability, EveryRefreshTokenAnsweredBeforeASigkillWorksAfterIt) {
+    const std::string location = database().location();
+    constexpr int kChains = 10;  // as many accounts as one address may make in an hour
+    // Each chain's refresh token from its last answer: the one its client would use next.
+    std::vector<std::string> answered(kChains);
+    {
+        testing::ServerProcess server(LUDO_SERVER_EXE, location);
+        for (int c = 0; c < kChains; ++c) {
+            const auto body = json{{"email", "chain" + std::to_string(c) + "@example.com"}, {"password", "password1"}};
+            auto signUp = server.Client().Post("/v1/accounts/signup", body.dump(), "application/json");
+            ASSERT_TRUE(signUp && signUp->status == 200);
+            answered[c] = json::parse(signUp->body)["refreshToken"];
+        }
+        std::atomic<int> refreshes{0};
+        std::vector<std::thread> chains;
+        for (int c = 0; c < kChains; ++c) {
+            chains.emplace_back([&, c] {
+                auto client = server.Client();
+                for (;;) {
+                    auto reply = client.Post("/v1/accounts/refresh", json{{"refreshToken", answered[c]}}.dump(),
+                                             "application/json");
+                    if (!reply || reply->status != 200) return;  // the server is gone
+                    answered[c] = json::parse(reply->body)["refreshToken"];
+                    ++refreshes;
+                }
+            });
+        }
+        while (refreshes < 40 * kChains) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int status = server.Stop(SIGKILL);  // with refreshes under way
+        for (auto& t : chains) t.join();
+        EXPECT_TRUE(WIFSIGNALED(status));
+    }
+
+    // Within the grace a client retries the refresh whose answer it lost, or simply goes on.
+    testing::ServerProcess restarted(LUDO_SERVER_EXE, location);
+    auto client = restarted.Client();
+    for (int c = 0; c < kChains; ++c) {
+        SCOPED_TRACE("chain " + std::to_string(c));
+        auto next = client.Post("/v1/accounts/refresh", json{{"refreshToken", answered[c]}}.dump(), "application/json");
+        ASSERT_TRUE(next && next->status == 200) << "the answered token is refused";
+        auto after = client.Post("/v1/accounts/refresh",
+                                 json{{"refreshToken", json::parse(next->body)["refreshToken"]}}.dump(), "application/json");
+        ASSERT_TRUE(after && after->status == 200) << "the token its retry answers is refused";
+    }
+}
+
 LUDO_INSTANTIATE_FOR_BACKENDS(Durability);
 
 }  // namespace

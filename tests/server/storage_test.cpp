@@ -74,40 +74,60 @@ NewSession SessionFor(const std::string& user, const std::string& hash, std::int
     return s;
 }
 
-TEST_P(StorageTest, ARefreshTokenIsUsedOnceSaveWithinTheGrace) {
+// Uses the token `hash` at `now`; its successor is `hash` with ">" appended, living `lifetime` s.
+Result<std::optional<RefreshRecord>> Rotate(Storage& storage, const std::string& hash, std::int64_t now,
+                                            std::int64_t lifetime = 5000) {
+    return storage.RotateRefreshToken({hash, hash + ">", now, 60, lifetime, 3});
+}
+
+TEST_P(StorageTest, ARefreshTokenIsSpentOnceForASuccessorSaveWithinTheGrace) {
+    ASSERT_TRUE(storage_->InsertAccount({"id1", "a@b.co", "", "h", 1}).ok());
     ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "hash", 0, 10'000)).ok());
-    auto first = storage_->UseRefreshToken("hash", 1000, 60);
+    auto first = Rotate(*storage_, "hash", 1000);
     ASSERT_TRUE(first.ok() && first.value());
     EXPECT_EQ(first.value()->userId, "id1");
     EXPECT_EQ(first.value()->expiresAt, 10'000);
     EXPECT_EQ(first.value()->usedAt, 0) << "unused until now";
-    auto retried = storage_->UseRefreshToken("hash", 1060, 60);
+    auto retried = Rotate(*storage_, "hash", 1060);
     ASSERT_TRUE(retried.ok() && retried.value());
     EXPECT_EQ(retried.value()->usedAt, 1000) << "a retry within the grace learns the first use";
-    EXPECT_FALSE(storage_->UseRefreshToken("hash", 1061, 60).value().has_value()) << "past the grace";
-    EXPECT_FALSE(storage_->UseRefreshToken("other", 1000, 60).value().has_value());
-    ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "second", 1000, 10'000)).ok());
-    ASSERT_TRUE(storage_->RevokeRefreshToken("second").ok());
-    EXPECT_FALSE(storage_->UseRefreshToken("second", 1000, 60).value().has_value()) << "revoked";
+    EXPECT_FALSE(Rotate(*storage_, "hash", 1061).value().has_value()) << "past the grace";
+    auto successor = Rotate(*storage_, "hash>", 1061);
+    ASSERT_TRUE(successor.ok() && successor.value()) << "stored with the first use";
+    EXPECT_EQ(successor.value()->userId, "id1");
+    EXPECT_EQ(successor.value()->expiresAt, 6000) << "it lives from the first use";
+    EXPECT_EQ(successor.value()->usedAt, 0);
+    EXPECT_FALSE(Rotate(*storage_, "other", 1000).value().has_value());
+
+    // Tokens that are refused leave no successor behind.
+    ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "revoked", 1000, 10'000)).ok());
+    ASSERT_TRUE(storage_->RevokeRefreshToken("revoked").ok());
+    ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "expired", 1000, 1100)).ok());
+    ASSERT_TRUE(storage_->StoreSession(SessionFor("ghost", "orphan", 1000, 10'000)).ok());
+    for (const char* refused : {"revoked", "expired", "orphan"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(Rotate(*storage_, refused, 1100).value().has_value());
+        EXPECT_FALSE(Rotate(*storage_, refused + std::string(">"), 1100).value().has_value());
+    }
 }
 
 TEST_P(StorageTest, StoringASessionDropsTheUsersSpentAndSurplusTokens) {
+    ASSERT_TRUE(storage_->InsertAccount({"id1", "a@b.co", "", "h", 1}).ok());
+    ASSERT_TRUE(storage_->InsertAccount({"id2", "c@b.co", "", "h", 1}).ok());
     ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "expired", 0, 100)).ok());
     ASSERT_TRUE(storage_->StoreSession(SessionFor("id1", "spent", 0, 900)).ok());
     ASSERT_TRUE(storage_->StoreSession(SessionFor("id2", "others", 0, 100)).ok());
-    ASSERT_TRUE(storage_->UseRefreshToken("spent", 50, 60).value().has_value());
+    ASSERT_TRUE(Rotate(*storage_, "spent", 50, 0).value().has_value());  // its successor expires at once
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(
             storage_->StoreSession(SessionFor("id1", "live" + std::to_string(i), 200, 1000 + i)).ok());
     }
-    EXPECT_FALSE(storage_->UseRefreshToken("expired", 200, 60).value().has_value());
-    EXPECT_FALSE(storage_->UseRefreshToken("spent", 200, 60).value().has_value());
-    EXPECT_FALSE(storage_->UseRefreshToken("live0", 200, 60).value().has_value())
-        << "only the newest 3 are kept";
+    EXPECT_FALSE(Rotate(*storage_, "expired", 200).value().has_value());
+    EXPECT_FALSE(Rotate(*storage_, "spent", 110).value().has_value()) << "dropped, though within the grace";
+    EXPECT_FALSE(Rotate(*storage_, "live0", 200).value().has_value()) << "only the newest 3 are kept";
     for (const char* kept : {"live1", "live2", "live3"})
-        EXPECT_TRUE(storage_->UseRefreshToken(kept, 200, 60).value().has_value()) << kept;
-    EXPECT_TRUE(storage_->UseRefreshToken("others", 50, 60).value().has_value())
-        << "another user's tokens are left alone";
+        EXPECT_TRUE(Rotate(*storage_, kept, 200).value().has_value()) << kept;
+    EXPECT_TRUE(Rotate(*storage_, "others", 50).value().has_value()) << "another user's tokens are left alone";
 }
 
 TEST_P(StorageTest, AttemptsAreReservedInEveryBucketOrNoneAndTheOneThatFillsABucketLocksIt) {
@@ -227,6 +247,83 @@ TEST_P(StorageTest, WritesArrivingTogetherSucceedOrFailEachOnItsOwn) {
             expected["r" + std::to_string(round)] = std::string(20, 'x');
         EXPECT_EQ(Get("Users/" + user(i)), expected) << user(i);
     }
+}
+
+// Triggers that fail chosen writes: sign-ups of an address starting "doomed" and tree writes ending
+// in "/doomed" lose their whole transaction (on SQLite as a full disk or an I/O error takes it; on
+// PostgreSQL at the commit, where the whole group fails), those ending in "/broken" only themselves.
+std::string InjectedFaults(testing::Backend backend) {
+    if (backend == testing::Backend::Sqlite) {
+        return R"sql(
+        CREATE TRIGGER fault_account BEFORE INSERT ON accounts WHEN NEW.email LIKE 'doomed%'
+          BEGIN SELECT RAISE(ROLLBACK, 'injected fault'); END;
+        CREATE TRIGGER fault_node BEFORE INSERT ON nodes WHEN NEW.path LIKE '%/doomed'
+          BEGIN SELECT RAISE(ROLLBACK, 'injected fault'); END;
+        CREATE TRIGGER fault_node_alone BEFORE INSERT ON nodes WHEN NEW.path LIKE '%/broken'
+          BEGIN SELECT RAISE(ABORT, 'injected fault'); END;)sql";
+    }
+    return R"sql(
+        CREATE FUNCTION injected_fault() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'injected fault'; END $$;
+        CREATE TRIGGER fault_account BEFORE INSERT ON accounts FOR EACH ROW WHEN (NEW.email LIKE 'doomed%')
+          EXECUTE FUNCTION injected_fault();
+        CREATE CONSTRAINT TRIGGER fault_node AFTER INSERT OR UPDATE ON nodes DEFERRABLE INITIALLY DEFERRED
+          FOR EACH ROW WHEN (NEW.path LIKE '%/doomed') EXECUTE FUNCTION injected_fault();
+        CREATE TRIGGER fault_node_alone BEFORE INSERT OR UPDATE ON nodes FOR EACH ROW WHEN (NEW.path LIKE '%/broken')
+          EXECUTE FUNCTION injected_fault();)sql";
+}
+
+TEST_P(StorageTest, AFaultInOneWriteOfAGroupLeavesEveryAnswerAsTheDiskHasIt) {
+    database().ExecSql(InjectedFaults(GetParam()));
+    // Thread 0 writes what fails with its transaction, thread 1 what fails alone, the others what
+    // succeeds; every tree write goes to one writer, so they meet in groups.
+    constexpr int kThreads = 12;
+    constexpr int kRounds = 8;
+    const auto role = [](int thread) { return thread == 0 ? "doomed" : thread == 1 ? "broken" : "fine"; };
+    const auto email = [&](int t, int r) {
+        return std::string(role(t)) + "-" + std::to_string(t) + "-" + std::to_string(r) + "@b.co";
+    };
+    const auto path = [&](int t, int r) {
+        return "Group/shared/t" + std::to_string(t) + "r" + std::to_string(r) + "/" + role(t);
+    };
+    std::vector<std::vector<bool>> signedUp(kThreads, std::vector<bool>(kRounds));
+    std::vector<std::vector<bool>> written(kThreads, std::vector<bool>(kRounds));
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            while (!go) std::this_thread::yield();
+            for (int r = 0; r < kRounds; ++r) {
+                const auto id = "u" + std::to_string(t) + "-" + std::to_string(r);
+                signedUp[t][r] = storage_->InsertAccount({id, email(t, r), "", "h", 1}).ok();
+                const auto segments = SplitPath(path(t, r));
+                written[t][r] = storage_->ReplaceSubtree(segments, FlattenValue(PathKey(segments), "x")).ok();
+            }
+        });
+    }
+    go = true;
+    for (auto& thread : threads) thread.join();
+
+    int stored = 0;
+    for (int t = 0; t < kThreads; ++t) {
+        for (int r = 0; r < kRounds; ++r) {
+            SCOPED_TRACE(path(t, r));
+            const bool accountThere = storage_->FindAccountByEmail(email(t, r)).value().has_value();
+            EXPECT_EQ(signedUp[t][r], accountThere) << "the sign-up's answer";
+            EXPECT_EQ(written[t][r], !storage_->ReadSubtree(SplitPath(path(t, r))).value().empty()) << "the write's answer";
+            if (t == 0) {
+                EXPECT_FALSE(accountThere);
+            } else if (!accountThere) {
+                EXPECT_TRUE(storage_->InsertAccount({"again" + email(t, r), email(t, r), "", "h", 1}).ok())
+                    << "a sign-up told it failed can be made again";
+            }
+            if (t <= 1) {
+                EXPECT_FALSE(written[t][r]) << "the injected fault fails it";
+            } else {
+                stored += written[t][r];
+            }
+        }
+    }
+    EXPECT_GT(stored, 0);
 }
 
 struct TreeCase {
@@ -417,8 +514,9 @@ TEST(SqliteUpgrade, RefreshTokensOfAnOlderDatabaseKeepTheirState) {
         sqlite3_close(db);
     }
     auto storage = OpenSqliteStorage(file);
-    EXPECT_TRUE(storage->UseRefreshToken("unused", 100, 60).value().has_value());
-    EXPECT_FALSE(storage->UseRefreshToken("spent", 100, 60).value().has_value());
+    ASSERT_TRUE(storage->InsertAccount({"u1", "a@b.co", "", "h", 1}).ok());
+    EXPECT_TRUE(Rotate(*storage, "unused", 100).value().has_value());
+    EXPECT_FALSE(Rotate(*storage, "spent", 100).value().has_value());
 }
 
 }  // namespace

@@ -112,9 +112,15 @@ Result<SignedIn> AccountService::SignIn(std::string_view email, std::string_view
 
 Result<SignedIn> AccountService::Refresh(std::string_view refreshToken) {
     const auto now = clock_.NowSeconds();
-    auto record = storage_.UseRefreshToken(SecretHash(refreshToken), now, settings_.refreshGraceSeconds);
+    const TokenRotation rotation{SecretHash(refreshToken),
+                                 SecretHash(SuccessorToken(refreshToken)),
+                                 now,
+                                 settings_.refreshGraceSeconds,
+                                 settings_.refreshTokenSeconds,
+                                 settings_.maxRefreshTokensPerUser};
+    auto record = storage_.RotateRefreshToken(rotation);
     if (!record) return record.error();
-    if (!record.value() || record.value()->expiresAt <= now) {
+    if (!record.value()) {
         return MakeError(ErrorCode::InvalidToken, "the refresh token is unknown, used, revoked or expired");
     }
     auto account = storage_.FindAccountById(record.value()->userId);
@@ -122,13 +128,9 @@ Result<SignedIn> AccountService::Refresh(std::string_view refreshToken) {
     if (!account.value())
         return MakeError(ErrorCode::InvalidToken, "the refresh token's account no longer exists");
     // The successor is derived from the token and its first use, so a retry within the grace gets
-    // exactly the pair whose answer was lost.
-    const bool firstUse = record.value()->usedAt == 0;
-    const auto usedAt = firstUse ? now : record.value()->usedAt;
-    auto session = SuccessorOf(*account.value(), refreshToken, usedAt);
-    if (!firstUse) return session;
-    if (auto stored = StoreSession(session, usedAt, {}, {}); !stored) return stored.error();
-    return session;
+    // exactly the pair whose answer was lost, and the storage kept it with the first use.
+    const auto usedAt = record.value()->usedAt == 0 ? now : record.value()->usedAt;
+    return SuccessorOf(*account.value(), refreshToken, usedAt);
 }
 
 Status AccountService::SignOut(std::string_view refreshToken) {
@@ -182,9 +184,12 @@ SignedIn AccountService::SuccessorOf(const AccountRecord& account, std::string_v
     out.idToken =
         signer_.Issue(account.id, out.idTokenExpiresAt,
                       KeyedHash(settings_.tokenSigningKey, "ludo id token nonce", refreshToken, 16));
-    out.refreshToken =
-        KeyedHash(settings_.tokenSigningKey, "ludo refresh successor", refreshToken, kRefreshTokenBytes);
+    out.refreshToken = SuccessorToken(refreshToken);
     return out;
+}
+
+std::string AccountService::SuccessorToken(std::string_view refreshToken) const {
+    return KeyedHash(settings_.tokenSigningKey, "ludo refresh successor", refreshToken, kRefreshTokenBytes);
 }
 
 Status AccountService::StoreSession(const SignedIn& session, std::int64_t now, std::vector<std::string> clear,

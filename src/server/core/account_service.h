@@ -58,6 +58,7 @@ private:
                                   std::vector<std::string> release = {});
     SignedIn SuccessorOf(const AccountRecord& account, std::string_view refreshToken,
                          std::int64_t issuedAt) const;
+    std::string SuccessorToken(std::string_view refreshToken) const;
     Status StoreSession(const SignedIn& session, std::int64_t now, std::vector<std::string> clear,
                         std::vector<std::string> release);
     // A hash no password matches, checked for unknown addresses so they cost what a wrong password costs.

@@ -33,6 +33,12 @@ public:
     BatchQueue(const BatchQueue&) = delete;
     BatchQueue& operator=(const BatchQueue&) = delete;
 
+    // Jobs handed in and not yet taken into a group: what a test waits on to line jobs up.
+    std::size_t Waiting() const {
+        std::lock_guard lock(mutex_);
+        return queue_.size();
+    }
+
     // False, without running it, once the queue is closing.
     bool Run(Job& job) {
         std::promise<void> finished;
@@ -78,7 +84,7 @@ private:
 
     const std::size_t maxGroup_;
     const RunGroup run_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Entry> queue_;
     bool stopping_ = false;

@@ -40,6 +40,16 @@ struct NewSession {
     std::vector<std::string> releaseBuckets;  // attempt counters that give back the one attempt reserved
 };
 
+// A refresh: the token presented and the one that takes its place.
+struct TokenRotation {
+    std::string tokenHash;
+    std::string successorHash;
+    std::int64_t now = 0;
+    std::int64_t graceSeconds = 0;      // a used token still answers this long after its first use
+    std::int64_t successorSeconds = 0;  // the successor's lifetime, from the first use
+    std::int64_t maxTokens = 0;         // the user's newest tokens kept, the successor included
+};
+
 // A withdrawal request the operator has paid. The ledger is a table of its own, outside the
 // tree, so no path of the tree (and no player) reaches it.
 struct PaidRequest {
@@ -83,11 +93,12 @@ public:
     // Stores the session's refresh token and settles its attempt counters; drops the user's tokens that
     // are expired, used longer ago than the grace, or beyond the newest `maxTokens`.
     virtual Status StoreSession(const NewSession& session) = 0;
-    // Marks the token used at `now` and returns it, atomically. A token already used is returned
-    // (with its first use time) only within `graceSeconds` of that use, else not at all.
-    virtual Result<std::optional<RefreshRecord>> UseRefreshToken(const std::string& tokenHash,
-                                                                 std::int64_t now,
-                                                                 std::int64_t graceSeconds) = 0;
+    // Returns the token as it stood before this use. On its first use marks it used at `now` and
+    // stores its successor (dropping the user's tokens as StoreSession does) in one transaction,
+    // so a successor is kept exactly when its token is spent, whenever the process dies. A token
+    // already used is returned, with its first use time and storing nothing, only within the
+    // grace of that use. Nothing for a token unknown, expired, past its grace or whose account is gone.
+    virtual Result<std::optional<RefreshRecord>> RotateRefreshToken(const TokenRotation& rotation) = 0;
     virtual Status RevokeRefreshToken(const std::string& tokenHash) = 0;
 
     // Attempt counters live in storage, not in the process, so every server behind a balancer sees

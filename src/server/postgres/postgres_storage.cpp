@@ -189,6 +189,17 @@ BEGIN
   RETURN 0;
 END
 $fn$;
+-- A fresh token, and the user's tokens dropped that are expired, used longer ago than the grace,
+-- or unused beyond the newest p_max.
+CREATE OR REPLACE FUNCTION ludo_put_refresh_token(p_token text, p_user text, p_expires bigint, p_now bigint,
+                                                  p_grace bigint, p_max bigint) RETURNS void LANGUAGE plpgsql AS $fn$
+BEGIN
+  DELETE FROM refresh_tokens WHERE user_id = p_user AND (expires_at <= p_now OR (used_at > 0 AND used_at + p_grace < p_now));
+  INSERT INTO refresh_tokens(token_hash, user_id, expires_at, used_at) VALUES (p_token, p_user, p_expires, 0);
+  DELETE FROM refresh_tokens WHERE user_id = p_user AND used_at = 0 AND token_hash NOT IN (
+    SELECT token_hash FROM refresh_tokens WHERE user_id = p_user AND used_at = 0 ORDER BY expires_at DESC LIMIT p_max);
+END
+$fn$;
 CREATE OR REPLACE FUNCTION ludo_store_session(p_token text, p_user text, p_expires bigint, p_now bigint, p_grace bigint,
                                               p_max bigint, p_clear json, p_release json) RETURNS void LANGUAGE plpgsql AS $fn$
 BEGIN
@@ -199,10 +210,34 @@ BEGIN
                                    UNION SELECT json_array_elements_text(p_release)));
   DELETE FROM attempts WHERE bucket = ANY (ARRAY(SELECT json_array_elements_text(p_clear)));
   UPDATE attempts SET failures = GREATEST(failures - 1, 0) WHERE bucket = ANY (ARRAY(SELECT json_array_elements_text(p_release)));
-  DELETE FROM refresh_tokens WHERE user_id = p_user AND (expires_at <= p_now OR (used_at > 0 AND used_at + p_grace < p_now));
-  INSERT INTO refresh_tokens(token_hash, user_id, expires_at, used_at) VALUES (p_token, p_user, p_expires, 0);
-  DELETE FROM refresh_tokens WHERE user_id = p_user AND used_at = 0 AND token_hash NOT IN (
-    SELECT token_hash FROM refresh_tokens WHERE user_id = p_user AND used_at = 0 ORDER BY expires_at DESC LIMIT p_max);
+  PERFORM ludo_put_refresh_token(p_token, p_user, p_expires, p_now, p_grace, p_max);
+END
+$fn$;
+-- A refresh: the token's first use marks it and stores its successor in this one transaction.
+-- Locks in the order the others take them: the user's sessions, the account (which a deletion
+-- takes before the tokens), then the token.
+CREATE OR REPLACE FUNCTION ludo_rotate_refresh_token(p_old text, p_new text, p_now bigint, p_grace bigint,
+                                                     p_lifetime bigint, p_max bigint)
+  RETURNS TABLE(r_user text, r_expires bigint, r_used bigint) LANGUAGE plpgsql AS $fn$
+DECLARE
+  v_user text;
+  t refresh_tokens%ROWTYPE;
+BEGIN
+  SELECT user_id INTO v_user FROM refresh_tokens WHERE token_hash = p_old;
+  IF NOT FOUND THEN RETURN; END IF;
+  PERFORM pg_advisory_xact_lock(hashtextextended('session ' || v_user, 0));
+  PERFORM 1 FROM accounts WHERE id = v_user FOR SHARE;
+  IF NOT FOUND THEN RETURN; END IF;
+  SELECT * INTO t FROM refresh_tokens WHERE token_hash = p_old FOR UPDATE;
+  IF NOT FOUND OR t.expires_at <= p_now OR (t.used_at > 0 AND t.used_at + p_grace < p_now) THEN RETURN; END IF;
+  IF t.used_at = 0 THEN
+    UPDATE refresh_tokens SET used_at = p_now WHERE token_hash = p_old;
+    PERFORM ludo_put_refresh_token(p_new, v_user, p_now + p_lifetime, p_now, p_grace, p_max);
+  END IF;
+  r_user := t.user_id;
+  r_expires := t.expires_at;
+  r_used := t.used_at;
+  RETURN NEXT;
 END
 $fn$;
 -- Tree writes in a group, one commit for all: each under its own savepoint (the exception
@@ -508,8 +543,9 @@ public:
     Status DeleteAccount(const std::string& id) override {
         return Guarded([&](Connection& c) {
             Transaction tx(c);
-            c.Query("DELETE FROM refresh_tokens WHERE user_id = $1", {id});
+            // The account before its tokens, the order a refresh locks them in.
             c.Query("DELETE FROM accounts WHERE id = $1", {id});
+            c.Query("DELETE FROM refresh_tokens WHERE user_id = $1", {id});
             tx.Commit();
             return Ok{};
         });
@@ -526,17 +562,15 @@ public:
         });
     }
 
-    Result<std::optional<RefreshRecord>> UseRefreshToken(const std::string& hash, std::int64_t now,
-                                                         std::int64_t grace) override {
+    Result<std::optional<RefreshRecord>> RotateRefreshToken(const TokenRotation& t) override {
         return Guarded([&](Connection& c) -> std::optional<RefreshRecord> {
-            auto r = c.Query(R"sql(
-        WITH old AS (SELECT token_hash, user_id, expires_at, used_at FROM refresh_tokens WHERE token_hash = $1 FOR UPDATE),
-             mark AS (UPDATE refresh_tokens t SET used_at = $2::bigint FROM old
-                      WHERE t.token_hash = old.token_hash AND old.used_at = 0)
-        SELECT user_id, expires_at, used_at FROM old WHERE used_at = 0 OR used_at + $3::bigint >= $2::bigint)sql",
-                             {hash, std::to_string(now), std::to_string(grace)});
+            auto r = c.Query(
+                "SELECT r_user, r_expires, r_used FROM ludo_rotate_refresh_token($1, $2, $3::bigint, $4::bigint, "
+                "$5::bigint, $6::bigint)",
+                {t.tokenHash, t.successorHash, std::to_string(t.now), std::to_string(t.graceSeconds),
+                 std::to_string(t.successorSeconds), std::to_string(t.maxTokens)});
             if (r.rows() == 0) return std::nullopt;
-            return RefreshRecord{hash, r.Text(0, 0), r.Integer(0, 1), r.Integer(0, 2)};
+            return RefreshRecord{t.tokenHash, r.Text(0, 0), r.Integer(0, 1), r.Integer(0, 2)};
         });
     }
 

@@ -25,12 +25,17 @@ bool Statement::Step() {
     throw StorageError(std::string("sqlite: ") + sqlite3_errmsg(db_));
 }
 
-int Statement::Run() {
+void Statement::Run() {
+    if (!RunUnlessDuplicate()) throw StorageError(std::string("sqlite: ") + sqlite3_errmsg(db_));
+}
+
+bool Statement::RunUnlessDuplicate() {
     int rc;
     while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
     }
-    if (rc == SQLITE_DONE) return rc;
-    if ((rc & 0xff) == SQLITE_CONSTRAINT) return sqlite3_extended_errcode(db_);
+    if (rc == SQLITE_DONE) return true;
+    const int extended = sqlite3_extended_errcode(db_);
+    if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY) return false;
     throw StorageError(std::string("sqlite: ") + sqlite3_errmsg(db_));
 }
 

@@ -32,8 +32,11 @@ public:
     Statement& Bind(int index, std::optional<std::int64_t> value);
     // True while a row is available.
     bool Step();
-    // Runs to completion; the extended result code of a constraint failure is returned, not thrown.
-    int Run();
+    // Runs to completion; throws on any failure, constraints included.
+    void Run();
+    // Runs to completion; false, not thrown, when a row was refused for a key or value already
+    // there (a UNIQUE or PRIMARY KEY constraint). Any other failure throws.
+    bool RunUnlessDuplicate();
     std::string Text(int column) const;
     std::int64_t Integer(int column) const { return sqlite3_column_int64(stmt_, column); }
     std::optional<std::int64_t> OptionalInteger(int column) const {
@@ -56,6 +59,8 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     void Exec(const char* sql);
+    // False once SQLite has rolled a transaction back on its own, as a full disk or an I/O error may.
+    bool InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
     // Statements are prepared once per connection, keyed by their (static) text.
     Statement Prepare(const char* sql);
 

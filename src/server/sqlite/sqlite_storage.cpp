@@ -137,6 +137,29 @@ AccountRecord ReadAccount(const Statement& s) {
     return AccountRecord{s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Integer(4)};
 }
 
+// Stores a fresh token and drops the user's tokens that are expired, used longer ago than the
+// grace, or unused beyond the newest `maxTokens`.
+void PutRefreshToken(Connection& c, const RefreshRecord& t, std::int64_t now, std::int64_t grace,
+                     std::int64_t maxTokens) {
+    c.Prepare(
+         "DELETE FROM refresh_tokens WHERE user_id = ?1 AND (expires_at <= ?2 OR (used_at > 0 AND used_at + ?3 < ?2))")
+        .Bind(1, t.userId)
+        .Bind(2, now)
+        .Bind(3, grace)
+        .Run();
+    c.Prepare("INSERT INTO refresh_tokens(token_hash, user_id, expires_at, used_at) VALUES(?1, ?2, ?3, 0)")
+        .Bind(1, t.tokenHash)
+        .Bind(2, t.userId)
+        .Bind(3, t.expiresAt)
+        .Run();
+    c.Prepare(R"sql(DELETE FROM refresh_tokens WHERE user_id = ?1 AND used_at = 0 AND token_hash NOT IN (
+                    SELECT token_hash FROM refresh_tokens WHERE user_id = ?1 AND used_at = 0
+                    ORDER BY expires_at DESC LIMIT ?2))sql")
+        .Bind(1, t.userId)
+        .Bind(2, maxTokens)
+        .Run();
+}
+
 void ReleaseAttempt(Connection& c, const std::string& bucket) {
     c.Prepare("UPDATE attempts SET failures = MAX(failures - 1, 0) WHERE bucket = ?1").Bind(1, bucket).Run();
 }
@@ -167,7 +190,7 @@ public:
                 .Bind(3, a.displayName)
                 .Bind(4, a.passwordHash)
                 .Bind(5, a.createdAt);
-            if (const int rc = s.Run(); (rc & 0xff) == SQLITE_CONSTRAINT) {
+            if (!s.RunUnlessDuplicate()) {
                 return MakeError(ErrorCode::EmailAlreadyInUse, "an account with this e-mail address exists");
             }
             return Ok{};
@@ -205,46 +228,32 @@ public:
             for (const auto& bucket : s.clearBuckets)
                 c.Prepare("DELETE FROM attempts WHERE bucket = ?1").Bind(1, bucket).Run();
             for (const auto& bucket : s.releaseBuckets) ReleaseAttempt(c, bucket);
-            const auto& t = s.token;
-            c.Prepare(
-                 "DELETE FROM refresh_tokens WHERE user_id = ?1 AND (expires_at <= ?2 OR (used_at > 0 AND used_at + ?3 < ?2))")
-                .Bind(1, t.userId)
-                .Bind(2, s.now)
-                .Bind(3, s.graceSeconds)
-                .Run();
-            c.Prepare(
-                 "INSERT INTO refresh_tokens(token_hash, user_id, expires_at, used_at) VALUES(?1, ?2, ?3, 0)")
-                .Bind(1, t.tokenHash)
-                .Bind(2, t.userId)
-                .Bind(3, t.expiresAt)
-                .Run();
-            c.Prepare(
-                 R"sql(DELETE FROM refresh_tokens WHERE user_id = ?1 AND used_at = 0 AND token_hash NOT IN (
-                        SELECT token_hash FROM refresh_tokens WHERE user_id = ?1 AND used_at = 0
-                        ORDER BY expires_at DESC LIMIT ?2))sql")
-                .Bind(1, t.userId)
-                .Bind(2, s.maxTokens)
-                .Run();
+            PutRefreshToken(c, s.token, s.now, s.graceSeconds, s.maxTokens);
             return Ok{};
         });
     }
 
-    Result<std::optional<RefreshRecord>> UseRefreshToken(const std::string& hash, std::int64_t now,
-                                                         std::int64_t grace) override {
+    Result<std::optional<RefreshRecord>> RotateRefreshToken(const TokenRotation& r) override {
         std::optional<RefreshRecord> out;
         auto done = Writing([&](Connection& c) -> Status {
             auto s =
                 c.Prepare("SELECT user_id, expires_at, used_at FROM refresh_tokens WHERE token_hash = ?1");
-            s.Bind(1, hash);
+            s.Bind(1, r.tokenHash);
             if (!s.Step()) return Ok{};
-            RefreshRecord r{hash, s.Text(0), s.Integer(1), s.Integer(2)};
-            if (r.usedAt != 0 && r.usedAt + grace < now) return Ok{};
-            if (r.usedAt == 0)
-                c.Prepare("UPDATE refresh_tokens SET used_at = ?2 WHERE token_hash = ?1")
-                    .Bind(1, hash)
-                    .Bind(2, now)
-                    .Run();
-            out = std::move(r);
+            RefreshRecord old{r.tokenHash, s.Text(0), s.Integer(1), s.Integer(2)};
+            if (old.expiresAt <= r.now) return Ok{};
+            if (old.usedAt != 0) {
+                if (old.usedAt + r.graceSeconds >= r.now) out = std::move(old);
+                return Ok{};
+            }
+            if (!c.Prepare("SELECT 1 FROM accounts WHERE id = ?1").Bind(1, old.userId).Step()) return Ok{};
+            c.Prepare("UPDATE refresh_tokens SET used_at = ?2 WHERE token_hash = ?1")
+                .Bind(1, r.tokenHash)
+                .Bind(2, r.now)
+                .Run();
+            PutRefreshToken(c, {r.successorHash, old.userId, r.now + r.successorSeconds, 0}, r.now, r.graceSeconds,
+                            r.maxTokens);
+            out = std::move(old);
             return Ok{};
         });
         if (!done) return done.error();
@@ -420,7 +429,7 @@ public:
                 .Bind(6, static_cast<std::int64_t>(room.phase))
                 .Bind(7, static_cast<std::int64_t>(events.size()))
                 .Bind(8, room.lastEventMillis);
-            if ((s.Run() & 0xff) == SQLITE_CONSTRAINT) return Ok{};
+            if (!s.RunUnlessDuplicate()) return Ok{};
             for (std::size_t i = 0; i < events.size(); ++i)
                 InsertRoomEvent(c, room.code, static_cast<std::int64_t>(i), events[i]);
             inserted = true;
