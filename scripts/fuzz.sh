@@ -7,7 +7,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_reply_decoder fuzz_sign_in_text)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_reply_decoder fuzz_sign_in_text fuzz_argon2id_string)
 build="$top/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLUDO_TESTS=OFF -DLUDO_BENCH=OFF -DLUDO_FUZZ=ON \
