@@ -2,16 +2,24 @@
 # Builds the libFuzzer targets with clang (the whole build under ASan and UBSan) and runs each
 # for SECONDS (default 600) on its corpus in build-fuzz/corpus/ and the seeds in fuzz/seeds/. Crashes land in
 # build-fuzz/findings/. Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
+# scripts/fuzz.sh --smoke builds everything the fuzz build holds and runs each target for a few
+# seconds on its seeds (their ctest): the check that clang still compiles the project.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-seconds=${1:-600}
-shift || true
-targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_reply_decoder fuzz_sign_in_text)
+"$top/scripts/install-deps.sh"
 build="$top/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLUDO_TESTS=OFF -DLUDO_BENCH=OFF -DLUDO_FUZZ=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" >/dev/null
+if [ "${1:-}" = "--smoke" ]; then
+  cmake --build "$build"
+  (cd "$build" && ctest --output-on-failure -L fuzz)
+  exit 0
+fi
+seconds=${1:-600}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_reply_decoder fuzz_sign_in_text fuzz_argon2id_string)
 cmake --build "$build" --target "${targets[@]}"
 status=0
 for target in "${targets[@]}"; do

@@ -31,3 +31,5 @@ cmake --build "$tsan" --target online_client_tests server_tests
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 "$tsan/tests/online/online_client_tests"
 "$tsan/tests/server/server_tests"
+echo "test: the fuzz targets, built with clang, a few seconds each on their seeds" >&2
+"$top/scripts/fuzz.sh" --smoke

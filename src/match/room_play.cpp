@@ -15,7 +15,7 @@ constexpr std::size_t kNearlyThere = 2;
 }  // namespace
 
 void GameManager::StartRoom() {
-    room_.emplace();
+    room_ = RoomPlay{};
     room_->generation = rooms->generation();
     // Events already in the log (a player back in the room, a rebuild) are played at once,
     // unseen and unheard, to where the match stands.

@@ -51,9 +51,10 @@ struct SoakShard {
 class SoakTest : public ::testing::TestWithParam<SoakShard> {};
 
 TEST_P(SoakTest, EveryMatchEndsWithTheBoardConsistentAtEveryTurn) {
-    const auto [mode, firstSeed, matches, fps] = GetParam();
-    MatchDriver driver(mode, 1.0 / fps);
-    for (unsigned seed = firstSeed; seed < firstSeed + matches; ++seed) {
+    const SoakShard shard = GetParam();
+    const auto mode = shard.mode;
+    MatchDriver driver(mode, 1.0 / shard.framesPerSecond);
+    for (unsigned seed = shard.firstSeed; seed < shard.firstSeed + shard.matches; ++seed) {
         driver.NewMatch(seed);
         auto& h = driver.harness();
         const bool ended = driver.PlayToEnd([&] { ExpectBoardConsistent(h, mode, seed); });

@@ -75,6 +75,33 @@ TEST_P(Argon2idWorkspaceTest, LeavesOtherEncodingsToLibsodiumAndRefusesMalformed
     EXPECT_TRUE(workspace.Verify(good, "pw"));
 }
 
+// Spellings of a right hash that libsodium's verify refuses must not pass here either, though
+// their values and tag are right.
+TEST_P(Argon2idWorkspaceTest, VerifiesExactlyTheStringsLibsodiumVerifies) {
+    Argon2idWorkspace workspace(GetParam());
+    const auto good = workspace.Hash("pw", PasswordCost{1, 8 * 1024}).value();
+    ASSERT_TRUE(good.starts_with("$argon2id$v=19$m=8,t=1,p=1$")) << good;
+    const auto respelt = [&](std::string_view from, std::string_view to) {
+        std::string text = good;
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {good, true},
+        {respelt("m=8,", "m=08,"), false},
+        {respelt("m=8,", "m=0008,"), false},
+        {respelt("t=1,", "t=01,"), false},
+        {respelt("p=1$", "p=01$"), false},
+        {respelt("v=19$", "v=019$"), false},
+        {good + "=", false},
+        {respelt("$argon2id$", "$argon2i$"), false},
+    };
+    for (const auto& [text, verifies] : cases) {
+        EXPECT_EQ(crypto_pwhash_str_verify(text.c_str(), "pw", 2) == 0, verifies) << text;
+        EXPECT_EQ(workspace.Verify(text, "pw"), verifies) << text;
+    }
+    EXPECT_FALSE(workspace.Verify(good + std::string(1, '\0'), "pw"));  // libsodium would read up to the NUL
+}
+
 INSTANTIATE_TEST_SUITE_P(EachCode, Argon2idWorkspaceTest, ::testing::Values(Code::Fastest, Code::Portable),
                          [](const auto& info) { return info.param == Code::Fastest ? "Fastest" : "Portable"; });
 

@@ -48,7 +48,7 @@ thread_local KeptFrames kept;
 KeptFrames::~KeptFrames() {
     released = true;
     for (auto& s : bySize)
-        for (void* f : s.frames) ::operator delete(f, s.size);
+        for (void* f : s.frames) ::operator delete(f);
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ void GiveRoutineFrame(void* frame, std::size_t size) noexcept {
             return;
         }
     }
-    ::operator delete(frame, size);
+    ::operator delete(frame);
 }
 
 }  // namespace engine::detail

@@ -9,10 +9,11 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <optional>
 #include <utility>
+
+#include "argon2id_string.h"
 
 namespace ludo::service {
 namespace {
@@ -23,6 +24,7 @@ constexpr std::uint32_t kVersion = 0x13;
 constexpr std::uint32_t kTypeId = 2;
 constexpr std::size_t kSaltBytes = crypto_pwhash_argon2id_SALTBYTES;
 constexpr std::size_t kTagBytes = 32;  // what libsodium's encoded strings carry
+constexpr std::size_t kMaxTagBytes = 64;
 constexpr std::size_t kHugePage = 2u << 20;
 // Larger costs than this are left to libsodium rather than kept mapped.
 constexpr std::uint32_t kMaxMemoryKiB = 256u * 1024u;
@@ -262,59 +264,13 @@ void FillSegment(Block* memory, const Layout& l, std::uint32_t passes, std::uint
     }
 }
 
-std::string Base64(const unsigned char* bytes, std::size_t size) {
-    std::string out(sodium_base64_ENCODED_LEN(size, sodium_base64_VARIANT_ORIGINAL_NO_PADDING), '\0');
-    sodium_bin2base64(out.data(), out.size(), bytes, size, sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
-    out.pop_back();  // the terminating zero
-    return out;
-}
-
-std::string Encode(std::uint32_t passes, std::uint32_t memoryKiB, const unsigned char* salt,
-                   std::size_t saltBytes, const unsigned char* tag, std::size_t tagBytes) {
-    return "$argon2id$v=19$m=" + std::to_string(memoryKiB) + ",t=" + std::to_string(passes) + ",p=1$" +
-           Base64(salt, saltBytes) + "$" + Base64(tag, tagBytes);
-}
-
-struct Decoded {
-    std::uint32_t passes = 0, memoryKiB = 0;
-    std::string salt, tag;
-};
-
-bool TakePrefix(std::string_view& text, std::string_view prefix) {
-    if (text.substr(0, prefix.size()) != prefix) return false;
-    text.remove_prefix(prefix.size());
-    return true;
-}
-bool TakeNumber(std::string_view& text, std::uint32_t& value) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end == text.data()) return false;
-    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
-    return true;
-}
-bool TakeBase64(std::string_view text, std::string& out, std::size_t min, std::size_t max) {
-    out.resize(max);
-    std::size_t size = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
-                          nullptr, &size, &end, sodium_base64_VARIANT_ORIGINAL_NO_PADDING) != 0 ||
-        end != text.data() + text.size() || size < min)
-        return false;
-    out.resize(size);
-    return true;
-}
-
-// The one-lane Argon2id 1.3 encodings this workspace computes itself.
-std::optional<Decoded> Decode(std::string_view text) {
-    Decoded d;
-    if (!TakePrefix(text, "$argon2id$v=19$m=") || !TakeNumber(text, d.memoryKiB) || !TakePrefix(text, ",t=") ||
-        !TakeNumber(text, d.passes) || !TakePrefix(text, ",p=1$"))
+// The encodings this workspace computes itself: one lane, a memory it keeps mapped, a tag
+// that fits its buffer; libsodium checks the others.
+std::optional<Argon2idString> OwnEncoding(std::string_view text) {
+    auto fields = ParseArgon2idString(text);
+    if (!fields || fields->lanes != 1 || fields->memoryKiB > kMaxMemoryKiB || fields->tag.size() > kMaxTagBytes)
         return std::nullopt;
-    const auto split = text.find('$');
-    if (split == std::string_view::npos) return std::nullopt;
-    if (!TakeBase64(text.substr(0, split), d.salt, 8, 64) || !TakeBase64(text.substr(split + 1), d.tag, 16, 64))
-        return std::nullopt;
-    if (d.passes < 1 || d.memoryKiB < 8 || d.memoryKiB > kMaxMemoryKiB) return std::nullopt;
-    return d;
+    return fields;
 }
 
 }  // namespace
@@ -396,19 +352,20 @@ Result<std::string> Argon2idWorkspace::Hash(std::string_view password, const Pas
     const auto memoryKiB = cost.memLimitBytes / 1024;
     if (cost.opsLimit < 1 || cost.opsLimit > 0xffffffffu || memoryKiB < 8 || memoryKiB > kMaxMemoryKiB)
         return HashPassword(password, cost);  // libsodium's own answer, a refusal included
-    unsigned char salt[kSaltBytes], tag[kTagBytes];
-    randombytes_buf(salt, sizeof salt);
-    if (!Derive(password, salt, sizeof salt, static_cast<std::uint32_t>(cost.opsLimit),
-                static_cast<std::uint32_t>(memoryKiB), tag, sizeof tag))
+    Argon2idString fields{static_cast<std::uint32_t>(memoryKiB), static_cast<std::uint32_t>(cost.opsLimit), 1,
+                          std::string(kSaltBytes, '\0'), std::string(kTagBytes, '\0')};
+    auto* salt = reinterpret_cast<unsigned char*>(fields.salt.data());
+    randombytes_buf(salt, fields.salt.size());
+    if (!Derive(password, salt, fields.salt.size(), fields.passes, fields.memoryKiB,
+                reinterpret_cast<unsigned char*>(fields.tag.data()), fields.tag.size()))
         return MakeError(ErrorCode::StorageFailure, "password hashing ran out of memory");
-    return Encode(static_cast<std::uint32_t>(cost.opsLimit), static_cast<std::uint32_t>(memoryKiB), salt,
-                  sizeof salt, tag, sizeof tag);
+    return EncodeArgon2idString(fields);
 }
 
 bool Argon2idWorkspace::Verify(const std::string& encodedHash, std::string_view password) {
-    const auto decoded = Decode(encodedHash);
+    const auto decoded = OwnEncoding(encodedHash);
     if (!decoded) return VerifyPassword(encodedHash, password);
-    unsigned char tag[64];
+    unsigned char tag[kMaxTagBytes];
     if (!Derive(password, reinterpret_cast<const unsigned char*>(decoded->salt.data()), decoded->salt.size(),
                 decoded->passes, decoded->memoryKiB, tag, decoded->tag.size()))
         return VerifyPassword(encodedHash, password);

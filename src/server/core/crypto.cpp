@@ -24,6 +24,8 @@ Result<std::string> HashPassword(std::string_view password, const PasswordCost& 
 
 bool VerifyPassword(const std::string& encodedHash, std::string_view password) {
     EnsureSodium();
+    // libsodium reads a C string: past a NUL it would check a prefix of what is stored.
+    if (encodedHash.find('\0') != std::string::npos) return false;
     return crypto_pwhash_str_verify(encodedHash.c_str(), password.data(), password.size()) == 0;
 }
 
