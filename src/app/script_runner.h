@@ -41,7 +41,8 @@ public:
     int Run(std::istream& script, std::ostream& errors);
 
     void RunFrames(int count);
-    // The frame that handles a tap, Back or typing, and the new scene's first when it loads one.
+    // The frame that handles a tap, Back or typing; when it loads a scene, the new scene's
+    // first frame runs before the next command (a quit does not wait for it).
     void RunInputFrame();
     void RunFor(double seconds);
     engine::GameObject& FindObject(const std::string& name) const;
@@ -49,11 +50,16 @@ public:
 
 private:
     void AddBuiltins();
+    // Runs the frame that a scene load left for the next command. A quit, or the script's
+    // end, runs it without the hooks: a person quitting does not wait for the service.
+    void RunOwedFrame(bool withHooks);
 
     engine::Engine& engine_;
     std::ostream& out_;
     std::map<std::string, Command> commands_;
     std::vector<std::function<void()>> beforeFrame_;
+    bool frameOwed_ = false;
+    bool hooksOn_ = true;
 };
 
 }  // namespace app
