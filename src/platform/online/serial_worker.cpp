@@ -1,6 +1,7 @@
 #include "serial_worker.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace ludo::online {
 
@@ -36,8 +37,12 @@ std::vector<std::string> SerialWorker::Shutdown(std::chrono::milliseconds grace,
         s.jobs.clear();
         if (interrupt) {
             // Cutting a call short may itself wait for it (a connection being opened), so the
-            // quitting thread does not wait for that.
-            std::thread(std::move(interrupt)).detach();
+            // quitting thread does not wait for that, unless no thread can be had for it.
+            try {
+                std::thread(interrupt).detach();
+            } catch (const std::system_error&) {
+                interrupt();
+            }
         }
     }
     s.wake.notify_one();

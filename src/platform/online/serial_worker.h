@@ -20,7 +20,7 @@ public:
     enum class Kind { Read, Write };
 
     // How long a shutdown waits, once the job under way has been interrupted, for it to end.
-    static constexpr std::chrono::milliseconds kInterruptWait{200};
+    static constexpr std::chrono::milliseconds kInterruptWait{100};
 
     SerialWorker();
     ~SerialWorker();
