@@ -1,6 +1,7 @@
 #include "atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,7 +36,8 @@ bool IsTemporaryOf(const std::string& candidate, const std::string& name) {
     return true;
 }
 
-constexpr auto kStaleAfter = std::chrono::minutes(1);
+// Between its creation and its lock a temporary file is unlocked for a moment.
+constexpr auto kStaleAfter = std::chrono::seconds(2);
 }  // namespace
 
 std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& path) {
@@ -50,7 +52,13 @@ std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& path) {
         if (!it->is_regular_file(fileEc) || it->is_symlink(fileEc)) continue;
         const auto written = it->last_write_time(fileEc);
         if (fileEc || fs::file_time_type::clock::now() - written < kStaleAfter) continue;
-        if (fs::remove(it->path(), fileEc)) ++removed;
+        // The writer holds a lock on its temporary file until the rename; a process that died
+        // holds none.
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        const bool unused = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (unused && fs::remove(it->path(), fileEc)) ++removed;
+        ::close(fd);
     }
     return removed;
 }
@@ -64,12 +72,16 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& c
         error = "cannot create a temporary file in " + dir.string() + ": " + std::strerror(errno);
         return false;
     }
+    // Held until the rename: a start that clears what crashed writes left sees it in use.
+    ::flock(fd, LOCK_EX);
     const bool written = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && WriteAll(fd, content) &&
                          ::fsync(fd) == 0;
     const int savedErrno = errno;
+    const bool renamed = written && ::rename(tmpl.c_str(), path.c_str()) == 0;
+    const int renameErrno = errno;
     ::close(fd);
-    if (!written || ::rename(tmpl.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path.string() + ": " + std::strerror(written ? errno : savedErrno);
+    if (!renamed) {
+        error = "cannot write " + path.string() + ": " + std::strerror(written ? renameErrno : savedErrno);
         ::unlink(tmpl.c_str());
         return false;
     }
