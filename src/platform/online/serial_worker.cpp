@@ -28,25 +28,32 @@ std::vector<std::string> SerialWorker::Shutdown(std::chrono::milliseconds grace,
     s.stopping = true;
     std::erase_if(s.jobs, [](const Job& job) { return job.kind == Kind::Read; });
     s.wake.notify_one();
-    const auto done = [&s] { return s.jobs.empty() && !s.running; };
-    const bool finished =
-        grace == std::chrono::milliseconds::max() ? (s.idle.wait(lock, done), true) : s.idle.wait_for(lock, grace, done);
-    if (!finished) {
+    if (grace == std::chrono::milliseconds::max()) {
+        s.idle.wait(lock, [&s] { return s.jobs.empty() && !s.running; });
+        lock.unlock();
+        thread_.join();
+        return unwritten;
+    }
+    // Only the writes get the grace: a read under way has nobody left to tell.
+    const bool written = s.idle.wait_for(lock, grace, [&s] {
+        return s.jobs.empty() && (!s.running || s.running->kind == Kind::Read);
+    });
+    if (!written) {
         if (s.running && s.running->kind == Kind::Write) unwritten.push_back(s.running->what + " (cut short)");
         for (const auto& job : s.jobs) unwritten.push_back(job.what);
         s.jobs.clear();
-        if (interrupt) {
-            // Cutting a call short may itself wait for it (a connection being opened), so the
-            // quitting thread does not wait for that, unless no thread can be had for it.
-            try {
-                std::thread(interrupt).detach();
-            } catch (const std::system_error&) {
-                interrupt();
-            }
+    }
+    if (s.running && interrupt) {
+        // Cutting a call short may itself wait for it (a connection being opened), so the
+        // quitting thread does not wait for that, unless no thread can be had for it.
+        try {
+            std::thread(interrupt).detach();
+        } catch (const std::system_error&) {
+            interrupt();
         }
     }
     s.wake.notify_one();
-    if (finished || s.idle.wait_for(lock, kInterruptWait, [&s] { return s.ended; })) {
+    if (s.idle.wait_for(lock, kInterruptWait, [&s] { return s.ended; })) {
         lock.unlock();
         thread_.join();
     } else {

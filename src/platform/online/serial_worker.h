@@ -30,10 +30,11 @@ public:
     // `what` names a write in the log when it could not be done before quitting.
     void Post(std::function<void()> job, Kind kind = Kind::Read, std::string what = {});
 
-    // Drops the queued reads and gives the writes until `grace` has passed; then `interrupt`
-    // (which should make the job under way return soon) runs on a thread of its own, and the
-    // worker is joined once that job has ended, or left to end on its own after
-    // kInterruptWait: a shutdown never waits longer than `grace` and kInterruptWait together.
+    // Drops the queued reads and gives the writes until `grace` has passed; then, when a job
+    // is still under way, `interrupt` (which should make it return soon) runs on a thread of
+    // its own, and the worker is joined once that job has ended, or left to end on its own
+    // after kInterruptWait: a shutdown never waits longer than `grace` and kInterruptWait
+    // together. With the greatest `grace` it waits for every write and joins, interrupting nothing.
     // A job left running must own what it uses (and `interrupt` too): nothing it refers to
     // may be gone when it ends. Answers what was not written. Jobs posted later are dropped.
     std::vector<std::string> Shutdown(std::chrono::milliseconds grace, std::function<void()> interrupt);
