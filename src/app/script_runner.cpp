@@ -177,7 +177,7 @@ void ScriptRunner::AddBuiltins() {
     });
     AddCommand("quit", [this](const std::string& args) {
         RequireNoArgs("quit", args);
-        engine_.Quit();
+        Quit();
     });
 }
 
@@ -196,7 +196,7 @@ int ScriptRunner::Run(std::istream& script, std::ostream& errors) {
             args = Trim(args.substr(0, hash));
         }
         try {
-            RunOwedFrame(name != "quit");
+            if (name != "quit") RunOwedFrame(true);
             const auto command = commands_.find(name);
             if (command == commands_.end()) throw ScriptError("unknown command \"" + name + "\"");
             command->second(args);
@@ -208,8 +208,12 @@ int ScriptRunner::Run(std::istream& script, std::ostream& errors) {
             return 2;
         }
     }
-    RunOwedFrame(false);
     return 0;
+}
+
+void ScriptRunner::Quit() {
+    RunOwedFrame(false);
+    engine_.Quit();
 }
 
 }  // namespace app

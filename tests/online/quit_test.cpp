@@ -14,8 +14,6 @@
 namespace ludo::online {
 namespace {
 
-using service::MakeError;
-
 // Stands for a call that nothing can interrupt, as opening a connection to an address that
 // never answers is in the HTTP library: it ends only when the test lets it.
 class StuckBackend final : public ServiceBackend {

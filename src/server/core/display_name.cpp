@@ -7,7 +7,16 @@
 namespace ludo::service {
 
 namespace {
+
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// "U+202E".
+std::string CodePointName(char32_t c) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
+    return buffer;
+}
+
 }  // namespace
 
 bool IsForbiddenInName(char32_t c) {
@@ -15,12 +24,6 @@ bool IsForbiddenInName(char32_t c) {
     const bool embeddingOrOverride = c >= 0x202A && c <= 0x202E;
     const bool isolate = c >= 0x2066 && c <= 0x2069;
     return control || embeddingOrOverride || isolate;
-}
-
-std::string CodePointName(char32_t c) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
-    return buffer;
 }
 
 std::string NameProblem(std::string_view name, std::size_t maxCharacters) {

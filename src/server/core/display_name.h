@@ -19,7 +19,4 @@ bool IsForbiddenInName(char32_t c);
 // of at most `maxCharacters` characters, none of them forbidden.
 std::string NameProblem(std::string_view name, std::size_t maxCharacters = kMaxNameCharacters);
 
-// "U+202E".
-std::string CodePointName(char32_t c);
-
 }  // namespace ludo::service
