@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "platform/files/atomic_file.h"
 #include "platform/online/make_online_client.h"
 #include "scenes/house_ad_clip.h"
 #include "scenes/player_preferences.h"
@@ -15,6 +16,15 @@ engine::Log::Level LevelOf(ludo::online::LogLevel level) {
         case ludo::online::LogLevel::Error: return engine::Log::Level::Error;
     }
     return engine::Log::Level::Info;
+}
+
+// A crash during a write leaves its temporary file behind, which nothing else would remove.
+void RemoveWhatCrashesLeft(engine::Engine& engine, const std::vector<std::filesystem::path>& files) {
+    std::size_t removed = 0;
+    for (const auto& file : files) removed += files::RemoveStaleTemporaryFiles(file);
+    if (removed > 0)
+        engine.log().Info("Removed " + std::to_string(removed) + " temporary file(s) that unfinished writes left in " +
+                          engine.settings().dataDir.string());
 }
 
 }  // namespace
@@ -47,7 +57,11 @@ App::App(const AppSettings& settings) : engine_(std::make_unique<engine::Engine>
         engine, ads::HouseAdSettings{settings.adPlacement, static_cast<double>(settings.adSeconds)},
         scenes::AuthorHouseAdClip);
     services_.ads = ads_.get();
-    journal_ = std::make_unique<match::MatchJournal>(engine.settings().dataDir / "match-journal.txt", engine.log());
+    const auto& dataDir = engine.settings().dataDir;
+    const auto journalFile = dataDir / "match-journal.txt";
+    RemoveWhatCrashesLeft(engine, {engine.store().file(), journalFile, scenes::PlayerPreferences::FileIn(dataDir),
+                                   ludo::online::SessionFileIn(dataDir)});
+    journal_ = std::make_unique<match::MatchJournal>(journalFile, engine.log());
     services_.journal = journal_.get();
     scenes::RegisterScenes(engine, services_);
 }

@@ -39,7 +39,7 @@ int RunScript(app::App& game, const std::filesystem::path& path) {
     }
     const int status = runner.Run(path == "-" ? std::cin : file, std::cerr);
     // The end of a script leaves the app as a person would, quit handlers and all.
-    game.engine().Quit();
+    runner.Quit();
     return status;
 }
 

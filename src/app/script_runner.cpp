@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
 
 #include "object_json.h"
 #include "platform/engine/layout.h"
@@ -50,7 +51,8 @@ void ScriptRunner::AddCommand(const std::string& name, Command command) { comman
 void ScriptRunner::RunFrames(int count) {
     int left = count;
     while (left > 0 && !engine_.quitRequested()) {
-        for (const auto& hook : beforeFrame_) hook();
+        if (hooksOn_)
+            for (const auto& hook : beforeFrame_) hook();
         // The last frame is always run: the next command may observe it.
         const long skipped = engine_.SkipIdleFrames(kFrameSeconds, left - 1);
         if (skipped > 0) {
@@ -67,7 +69,15 @@ void ScriptRunner::RunInputFrame() {
     // scene, its first frame runs too.
     const long before = engine_.sceneLoads();
     RunFrames(1);
-    if (engine_.sceneLoads() != before) RunFrames(1);
+    // Its hooks may wait for an operation the new scene started; a quit must not.
+    if (engine_.sceneLoads() != before) frameOwed_ = !engine_.quitRequested();
+}
+
+void ScriptRunner::RunOwedFrame(bool withHooks) {
+    if (!std::exchange(frameOwed_, false)) return;
+    hooksOn_ = withHooks;
+    RunFrames(1);
+    hooksOn_ = true;
 }
 
 void ScriptRunner::RunFor(double seconds) {
@@ -167,7 +177,7 @@ void ScriptRunner::AddBuiltins() {
     });
     AddCommand("quit", [this](const std::string& args) {
         RequireNoArgs("quit", args);
-        engine_.Quit();
+        Quit();
     });
 }
 
@@ -186,6 +196,7 @@ int ScriptRunner::Run(std::istream& script, std::ostream& errors) {
             args = Trim(args.substr(0, hash));
         }
         try {
+            if (name != "quit") RunOwedFrame(true);
             const auto command = commands_.find(name);
             if (command == commands_.end()) throw ScriptError("unknown command \"" + name + "\"");
             command->second(args);
@@ -198,6 +209,11 @@ int ScriptRunner::Run(std::istream& script, std::ostream& errors) {
         }
     }
     return 0;
+}
+
+void ScriptRunner::Quit() {
+    RunOwedFrame(false);
+    engine_.Quit();
 }
 
 }  // namespace app

@@ -37,11 +37,16 @@ public:
     void AddBeforeFrame(std::function<void()> hook) { beforeFrame_.push_back(std::move(hook)); }
 
     // Runs the script; 0 when it ran to its end, 2 when a line was wrong (the message
-    // names the line on `errors`).
+    // names the line on `errors`). A frame that its last line left for the next command is
+    // left for the next Run.
     int Run(std::istream& script, std::ostream& errors);
+    // Quits the app as a person would (quit handlers run), after the frame left for the next
+    // command, which then does not wait for the service.
+    void Quit();
 
     void RunFrames(int count);
-    // The frame that handles a tap, Back or typing, and the new scene's first when it loads one.
+    // The frame that handles a tap, Back or typing; when it loads a scene, the new scene's
+    // first frame runs before the next command (a quit does not wait for it).
     void RunInputFrame();
     void RunFor(double seconds);
     engine::GameObject& FindObject(const std::string& name) const;
@@ -49,11 +54,16 @@ public:
 
 private:
     void AddBuiltins();
+    // Runs the frame that a scene load left for the next command; a quit runs it without the
+    // hooks: a person quitting does not wait for the service.
+    void RunOwedFrame(bool withHooks);
 
     engine::Engine& engine_;
     std::ostream& out_;
     std::map<std::string, Command> commands_;
     std::vector<std::function<void()>> beforeFrame_;
+    bool frameOwed_ = false;
+    bool hooksOn_ = true;
 };
 
 }  // namespace app

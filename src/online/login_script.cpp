@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "await_operation.h"
+#include "display_name.h"
 #include "records.h"
 
 namespace online {
@@ -117,6 +118,12 @@ engine::Routine LoginScript::Login(std::string _email, std::string _password) {
 engine::Routine LoginScript::Register(std::string _email, std::string _password, std::string _username) {
     if (_username.empty()) {
         warningRegisterText->text = "Missing Username";
+        co_return;
+    }
+    // Refused before an account is made for it: the service would refuse it as a display name.
+    if (const auto problem = ludo::service::NameProblem(_username); !problem.empty()) {
+        engine().log().Warning("The user name cannot be used: " + problem);
+        warningRegisterText->text = "Username Set Failed!";
         co_return;
     }
     if (!Ready(warningRegisterText)) co_return;

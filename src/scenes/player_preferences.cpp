@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "display_name.h"
+#include "platform/engine/utf8.h"
 #include "platform/files/atomic_file.h"
 #include "platform/engine/engine.h"
 
@@ -59,9 +61,9 @@ std::string CleanName(std::string_view typed) {
             typed.remove_prefix(1);
             continue;
         }
-        const auto lead = static_cast<unsigned char>(typed[0]);
-        const bool control = lead < 0x20 || lead == 0x7F;
-        if (!control && !(lead == ' ' && kept.empty())) {
+        std::size_t at = 0;
+        const char32_t c = engine::NextCharacter(typed.substr(0, length), at);
+        if (!ludo::service::IsForbiddenInName(c) && !(c == ' ' && kept.empty())) {
             kept.append(typed.substr(0, length));
             ++characters;
         }

@@ -35,8 +35,9 @@ struct PlayerPreferences {
     std::string NameOf(int seat) const;
 };
 
-// A name as it is kept: invalid UTF-8 and control characters dropped, spaces trimmed at
-// both ends, cut to kMaxNameLength characters.
+// A name as it is kept: invalid UTF-8, control characters and the characters that reorder
+// text (bidirectional embeddings, overrides, isolates) dropped, spaces trimmed at both ends,
+// cut to kMaxNameLength characters.
 std::string CleanName(std::string_view typed);
 
 }  // namespace scenes

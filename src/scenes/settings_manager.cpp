@@ -1,15 +1,31 @@
 #include "settings_manager.h"
 
+#include <limits>
 #include <nlohmann/json.hpp>
 
+#include "display_name.h"
 #include "sound_manager.h"
 
 namespace scenes {
 
+namespace {
+constexpr const char* kLeftOut = "A name cannot hold control or text-direction characters: they are left out.";
+}  // namespace
+
 void SettingsManager::Start() {
     prefs_ = PlayerPreferences::Load(engine());
     for (std::size_t i = 0; i < nameFields.size(); ++i) nameFields[i]->text = prefs_.names[i];
+    if (namesHint) hint_ = namesHint->text;
     ShowSound();
+}
+
+void SettingsManager::Update() {
+    if (!namesHint) return;
+    bool leftOut = false;
+    for (const auto* field : nameFields)
+        leftOut = leftOut || !ludo::service::NameProblem(field->text, std::numeric_limits<std::size_t>::max()).empty();
+    if (leftOut && namesHint->text != kLeftOut) namesHint->text = kLeftOut;
+    if (!leftOut && namesHint->text != hint_) namesHint->text = hint_;
 }
 
 void SettingsManager::ShowSound() {

@@ -15,9 +15,12 @@ public:
     // Bound when the scene is authored.
     engine::Button* soundButton = nullptr;
     std::array<engine::InputField*, PlayerPreferences::kSeats> nameFields{};
+    // Says what the names may hold; tells while a typed name holds what is left out.
+    engine::Label* namesHint = nullptr;
     std::string returnScene = "MainScene";
 
     void Start() override;
+    void Update() override;
     void OnApplicationQuit() override { KeepNames(); }
     void WriteState(nlohmann::json& out) const override;
 
@@ -30,6 +33,7 @@ private:
     void ShowSound();
 
     PlayerPreferences prefs_;
+    std::string hint_;  // the hint as authored
 };
 
 }  // namespace scenes

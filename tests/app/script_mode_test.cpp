@@ -62,6 +62,21 @@ TEST(ScriptModeTest, TheDocumentedExampleRuns) {
     EXPECT_NE(r.out.find(R"("selectDiceNumAnimation":6)"), std::string::npos) << r.out;
 }
 
+TEST(WindowModeTest, WithoutADisplayTheGameSaysSoAndEnds) {
+    testing_support::TempDir dir;
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + std::string(LUDO_BINARY) +
+                                " --data-dir " + (dir.path() / "data").string() + " 2>&1";
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::array<char, 4096> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
+    const int raw = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << out;
+    EXPECT_NE(out.find("there is no display to show it on"), std::string::npos) << out;
+    EXPECT_NE(out.find("--headless --script FILE"), std::string::npos) << out;
+}
+
 TEST(ScriptModeTest, QuitEndsTheScriptThere) {
     const auto r = RunLudo("quit\nstate\n");
     EXPECT_EQ(r.status, 0);

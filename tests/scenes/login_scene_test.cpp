@@ -99,6 +99,52 @@ TEST_F(LoginSceneTest, RegistrationFailuresShowTheirTextsAndWriteNoRecord) {
     EXPECT_EQ(Json("db Users").size(), 1u);
 }
 
+TEST_F(LoginSceneTest, ANameWithControlOrTextDirectionCharactersIsRefusedBeforeAnAccountIsMade) {
+    Script("tap RegisterOptionButton\n");
+    const struct {
+        std::string name;
+        const char* why;
+    } cases[] = {
+        {"Ra\u202Ehim", "it holds a text-direction character (U+202E)"},
+        {"Ra\u2067him\u2069", "it holds a text-direction character (U+2067)"},
+        {std::string("nul\0x", 5), "it holds a control character (U+0000)"},
+        {"bell\x07", "it holds a control character (U+0007)"},
+        {"c1\u0085", "it holds a control character (U+0085)"},
+    };
+    for (const auto& c : cases) {
+        Script("type usernameRegisterField " + c.name +
+               "\ntype emailRegisterField odd@example.com\ntype passwordRegisterField long enough\n"
+               "tap RegisterButton\nwait 0.2\n");
+        const auto state = State();
+        EXPECT_EQ(state["warningRegisterText"], "Username Set Failed!") << c.why;
+        EXPECT_TRUE(state["registeroption"]) << c.why;
+        EXPECT_NE(Script("log\n").find("[warning] The user name cannot be used: " + std::string(c.why)),
+                  std::string::npos)
+            << c.why;
+    }
+    EXPECT_EQ(Json("db Users").size(), 0u) << "no record, and no account either:";
+    Script("type usernameRegisterField Rahim\ntap RegisterButton\nwait 0.2\n");
+    EXPECT_EQ(State()["confirmRegisterText"], "Registration Successfull") << "the address is still free";
+}
+
+TEST_F(LoginSceneTest, ANameIsCountedInCharactersAsTheFieldAndTheServiceAgree) {
+    std::string cjk;
+    for (int i = 0; i < 90; ++i) cjk += "\u5B57";  // 270 bytes
+    Register(cjk, "cjk@example.com", "long enough");
+    const auto state = State();
+    EXPECT_EQ(state["warningRegisterText"], "");
+    EXPECT_EQ(state["confirmRegisterText"], "Registration Successfull");
+    EXPECT_EQ(app_.online().CurrentUser().value().displayName, cjk);
+    EXPECT_EQ(Record(SignedInUid())["name"], cjk);
+    // The field takes as many characters as the service: the longest name it lets through is stored.
+    std::string longest;
+    for (int i = 0; i < 300; ++i) longest += "\u5B57";
+    Register(longest, "longest@example.com", "long enough");
+    EXPECT_EQ(State()["warningRegisterText"], "");
+    EXPECT_EQ(app_.online().CurrentUser().value().displayName.size(), 256u * 3);
+    EXPECT_EQ(Record(SignedInUid())["name"].get<std::string>().size(), 256u * 3);
+}
+
 TEST_F(LoginSceneTest, AFailedDisplayNameStillStoresTheTypedNameAndKeepsThePanels) {
     Script("fail updateDisplayName 5\n");
     Register(" ", "blank@example.com", "long enough");

@@ -100,6 +100,11 @@ TEST(CleanNameTest, KeepsPrintableTextTrimmedToSixteenCharacters) {
         {"emoji 😀 ok", "emoji 😀 ok"},
         {"fifteen chars  x", "fifteen chars  x"},
         {"fifteen chars   trailing", "fifteen chars"},
+        {std::string("nul\0inside", 10), "nulinside"},
+        {"c1\u0085\u009fgone", "c1gone"},
+        {"\u202Eevil\u202C txt", "evil txt"},  // an override would turn the corner round
+        {"iso\u2066late\u2069d \u202A\u202B\u202D", "isolated"},
+        {"mark\u200Fkept", "mark\u200Fkept"},  // a right-to-left mark reorders nothing around it
     };
     for (const auto& [typed, kept] : cases) EXPECT_EQ(CleanName(typed), kept) << typed;
 }

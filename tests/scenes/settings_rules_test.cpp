@@ -68,6 +68,18 @@ TEST_F(SettingsAndRulesTest, TypedNamesAreKeptCleanedAndShownWhenTheScreenOpensA
     EXPECT_EQ(KeptOnDisk()["names"][0], "") << "an emptied name goes back to the default";
 }
 
+TEST_F(SettingsAndRulesTest, ANameWithControlOrTextDirectionCharactersSaysTheyAreLeftOut) {
+    Script("tap SettingsButton\n");
+    const std::string hint = Json("show namesHint")["text"];
+    Script("type playerName2Field Ra\u202Ehim\n");
+    EXPECT_EQ(Json("show namesHint")["text"],
+              "A name cannot hold control or text-direction characters: they are left out.");
+    Script("type playerName2Field Rahim\n");
+    EXPECT_EQ(Json("show namesHint")["text"], hint) << "the hint comes back once the name is clean";
+    Script("type playerName4Field \u2066Nusrat\u2069\nback\n");
+    EXPECT_EQ(KeptOnDisk()["names"], nlohmann::json({"", "Rahim", "", "Nusrat"}));
+}
+
 TEST_F(SettingsAndRulesTest, NamesTypedBeforeQuittingAreKept) {
     Script("tap SettingsButton\ntype playerName2Field Rahim\nquit\n");
     EXPECT_EQ(KeptOnDisk()["names"][1], "Rahim");

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include <SDL_mixer.h>
 
+#include "platform/sdl/stderr_capture.h"
 #include "platform/sdl/wav.h"
 #include "scenes/clips.h"
 #include "platform/sdl/mixer.h"
 #include "sdl_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -44,6 +51,33 @@ TEST(ClipTest, TheWavFormHoldsEverySample) {
     EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 12), "WAVE");
     EXPECT_EQ(wav[44 + 2], 0xE8);  // 1000, little-endian
     EXPECT_EQ(wav[44 + 3], 0x03);
+}
+
+// What a library prints on its own while the device is looked for goes to the log file only.
+TEST(StderrCaptureTest, WhatLibrariesPrintGoesIntoTheLogFileAndStandardErrorComesBack) {
+    testing_support::TempDir dir;
+    const auto file = dir.path() / "ludo.log";
+    engine::Log log;
+    log.SetEcho(false);
+    log.OpenFile(file);
+    struct stat before {}, after {};
+    ASSERT_EQ(fstat(STDERR_FILENO, &before), 0);
+    {
+        sdl::StderrCapture toLog(log, "audio library");
+        std::fprintf(stderr, "ALSA lib pcm.c:2666:(snd_pcm_open_noupdate) Unknown PCM default\n");
+        const char raw[] = "written past stdio\n\n";
+        ASSERT_EQ(::write(STDERR_FILENO, raw, sizeof raw - 1), static_cast<ssize_t>(sizeof raw - 1));
+    }
+    ASSERT_EQ(fstat(STDERR_FILENO, &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "standard error is given back";
+    EXPECT_EQ(before.st_dev, after.st_dev);
+    EXPECT_TRUE(log.lines().empty()) << "no line of the game's own";
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(),
+              "[info] audio library: ALSA lib pcm.c:2666:(snd_pcm_open_noupdate) Unknown PCM default\n"
+              "[info] audio library: written past stdio\n");
 }
 
 class MixerTest : public sdl_testing::SdlTest {

@@ -178,6 +178,56 @@ TEST_P(ServiceTest, DisplayNamesAreStoredExactlyAndChecked) {
     EXPECT_EQ(CodeOf(accounts().UpdateDisplayName(Principal::User("ghost"), "x")), ErrorCode::InvalidToken);
 }
 
+// "\u5B57" repeated: a CJK character, three bytes in UTF-8.
+std::string Cjk(std::size_t characters) {
+    std::string text;
+    for (std::size_t i = 0; i < characters; ++i) text += "\u5B57";
+    return text;
+}
+
+TEST_P(ServiceTest, NamesAreCountedInCharactersAndRefusedWhenTheyHoldControlOrTextDirectionCharacters) {
+    const auto session = SignUp("names@example.com");
+    const auto who = Principal::User(session.user.id);
+    const auto record = [&](const std::string& name) {
+        return nlohmann::json{{"name", name}, {"email", "names@example.com"}, {"userid", session.user.id}}.dump();
+    };
+    const struct {
+        std::string name;
+        bool accepted;
+    } cases[] = {
+        {Cjk(90), true},   // 270 bytes
+        {Cjk(256), true},  // as many characters as the game's field takes
+        {Cjk(257), false},
+        {std::string(256, 'n'), true},
+        {"Ra\u200Fhim", true},  // a right-to-left mark reorders nothing around it
+        {std::string("nul\0inside", 10), false},
+        {"tab\there", false},
+        {"del\x7F", false},
+        {"c1\u0085", false},
+        {"Ra\u202Ehim", false},  // right-to-left override
+        {"Ra\u202Ahim", false},  // left-to-right embedding
+        {"Ra\u2066him\u2069", false},  // isolates
+        {"Ra\u2068him", false},
+    };
+    for (const auto& c : cases) {
+        const auto expected = c.accepted ? std::nullopt : std::optional(ErrorCode::InvalidArgument);
+        EXPECT_EQ(CodeOf(accounts().UpdateDisplayName(who, c.name)), expected) << c.name;
+        EXPECT_EQ(CodeOf(accounts().SignUp("n" + std::to_string(&c - cases) + "@example.com", "password1", c.name,
+                                           "10.0.0." + std::to_string(&c - cases))),
+                  expected)
+            << c.name;
+        // The player's record keeps the name too, whole or as its own child.
+        EXPECT_EQ(CodeOf(service_->tree().Set(who, {"Users", session.user.id}, record(c.name))), expected) << c.name;
+        EXPECT_EQ(CodeOf(service_->tree().Set(who, {"Users", session.user.id, "name"}, nlohmann::json(c.name).dump())),
+                  expected)
+            << c.name;
+    }
+    EXPECT_EQ(accounts().CurrentUser(who).value().displayName, "Ra\u200Fhim") << "a refused name changes nothing";
+    auto stored = service_->tree().Get(who, {"Users", session.user.id, "name"});
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ(stored.value(), "Ra\u200Fhim");
+}
+
 TEST_P(ServiceTest, RepeatedWrongPasswordsLockTheAccountFromThatAddressOnly) {
     SignUp("locked@example.com");
     for (int i = 0; i < 5; ++i) {

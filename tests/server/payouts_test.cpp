@@ -39,6 +39,34 @@ TEST(PayoutMethod, IsToldFromTheFormOfTheNumber) {
     }
 }
 
+// Old records may hold what names may no longer: the operator's table shows it escaped.
+TEST(PayoutsTable, ShowsControlAndTextDirectionCharactersEscaped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Ra\u202Ehim", "Ra\\u202Ehim"},
+        {std::string("nul\0x", 5), "nul\\u0000x"},
+        {"bell\a esc\x1b[2J", "bell\\u0007 esc\\u001B[2J"},
+        {"c1\u009b", "c1\\u009B"},
+        {"iso\u2066\u2067\u2068\u2069", "iso\\u2066\\u2067\\u2068\\u2069"},
+        {"emb\u202A\u202B\u202C\u202D", "emb\\u202A\\u202B\\u202C\\u202D"},
+        {"back\\slash", "back\\\\slash"},
+        {"bad\xff\xc3 utf8", "bad\\xFF\\xC3 utf8"},
+        {"\u0995\u09BE\u09B0\u09BF\u09AE \u5B57 \u00e9", "\u0995\u09BE\u09B0\u09BF\u09AE \u5B57 \u00e9"},
+    };
+    for (const auto& [stored, shown] : cases) {
+        Payout payout;
+        payout.userId = "u1";
+        payout.name = stored;
+        payout.number = "01712345678";
+        payout.method = PayoutMethod::Bkash;
+        payout.coin = "10000";
+        const auto table = PayoutsTable({payout}, false);
+        const auto row = table.substr(table.find('\n') + 1);
+        EXPECT_NE(row.find("  " + shown + "  "), std::string::npos) << row;
+        for (const char* hidden : {"\u202E", "\u2066", "\u202A", "\x1b"})
+            EXPECT_EQ(row.find(hidden), std::string::npos) << row;
+    }
+}
+
 class PayoutsTest : public testing::BackendTest {
 protected:
     void SetUp() override {

@@ -58,20 +58,29 @@ void Log::Write(Level level, std::string text) {
     if (file_ && fileBytes_ >= maxFileBytes_) RotateLocked();
 }
 
+void Log::WriteToFile(Level level, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    WriteFileLocked(level, text);
+    if (file_ && fileBytes_ >= maxFileBytes_) RotateLocked();
+}
+
+void Log::WriteFileLocked(Level level, const std::string& text) {
+    if (!file_) return;
+    // "[level] text\n" as "%s" would write it (up to a NUL), without a format to parse.
+    const char* name = LevelName(level);
+    const std::size_t length = std::strlen(text.c_str());
+    std::fputc('[', file_);
+    std::fputs(name, file_);
+    std::fputs("] ", file_);
+    std::fwrite(text.data(), 1, length, file_);
+    const bool written = std::fputc('\n', file_) != EOF;
+    if (flushEachLine_) std::fflush(file_);
+    if (written) fileBytes_ += std::strlen(name) + 4 + length;
+}
+
 void Log::WriteLocked(Level level, std::string text) {
     if (echo_) std::fprintf(stderr, "[%s] %s\n", LevelName(level), text.c_str());
-    if (file_) {
-        // "[level] text\n" as "%s" would write it (up to a NUL), without a format to parse.
-        const char* name = LevelName(level);
-        const std::size_t length = std::strlen(text.c_str());
-        std::fputc('[', file_);
-        std::fputs(name, file_);
-        std::fputs("] ", file_);
-        std::fwrite(text.data(), 1, length, file_);
-        const bool written = std::fputc('\n', file_) != EOF;
-        if (flushEachLine_) std::fflush(file_);
-        if (written) fileBytes_ += std::strlen(name) + 4 + length;
-    }
+    WriteFileLocked(level, text);
     lines_.push_back({level, std::move(text)});
     // A long session must not grow without bound; drop the oldest half at once.
     if (lines_.size() > 2 * kKeptLines) {

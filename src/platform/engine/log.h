@@ -41,6 +41,8 @@ public:
     void Warning(std::string text) { Write(Level::Warning, std::move(text)); }
     void Error(std::string text) { Write(Level::Error, std::move(text)); }
     void Write(Level level, std::string text);
+    // A line for the file alone: what a library printed, which is no line of the game's own.
+    void WriteToFile(Level level, const std::string& text);
 
     std::vector<Line> lines() const;
     // The lines written since the previous call.
@@ -53,6 +55,7 @@ public:
 
 private:
     void WriteLocked(Level level, std::string text);
+    void WriteFileLocked(Level level, const std::string& text);
     void OpenLocked();
     void RotateLocked();
 

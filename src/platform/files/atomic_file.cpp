@@ -1,9 +1,11 @@
 #include "atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -25,7 +27,41 @@ bool WriteAll(int fd, const std::string& content) {
     }
     return true;
 }
+// What mkostemp makes of "<name>.tmp-XXXXXX".
+bool IsTemporaryOf(const std::string& candidate, const std::string& name) {
+    const std::string prefix = name + ".tmp-";
+    if (candidate.size() != prefix.size() + 6 || !candidate.starts_with(prefix)) return false;
+    for (std::size_t i = prefix.size(); i < candidate.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(candidate[i]))) return false;
+    return true;
+}
+
+// Between its creation and its lock a temporary file is unlocked for a moment.
+constexpr auto kStaleAfter = std::chrono::seconds(2);
 }  // namespace
+
+std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    const fs::path dir = path.has_parent_path() ? path.parent_path() : ".";
+    const std::string name = path.filename().string();
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!IsTemporaryOf(it->path().filename().string(), name)) continue;
+        std::error_code fileEc;
+        if (!it->is_regular_file(fileEc) || it->is_symlink(fileEc)) continue;
+        const auto written = it->last_write_time(fileEc);
+        if (fileEc || fs::file_time_type::clock::now() - written < kStaleAfter) continue;
+        // The writer holds a lock on its temporary file until the rename; a process that died
+        // holds none.
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        const bool unused = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (unused && fs::remove(it->path(), fileEc)) ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
 
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& content,
                          std::string& error, unsigned mode) {
@@ -36,12 +72,16 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& c
         error = "cannot create a temporary file in " + dir.string() + ": " + std::strerror(errno);
         return false;
     }
+    // Held until the rename: a start that clears what crashed writes left sees it in use.
+    ::flock(fd, LOCK_EX);
     const bool written = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && WriteAll(fd, content) &&
                          ::fsync(fd) == 0;
     const int savedErrno = errno;
+    const bool renamed = written && ::rename(tmpl.c_str(), path.c_str()) == 0;
+    const int renameErrno = errno;
     ::close(fd);
-    if (!written || ::rename(tmpl.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path.string() + ": " + std::strerror(written ? errno : savedErrno);
+    if (!renamed) {
+        error = "cannot write " + path.string() + ": " + std::strerror(written ? renameErrno : savedErrno);
         ::unlink(tmpl.c_str());
         return false;
     }

@@ -12,6 +12,12 @@ namespace files {
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& content,
                          std::string& error, unsigned mode = 0644);
 
+// Removes the temporary files that writes of `path` cut off by a crash left beside it
+// ("<name>.tmp-" and six letters or digits). A write under way, of this program or another on
+// the same file, locks its temporary file until it is renamed, and such a file is left alone.
+// Answers how many it removed.
+std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& path);
+
 // Renames a file that could not be read to "<name>.damaged-<seconds since 1970>" beside it,
 // so that it is kept for a look but never trusted or overwritten. Returns the new path;
 // `ec` tells whether the rename failed.

@@ -9,6 +9,10 @@
 
 namespace ludo::online {
 
+std::filesystem::path SessionFileIn(const std::filesystem::path& dataDirectory) {
+    return dataDirectory / "session.json";
+}
+
 std::unique_ptr<OnlineClient> MakeOnlineClient(const ClientSettings& settings) {
     if (!settings.dispatch) throw std::invalid_argument("the online client needs a main-thread dispatcher");
     // A directory that cannot be made shows up as the embedded service's own failure.
@@ -25,7 +29,7 @@ std::unique_ptr<OnlineClient> MakeOnlineClient(const ClientSettings& settings) {
                                     "\": use \"embedded\" or http://host:port");
     }
     return std::make_unique<ServiceClient>(std::move(backend), settings.databaseUrl,
-                                           settings.dataDirectory / "session.json", settings.dispatch,
+                                           SessionFileIn(settings.dataDirectory), settings.dispatch,
                                            settings.log);
 }
 

@@ -18,6 +18,9 @@ struct ClientSettings {
     std::string operatorKey;  // http only: enables operatorRead against a server that has one
 };
 
+// Where the client remembers the signed-in session.
+std::filesystem::path SessionFileIn(const std::filesystem::path& dataDirectory);
+
 // Throws std::invalid_argument for a database URL that is neither "embedded" nor http(s)://.
 std::unique_ptr<OnlineClient> MakeOnlineClient(const ClientSettings& settings);
 

@@ -108,36 +108,38 @@ std::string NormalisedRoomCode(const std::string& typed) {
 
 RoomClient::RoomClient(const std::string& baseUrl, OnlineClient& accounts, Dispatcher dispatch)
     : accounts_(accounts),
-      dispatch_(std::move(dispatch)),
-      calls_(std::make_unique<Channel>(baseUrl, kCallSeconds)),
-      events_(std::make_unique<Channel>(baseUrl, kEventWaitSeconds)) {}
+      gate_(std::make_shared<DispatchGate>(std::move(dispatch))),
+      dispatch_(DispatchGate::Through(gate_)),
+      calls_(std::make_shared<Channel>(baseUrl, kCallSeconds)),
+      events_(std::make_shared<Channel>(baseUrl, kEventWaitSeconds)) {}
 
 RoomClient::~RoomClient() {
     *alive_ = false;
-    for (auto* channel : {calls_.get(), events_.get()})
+    for (const auto& channel : {calls_, events_})
         channel->worker.Shutdown(std::chrono::milliseconds(0), [channel] { channel->Stop(); });
+    gate_->Close();
 }
 
 // Asks the account client for a token, then runs `call` with it on the channel's thread.
 template <class T, class Call>
-PendingPtr<T> RoomClient::Authorised(Channel& channel, Call call, bool tracked) {
+PendingPtr<T> RoomClient::Authorised(const std::shared_ptr<Channel>& channel, Call call, bool tracked) {
     auto pending = std::make_shared<Pending<T>>();
     if (tracked) {
         ++*inFlight_;
         pending->OnEnded([count = inFlight_](const Pending<T>&) { --*count; });
     }
     auto token = accounts_.IdToken();
-    token->OnEnded([alive = alive_, &channel, dispatch = dispatch_, pending,
+    token->OnEnded([alive = alive_, channel, dispatch = dispatch_, pending,
                     call = std::move(call)](const Pending<std::string>& t) mutable {
         if (!*alive) return;
         if (t.failed()) {
             pending->Fail(t.errorCode(), t.errorMessage());
             return;
         }
-        channel.worker.Post([&channel, dispatch, pending, call = std::move(call), idToken = t.result()]() mutable {
+        channel->worker.Post([channel, dispatch, pending, call = std::move(call), idToken = t.result()]() mutable {
             Result<T> result = MakeError(ErrorCode::Unavailable, "the room call failed");
             try {
-                result = call(channel, idToken);
+                result = call(*channel, idToken);
             } catch (const std::exception& e) {
                 result = MakeError(ErrorCode::Unavailable, e.what());
             }
@@ -151,7 +153,7 @@ void RoomClient::CancelWait() { events_->Cancel(); }
 
 PendingPtr<Room> RoomClient::Create(int players) {
     const std::string body = nlohmann::json{{"players", players}}.dump();
-    return Authorised<Room>(*calls_, [body](Channel& c, const std::string& token) {
+    return Authorised<Room>(calls_, [body](Channel& c, const std::string& token) {
         return AsRoom(c.Call("POST", "/v1/rooms", body, token));
     }, true);
 }
@@ -160,7 +162,7 @@ PendingPtr<Room> RoomClient::Join(const std::string& code) {
     const auto clean = NormalisedRoomCode(code);
     if (clean.empty())
         return FailedAtOnce<Room>(dispatch_, ErrorCode::InvalidArgument, "a room code is letters and digits");
-    return Authorised<Room>(*calls_, [clean](Channel& c, const std::string& token) {
+    return Authorised<Room>(calls_, [clean](Channel& c, const std::string& token) {
         return AsRoom(c.Call("POST", RoomPath(clean) + "/join", "{}", token));
     }, true);
 }
@@ -169,7 +171,7 @@ PendingPtr<Room> RoomClient::Start(const std::string& code) {
     const auto clean = NormalisedRoomCode(code);
     if (clean.empty())
         return FailedAtOnce<Room>(dispatch_, ErrorCode::InvalidArgument, "a room code is letters and digits");
-    return Authorised<Room>(*calls_, [clean](Channel& c, const std::string& token) {
+    return Authorised<Room>(calls_, [clean](Channel& c, const std::string& token) {
         return AsRoom(c.Call("POST", RoomPath(clean) + "/start", "{}", token));
     }, true);
 }
@@ -178,7 +180,7 @@ PendingPtr<Room> RoomClient::Get(const std::string& code) {
     const auto clean = NormalisedRoomCode(code);
     if (clean.empty())
         return FailedAtOnce<Room>(dispatch_, ErrorCode::InvalidArgument, "a room code is letters and digits");
-    return Authorised<Room>(*calls_, [clean](Channel& c, const std::string& token) {
+    return Authorised<Room>(calls_, [clean](Channel& c, const std::string& token) {
         return AsRoom(c.Call("GET", RoomPath(clean), "", token));
     }, true);
 }
@@ -189,7 +191,7 @@ PendingPtr<std::int64_t> RoomClient::Send(const std::string& code, Intent intent
         return FailedAtOnce<std::int64_t>(dispatch_, ErrorCode::InvalidArgument, "a room code is letters and digits");
     nlohmann::json body{{"seat", intent.seat}, {"type", intent.token == 0 ? "roll" : "move"}};
     if (intent.token != 0) body["token"] = intent.token;
-    return Authorised<std::int64_t>(*calls_, [clean, body = body.dump()](Channel& c, const std::string& token)
+    return Authorised<std::int64_t>(calls_, [clean, body = body.dump()](Channel& c, const std::string& token)
                                         -> Result<std::int64_t> {
         auto reply = c.Call("POST", RoomPath(clean) + "/intents", body, token);
         if (!reply) return reply.error();
@@ -202,7 +204,7 @@ PendingPtr<EventBatch> RoomClient::Events(const std::string& code, std::int64_t 
     if (clean.empty())
         return FailedAtOnce<EventBatch>(dispatch_, ErrorCode::InvalidArgument, "a room code is letters and digits");
     const std::string path = RoomPath(clean) + "/events?after=" + std::to_string(after);
-    return Authorised<EventBatch>(*events_, [path, delaySeconds](Channel& c, const std::string& token)
+    return Authorised<EventBatch>(events_, [path, delaySeconds](Channel& c, const std::string& token)
                                       -> Result<EventBatch> {
         if (delaySeconds > 0) c.Pause(delaySeconds);
         auto reply = c.Call("GET", path, "", token);

@@ -4,6 +4,7 @@
 #include <string>
 
 
+#include "dispatch_gate.h"
 #include "online_client.h"
 #include "room.h"
 #include "serial_worker.h"
@@ -47,14 +48,16 @@ public:
 private:
     struct Channel;
     template <class T, class Call>
-    PendingPtr<T> Authorised(Channel& channel, Call call, bool tracked);
+    PendingPtr<T> Authorised(const std::shared_ptr<Channel>& channel, Call call, bool tracked);
 
     OnlineClient& accounts_;
-    Dispatcher dispatch_;
+    std::shared_ptr<DispatchGate> gate_;
+    Dispatcher dispatch_;  // through the gate
     std::shared_ptr<int> inFlight_ = std::make_shared<int>(0);
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    std::unique_ptr<Channel> calls_;
-    std::unique_ptr<Channel> events_;
+    // Shared with their jobs: a call that outlasts the quit is left running with its channel.
+    std::shared_ptr<Channel> calls_;
+    std::shared_ptr<Channel> events_;
 };
 
 // A room code as a person may type it: blanks around it dropped, letters in capitals. Empty

@@ -124,11 +124,13 @@ Result<Done> AsDone(const Status& status) {
 ServiceClient::ServiceClient(std::unique_ptr<ServiceBackend> backend, std::string serviceUrl,
                              std::filesystem::path sessionFile, Dispatcher dispatch, LogCallback log,
                              std::chrono::milliseconds quitGrace)
-    : session_(std::make_shared<ClientSession>()), quitGrace_(quitGrace) {
+    : session_(std::make_shared<ClientSession>()),
+      gate_(std::make_shared<DispatchGate>(std::move(dispatch))),
+      quitGrace_(quitGrace) {
     session_->backend = std::move(backend);
     session_->serviceUrl = std::move(serviceUrl);
     session_->file = SessionFile(std::move(sessionFile));
-    session_->dispatch = std::move(dispatch);
+    session_->dispatch = DispatchGate::Through(gate_);
     session_->log = std::move(log);
     auto loaded = session_->file.Load();
     if (!loaded.problem.empty() && session_->log) session_->log(LogLevel::Error, loaded.problem);
@@ -139,6 +141,7 @@ ServiceClient::ServiceClient(std::unique_ptr<ServiceBackend> backend, std::strin
 ServiceClient::~ServiceClient() {
     const auto unwritten =
         worker_.Shutdown(quitGrace_, [session = session_] { session->backend->Interrupt(); });
+    gate_->Close();
     // The main thread's queue runs no more: this is logged at once.
     if (!session_->log) return;
     for (const auto& what : unwritten) session_->log(LogLevel::Error, "Not written before quitting: " + what);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "dispatch_gate.h"
 #include "online_client.h"
 #include "serial_worker.h"
 #include "service_backend.h"
@@ -19,8 +20,8 @@ inline constexpr std::chrono::milliseconds kDefaultQuitGrace{500};
 // session (refreshing the ID token when it runs out) and remembers it in `sessionFile`.
 class ServiceClient final : public OnlineClient {
 public:
-    // On destruction the queued reads are dropped, the writes get `quitGrace` to finish, and
-    // what was not written is logged.
+    // On destruction the queued reads are dropped, the writes get `quitGrace` to finish, the
+    // call under way is cut short (or left to end unseen), and what was not written is logged.
     ServiceClient(std::unique_ptr<ServiceBackend> backend, std::string serviceUrl,
                   std::filesystem::path sessionFile, Dispatcher dispatch, LogCallback log,
                   std::chrono::milliseconds quitGrace = kDefaultQuitGrace);
@@ -43,9 +44,11 @@ private:
     PendingPtr<T> Submit(Work work, SerialWorker::Kind kind = SerialWorker::Kind::Read,
                          std::string what = {});
 
+    // Every job owns the session: a call that outlasts the quit is left running with it.
     std::shared_ptr<ClientSession> session_;
+    std::shared_ptr<DispatchGate> gate_;
     std::chrono::milliseconds quitGrace_;
-    SerialWorker worker_;  // last: joined first, while everything its jobs use still exists
+    SerialWorker worker_;
 };
 
 }  // namespace ludo::online

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "stderr_capture.h"
 #include "wav.h"
 
 namespace sdl {
@@ -33,16 +34,20 @@ std::unique_ptr<Mixer> Mixer::Attach(engine::Engine& engine) {
 void Mixer::Start() {
     if (started_) return;
     started_ = true;
-    open_ = OpenDevice();
+    {
+        StderrCapture toLog(engine_.log(), "audio library");
+        open_ = OpenDevice();
+    }
+    if (!open_) engine_.log().Warning(std::string("No audio device; the game runs silent: ") + problem_);
 }
 
 bool Mixer::OpenDevice() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        engine_.log().Warning(std::string("No audio device; the game runs silent: ") + SDL_GetError());
+        problem_ = SDL_GetError();
         return false;
     }
     if (Mix_OpenAudio(engine::kClipSampleRate, AUDIO_S16SYS, 2, kChunkSize) != 0) {
-        engine_.log().Warning(std::string("No audio device; the game runs silent: ") + Mix_GetError());
+        problem_ = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }

@@ -37,6 +37,7 @@ public:
 
 private:
     explicit Mixer(engine::Engine& engine);
+    // Fills problem_ when it fails.
     bool OpenDevice();
     int FreeChannel();
     // The clip's chunk, made from the engine's clip library on its first play.
@@ -45,6 +46,7 @@ private:
     engine::Engine& engine_;
     bool open_ = false;
     bool started_ = false;  // the device was asked for
+    std::string problem_;   // why the device could not be opened
     std::map<std::string, Mix_Chunk*> chunks_;  // null for a clip that cannot be had
     std::map<const engine::AudioSource*, int> channels_;
     int allocated_ = 0;

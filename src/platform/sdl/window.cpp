@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "icon.h"
+#include "stderr_capture.h"
 #include "window_renderer.h"
 
 namespace sdl {
@@ -18,6 +19,16 @@ double Seconds(std::uint64_t ticks) {
     return static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
+// Without a display SDL falls back to drawing into memory, a game that nobody can see; unless
+// someone asked for such a driver by name, that is no window.
+bool ShowsOnADisplay() {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) return true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    return name != "offscreen" && name != "dummy";
+}
+
 }  // namespace
 
 std::unique_ptr<Window> Window::Open(engine::Engine& engine, std::string& error) {
@@ -26,8 +37,19 @@ std::unique_ptr<Window> Window::Open(engine::Engine& engine, std::string& error)
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    bool started = false;
+    {
+        StderrCapture toLog(engine.log(), "display library");
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    }
+    if (!started) {
         error = std::string("cannot start SDL video: ") + SDL_GetError();
+        return nullptr;
+    }
+    if (!ShowsOnADisplay()) {
+        error = "there is no display to show it on (set DISPLAY or WAYLAND_DISPLAY); to run a script "
+                "without a window, use --headless --script FILE";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
     const int height = kStartHeight;

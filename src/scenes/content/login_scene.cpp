@@ -1,3 +1,4 @@
+#include "display_name.h"
 #include "online/login_script.h"
 #include "scene_registry.h"
 #include "scenes/authoring.h"
@@ -89,6 +90,8 @@ void AuthorLoginScene(engine::Scene& scene, const SceneServices& services) {
                                 });
     script.registeroption = reg.panel;
     script.warningRegisterText = reg.warning;
+    // As many characters as the service takes in a name, counted the same way.
+    script.usernameRegisterField->maxLength = ludo::service::kMaxNameCharacters;
     reg.panel->SetActive(false);
     for (auto* f : {script.emailLoginField, script.passwordLoginField}) f->cutNotice = login.warning;
     for (auto* f : {script.usernameRegisterField, script.emailRegisterField, script.passwordRegisterField})

@@ -30,10 +30,10 @@ void AuthorSettingsScene(engine::Scene& scene, const SceneServices&) {
         field.maxLength = 64;
         manager.nameFields[static_cast<std::size_t>(seat - 1)] = &field;
     }
-    MakeLabel(scene, "namesHint", {360, 900, 640, 110},
-              "Names stand at the players' corners in turn order, up to 16 characters each. "
-              "An empty name shows as Player 1 to Player 4.",
-              25, kLightText);
+    manager.namesHint = &MakeLabel(scene, "namesHint", {360, 900, 640, 110},
+                                   "Names stand at the players' corners in turn order, up to 16 characters each. "
+                                   "An empty name shows as Player 1 to Player 4.",
+                                   25, kLightText);
 
     MakeButton(scene, "settingsBackButton", {360, 1190, 300, 96}, "Back", kButton).AddListener([&manager] {
         manager.Leave();

@@ -4,6 +4,7 @@
 
 #include "crypto.h"
 #include "email_rules.h"
+#include "display_name.h"
 #include "utf8.h"
 
 namespace ludo::service {
@@ -52,11 +53,8 @@ Result<SignedIn> AccountService::SignUp(std::string_view email, std::string_view
     if (password.size() < kMinPasswordLength) {
         return MakeError(ErrorCode::WeakPassword, "the password must be at least 8 characters long");
     }
-    if (displayName.size() > settings_.maxDisplayNameBytes || !IsValidUtf8(displayName)) {
-        return MakeError(ErrorCode::InvalidArgument, "the display name must be UTF-8 of at most " +
-                                                         std::to_string(settings_.maxDisplayNameBytes) +
-                                                         " bytes");
-    }
+    if (auto problem = NameProblem(displayName, settings_.maxDisplayNameCharacters); !problem.empty())
+        return MakeError(ErrorCode::InvalidArgument, "the display name cannot be used: " + problem);
     const auto now = clock_.NowSeconds();
     auto lockedUntil =
         storage_.ReserveAttempt({{SignUpBucket(clientAddress), settings_.limits.signUpsPerAddress}}, now);
@@ -154,11 +152,8 @@ Result<UserInfo> AccountService::CurrentUser(const Principal& who) {
 }
 
 Result<UserInfo> AccountService::UpdateDisplayName(const Principal& who, std::string_view displayName) {
-    if (displayName.size() > settings_.maxDisplayNameBytes || !IsValidUtf8(displayName)) {
-        return MakeError(ErrorCode::InvalidArgument, "the display name must be UTF-8 of at most " +
-                                                         std::to_string(settings_.maxDisplayNameBytes) +
-                                                         " bytes");
-    }
+    if (auto problem = NameProblem(displayName, settings_.maxDisplayNameCharacters); !problem.empty())
+        return MakeError(ErrorCode::InvalidArgument, "the display name cannot be used: " + problem);
     auto account = AccountOf(who);
     if (!account) return account.error();
     if (auto updated = storage_.UpdateDisplayName(account->id, std::string(displayName)); !updated) {

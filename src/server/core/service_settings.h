@@ -5,6 +5,7 @@
 #include <string>
 
 #include "crypto.h"
+#include "display_name.h"
 #include "rate_limits.h"
 #include "room_settings.h"
 
@@ -20,7 +21,7 @@ struct ServiceSettings {
     std::int64_t maxRefreshTokensPerUser = 10;  // one per device the player signs in on
     std::size_t maxValueBytes = 256 * 1024;
     std::size_t quotaBytes = 1024 * 1024;  // stored under "Users/<id>" per user, keys and values counted
-    std::size_t maxDisplayNameBytes = 256;
+    std::size_t maxDisplayNameCharacters = kMaxNameCharacters;  // code points, as the game's field counts
     std::size_t maxPasswordBytes = 4096;
     // Whether signing in to an unknown address says so (UserNotFound). A public server answers
     // WrongPassword instead, so nobody can learn which addresses have accounts; the game's own

@@ -1,5 +1,6 @@
 #include "tree_service.h"
 
+#include "display_name.h"
 #include "json_value_rules.h"
 #include "tree_rows.h"
 
@@ -13,6 +14,19 @@ Status CheckAccess(const Principal& who, const TreePath& path, bool writing) {
     if (path.size() >= 2 && path[0] == "Users" && path[1] == who.userId) return Ok{};
     return MakeError(ErrorCode::PermissionDenied, "a user may only use Users/<own user id> and below");
 }
+
+namespace {
+// The player's record keeps its name at "Users/<id>/name": the payout list shows it to people.
+Status CheckRecordName(const TreePath& path, const nlohmann::json& value) {
+    const nlohmann::json* name = nullptr;
+    if (path.size() == 2 && value.is_object() && value.contains("name")) name = &value["name"];
+    if (path.size() == 3 && path[2] == "name") name = &value;
+    if (!name || !name->is_string()) return Ok{};
+    if (auto problem = NameProblem(name->get_ref<const std::string&>()); !problem.empty())
+        return MakeError(ErrorCode::InvalidArgument, "the record's name cannot be used: " + problem);
+    return Ok{};
+}
+}  // namespace
 
 Status TreeService::CheckRead(const Principal& who, const TreePath& path) {
     if (auto valid = ValidatePath(path); !valid) return valid;
@@ -48,6 +62,7 @@ Status TreeService::Set(const Principal& who, const TreePath& path, std::string_
     }
     auto value = ParseTreeValue(jsonText, path.size());
     if (!value) return value.error();
+    if (auto named = CheckRecordName(path, value.value()); !named) return named.error();
     auto rows = FlattenValue(PathKey(path), value.value());
     // Stamped here, where the server's writes and the game's embedded ones both pass.
     const auto now = clock_.NowSeconds();

@@ -35,4 +35,13 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
+char32_t DecodeValidUtf8(std::string_view validText, std::size_t& i) {
+    const auto lead = static_cast<unsigned char>(validText[i++]);
+    const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+    char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (int k = 0; k < extra && i < validText.size(); ++k)
+        c = (c << 6) | (static_cast<unsigned char>(validText[i++]) & 0x3F);
+    return c;
+}
+
 }  // namespace ludo::service

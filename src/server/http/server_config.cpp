@@ -86,7 +86,8 @@ std::string ServerUsage() {
                           (LUDO_STORAGE, default ludo-server.db)
   --io-threads N          threads serving sockets, which also answer small SQLite reads
                           (LUDO_IO_THREADS, default: half the cores, at least 2)
-  --threads N             storage threads for writes (LUDO_THREADS, default 16)
+  --threads N             storage threads for writes (LUDO_THREADS, default )" +
+           std::to_string(HttpSettings{}.storageThreads) + R"()
   --read-threads N        storage threads for reads (LUDO_READ_THREADS, default: half the cores, at least 4)
   --hash-threads N        sign-in and sign-up threads (LUDO_HASH_THREADS, default: two per core)
   --max-body BYTES        largest request body accepted (LUDO_MAX_BODY, default 262144)
@@ -113,6 +114,9 @@ std::string ServerUsage() {
   --operator-key-file PATH  file holding the operator key (or LUDO_OPERATOR_KEY / LUDO_OPERATOR_KEY_FILE);
                           optional, enables read-only operator access
   --help                  this text
+
+usage: ludo-server payouts list|paid|done USER_ID [--json] --storage LOCATION
+                          the withdrawal requests, for whoever pays them (ludo-server payouts --help)
 )";
 }
 

@@ -1,6 +1,11 @@
 #include "payout_report.h"
 
+#include <cstdio>
 #include <ctime>
+#include <string_view>
+
+#include "display_name.h"
+#include "utf8.h"
 
 namespace ludo::server {
 namespace {
@@ -15,19 +20,34 @@ json TimeJson(const std::optional<std::int64_t>& seconds) {
     return seconds ? json(UtcTime(*seconds)) : json();
 }
 
-// Replaces C0 and C1 control characters (and DEL) by '?'.
-std::string Printable(const std::string& text) {
+// What a player typed, as the operator may read it: every character that could steer the
+// terminal or turn the line round (controls, bidirectional embeddings, overrides, isolates)
+// and every byte that is not UTF-8 shows escaped, "\u202E" or "\xFF"; a backslash as "\\".
+std::string Escaped(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const bool c1 = c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                        static_cast<unsigned char>(text[i + 1]) <= 0x9f;
-        if (c < 0x20 || c == 0x7f || c1) {
-            out += '?';
-            if (c1) ++i;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const std::string_view sequence = std::string_view(text).substr(i, length);
+        if (sequence.size() < length || !service::IsValidUtf8(sequence)) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", lead);
+            out += hex;
+            ++i;
+            continue;
+        }
+        std::size_t at = 0;
+        const char32_t c = service::DecodeValidUtf8(sequence, at);
+        i += length;
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (service::IsForbiddenInName(c)) {
+            char hex[12];
+            std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned>(c));
+            out += hex;
         } else {
-            out += text[i];
+            out += sequence;
         }
     }
     return out;
@@ -83,11 +103,11 @@ std::string PayoutsTable(const std::vector<Payout>& payouts, bool paid) {
     if (paid) lines.back().push_back("PAID (UTC)");
     lines.back().push_back("PROBLEMS");
     for (const auto& p : payouts) {
-        lines.push_back({Printable(p.userId), Printable(p.email), Printable(p.name),
-                         std::string(PayoutMethodName(p.method)), Printable(p.number), Printable(p.coin),
+        lines.push_back({Escaped(p.userId), Escaped(p.email), Escaped(p.name),
+                         std::string(PayoutMethodName(p.method)), Escaped(p.number), Escaped(p.coin),
                          TimeText(p.writtenAt)});
         if (paid) lines.back().push_back(TimeText(p.paidAt));
-        lines.back().push_back(Printable(Joined(p.problems)));
+        lines.back().push_back(Escaped(Joined(p.problems)));
     }
     std::vector<std::size_t> widths(lines.front().size(), 0);
     for (const auto& line : lines) {

@@ -18,8 +18,9 @@ std::string UtcTime(std::int64_t unixSeconds);
 nlohmann::json PayoutJson(const Payout& payout);
 nlohmann::json PayoutsJson(const std::vector<Payout>& payouts);
 
-// A table for people, one request a line; control characters from the records are masked so a
-// player's text cannot steer the operator's terminal.
+// A table for people, one request a line; control and text-direction characters from the
+// records show escaped ("\u202E"), so a player's text can neither steer the operator's
+// terminal nor turn a line round.
 std::string PayoutsTable(const std::vector<Payout>& payouts, bool paid);
 
 }  // namespace ludo::server
