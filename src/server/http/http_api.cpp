@@ -95,6 +95,10 @@ Lane HttpApi::LaneOf(const HttpRequest& req) {
     return req.method() == http::verb::get ? Lane::Reading : Lane::Writing;
 }
 
+bool HttpApi::IsApiPath(std::string_view path) {
+    return path == "/health" || path == "/v1" || path.starts_with("/v1/");
+}
+
 Result<Principal> HttpApi::PrincipalOf(const HttpRequest& req) {
     if (auto key = req.find("X-Operator-Key"); key != req.end()) {
         if (service_.accounts().IsOperatorKey(key->value())) return Principal::OperatorAccess();

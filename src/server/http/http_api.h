@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "http_message.h"
 #include "request_log.h"
@@ -20,6 +21,8 @@ public:
     HttpApi(service::Service& service, LogSink log) : service_(service), log_(std::move(log)) {}
 
     static Lane LaneOf(const HttpRequest& req);
+    // Whether a decoded path is one of the API's, which a site served beside it never shadows.
+    static bool IsApiPath(std::string_view path);
     // Never throws: failures become error answers, and what a client must not see is logged
     // under the request's id instead.
     HttpResponse Handle(const HttpRequest& req, const RequestContext& context);

@@ -17,6 +17,7 @@
 #include "http_api.h"
 #include "http_errors.h"
 #include "loop_reads.h"
+#include "static_files.h"
 #include "work_pool.h"
 
 namespace ludo::server {
@@ -44,6 +45,7 @@ struct HttpServer::Core {
         : settings(s),
           log(std::move(logSink)),
           api(service, log),
+          files(s.webRoot.empty() ? nullptr : std::make_unique<StaticFiles>(s.webRoot)),
           hashPool("ludo-hash", s.hashThreads, s.hashQueue),
           readPool("ludo-read", s.readThreads, s.readQueue),
           storagePool("ludo-storage", s.storageThreads, s.storageQueue),
@@ -100,6 +102,7 @@ struct HttpServer::Core {
     HttpSettings settings;
     LogSink log;
     HttpApi api;
+    std::unique_ptr<StaticFiles> files;  // when a site is served
     std::vector<std::unique_ptr<Loop>> loops = MakeLoops(settings.ioThreads);
     std::size_t nextLoopIndex = 0;  // only the accepting loop touches it
     net::io_context& io = loops.front()->io;
@@ -253,6 +256,7 @@ private:
         RequestContext context{ClientAddress(peer_, (*req)["X-Forwarded-For"], core_.settings.trustedProxies),
                                core_.NewRequestId()};
         started_ = std::chrono::steady_clock::now();
+        if (core_.files && StaticFiles::Serves(*req)) return ServeFile(req, context);
         const auto lane = HttpApi::LaneOf(*req);
         if (lane == Lane::Reading && core_.settings.inlineReadRows > 0) {
             if (auto res = core_.api.HandleSmallRead(*req, context, core_.settings.inlineReadRows))
@@ -274,6 +278,23 @@ private:
             });
     }
 
+    // A file that is in memory, or small, is answered here; a larger one is read on the pool.
+    void ServeFile(const std::shared_ptr<HttpRequest>& req, const RequestContext& context) {
+        if (auto res = core_.files->AnswerAtOnce(*req)) return Respond(*req, context, std::move(*res));
+        const bool queued = core_.readPool.TrySubmit([self = shared_from_this(), req, context] {
+            auto res = std::make_shared<HttpResponse>(self->core_.files->Answer(*req));
+            net::post(self->socket_.get_executor(),
+                      [self, req, context, res] { self->Respond(*req, context, std::move(*res)); });
+        });
+        if (!queued) Respond(*req, context, Busy());
+    }
+
+    HttpResponse Busy() const {
+        auto res = ErrorResponse(MakeError(ErrorCode::Unavailable, "the server is busy; try again shortly"));
+        res.set(http::field::retry_after, std::to_string(core_.settings.busyRetryAfterSeconds));
+        return res;
+    }
+
     void Queue(const std::shared_ptr<HttpRequest>& req, const RequestContext& context, Lane lane) {
         auto& pool = core_.PoolFor(lane);
         const bool queued = pool.TrySubmit([self = shared_from_this(), req, context] {
@@ -286,12 +307,7 @@ private:
                 if (!core.readPool.TrySubmit(job)) job();
             });
         });
-        if (!queued) {
-            auto res =
-                ErrorResponse(MakeError(ErrorCode::Unavailable, "the server is busy; try again shortly"));
-            res.set(http::field::retry_after, std::to_string(core_.settings.busyRetryAfterSeconds));
-            Respond(*req, context, std::move(res));
-        }
+        if (!queued) Respond(*req, context, Busy());
     }
 
     void Respond(const HttpRequest& req, const RequestContext& context, HttpResponse res) {
@@ -331,7 +347,9 @@ private:
 
     void Write(HttpResponse res, bool lingerAfter) {
         response_ = std::make_shared<HttpResponse>(std::move(res));
-        response_->prepare_payload();
+        if (core_.files) StaticFiles::AddIsolationHeaders(*response_);
+        // An answer to HEAD carries the length of the body it leaves out.
+        if (!response_->has_content_length()) response_->prepare_payload();
         SetDeadline(core_.settings.writeDeadline);
         http::async_write(socket_, *response_,
                           [self = shared_from_this(), lingerAfter](beast::error_code ec, std::size_t) {

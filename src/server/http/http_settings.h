@@ -40,6 +40,8 @@ struct HttpSettings {
     std::size_t hashThreads = 2 * HardwareThreads();
     std::size_t hashQueue = 4 * HardwareThreads();
     int busyRetryAfterSeconds = 1;
+    // The folder of a site served beside the API (the game built for the browser); empty: none.
+    std::string webRoot;
     // Peers whose X-Forwarded-For is believed (exact addresses); everyone else is taken as the client.
     std::vector<std::string> trustedProxies;
 };

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -101,6 +102,8 @@ std::string ServerUsage() {
                           (LUDO_ROOM_EXPIRY_SECONDS, default 3600)
   --room-creations-per-hour N
                           rooms one account may create within an hour (LUDO_ROOM_CREATIONS_PER_HOUR, default 20)
+  --web-root DIR          serve the files of DIR (the game built for the browser) beside the API, from
+                          the same origin; "/" serves DIR/index.html (LUDO_WEB_ROOT, default none)
   --token-key-file PATH   file holding the token signing key (or LUDO_TOKEN_KEY / LUDO_TOKEN_KEY_FILE);
                           required, at least 32 bytes
   --operator-key-file PATH  file holding the operator key (or LUDO_OPERATOR_KEY / LUDO_OPERATOR_KEY_FILE);
@@ -129,6 +132,7 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
         {"--turn-seconds", "LUDO_TURN_SECONDS", "seconds a seat has to act", {}},
         {"--room-expiry-seconds", "LUDO_ROOM_EXPIRY_SECONDS", "seconds until an idle room is deleted", {}},
         {"--room-creations-per-hour", "LUDO_ROOM_CREATIONS_PER_HOUR", "rooms an account may create per hour", {}},
+        {"--web-root", "LUDO_WEB_ROOT", "folder of a site to serve", {}},
     };
     std::string tokenKeyFile, operatorKeyFile;
     ServerConfig config;
@@ -191,6 +195,12 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
 
     if (auto host = value("--listen")) config.host = *host;
     if (auto storage = value("--storage")) config.storage = *storage;
+    if (auto root = value("--web-root")) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(*root, ec))
+            return MakeError(ErrorCode::InvalidArgument, "--web-root " + *root + " is not a directory");
+        config.http.webRoot = *root;
+    }
     if (auto proxies = value("--trusted-proxies")) config.http.trustedProxies = CommaList(*proxies);
     for (auto status :
          {whole("--port", 0, 65535, config.port), whole("--threads", 1, 1024, config.http.storageThreads),
