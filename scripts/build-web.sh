@@ -39,25 +39,15 @@ for name in ludo.js ludo.wasm ludo.data ludo.worker.js; do
   files+="\"$name\": \"$hashed\", "
 done
 files="${files%, }}"
-manifest=""
-if [ -f "$top/web/manifest.webmanifest" ]; then
-  cp "$top/web/manifest.webmanifest" "$site/"
-  manifest='<link rel="manifest" href="manifest.webmanifest">'
-fi
-sw=false
-if [ -f "$top/web/sw.js" ]; then
-  cp "$top/web/sw.js" "$site/"
-  sw=true
-fi
-[ -d "$top/web/icons" ] && cp -r "$top/web/icons" "$site/"
-python3 - "$top/web/shell.html" "$site/index.html" "$files" "$manifest" "$sw" <<'PY'
+python3 - "$top/web/shell.html" "$site/index.html" "$files" <<'PY'
 import sys
-shell, out, files, manifest, sw = sys.argv[1:]
-text = open(shell).read().replace('@LUDO_FILES@', files).replace('@LUDO_MANIFEST@', manifest).replace('@LUDO_SW@', sw)
-open(out, 'w').write(text)
+shell, out, files = sys.argv[1:]
+open(out, 'w').write(open(shell).read().replace('@LUDO_FILES@', files))
 PY
+# The manifest, its icons and the service worker, which lists every file above.
+node "$top/web/precache.mjs" "$site"
 # Precompressed beside each file, for a server that sends them to clients that accept them.
-for f in "$site"/*.js "$site"/*.wasm "$site"/*.data "$site"/*.html; do
+for f in "$site"/*.js "$site"/*.wasm "$site"/*.data "$site"/*.html "$site"/*.webmanifest; do
   gzip -9 -k -n "$f"
   brotli -q 11 -k "$f"
 done
