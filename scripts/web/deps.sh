@@ -36,7 +36,7 @@ CONF
 export APT_CONFIG=$work/apt/apt.conf
 if ! built sources; then
   apt-get update -qq
-  packages=(libsdl2 freetype libsdl2-ttf libsdl2-mixer libsdl2-image sqlite3 libsodium)
+  packages=(libsdl2 freetype harfbuzz libsdl2-ttf libsdl2-mixer libsdl2-image sqlite3 libsodium)
   (cd "$work/src" && apt-get source -qq "${packages[@]}" >/dev/null)
   done_with sources
 fi
@@ -58,7 +58,18 @@ cmake_lib() { # NAME SOURCE_DIR OPTIONS...
 cmake_lib SDL2 "$(src libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=ON
 cmake_lib freetype "$(src freetype)" -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_ZLIB=ON \
   -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON
-cmake_lib SDL2_ttf "$(src libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
+# HarfBuzz places the glyphs of a line (its kerning) as on the desktop, whose SDL_ttf has it:
+# without it the page's text would stand a pixel apart here and there. Its one-file build.
+if ! built harfbuzz; then
+  hb=$(src harfbuzz)
+  mkdir -p "$prefix/lib" "$prefix/include/harfbuzz" "$work/build/harfbuzz"
+  em++ $flags -std=c++17 -DHAVE_FREETYPE=1 -DHB_NO_MT=0 -I"$prefix/include/freetype2" \
+    -c "$hb/src/harfbuzz.cc" -o "$work/build/harfbuzz/harfbuzz.o"
+  emar rcs "$prefix/lib/libharfbuzz.a" "$work/build/harfbuzz/harfbuzz.o"
+  cp "$hb"/src/hb.h "$hb"/src/hb-*.h "$prefix/include/harfbuzz/"
+  done_with harfbuzz
+fi
+cmake_lib SDL2_ttf "$(src libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF
 mixer_off=()
 for codec in CMD FLAC GME MOD MIDI MP3 OPUS VORBIS WAVPACK; do mixer_off+=("-DSDL2MIXER_$codec=OFF"); done
 cmake_lib SDL2_mixer "$(src libsdl2-mixer)" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF "${mixer_off[@]}"

@@ -1,0 +1,65 @@
+// The game on a phone, by touch only (the scripted mode only rigs the die and reads where
+// things are): Play Offline, a mode, the die, an offered token, the leave question and
+// Back; then the page reloads mid-match and Continue brings the match back where it stood.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { command, openGame, serveGame, shown, state, touch } from './game.mjs';
+import { launchBrowser, openPhone, Teardown, waitFor } from './harness.mjs';
+
+const teardown = new Teardown();
+let browser, server;
+
+before(async () => {
+  server = await serveGame(teardown);
+  browser = await launchBrowser();
+  teardown.add(() => browser.close());
+});
+after(() => teardown.run());
+
+test('a match played by touch survives a reload and continues', async () => {
+  const { context, page } = await openPhone(browser);
+  teardown.add(() => context.close());
+  const mouse = [];
+  await page.exposeFunction('ludoSawMouse', (type) => mouse.push(type));
+  await page.addInitScript(() => {
+    for (const type of ['mousedown', 'mouseup'])
+      addEventListener(type, () => window.ludoSawMouse(type), true);
+  });
+  await openGame(page, server.url);
+  const canvas = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return { width: c.width, height: c.height, css: c.clientWidth, ratio: devicePixelRatio };
+  });
+  // 412 CSS pixels at 2.625: the drawing buffer is capped at twice the CSS size.
+  assert.deepEqual(canvas, { width: 824, height: 1830, css: 412, ratio: 2.625 });
+
+  await touch(page, 'offlineButton');
+  await touch(page, 'TwoPlayersButton');
+  await waitFor(async () => (await state(page)).scene === 'Ludo', 'the match to start');
+  await command(page, 'dice 6');
+  await touch(page, 'diceRollButton');
+  await waitFor(async () => (await state(page)).redPlayer1Steps === 0 &&
+                            JSON.parse((await command(page, 'show redPlayer1Button'))[0]).interactable,
+                'red token 1 to be offered');
+  await touch(page, 'redPlayer1Button');
+  await waitFor(async () => (await state(page)).redPlayer1Steps === 1, 'red token 1 to come out');
+
+  // The browser's Back is the game's: it asks whether to leave; No stays.
+  await page.goBack();
+  await waitFor(() => shown(page, 'ConfirmScreen'), 'the leave question');
+  await touch(page, 'ConfirmScreenNoButton');
+  await waitFor(async () => !(await shown(page, 'ConfirmScreen')), 'the leave question to close');
+  assert.equal((await state(page)).scene, 'Ludo');
+  const before = await state(page);
+
+  await page.reload();
+  await openGame(page, server.url);
+  await touch(page, 'offlineButton');
+  await touch(page, 'continueButton');
+  await waitFor(async () => (await state(page)).scene === 'Ludo', 'the match to come back');
+  const after = await state(page);
+  for (const key of ['playerTurn', 'redPlayer1Steps', 'redPlayer1Pos', 'yellowPlayer1Steps', 'howManyPlayers'])
+    assert.deepEqual(after[key], before[key], key);
+  assert.deepEqual(mouse, [], 'the taps came as touches only');
+});
