@@ -12,6 +12,7 @@ import { openGame, serveGame, siteDir } from '../../web/tests/game.mjs';
 import { launchBrowser, PHONE, tempDir, Teardown } from '../../web/tests/harness.mjs';
 
 const SECONDS = Number(process.env.WEB_BENCH_SECONDS || 10);
+const IDLE_WINDOW = process.env.LUDO_IDLE_WINDOW;
 const LOADS = 5;
 const ticks = 100;  // clock ticks a second in /proc (USER_HZ)
 const row = (figure, value, unit, anchor, goal) =>
@@ -65,7 +66,9 @@ async function firstFrames(browser, url) {
   return times.sort((a, b) => a - b)[Math.floor(times.length / 2)];
 }
 
-// CPU per frame of the page held at a moment for SECONDS, every frame of 1/30 s counted.
+// CPU per frame in the page (every Chromium process) at a moment: idle, the page left to its
+// animation frames for SECONDS of real time (30 frames a second); busy, SECONDS of frames run
+// at once by the scripted mode, each drawn, as the desktop's script runs them.
 async function pageFrameCpu(browser, url, moment, viewport) {
   const context = await browser.newContext(viewport);
   const page = await context.newPage();
@@ -74,29 +77,38 @@ async function pageFrameCpu(browser, url, moment, viewport) {
   await page.waitForTimeout(1000);
   const pixels = await page.evaluate(() => `${canvas.width}x${canvas.height}`);
   const start = treeCpu(process.pid);
-  const frames0 = await page.evaluate(() => performance.now());
-  await page.waitForTimeout(SECONDS * 1000);
+  const began = Date.now();
+  if (moment === 'idle') await page.waitForTimeout(SECONDS * 1000);
+  else await page.evaluate((l) => window.ludoCommand(l), `wait ${SECONDS}`);
   const used = treeCpu(process.pid) - start;
-  const elapsed = (await page.evaluate(() => performance.now()) - frames0) / 1000;
+  const frames = moment === 'idle' ? ((Date.now() - began) / 1000) * 30 : SECONDS * 30;
   await context.close();
-  return { ms: (1000 * used) / (elapsed * 30), pixels };
+  return { ms: (1000 * used) / frames, pixels };
 }
 
-// CPU per frame of the desktop's window at the same moment: the script's frames run on the
-// virtual clock and are all drawn; the setup alone is measured apart and taken away.
+function cpuOf(command, args) {
+  const out = spawnSync('/usr/bin/time', ['-f', '%U %S %e', command, ...args], { encoding: 'utf8' });
+  if (out.status !== 0) throw new Error(`${command} failed: ${out.stderr}`);
+  const [user, sys, wall] = out.stderr.trim().split('\n').pop().split(' ').map(Number);
+  return { cpu: user + sys, wall };
+}
+
+// The same in the desktop's window (Xvfb, SDL's software renderer): idle, the game's window
+// loop on the real clock (bench_sdl_idle_window game); busy, a script's frames on the
+// virtual clock, all drawn, less the same script without them.
 function desktopFrameCpu(moment, data) {
+  if (moment === 'idle') {
+    const { cpu, wall } = cpuOf(IDLE_WINDOW, ['game', String(SECONDS)]);
+    return (1000 * cpu) / (wall * 30);
+  }
   const run = (lines) => {
     const file = path.join(data, `${moment}.script`);
     writeFileSync(file, `${lines.join('\n')}\n`);
-    const out = spawnSync('/usr/bin/time', ['-f', '%U %S', desktopExecutable(), '--script', file, '--data-dir',
-      path.join(data, `d-${Math.random()}`)], { encoding: 'utf8' });
-    const [user, sys] = out.stderr.trim().split('\n').pop().split(' ').map(Number);
-    return user + sys;
+    return cpuOf(desktopExecutable(), ['--script', file, '--data-dir', path.join(data, `d-${Math.random()}`)]).cpu;
   };
   const base = run(SETUP[moment]);
-  const frames = SECONDS * 30;
   const total = run([...SETUP[moment], `wait ${SECONDS}`]);
-  return (1000 * (total - base)) / frames;
+  return (1000 * (total - base)) / (SECONDS * 30);
 }
 
 const teardown = new Teardown();

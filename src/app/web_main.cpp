@@ -58,7 +58,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ludo_web_command(const char* line) {
     live->output.str({});
     std::istringstream script(line);
     std::ostringstream errors;
+    // The command's frames are drawn, as a script's in the desktop's window.
+    engine::Engine& engine = live->game->engine();
+    engine.onFrameEnd = [] { live->window->Render(); };
     const int status = live->commands->Run(script, errors);
+    engine.onFrameEnd = nullptr;
     reply = live->output.str();
     if (status != 0) reply += "error: " + errors.str();
     return reply.c_str();

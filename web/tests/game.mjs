@@ -71,3 +71,9 @@ export async function touch(page, name) {
   const { position } = await show(page, name);
   await tapCanvas(page, '#canvas', position.x, position.y);
 }
+
+// Once everything the game made durable is in IndexedDB (the page does not wait for that
+// before it lets itself be reloaded; a person's reload comes later than a test's).
+export async function settled(page) {
+  await waitFor(() => page.evaluate(() => !_ludo_web_sync_busy()), 'the data to be kept');
+}

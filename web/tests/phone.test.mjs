@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { command, openGame, serveGame, shown, state, touch } from './game.mjs';
+import { command, openGame, settled, serveGame, shown, state, touch } from './game.mjs';
 import { launchBrowser, openPhone, Teardown, waitFor } from './harness.mjs';
 
 const teardown = new Teardown();
@@ -53,6 +53,7 @@ test('a match played by touch survives a reload and continues', async () => {
   assert.equal((await state(page)).scene, 'Ludo');
   const before = await state(page);
 
+  await settled(page);
   await page.reload();
   await openGame(page, server.url);
   await touch(page, 'offlineButton');
