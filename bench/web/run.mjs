@@ -18,7 +18,9 @@ const ticks = 100;  // clock ticks a second in /proc (USER_HZ)
 const row = (figure, value, unit, anchor, goal) =>
   console.log(`${figure.padEnd(58)} ${value.toFixed(3).padStart(10)} ${unit.padEnd(6)} ${anchor}   goal ${goal}`);
 
-// CPU seconds used so far by every process below `root` (Chromium's browser, renderer, GPU).
+// CPU seconds used so far by the processes below `root` (Chromium's), by kind: the page's own
+// ("renderer", where the game runs, its threads included) and the rest ("gpu-process", where
+// the browser's GL runs, on the processor here: no GPU).
 function treeCpu(root) {
   const children = new Map();
   const cpu = new Map();
@@ -29,15 +31,17 @@ function treeCpu(root) {
       const parent = Number(fields[1]);
       if (!children.has(parent)) children.set(parent, []);
       children.get(parent).push(Number(pid));
-      cpu.set(Number(pid), (Number(fields[11]) + Number(fields[12])) / ticks);
+      const kind = (readFileSync(`/proc/${pid}/cmdline`, 'utf8').match(/--type=([a-z-]+)/) || [])[1];
+      cpu.set(Number(pid), { kind: kind === 'renderer' ? 'page' : 'browser', seconds: (Number(fields[11]) + Number(fields[12])) / ticks });
     } catch {
       // ended meanwhile
     }
   }
-  let total = 0;
+  const total = { page: 0, browser: 0 };
   const walk = (pid) => {
     for (const child of children.get(pid) || []) {
-      total += cpu.get(child) || 0;
+      const c = cpu.get(child);
+      if (c) total[c.kind] += c.seconds;
       walk(child);
     }
   };
@@ -80,10 +84,10 @@ async function pageFrameCpu(browser, url, moment, viewport) {
   const began = Date.now();
   if (moment === 'idle') await page.waitForTimeout(SECONDS * 1000);
   else await page.evaluate((l) => window.ludoCommand(l), `wait ${SECONDS}`);
-  const used = treeCpu(process.pid) - start;
+  const end = treeCpu(process.pid);
   const frames = moment === 'idle' ? ((Date.now() - began) / 1000) * 30 : SECONDS * 30;
   await context.close();
-  return { ms: (1000 * used) / frames, pixels };
+  return { ms: (1000 * (end.page - start.page)) / frames, gl: (1000 * (end.browser - start.browser)) / frames, pixels };
 }
 
 function cpuOf(command, args) {
@@ -130,6 +134,7 @@ try {
       row(`${moment} frame CPU, page on a ${label} (${web.pixels})`, web.ms, 'ms',
         `desktop window 405x720 ${desktop.toFixed(3)} ms, ratio ${(web.ms / desktop).toFixed(2)}`,
         moment === 'busy' ? '<= 2x desktop' : '-');
+      row(`  and the browser's GL on the processor (no GPU here)`, web.gl, 'ms', '', '-');
     }
   }
 } finally {

@@ -63,4 +63,13 @@ test('a match played by touch survives a reload and continues', async () => {
   for (const key of ['playerTurn', 'redPlayer1Steps', 'redPlayer1Pos', 'yellowPlayer1Steps', 'howManyPlayers'])
     assert.deepEqual(after[key], before[key], key);
   assert.deepEqual(mouse, [], 'the taps came as touches only');
+
+  // Quit, which a page cannot do: the quit handlers run, everything is kept, the page says so.
+  await command(page, 'quit');
+  await waitFor(() => page.locator('#ludo-notice').isVisible(), 'the notice that the tab may close');
+  assert.match(await page.locator('#ludo-notice').textContent(), /may close this tab/);
+  await page.reload();
+  await openGame(page, server.url);
+  await touch(page, 'offlineButton');
+  await waitFor(() => shown(page, 'continueButton'), 'the match kept after quitting');
 });
