@@ -62,8 +62,10 @@ void Tick(void*) {
 
 void RunBrowserLoop(engine::Engine& engine, sdl::Window& window, LoopHooks hooks) {
     running = new Loop(engine, window, std::move(hooks));
-    // At the display's refresh rate; the frames of 1/30 s run as the time owes them.
+    // At every second animation frame (30 a second on a 60 Hz screen): the frames of 1/30 s
+    // run as the time owes them, and a faster screen gains nothing the game would draw.
     emscripten_set_main_loop_arg(Tick, nullptr, 0, false);
+    emscripten_set_main_loop_timing(EM_TIMING_RAF, 2);
 }
 
 }  // namespace web
