@@ -1,6 +1,6 @@
 // The page's scripted mode holds the browser build to the desktop's: every match script of
-// the test suite and a whole four-player match give the same output to the byte, passing
-// over idle frames and running every one.
+// the test suite, a whole four-player match and the embedded account service give the same
+// output to the byte, passing over idle frames and running every one.
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { writeFile } from 'node:fs/promises';
@@ -12,6 +12,7 @@ import { runPageScript, serveGame } from './game.mjs';
 import { launchBrowser, repoRoot, tempDir, Teardown } from './harness.mjs';
 
 const matchScripts = path.join(repoRoot, 'tests', 'match', 'scripts');
+const ownScripts = path.join(repoRoot, 'web', 'tests', 'scripts');
 const teardown = new Teardown();
 let browser, server;
 const scripts = {};
@@ -20,6 +21,8 @@ before(async () => {
   for (const name of readdirSync(matchScripts).filter((n) => n.endsWith('.script')))
     scripts[name] = readFileSync(path.join(matchScripts, name), 'utf8');
   scripts['four_player_match.script'] = await playFourPlayerMatch();
+  for (const name of readdirSync(ownScripts).filter((n) => n.endsWith('.script')))
+    scripts[name] = readFileSync(path.join(ownScripts, name), 'utf8');
   const files = {};
   for (const [name, text] of Object.entries(scripts)) files[`scripts/${name}`] = text;
   server = await serveGame(teardown, files);
@@ -42,7 +45,7 @@ async function desktopOutput(name, flags) {
 for (const mode of [{ name: 'idle frames passed over', flags: [], query: '' },
                     { name: 'every frame run', flags: ['--every-frame'], query: '&every-frame' }]) {
   test(`every match script gives the desktop's output, ${mode.name}`, async () => {
-    assert.ok(Object.keys(scripts).length >= 2);
+    assert.ok(Object.keys(scripts).length >= 3);
     for (const name of Object.keys(scripts)) {
       const page = await browser.newPage();
       try {
