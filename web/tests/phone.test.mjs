@@ -73,3 +73,16 @@ test('a match played by touch survives a reload and continues', async () => {
   await touch(page, 'offlineButton');
   await waitFor(() => shown(page, 'continueButton'), 'the match kept after quitting');
 });
+
+test('after its first visit the game starts with no network', async () => {
+  const { context, page } = await openPhone(browser);
+  teardown.add(() => context.close());
+  await openGame(page, server.url);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await context.setOffline(true);
+  await page.reload();
+  await openGame(page, server.url);
+  await touch(page, 'offlineButton');
+  await waitFor(() => shown(page, 'TwoPlayersButton'), 'the main menu, offline');
+  assert.equal(await page.evaluate(() => crossOriginIsolated), true, 'isolated from the kept files too');
+});
