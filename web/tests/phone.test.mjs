@@ -35,8 +35,11 @@ test('a match played by touch survives a reload and continues', async () => {
   assert.deepEqual(canvas, { width: 824, height: 1830, css: 412, ratio: 2.625 });
 
   await touch(page, 'offlineButton');
+  // The sound device plays once the page has been touched.
+  await waitFor(() => page.evaluate(() => Module.SDL2?.audioContext?.state === 'running'), 'the audio to run');
   await touch(page, 'TwoPlayersButton');
   await waitFor(async () => (await state(page)).scene === 'Ludo', 'the match to start');
+  assert.deepEqual(JSON.parse((await command(page, 'sounds'))[0]), ['buttonAudioSource', 'buttonAudioSource']);
   await command(page, 'dice 6');
   await touch(page, 'diceRollButton');
   await waitFor(async () => (await state(page)).redPlayer1Steps === 0 &&
@@ -58,10 +61,10 @@ test('a match played by touch survives a reload and continues', async () => {
   await openGame(page, server.url);
   await touch(page, 'offlineButton');
   await touch(page, 'continueButton');
-  await waitFor(async () => (await state(page)).scene === 'Ludo', 'the match to come back');
-  const after = await state(page);
-  for (const key of ['playerTurn', 'redPlayer1Steps', 'redPlayer1Pos', 'yellowPlayer1Steps', 'howManyPlayers'])
-    assert.deepEqual(after[key], before[key], key);
+  // The journal replays over the match's first frames, unseen; then it stands where it stood.
+  const keys = ['playerTurn', 'redPlayer1Steps', 'redPlayer1Pos', 'yellowPlayer1Steps', 'howManyPlayers', 'scene'];
+  const same = (s) => keys.every((k) => JSON.stringify(s[k]) === JSON.stringify(before[k]));
+  await waitFor(async () => same(await state(page)), 'the match to come back where it stood');
   assert.deepEqual(mouse, [], 'the taps came as touches only');
 
   // Quit, which a page cannot do: the quit handlers run, everything is kept, the page says so.
