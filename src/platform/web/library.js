@@ -52,9 +52,6 @@ mergeInto(LibraryManager.library, {
   },
   ludo_web_sync_busy__deps: ['$ludoDurable'],
   ludo_web_sync_busy: function() { return ludoDurable.due || ludoDurable.running ? 1 : 0; },
-  // Everything is kept: the sync runs now, whatever fsync asked for.
-  ludo_web_sync_now__deps: ['$ludoDurable'],
-  ludo_web_sync_now: function() { ludoDurable.start(); },
 
   // The hidden input that carries a phone keyboard's text, over the field being typed into.
   ludo_web_keyboard_show: function(x, y, w, h) {
