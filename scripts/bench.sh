@@ -6,6 +6,8 @@
 #                             ratio to its anchor (one hash, raw SQLite, pgbench, nginx), then the exhaustion soak
 #   scripts/bench.sh rooms    online rooms: 1,000 rooms of 4 seats on one ludo-server, moves per second and
 #                             the p99 time from an intent to every seat's event (bench/server/rooms.sh)
+#   scripts/bench.sh site     ludo-server --web-root serving the game's files, beside nginx serving the same
+#                             folder (bench/server/site.sh)
 #   scripts/bench.sh web      the game in a browser beside the desktop build: download size, first frame,
 #                             CPU per frame (bench/web/run.sh)
 #   scripts/bench.sh all      all of them
@@ -58,6 +60,9 @@ if [ "$what" = server ] || [ "$what" = all ]; then
 fi
 if [ "$what" = rooms ] || [ "$what" = all ]; then
   "$top/bench/server/rooms.sh"
+fi
+if [ "$what" = site ] || [ "$what" = all ]; then
+  "$top/bench/server/site.sh"
 fi
 if [ "$what" = web ] || [ "$what" = all ]; then
   "$top/bench/web/run.sh"

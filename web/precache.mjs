@@ -58,7 +58,8 @@ export async function makeInstallable(siteDir) {
   const template = await readFile(path.join(here, 'sw.js'), 'utf8');
   if (!PRECACHE_LINE.test(template)) throw new Error('web/sw.js has no "const PRECACHE = ...;" line');
   const list = await precacheList(siteDir);
-  await writeFile(path.join(siteDir, 'sw.js'), template.replace(PRECACHE_LINE, () => `const PRECACHE = ${JSON.stringify(list)};`));
+  const worker = template.replace(PRECACHE_LINE, () => `const PRECACHE = ${JSON.stringify(list)};`);
+  await writeFile(path.join(siteDir, 'sw.js'), worker);
   return list;
 }
 
@@ -70,7 +71,8 @@ if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.me
   }
   try {
     const list = await makeInstallable(siteDir);
-    console.log(`precache: ${list.files.length} files, version ${list.version}, in ${path.join(siteDir, 'sw.js')}`);
+    const worker = path.join(siteDir, 'sw.js');
+    console.log(`precache: ${list.files.length} files, version ${list.version}, in ${worker}`);
   } catch (error) {
     console.error(`precache: ${error.message}`);
     process.exit(1);

@@ -55,7 +55,8 @@ TEST(SiteNames, TypesAndCacheLifetimesFollowTheName) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ContentTypeOf(c.name), c.contentType);
         EXPECT_EQ(IsContentAddressed(c.name), c.contentAddressed);
-        EXPECT_EQ(CacheControlOf(c.name), c.contentAddressed ? "public, max-age=31536000, immutable" : "no-cache");
+        EXPECT_EQ(CacheControlOf(c.name),
+                  c.contentAddressed ? "public, max-age=31536000, immutable" : "no-cache");
     }
 }
 
@@ -171,7 +172,8 @@ TEST_F(StaticFilesTest, ALargeFileIsReadOffTheSocketThreadOnceThenServedFromMemo
     ASSERT_TRUE(page);
     EXPECT_EQ(page->body(), small) << "a small file is read on the spot";
 
-    EXPECT_FALSE(files.AnswerAtOnce(Get("/ludo.wasm"))) << "a large file not yet in memory needs a pool thread";
+    EXPECT_FALSE(files.AnswerAtOnce(Get("/ludo.wasm")))
+        << "a large file not yet in memory needs a pool thread";
     EXPECT_EQ(files.Answer(Get("/ludo.wasm")).body(), large);
     auto again = files.AnswerAtOnce(Get("/ludo.wasm"));
     ASSERT_TRUE(again) << "once read, it is in memory";

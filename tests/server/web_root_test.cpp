@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -36,7 +38,8 @@ protected:
     void Start() {
         auto http = testing::TestHttpSettings();
         http.webRoot = site_.string();
-        server_ = std::make_unique<testing::TestServer>(storage_.Open(), clock_, testing::TestServiceSettings(), http);
+        server_ =
+            std::make_unique<testing::TestServer>(storage_.Open(), clock_, testing::TestServiceSettings(), http);
     }
 
     static void Write(const fs::path& path, const std::string& bytes) {
@@ -186,7 +189,8 @@ TEST_F(WebRootTest, APrecompressedSiblingIsServedWhereTheClientTakesIt) {
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 200);
         EXPECT_EQ(res->get_header_value("Content-Encoding"), c.encoding);
-        EXPECT_EQ(res->body, c.encoding == "br" ? "brotli bytes" : c.encoding == "gzip" ? "gzip bytes" : plain);
+        const auto expected = c.encoding == "br" ? "brotli bytes" : c.encoding == "gzip" ? "gzip bytes" : plain;
+        EXPECT_EQ(res->body, expected);
         EXPECT_EQ(res->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
         EXPECT_EQ(res->get_header_value("Vary"), "Accept-Encoding");
     }
@@ -293,8 +297,8 @@ TEST_F(WebRootTest, MethodsOtherThanGetAndHeadAreNotAllowed) {
     for (const std::string method : {"POST", "PUT", "DELETE", "PATCH", "OPTIONS"}) {
         for (const std::string target : {"/index.html", "/missing.js", "/"}) {
             SCOPED_TRACE(method + " " + target);
-            const auto answer = testing::RawExchange(
-                server_->port(), method + " " + target + " HTTP/1.1\r\nHost: t\r\nContent-Length: 2\r\n\r\n{}");
+            const auto request = method + " " + target + " HTTP/1.1\r\nHost: t\r\nContent-Length: 2\r\n\r\n{}";
+            const auto answer = testing::RawExchange(server_->port(), request);
             EXPECT_TRUE(answer.starts_with("HTTP/1.1 405")) << answer.substr(0, 200);
             EXPECT_NE(answer.find("Allow: GET, HEAD\r\n"), std::string::npos) << answer.substr(0, 400);
         }
@@ -306,6 +310,7 @@ TEST_F(WebRootTest, NoTargetReachesAFileOutsideTheSite) {
     fs::create_symlink(top_.path() / "outside" / "secret.txt", site_ / "escape.txt");
     fs::create_symlink("../outside", site_ / "outdir");
     fs::create_symlink("ludo.js", site_ / "inside.js");  // a link that stays inside is followed
+    ASSERT_EQ(::mkfifo((site_ / "pipe.js").c_str(), 0600), 0);  // no file: never opened, never waited on
     Write(site_ / ".env", kSecret);
     Write(site_ / "sub" / ".hidden", kSecret);
     Start();
@@ -339,6 +344,7 @@ TEST_F(WebRootTest, NoTargetReachesAFileOutsideTheSite) {
         {"/.env", 404},
         {"/sub/.hidden", 404},
         {"/missing.js", 404},
+        {"/pipe.js", 404},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
@@ -361,11 +367,12 @@ TEST(WebRootConfig, IsAFolderGivenByFlagOrEnvironment) {
     auto load = [&](std::vector<std::string> args, const char* envRoot) {
         std::vector<const char*> argv{"ludo-server"};
         for (const auto& a : args) argv.push_back(a.c_str());
-        return LoadServerConfig(static_cast<int>(argv.size()), argv.data(), [&](const char* name) -> const char* {
+        auto env = [&](const char* name) -> const char* {
             if (std::string(name) == "LUDO_TOKEN_KEY") return key.c_str();
             if (std::string(name) == "LUDO_WEB_ROOT") return envRoot;
             return nullptr;
-        });
+        };
+        return LoadServerConfig(static_cast<int>(argv.size()), argv.data(), env);
     };
     auto none = load({}, nullptr);
     ASSERT_TRUE(none.ok());
@@ -378,7 +385,8 @@ TEST(WebRootConfig, IsAFolderGivenByFlagOrEnvironment) {
     EXPECT_EQ(fromFlag->http.webRoot, dir.path().string());
     auto missing = load({"--web-root", (dir.path() / "nope").string()}, nullptr);
     ASSERT_FALSE(missing.ok());
-    EXPECT_NE(missing.error().message.find("is not a directory"), std::string::npos) << missing.error().message;
+    EXPECT_NE(missing.error().message.find("is not a directory"), std::string::npos)
+        << missing.error().message;
     EXPECT_NE(ServerUsage().find("--web-root DIR"), std::string::npos);
 }
 

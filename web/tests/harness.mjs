@@ -92,13 +92,18 @@ export async function copyOf(dir) {
   return copy;
 }
 
-// A ludo-server serving `webRoot` on a free loopback port, with a storage of its own; it answers
-// /health when this resolves. `url` ends with '/'. stop() ends it (SIGTERM) and removes its storage.
-export async function startServer({ webRoot, args = [] }) {
+// A ludo-server serving `webRoot` (if given) on a free loopback port, with a storage of its own;
+// it answers /health when this resolves. `url` ends with '/'. stop() ends it (SIGTERM) and removes
+// its storage.
+export async function startServer({ webRoot, args = [] } = {}) {
   const storage = await tempDir('ludo-storage-');
   const child = spawn(
     serverExecutable(),
-    ['--port', '0', '--storage', path.join(storage.dir, 'ludo.db'), '--web-root', webRoot, ...args],
+    [
+      '--port', '0', '--storage', path.join(storage.dir, 'ludo.db'),
+      ...(webRoot ? ['--web-root', webRoot] : []),
+      ...args,
+    ],
     {
       env: { ...process.env, LUDO_TOKEN_KEY: randomBytes(32).toString('hex') },
       stdio: ['ignore', 'pipe', 'pipe'],

@@ -2,12 +2,12 @@
 // installability, the service worker's offline start and its update, and touch input. The site
 // is a stand-in page (fixture/) made installable as the build makes the game's.
 import assert from 'node:assert/strict';
-import { readFile, utimes, writeFile } from 'node:fs/promises';
+import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { brotliCompressSync, gzipSync } from 'node:zlib';
 
+import { compressSite } from '../compress.mjs';
 import { makeInstallable } from '../precache.mjs';
 import {
   copyOf,
@@ -32,24 +32,13 @@ after(async () => {
   await browser?.close();
 });
 
-// Precompressed siblings, newer than their originals as a build leaves them.
-async function compress(site, name) {
-  const file = path.join(site, name);
-  const bytes = await readFile(file);
-  const later = new Date(Date.now() + 2000);
-  for (const [suffix, packed] of [['.gz', gzipSync(bytes)], ['.br', brotliCompressSync(bytes)]]) {
-    await writeFile(file + suffix, packed);
-    await utimes(file + suffix, later, later);
-  }
-}
-
 // The stand-in game as a build leaves it, with a file that only the service worker asks for.
 async function fixtureSite(teardown) {
   const site = await copyOf(fixture);
   teardown.add(site.remove);
   await writeFile(path.join(site.dir, 'levels.data'), 'data that the page itself never asks for');
-  await compress(site.dir, 'app.js');
   const list = await makeInstallable(site.dir);
+  await compressSite(site.dir);
   return { dir: site.dir, list };
 }
 
@@ -72,7 +61,7 @@ test('the page is cross-origin isolated, compressed, and starts from its cache w
     const { server, context, page } = await startedSite(teardown);
     await page.goto(server.url);
     assert.equal(await page.evaluate(() => crossOriginIsolated), true);
-    assert.equal(await page.evaluate(() => typeof SharedArrayBuffer), 'function');
+    assert.deepEqual(await page.evaluate(() => window.fixtureThread), { isolated: true, value: 42 });
     assert.equal(await page.evaluate(() => window.fixtureBuild), 'first');
     const sizes = await page.evaluate(() => {
       const entry = performance.getEntriesByType('resource').find((e) => e.name.endsWith('/app.js'));
@@ -89,7 +78,9 @@ test('the page is cross-origin isolated, compressed, and starts from its cache w
     await page.reload();
     assert.equal(await page.evaluate(() => window.fixtureBuild), 'first');
     assert.equal(await page.evaluate(() => crossOriginIsolated), true, 'the kept answers carry the isolation headers');
-    assert.deepEqual(fromWorker.filter(([p]) => p === '/' || p === '/app.js'), [['/', true], ['/app.js', true]]);
+    assert.deepEqual(await page.evaluate(() => window.fixtureThread), { isolated: true, value: 42 });
+    const kept = fromWorker.filter(([p]) => ['/', '/app.js', '/worker.js'].includes(p));
+    assert.deepEqual(kept, [['/', true], ['/app.js', true], ['/worker.js', true]]);
 
     // Opened anew, as from the home screen, with a query the page reads.
     const again = await context.newPage();
@@ -145,13 +136,14 @@ test('a new build replaces the kept one, fetching only what changed, and the API
 
     const app = path.join(site.dir, 'app.js');
     await writeFile(app, (await readFile(app, 'utf8')).replace("'first'", "'second'"));
-    await compress(site.dir, 'app.js');
     const rebuilt = await makeInstallable(site.dir);
+    await compressSite(site.dir);
     assert.notEqual(rebuilt.version, site.list.version);
 
     await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
     await waitFor(async () => {
-      const kept = await page.evaluate(async () => (await caches.keys()).filter((k) => k.startsWith('ludo-site-')));
+      const kept = await page.evaluate(async () =>
+        (await caches.keys()).filter((k) => k.startsWith('ludo-site-')));
       return kept.length === 1 && kept[0] === `ludo-site-${rebuilt.version}`;
     }, 'the new build to take over and the old one to be dropped');
     assert.equal(requestsFor(server, '/levels.data'), 1, 'an unchanged file is taken from the old build');

@@ -51,8 +51,10 @@ test('making a site installable copies the manifest and icons and writes the wor
   const site = await siteWith({ 'index.html': 'page', 'ludo.js': 'js' });
   t.after(site.remove);
   const list = await makeInstallable(site.dir);
-  for (const name of ['manifest.webmanifest', 'register-sw.js', 'icons/icon-192.png', 'icons/icon-512.png', 'icons/maskable-512.png']) {
-    assert.deepEqual(await readFile(path.join(site.dir, name)), await readFile(path.join(repoRoot, 'web', name)), name);
+  const copied = ['manifest.webmanifest', 'register-sw.js', 'icons/icon-192.png', 'icons/icon-512.png', 'icons/maskable-512.png'];
+  for (const name of copied) {
+    const original = await readFile(path.join(repoRoot, 'web', name));
+    assert.deepEqual(await readFile(path.join(site.dir, name)), original, name);
     assert.ok(list.files.some((f) => f.url === name), `${name} is kept for offline play`);
   }
   const worker = await readFile(path.join(site.dir, 'sw.js'), 'utf8');

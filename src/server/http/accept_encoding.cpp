@@ -32,7 +32,8 @@ double Quality(std::string_view params) {
         if (param.size() < 2 || (param[0] != 'q' && param[0] != 'Q') || param[1] != '=') continue;
         const auto text = Trim(param.substr(2));
         double q = 0;
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), q, std::chars_format::fixed);
+        const auto [end, ec] =
+            std::from_chars(text.data(), text.data() + text.size(), q, std::chars_format::fixed);
         if (ec != std::errc{} || end != text.data() + text.size() || q < 0 || q > 1) return 0;
         return q;
     }
@@ -41,7 +42,8 @@ double Quality(std::string_view params) {
 
 }  // namespace
 
-std::vector<std::string_view> AcceptedEncodings(std::string_view header, const std::vector<std::string_view>& wanted) {
+std::vector<std::string_view> AcceptedEncodings(std::string_view header,
+                                               const std::vector<std::string_view>& wanted) {
     std::vector<std::optional<double>> named(wanted.size());
     std::optional<double> any;
     while (!header.empty()) {
@@ -63,7 +65,8 @@ std::vector<std::string_view> AcceptedEncodings(std::string_view header, const s
         const double q = named[i] ? *named[i] : any.value_or(0);
         if (q > 0) allowed.emplace_back(q, i);
     }
-    std::stable_sort(allowed.begin(), allowed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(allowed.begin(), allowed.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<std::string_view> out;
     for (const auto& [q, i] : allowed) out.push_back(wanted[i]);
     return out;

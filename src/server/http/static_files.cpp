@@ -34,7 +34,8 @@ constexpr std::array<Encoding, 2> kEncodings{{{"br", ".br"}, {"gzip", ".gz"}}};
 std::string EntityTag(std::int64_t size, std::int64_t modifiedNanos, std::string_view suffix) {
     char text[64];
     std::snprintf(text, sizeof text, "\"%llx-%llx%.*s\"", static_cast<unsigned long long>(size),
-                  static_cast<unsigned long long>(modifiedNanos), static_cast<int>(suffix.size()), suffix.data());
+                  static_cast<unsigned long long>(modifiedNanos), static_cast<int>(suffix.size()),
+                  suffix.data());
     return text;
 }
 
@@ -106,8 +107,9 @@ std::shared_ptr<const std::string> StaticFiles::Cached(const Found& file) {
 }
 
 service::Result<StaticFiles::Content> StaticFiles::Read(const Found& file) {
-    // Not following a link: one put in the file's place since it was found could lead anywhere.
-    const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Not following a link: one put in the file's place since it was found could lead anywhere;
+    // and not waiting on a pipe put there, which fstat then refuses.
+    const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return MakeError(ErrorCode::NotFound, "no such file");
         return MakeError(ErrorCode::StorageFailure, "the file cannot be read");
@@ -157,7 +159,8 @@ std::optional<HttpResponse> StaticFiles::Answer(const HttpRequest& req, bool may
     const auto version = req.version();
     const auto method = req.method();
     if (method != http::verb::get && method != http::verb::head) {
-        auto res = Refusal(MakeError(ErrorCode::InvalidArgument, "the site's files take GET and HEAD only"), version);
+        auto res =
+            Refusal(MakeError(ErrorCode::InvalidArgument, "the site's files take GET and HEAD only"), version);
         res.result(http::status::method_not_allowed);
         res.set(http::field::allow, "GET, HEAD");
         return res;
@@ -167,7 +170,6 @@ std::optional<HttpResponse> StaticFiles::Answer(const HttpRequest& req, bool may
     const auto original = Find(relative.value());
     if (!original) return Refusal(MakeError(ErrorCode::NotFound, "no such file"), version);
 
-    // A sibling older than its original was left behind by an earlier build: never served.
     Found file = *original;
     std::string_view coding, suffix;
     std::vector<std::string_view> wanted;
@@ -176,6 +178,7 @@ std::optional<HttpResponse> StaticFiles::Answer(const HttpRequest& req, bool may
         const auto& e = *std::find_if(kEncodings.begin(), kEncodings.end(),
                                       [&](const Encoding& k) { return k.coding == accepted; });
         auto sibling = Find(relative.value() + std::string(e.suffix));
+        // One older than its original was left behind by an earlier build: never served.
         if (sibling && sibling->version.modifiedNanos >= original->version.modifiedNanos) {
             file = std::move(*sibling);
             coding = e.coding;
