@@ -47,8 +47,5 @@ PY
 # The manifest, its icons and the service worker, which lists every file above.
 node "$top/web/precache.mjs" "$site"
 # Precompressed beside each file, for a server that sends them to clients that accept them.
-for f in "$site"/*.js "$site"/*.wasm "$site"/*.data "$site"/*.html "$site"/*.webmanifest; do
-  gzip -9 -k -n "$f"
-  brotli -q 11 -k "$f"
-done
+node "$top/web/compress.mjs" "$site"
 echo "The game for the browser is in $site"
