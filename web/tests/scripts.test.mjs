@@ -2,13 +2,14 @@
 // the test suite, a whole four-player match and the embedded account service give the same
 // output to the byte, passing over idle frames and running every one.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { playFourPlayerMatch, runDesktopScript } from './desktop.mjs';
-import { runPageScript, serveGame } from './game.mjs';
+import { desktopExecutable, playFourPlayerMatch, runDesktopScript } from './desktop.mjs';
+import { openGame, runPageScript, serveGame } from './game.mjs';
 import { launchBrowser, repoRoot, tempDir, Teardown } from './harness.mjs';
 
 const matchScripts = path.join(repoRoot, 'tests', 'match', 'scripts');
@@ -75,5 +76,28 @@ test("a script's wrong line ends it with the line named, as on the desktop", asy
     assert.match((await page.evaluate(() => window.ludoScriptOutput)).join('\n'), /cannot fetch the script/);
   } finally {
     await page.close();
+  }
+});
+
+// The page's standard library reads decimals its own way (libc++ 13 has no floating-point
+// from_chars): what `wait` takes and refuses must be the desktop's, message and all.
+test('wait reads and refuses the numbers the desktop does', async () => {
+  const cases = ['1', '0', '.5', '1.', '0.25', '1e-1', '2E0', '86400', '', '+1', '0x10', '1e', 'abc', '-1', '1,5',
+                 ' 1', 'inf', 'nan', '1e999', '86401'];
+  const page = await browser.newPage();
+  const data = await tempDir('ludo-wait-');
+  try {
+    await openGame(page, server.url);
+    for (const value of cases) {
+      const desktop = spawnSync(desktopExecutable(), ['--headless', '--script', '-', '--data-dir', data.dir],
+        { input: `wait ${value}\n`, encoding: 'utf8' });
+      const web = await page.evaluate((l) => window.ludoCommand(l), `wait ${value}`);
+      const error = web.find((l) => l.startsWith('error: '));
+      assert.equal(error ? error.slice('error: '.length) : '', desktop.stderr.trim(), `wait ${value}`);
+      assert.equal(desktop.status, error ? 2 : 0, `wait ${value}`);
+    }
+  } finally {
+    await page.close();
+    await data.remove();
   }
 });
