@@ -8,6 +8,8 @@
 #                             the p99 time from an intent to every seat's event (bench/server/rooms.sh)
 #   scripts/bench.sh site     ludo-server --web-root serving the game's files, beside nginx serving the same
 #                             folder (bench/server/site.sh)
+#   scripts/bench.sh web      the game in a browser beside the desktop build: download size, first frame,
+#                             CPU per frame (bench/web/run.sh)
 #   scripts/bench.sh all      all of them
 # IDLE_SECONDS (default 20) is how long each idle window runs.
 set -euo pipefail
@@ -61,4 +63,7 @@ if [ "$what" = rooms ] || [ "$what" = all ]; then
 fi
 if [ "$what" = site ] || [ "$what" = all ]; then
   "$top/bench/server/site.sh"
+fi
+if [ "$what" = web ] || [ "$what" = all ]; then
+  "$top/bench/web/run.sh"
 fi

@@ -24,6 +24,10 @@ cmake -S "$top" -B "$plain" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUDO_BENCH=OFF
 cmake --build "$plain"
 (cd "$plain" && ctest --output-on-failure --timeout 600 -j "$jobs" "$@")
 
+echo "test: in a browser on a phone's screen, held to the desktop build just made" >&2
+"$top/scripts/build-web.sh"
+LUDO_SERVER_EXE="$plain/src/server/ludo-server" LUDO_EXE="$plain/src/app/ludo" "$top/scripts/test-web.sh"
+
 echo "test: under ThreadSanitizer: the online and server tests" >&2
 tsan="$top/build-tsan"
 cmake -S "$top" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUDO_SANITIZE_THREAD=ON -DLUDO_BENCH=OFF >/dev/null

@@ -2,33 +2,17 @@
 #include <fstream>
 #include <iostream>
 
-#include "ad_commands.h"
 #include "app.h"
-#include "journal_script.h"
-#include "online_commands.h"
-#include "room_commands.h"
 #include "platform/sdl/mixer.h"
-#include "platform/sdl/offscreen.h"
 #include "platform/sdl/window.h"
+#include "script_commands.h"
 #include "script_runner.h"
 
 namespace {
 
-void AddScreenshotCommand(app::ScriptRunner& runner, engine::Engine& engine) {
-    runner.AddCommand("screenshot", [&engine](const std::string& args) {
-        if (args.empty()) throw app::ScriptError("\"screenshot\" needs a file name");
-        std::string error;
-        if (!sdl::WriteScreenshot(engine, args, error)) throw app::ScriptError("screenshot failed: " + error);
-    });
-}
-
 int RunScript(app::App& game, const std::filesystem::path& path) {
     app::ScriptRunner runner(game.engine(), std::cout);
-    AddScreenshotCommand(runner, game.engine());
-    app::AddOnlineCommands(runner, game.engine(), game.online());
-    app::AddAdCommands(runner, game.ads());
-    app::AddJournalCommand(runner, game.engine(), game.journal());
-    app::AddRoomCommands(runner, game.engine(), game.rooms(), game.roomClient());
+    app::AddAppCommands(runner, game);
     std::ifstream file;
     if (path != "-") {
         file.open(path);

@@ -1,7 +1,9 @@
 #include "script_runner.h"
 
 #include <charconv>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <utility>
@@ -18,6 +20,35 @@ std::string Trim(const std::string& s) {
     if (first == std::string::npos) return {};
     const auto last = s.find_last_not_of(" \t\r");
     return s.substr(first, last - first + 1);
+}
+
+// A decimal number as std::from_chars reads one: no leading space or '+', no hexadecimal.
+// libc++ 13 (the WebAssembly build's) has no floating-point from_chars; strtod reads what
+// the same check lets through the same way in the "C" locale, which the game never leaves.
+bool ParseDecimal(const std::string& text, double& out) {
+#if defined(__cpp_lib_to_chars)
+    const auto* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+#else
+    std::size_t i = text.starts_with('-') ? 1 : 0;
+    bool digits = false;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) i++, digits = true;
+    if (i < text.size() && text[i] == '.') ++i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) i++, digits = true;
+    if (!digits) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        if (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
+            while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+            i = j;
+        }
+    }
+    if (i != text.size()) return false;
+    out = std::strtod(text.c_str(), nullptr);
+    return true;
+#endif
 }
 
 // The first word and the rest of the line.
@@ -122,9 +153,7 @@ void ScriptRunner::AddBuiltins() {
     });
     AddCommand("wait", [this](const std::string& args) {
         double seconds = -1;
-        const auto* end = args.data() + args.size();
-        const auto [ptr, ec] = std::from_chars(args.data(), end, seconds);
-        if (ec != std::errc() || ptr != end || !std::isfinite(seconds) || seconds < 0 || seconds > 24 * 3600)
+        if (!ParseDecimal(args, seconds) || !std::isfinite(seconds) || seconds < 0 || seconds > 24 * 3600)
             throw ScriptError("\"wait\" needs a number of seconds from 0 to 86400, not \"" + args + "\"");
         RunFor(seconds);
     });

@@ -1,13 +1,21 @@
 #include "network.h"
 
+#ifdef __EMSCRIPTEN__
+extern "C" int ludo_web_online(void);  // src/platform/web/library.js
+#else
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <sys/socket.h>
+#endif
 
 namespace engine {
 
 bool Network::Reachable() const { return override_ ? *override_ : DeviceReachable(); }
 
+#ifdef __EMSCRIPTEN__
+// A page sees no interfaces; the browser says whether it has a connection.
+bool Network::DeviceReachable() { return ludo_web_online() != 0; }
+#else
 bool Network::DeviceReachable() {
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0) return false;
@@ -21,5 +29,6 @@ bool Network::DeviceReachable() {
     ::freeifaddrs(list);
     return found;
 }
+#endif
 
 }  // namespace engine

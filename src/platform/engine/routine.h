@@ -1,6 +1,5 @@
 #pragma once
 
-#include <coroutine>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -11,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "coroutine.h"
 #include "routine_frames.h"
 
 namespace engine {

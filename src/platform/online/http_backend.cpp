@@ -12,7 +12,7 @@ namespace {
 using nlohmann::json;
 using service::MakeError;
 
-httplib::Headers Bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
+HttpHeaders Bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
 
 // Segments are percent-encoded so that any byte reaches the server's own path rules intact.
 std::string DataPath(const PathSegments& path) {
@@ -41,32 +41,21 @@ std::string RequestBody(const json& request) {
 }  // namespace
 
 HttpBackend::HttpBackend(const std::string& baseUrl, std::string operatorKey)
-    : client_(std::make_unique<httplib::Client>(baseUrl)), operatorKey_(std::move(operatorKey)) {
-    client_->set_connection_timeout(5, 0);
-    client_->set_read_timeout(15, 0);
-    client_->set_write_timeout(15, 0);
-    client_->set_keep_alive(true);
-    client_->set_tcp_nodelay(true);
-}
+    : transport_(std::make_unique<HttpTransport>(baseUrl, 15)), operatorKey_(std::move(operatorKey)) {}
 
 Result<std::string> HttpBackend::Call(const std::string& method, const std::string& path,
-                                      const std::string& body, const httplib::Headers& headers) {
+                                      const std::string& body, const HttpHeaders& headers) {
     if (interrupted_) return MakeError(ErrorCode::Unavailable, "the game is quitting");
-    httplib::Result reply = method == "GET" ? client_->Get(path.c_str(), headers)
-                            : method == "PUT"
-                                ? client_->Put(path.c_str(), headers, body, "application/json")
-                                : client_->Post(path.c_str(), headers, body, "application/json");
-    if (!reply) {
-        return MakeError(ErrorCode::Unavailable,
-                         "the server cannot be reached (" + httplib::to_string(reply.error()) + ")");
-    }
+    std::string error;
+    const auto reply = transport_->Send(method, path, headers, body, error);
+    if (!reply) return MakeError(ErrorCode::Unavailable, "the server cannot be reached (" + error + ")");
     if (reply->status == 200) return reply->body;
     return DecodeFailure(reply->status, reply->body);
 }
 
 void HttpBackend::Interrupt() {
     interrupted_ = true;
-    client_->stop();
+    transport_->Cancel();
 }
 
 Result<BackendSession> HttpBackend::Session(const std::string& path, const std::string& body) {

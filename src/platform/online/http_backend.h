@@ -4,8 +4,7 @@
 #include <memory>
 #include <string>
 
-#include <httplib.h>
-
+#include "http_transport.h"
 #include "service_backend.h"
 
 namespace ludo::online {
@@ -30,10 +29,10 @@ public:
 
 private:
     Result<std::string> Call(const std::string& method, const std::string& path, const std::string& body,
-                             const httplib::Headers& headers);
+                             const HttpHeaders& headers);
     Result<BackendSession> Session(const std::string& path, const std::string& body);
 
-    std::unique_ptr<httplib::Client> client_;
+    std::unique_ptr<HttpTransport> transport_;
     std::string operatorKey_;
     std::atomic<bool> interrupted_{false};
 };

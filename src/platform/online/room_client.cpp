@@ -6,10 +6,9 @@
 #include <condition_variable>
 #include <mutex>
 
-#include <httplib.h>
-
 #include <nlohmann/json.hpp>
 
+#include "http_transport.h"
 #include "reply_decoder.h"
 #include "room_decoder.h"
 
@@ -19,23 +18,14 @@ using service::MakeError;
 
 // One connection to the server and the thread that uses it.
 struct RoomClient::Channel {
-    Channel(const std::string& baseUrl, int readSeconds) : http(baseUrl) {
-        http.set_connection_timeout(5, 0);
-        http.set_read_timeout(readSeconds, 0);
-        http.set_write_timeout(15, 0);
-        http.set_keep_alive(true);
-        http.set_tcp_nodelay(true);
-    }
+    Channel(const std::string& baseUrl, int readSeconds) : http(baseUrl, readSeconds) {}
 
     Result<std::string> Call(const std::string& method, const std::string& path, const std::string& body,
                              const std::string& idToken) {
         if (stopping) return MakeError(ErrorCode::Unavailable, "the game is quitting");
-        const httplib::Headers headers{{"Authorization", "Bearer " + idToken}};
-        httplib::Result reply = method == "GET" ? http.Get(path.c_str(), headers)
-                                                : http.Post(path.c_str(), headers, body, "application/json");
-        if (!reply)
-            return MakeError(ErrorCode::Unavailable,
-                             "the server cannot be reached (" + httplib::to_string(reply.error()) + ")");
+        std::string error;
+        const auto reply = http.Send(method, path, {{"Authorization", "Bearer " + idToken}}, body, error);
+        if (!reply) return MakeError(ErrorCode::Unavailable, "the server cannot be reached (" + error + ")");
         if (reply->status == 200 || reply->status == 201) return reply->body;
         return DecodeFailure(reply->status, reply->body);
     }
@@ -47,7 +37,7 @@ struct RoomClient::Channel {
     }
 
     // Ends the request under way; the connection opens again for the next.
-    void Cancel() { http.stop(); }
+    void Cancel() { http.Cancel(); }
 
     void Stop() {
         {
@@ -55,10 +45,10 @@ struct RoomClient::Channel {
             stopping = true;
         }
         woken.notify_all();
-        http.stop();
+        http.Cancel();
     }
 
-    httplib::Client http;
+    HttpTransport http;
     std::atomic<bool> stopping{false};
     std::mutex mutex;
     std::condition_variable woken;

@@ -33,11 +33,10 @@ struct TextStyle {
     SDL_Color color{0, 0, 0, 255};
     int wrapWidth = 0;  // pixels; 0 keeps one line
     bool centred = true;
-    friend auto operator<=>(const TextStyle& a, const TextStyle& b) {
-        return std::tie(a.pixelSize, a.bold, a.color.r, a.color.g, a.color.b, a.color.a, a.wrapWidth, a.centred) <=>
-               std::tie(b.pixelSize, b.bold, b.color.r, b.color.g, b.color.b, b.color.a, b.wrapWidth, b.centred);
-    }
-    friend bool operator==(const TextStyle& a, const TextStyle& b) { return (a <=> b) == 0; }
+    // Ordered through std::tie's operator<, which every standard library in use has (not all have its <=>).
+    auto Fields() const { return std::tie(pixelSize, bold, color.r, color.g, color.b, color.a, wrapWidth, centred); }
+    friend bool operator<(const TextStyle& a, const TextStyle& b) { return a.Fields() < b.Fields(); }
+    friend bool operator==(const TextStyle& a, const TextStyle& b) { return a.Fields() == b.Fields(); }
 };
 
 struct TextImage {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "fixed_frames.h"
 #include "icon.h"
 #include "stderr_capture.h"
 #include "window_renderer.h"
@@ -12,7 +13,6 @@ namespace {
 
 // Phone-shaped and small enough for a laptop screen; the player resizes it at will.
 constexpr int kStartHeight = 720;
-constexpr double kLongestFrame = 0.25;  // after a stall the game resumes instead of leaping ahead
 
 std::uint64_t Now() { return SDL_GetPerformanceCounter(); }
 double Seconds(std::uint64_t ticks) {
@@ -196,25 +196,15 @@ void Window::Pace() {
 }
 
 int RunWindowLoop(engine::Engine& engine, Window& window, const std::function<void()>& afterFirstFrame) {
-    // Frames of one fixed length, as in the scripted mode: a match's journal, stamped in
-    // frames, then replays exactly as it was played here.
     std::uint64_t last = Now();
-    double owed = 0;
+    FixedFrames frames;
     bool first = true;
     while (!engine.quitRequested()) {
         window.PumpEvents();
         if (engine.quitRequested()) break;
         const std::uint64_t now = Now();
-        owed = std::min(owed + Seconds(now - last), kLongestFrame);
+        const bool ran = frames.Run(engine, Seconds(now - last));
         last = now;
-        const double tick = 1.0 / std::max(engine.targetFrameRate(), 1);
-        // Half a tick early is on time: the pacing's jitter does not skip a frame.
-        bool ran = false;
-        while (owed >= tick / 2 && !engine.quitRequested()) {
-            engine.RunFrame(tick);
-            owed -= tick;
-            ran = true;
-        }
         if (ran) {
             window.Render();
             if (afterFirstFrame && std::exchange(first, false)) afterFirstFrame();

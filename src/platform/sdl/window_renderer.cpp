@@ -30,6 +30,11 @@ bool EmulatedGl(SDL_Renderer* renderer) {
 // No GPU to draw with: no DRM device, or Mesa told to rasterise on the processor. Creating a
 // GL renderer to find that out would load llvmpipe, tens of milliseconds and megabytes.
 bool NoGpu() {
+#ifdef __EMSCRIPTEN__
+    // A page has no /dev/dri; WebGL is its GPU. SDL's software renderer there would fill only
+    // part of a high-density canvas.
+    return false;
+#endif
     std::error_code ec;
     if (!std::filesystem::exists("/dev/dri", ec)) return true;
     const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");

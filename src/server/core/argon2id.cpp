@@ -166,7 +166,7 @@ bool HasVectorCode() {
 #endif
 }
 
-void FillBlock(const Block& prev, const Block& ref, Block& next, bool accumulate, bool vectorised) {
+void FillBlock(const Block& prev, const Block& ref, Block& next, bool accumulate, [[maybe_unused]] bool vectorised) {
 #if defined(__x86_64__)
     if (vectorised) return avx2::FillBlock(prev, ref, next, accumulate);
 #endif
