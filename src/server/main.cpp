@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
 
     ludo::service::SystemClock clock;
     ludo::server::WorkerProcessHasher hasher(std::filesystem::read_symlink("/proc/self/exe"),
-                                             ludo::server::HardwareThreads());
+                                             config->http.hashWorkers, config->http.hashDeadline);
     std::unique_ptr<ludo::service::Service> service;
     try {
         service = std::make_unique<ludo::service::Service>(ludo::service::OpenStorage(config->storage), clock,
