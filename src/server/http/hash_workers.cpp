@@ -174,18 +174,13 @@ public:
         if (pid_ <= 0 || !WriteAll(to_, request)) return false;
         std::uint8_t status = 0;
         std::uint32_t size = 0;
-        if (!ReadBefore(from_, &status, 1, deadline, late) || !ReadBefore(from_, &size, sizeof size, deadline, late) ||
-            size > (1u << 20)) {
-            if (late) kill(pid_, SIGKILL);
-            return false;
-        }
-        text.resize(size);
-        if (!ReadBefore(from_, text.data(), size, deadline, late)) {
-            if (late) kill(pid_, SIGKILL);
-            return false;
-        }
+        const bool answered = ReadBefore(from_, &status, 1, deadline, late) &&
+                              ReadBefore(from_, &size, sizeof size, deadline, late) && size <= (1u << 20) &&
+                              (text.resize(size), ReadBefore(from_, text.data(), size, deadline, late));
+        // Stuck in a hash, the worker would not notice its input closing: it goes now.
+        if (late) kill(pid_, SIGKILL);
         ok = status == 0;
-        return true;
+        return answered;
     }
     pid_t pid() const { return pid_; }
 
