@@ -128,7 +128,8 @@ TEST(ServerConfig, CountsAreSizedForTheCpusAndEachCanBeSetOnItsOwn) {
     const std::vector<Case> cases = {
         {{"--cpus", "2"}, {}, 2, 4, 4, 2, 0},
         {{}, {{"LUDO_CPUS", "1"}}, 2, 4, 2, 1, 0},
-        {{"--cpus", "4"}, {}, 2, 4, 8, 4, 200},
+        {{"--cpus", "4"}, {}, 2, 4, 8, 4, 0},
+        {{"--cpus", "8"}, {}, 4, 4, 16, 8, 200},
         {{"--cpus", "15"}, {{"LUDO_CPUS", "2"}}, 7, 7, 30, 15, 200},
         {{"--cpus", "2", "--hash-threads", "3", "--poll-microseconds", "50"}, {}, 2, 4, 3, 2, 50},
         {{"--cpus", "16"}, {{"LUDO_POLL_MICROSECONDS", "0"}, {"LUDO_IO_THREADS", "3"}}, 3, 8, 32, 16, 0},

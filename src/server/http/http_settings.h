@@ -24,10 +24,10 @@ struct HttpSettings {
         // the hashes themselves run in one worker process per CPU.
         hashThreads = 2 * cpus;
         hashWorkers = cpus;
-        // A socket thread spinning for a database's answer takes a CPU that, on a small machine,
-        // the database (or another request) needs to make progress; with several spare it costs less
-        // than a wake-up.
-        pollMicroseconds = cpus >= 4 ? 200 : 0;
+        // A socket thread spinning for a database's answer holds a CPU that, on a small machine,
+        // the database, another socket thread or a hash needs (bench/server/poll.sh: on 2 and 4 CPUs
+        // polling lost reads per second; on 8 it gained a third).
+        pollMicroseconds = cpus >= 8 ? 200 : 0;
     }
 
     std::size_t cpus = 1;

@@ -89,7 +89,7 @@ std::string ServerUsage() {
   --io-threads N          threads serving sockets, which also answer small SQLite reads
                           (LUDO_IO_THREADS, default: half the CPUs, at least 2)
   --poll-microseconds N   how long a socket thread polls for PostgreSQL's answers before it sleeps,
-                          0 for never (LUDO_POLL_MICROSECONDS, default: 200 from 4 CPUs, else 0)
+                          0 for never (LUDO_POLL_MICROSECONDS, default: 200 from 8 CPUs, else 0)
   --threads N             storage threads for writes (LUDO_THREADS, default 32)
   --read-threads N        storage threads for reads (LUDO_READ_THREADS, default: half the CPUs, at least 4)
   --hash-threads N        sign-in and sign-up threads (LUDO_HASH_THREADS, default: two per CPU); the
