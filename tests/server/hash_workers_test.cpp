@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "hash_workers.h"
+#include "service.h"
+#include "test_server.h"
 #include "test_storage.h"
 
 namespace ludo::server {
@@ -149,6 +152,35 @@ TEST(WorkerProcessHasher, AHashPastItsDeadlineIsGivenUpAndAFreshWorkerAnswersThe
         const auto [again, rightAgain] = asker.ask(workers);
         EXPECT_FALSE(again) << asker.name << ": " << again->message;
         EXPECT_TRUE(rightAgain) << asker.name << ": a fresh worker answers";
+    }
+    unsetenv(kHangFileVariable);
+}
+
+TEST(WorkerProcessHasher, ASignInWhoseHashIsGivenUpIsAnsweredUnavailableNotWrongPassword) {
+    testing::TempDir dir;
+    const auto hangFile = dir.path() / "hang";
+    setenv(kHangFileVariable, hangFile.c_str(), 1);
+    for (const auto backend : {testing::Backend::Sqlite, testing::Backend::Postgres}) {
+        if (const auto why = testing::TestStorage::UnavailableReason(backend); !why.empty()) {
+            std::cout << testing::BackendName(backend) << " skipped: " << why << "\n";
+            continue;
+        }
+        testing::TestStorage storage(backend);
+        service::ManualClock clock;
+        auto settings = testing::TestServiceSettings();
+        settings.passwordCost = kQuickCost;
+        {
+            service::Service signingUp(storage.Open(), clock, settings);
+            ASSERT_TRUE(signingUp.accounts().SignUp("slow@example.com", "password1", "", "192.0.2.1").ok());
+        }
+        WorkerProcessHasher workers(ThisExecutable(), 1, std::chrono::milliseconds(300));
+        service::Service service(storage.Open(), clock, settings, workers);
+        std::ofstream(hangFile) << "";  // the first worker, started for this sign-in, hangs
+        auto given = service.accounts().SignIn("slow@example.com", "password1", "192.0.2.1");
+        ASSERT_FALSE(given.ok());
+        EXPECT_EQ(given.error().code, service::ErrorCode::Unavailable) << given.error().message;
+        auto next = service.accounts().SignIn("slow@example.com", "password1", "192.0.2.1");
+        EXPECT_TRUE(next.ok()) << testing::BackendName(backend) << ": " << next.error().message;
     }
     unsetenv(kHangFileVariable);
 }
