@@ -153,6 +153,17 @@ TEST(ServerConfig, CountsAreSizedForTheCpusAndEachCanBeSetOnItsOwn) {
     EXPECT_EQ(defaults->http.hashWorkers, UsableCpus());
 }
 
+TEST(ServerConfig, TheHelpNamesEachSizingFlagWithItsVariable) {
+    for (const auto& [flag, variable] : std::vector<std::pair<std::string, std::string>>{
+             {"--cpus N", "LUDO_CPUS"},
+             {"--poll-microseconds N", "LUDO_POLL_MICROSECONDS"},
+             {"--hash-queue-bytes BYTES", "LUDO_HASH_QUEUE_BYTES"},
+             {"--hash-deadline-seconds S", "LUDO_HASH_DEADLINE_SECONDS"}}) {
+        EXPECT_NE(ServerUsage().find(flag), std::string::npos) << flag;
+        EXPECT_NE(ServerUsage().find(variable), std::string::npos) << variable;
+    }
+}
+
 TEST(ServerConfig, TheHashQueueAndDeadlineComeFromFlagsOrTheEnvironment) {
     auto defaults = Load({}, {{"LUDO_TOKEN_KEY", kKey}});
     ASSERT_TRUE(defaults.ok());
