@@ -4,6 +4,10 @@
 #   scripts/bench.sh detail   the benchmarks' own full output
 #   scripts/bench.sh server   ludo-server under wrk on loopback, SQLite and PostgreSQL, each speed as a
 #                             ratio to its anchor (one hash, raw SQLite, pgbench, nginx), then the exhaustion soak
+#   scripts/bench.sh cpus     sign-ins on two CPUs (taskset), the server sized for them and for the whole
+#                             machine, beside processes hashing side by side on the same CPUs (bench/server/cpus.sh)
+#   scripts/bench.sh poll     GETs on PostgreSQL, the server on two CPUs, its socket threads polling for
+#                             answers or sleeping at once (bench/server/poll.sh)
 #   scripts/bench.sh rooms    online rooms: 1,000 rooms of 4 seats on one ludo-server, moves per second and
 #                             the p99 time from an intent to every seat's event (bench/server/rooms.sh)
 #   scripts/bench.sh site     ludo-server --web-root serving the game's files, beside nginx serving the same
@@ -57,6 +61,12 @@ if [ "$what" = detail ] || [ "$what" = all ]; then
 fi
 if [ "$what" = server ] || [ "$what" = all ]; then
   "$top/bench/server/load.sh"
+fi
+if [ "$what" = cpus ] || [ "$what" = server ] || [ "$what" = all ]; then
+  "$top/bench/server/cpus.sh"
+fi
+if [ "$what" = poll ] || [ "$what" = all ]; then
+  "$top/bench/server/poll.sh"
 fi
 if [ "$what" = rooms ] || [ "$what" = all ]; then
   "$top/bench/server/rooms.sh"

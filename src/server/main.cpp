@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
 
     ludo::service::SystemClock clock;
     ludo::server::WorkerProcessHasher hasher(std::filesystem::read_symlink("/proc/self/exe"),
-                                             ludo::server::HardwareThreads());
+                                             config->http.hashWorkers, config->http.hashDeadline);
     std::unique_ptr<ludo::service::Service> service;
     try {
         service = std::make_unique<ludo::service::Service>(ludo::service::OpenStorage(config->storage), clock,
@@ -107,7 +107,12 @@ int main(int argc, char** argv) {
                        {"level", "info"},
                        {"message", "listening"},
                        {"host", config->host},
-                       {"port", port}}
+                       {"port", port},
+                       // What the counts were sized for, so an operator sees what a quota or taskset gave.
+                       {"cpus", config->http.cpus},
+                       {"io_threads", config->http.ioThreads},
+                       {"hash_workers", config->http.hashWorkers},
+                       {"poll_microseconds", config->http.pollMicroseconds}}
             .dump());
 
     std::thread signalWatcher([&] {

@@ -84,12 +84,24 @@ std::string ServerUsage() {
   --port N                port, 0 for any free one (LUDO_PORT, default 8080)
   --storage LOCATION      SQLite file path, sqlite:PATH or postgres://... URL
                           (LUDO_STORAGE, default ludo-server.db)
+  --cpus N                CPUs to size the thread and process counts below for (LUDO_CPUS, default:
+                          those this process may use: its affinity mask and its cgroup's CPU quota)
   --io-threads N          threads serving sockets, which also answer small SQLite reads
-                          (LUDO_IO_THREADS, default: half the cores, at least 2)
+                          (LUDO_IO_THREADS, default: half the CPUs, at least 2)
+  --poll-microseconds N   how long a socket thread polls for PostgreSQL's answers before it sleeps,
+                          0 for never (LUDO_POLL_MICROSECONDS, default: 200 from 8 CPUs, else 0)
   --threads N             storage threads for writes (LUDO_THREADS, default )" +
            std::to_string(HttpSettings{}.storageThreads) + R"()
-  --read-threads N        storage threads for reads (LUDO_READ_THREADS, default: half the cores, at least 4)
-  --hash-threads N        sign-in and sign-up threads (LUDO_HASH_THREADS, default: two per core)
+  --read-threads N        storage threads for reads (LUDO_READ_THREADS, default: half the CPUs, at least 4)
+  --hash-threads N        sign-in and sign-up threads (LUDO_HASH_THREADS, default: two per CPU); the
+                          hashes run in one worker process per CPU
+  --hash-queue-bytes BYTES
+                          memory that sign-ins and sign-ups waiting for a hash thread may hold; past
+                          it they are answered 503, though one may always wait
+                          (LUDO_HASH_QUEUE_BYTES, default 16777216)
+  --hash-deadline-seconds S
+                          a password hash still running after this is given up and its worker
+                          replaced, decimals allowed (LUDO_HASH_DEADLINE_SECONDS, default 10)
   --max-body BYTES        largest request body accepted (LUDO_MAX_BODY, default 262144)
   --max-connections N     open connections in total (LUDO_MAX_CONNECTIONS, default 20000)
   --max-connections-per-address N
@@ -125,10 +137,14 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
         {"--listen", "LUDO_LISTEN", "address to listen on", {}},
         {"--port", "LUDO_PORT", "port", {}},
         {"--storage", "LUDO_STORAGE", "storage location", {}},
+        {"--cpus", "LUDO_CPUS", "CPUs to size for", {}},
         {"--io-threads", "LUDO_IO_THREADS", "threads serving sockets", {}},
+        {"--poll-microseconds", "LUDO_POLL_MICROSECONDS", "socket threads' poll for answers", {}},
         {"--threads", "LUDO_THREADS", "storage threads for writes", {}},
         {"--read-threads", "LUDO_READ_THREADS", "storage threads for reads", {}},
         {"--hash-threads", "LUDO_HASH_THREADS", "password hashing threads", {}},
+        {"--hash-queue-bytes", "LUDO_HASH_QUEUE_BYTES", "memory of waiting sign-ins", {}},
+        {"--hash-deadline-seconds", "LUDO_HASH_DEADLINE_SECONDS", "seconds a hash may run", {}},
         {"--max-body", "LUDO_MAX_BODY", "largest request body", {}},
         {"--max-connections", "LUDO_MAX_CONNECTIONS", "open connections in total", {}},
         {"--max-connections-per-address",
@@ -211,9 +227,17 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
         config.http.webRoot = *root;
     }
     if (auto proxies = value("--trusted-proxies")) config.http.trustedProxies = CommaList(*proxies);
+    // The counts derived from the CPUs first, so a count given on its own overrides its share.
+    std::size_t cpus = config.http.cpus;
+    if (auto status = whole("--cpus", 1, 1024, cpus); !status) return status.error();
+    config.http.SizeFor(cpus);
+    std::int64_t hashDeadlineMillis = config.http.hashDeadline.count();
     for (auto status :
          {whole("--port", 0, 65535, config.port), whole("--threads", 1, 1024, config.http.storageThreads),
           whole("--io-threads", 1, 1024, config.http.ioThreads),
+          whole("--poll-microseconds", 0, 1'000'000, config.http.pollMicroseconds),
+          whole("--hash-queue-bytes", 0, 1ll << 40, config.http.hashQueueBytes),
+          millis("--hash-deadline-seconds", 0.01, 3600, hashDeadlineMillis),
           whole("--read-threads", 1, 1024, config.http.readThreads),
           whole("--hash-threads", 1, 1024, config.http.hashThreads),
           whole("--max-body", 1024, 64ll * 1024 * 1024, config.http.maxBodyBytes),
@@ -226,7 +250,7 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
           whole("--room-creations-per-hour", 1, 1'000'000, config.service.rooms.creationsPerAccount.maxEvents)}) {
         if (!status) return status.error();
     }
-    config.http.hashQueue = 2 * config.http.hashThreads;
+    config.http.hashDeadline = std::chrono::milliseconds(hashDeadlineMillis);
     config.service.maxValueBytes = config.http.maxBodyBytes;
     config.service.revealUnknownAccounts =
         false;  // a public server tells no one which addresses have accounts
