@@ -50,7 +50,7 @@ void WithdrawScript::Submit(const Panel& panel) {
         panel.warning->text = "Sign in to withdraw your coins";
         return;
     }
-    const auto number = PayoutAddress(panel.method, panel.typed->text);
+    const auto number = ludo::payout::PayoutAddress(panel.method, panel.typed->text);
     if (!number) {
         panel.warning->text = panel.method == PayoutMethod::Bkash
                                   ? "Enter your bKash number: 11 to 14 digits, + allowed in front"

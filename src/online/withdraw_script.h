@@ -9,6 +9,8 @@
 
 namespace online {
 
+using ludo::payout::PayoutMethod;
+
 // The withdrawal screen: the player's whole coin count, paid by bKash or PayPal, is asked
 // for by a request written to the player's record.
 class WithdrawScript : public engine::Component {

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "email_rules.h"
+#include "payout_address.h"
 #include "tree_path.h"
 #include "tree_rows.h"
 
@@ -127,11 +127,9 @@ Payout LedgerPayout(const service::PaidRequest& paid) {
 }  // namespace
 
 PayoutMethod PayoutMethodOf(std::string_view number) {
-    std::string_view digits = number;
-    if (digits.starts_with('+')) digits.remove_prefix(1);
-    if (digits.size() >= 11 && digits.size() <= 14 && AllDigits(digits)) return PayoutMethod::Bkash;
-    if (service::LooksLikeEmail(number)) return PayoutMethod::Paypal;
-    return PayoutMethod::Unknown;
+    const auto method = payout::PayoutMethodOf(number);
+    if (!method) return PayoutMethod::Unknown;
+    return *method == payout::PayoutMethod::Bkash ? PayoutMethod::Bkash : PayoutMethod::Paypal;
 }
 
 std::string_view PayoutMethodName(PayoutMethod method) {
