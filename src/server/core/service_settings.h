@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "coin_settings.h"
 #include "crypto.h"
 #include "rate_limits.h"
 #include "room_settings.h"
@@ -29,6 +30,7 @@ struct ServiceSettings {
     PasswordCost passwordCost;
     RateLimits limits;
     RoomSettings rooms;
+    CoinSettings coins;
 };
 
 }  // namespace ludo::service

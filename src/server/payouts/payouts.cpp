@@ -110,6 +110,10 @@ Result<Payout> WaitingPayout(service::Storage& storage, const std::string& userI
     if (account.value()) payout.email = account.value()->email;
     ReadRequest(service::AssembleValue(service::PathKey(RequestPath(userId)), rows.request), payout);
     payout.writtenAt = service::LatestWrite(rows.request);
+    auto balance = storage.ReadCoinBalance(userId);
+    if (!balance) return balance.error();
+    // The request's own hold counts for it: only one request of an account waits at a time.
+    payout.confirmed = balance->credited - balance->paid;
     return payout;
 }
 
@@ -175,6 +179,16 @@ Result<Payout> MarkPaid(service::Storage& storage, const std::string& userId, st
     if (!moved) return moved.error();
     if (!moved.value()) return MakeError(ErrorCode::NotFound, "user " + userId + " has no waiting request");
     return LedgerPayout(*moved.value());
+}
+
+service::Status RefusePayout(service::Storage& storage, const std::string& userId) {
+    if (auto problem = service::SegmentProblem(userId); !problem.empty()) {
+        return MakeError(ErrorCode::InvalidArgument, "not a user id: " + problem);
+    }
+    auto refused = storage.RefuseRequest(RequestPath(userId), userId);
+    if (!refused) return refused.error();
+    if (!refused.value()) return MakeError(ErrorCode::NotFound, "user " + userId + " has no waiting request");
+    return service::Ok{};
 }
 
 Result<std::vector<Payout>> PaidPayouts(service::Storage& storage) {
