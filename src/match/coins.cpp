@@ -58,8 +58,13 @@ engine::Routine GameManager::clickAdButtonWait() {
     earnCoinText->SetActive(true);
 }
 
+void GameManager::OnAdStarted(const std::string& placementId) {
+    if (User && auth) adSession_.Started(*auth, engine(), placementId);
+}
+
 void GameManager::OnAdFinished(const std::string& /*placementId*/, ads::ShowResult result) {
     if (result != ads::ShowResult::Finished) return;
+    if (User && auth) adSession_.Watched(*this, *auth);
     if (coin <= std::numeric_limits<std::int32_t>::max() - kCoinsPerVideo) coin += kCoinsPerVideo;
     coinstring = std::to_string(coin);
     coinText->text = coinstring;

@@ -9,6 +9,7 @@
 
 #include "colour.h"
 #include "match_journal.h"
+#include "online/ad_session_report.h"
 #include "online/name_greeting.h"
 #include "online/room_session.h"
 #include "platform/ads/ad_service.h"
@@ -131,6 +132,7 @@ public:
     void okWithdrawMethod();
 
     // The ad service's notifications; only a finished video changes anything.
+    void OnAdStarted(const std::string& placementId) override;
     void OnAdFinished(const std::string& placementId, ads::ShowResult result) override;
 
     // Read-only views of the match, for what is drawn around it.
@@ -282,6 +284,7 @@ private:
     ludo::online::OnlineClient* auth = nullptr;
     std::optional<ludo::online::UserProfile> User;
     online::NameGreeting greeting_;
+    online::AdSessionReport adSession_;
 };
 
 }  // namespace match

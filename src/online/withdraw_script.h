@@ -59,6 +59,10 @@ private:
     // Files the request: refuses one while an earlier request still waits, and clears the
     // coins only once the database has the new one.
     engine::Routine writeNewUser(std::string number, std::string coin, Panel panel);
+    // The request is stored: the coins leave the device.
+    void Sent(const Panel& panel);
+    // Why no request is written while one waits, as the store stands.
+    std::string RequestWaits();
 
     ludo::online::OnlineClient* client_;
     bool sending_ = false;

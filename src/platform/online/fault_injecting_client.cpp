@@ -84,6 +84,20 @@ PendingPtr<Done> FaultInjectingClient::SetRawJson(const PathSegments& path, cons
     return inner_->SetRawJson(path, jsonText, std::move(done));
 }
 
+PendingPtr<Done> FaultInjectingClient::SubmitRawJson(const PathSegments& path, const std::string& jsonText,
+                                                     const std::string& submitId) {
+    if (auto code = TakeFault(Operation::SetValue)) return Tracked(Failed<Done>(*code));
+    return Tracked(inner_->SubmitRawJson(path, jsonText, submitId));
+}
+
+PendingPtr<std::string> FaultInjectingClient::OpenAdSession(const std::string& placement) {
+    return Tracked(inner_->OpenAdSession(placement));
+}
+
+PendingPtr<Done> FaultInjectingClient::FinishAdSession(const std::string& sessionId) {
+    return Tracked(inner_->FinishAdSession(sessionId));
+}
+
 PendingPtr<std::string> FaultInjectingClient::GetValue(const PathSegments& path) {
     if (auto code = TakeFault(Operation::GetValue)) return Tracked(Failed<std::string>(*code));
     return Tracked(inner_->GetValue(path));
