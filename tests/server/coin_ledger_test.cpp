@@ -3,7 +3,10 @@
 #include <atomic>
 #include <thread>
 
+#include <sodium.h>
+
 #include "backend_fixture.h"
+#include "crypto.h"
 #include "payout_address.h"
 #include "payouts.h"
 #include "run_command.h"
@@ -239,6 +242,87 @@ TEST_P(CoinLedgerTest, ParallelCreditsAndRequestsNeverCountACoinTwice) {
 }
 
 LUDO_INSTANTIATE_FOR_BACKENDS(CoinLedgerTest);
+
+TEST(RewardSignature, IsHmacSha256AsTheStandardDefinesIt) {
+    // RFC 4231, test case 2.
+    EXPECT_EQ(service::HmacSha256Hex("Jefe", "what do ya want for nothing?"),
+              "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+}
+
+// An ad network's callbacks, signed here with libsodium itself, as the network would sign them.
+class RewardCallbackTest : public CoinLedgerTest {
+protected:
+    static constexpr const char* kKey = "a callback key of more than thirty-two bytes";
+
+    void SetUp() override {
+        CoinLedgerTest::SetUp();
+        if (IsSkipped()) return;
+        auto settings = testing::TestServiceSettings();
+        settings.coins.ledger = true;
+        settings.coins.callbackKey = kKey;
+        server_ = std::make_unique<testing::TestServer>(OpenStorage(), clock_, settings);
+    }
+
+    static std::string Sign(const std::string& key, const std::string& message) {
+        unsigned char mac[crypto_auth_hmacsha256_BYTES];
+        crypto_auth_hmacsha256_state state;
+        crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key.data()), key.size());
+        crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(message.data()), message.size());
+        crypto_auth_hmacsha256_final(&state, mac);
+        char hex[2 * sizeof mac + 1];
+        sodium_bin2hex(hex, sizeof hex, mac, sizeof mac);
+        return hex;
+    }
+
+    json Callback(const std::string& transaction, const std::string& user, std::int64_t amount, std::int64_t at,
+                  const std::string& key = kKey) {
+        const auto message = transaction + "\n" + user + "\n" + std::to_string(amount) + "\n" + std::to_string(at);
+        return {{"transaction", transaction}, {"user", user}, {"amount", amount}, {"timestamp", at},
+                {"signature", Sign(key, message)}};
+    }
+
+    // The HTTP status and the answer's body.
+    std::pair<int, json> Post(const json& body) {
+        auto client = server_->Client();
+        auto res = client.Post("/v1/ads/callback", body.dump(), "application/json");
+        if (!res) return {0, json()};
+        return {res->status, json::parse(res->body, nullptr, false)};
+    }
+
+    std::unique_ptr<testing::TestServer> server_;
+};
+
+TEST_P(RewardCallbackTest, ASignedRewardIsCreditedOnceAndForgedOrStaleOnesNever) {
+    const auto now = clock_.NowSeconds();
+    EXPECT_EQ(Post(Callback("t1", "u1", 25, now)), std::make_pair(200, json{{"credited", true}}));
+    EXPECT_EQ(Post(Callback("t1", "u1", 25, now)), std::make_pair(200, json{{"credited", false}})) << "replayed";
+    EXPECT_EQ(Balance("u1").confirmed(), 25);
+
+    auto altered = Callback("t2", "u1", 25, now);
+    altered["amount"] = 2500;
+    const struct {
+        const char* what;
+        json body;
+        int status;
+    } refused[] = {
+        {"forged with another key", Callback("t3", "u1", 25, now, "another key, guessed by someone"), 403},
+        {"its amount altered", altered, 403},
+        {"signed for another user", [&] { auto b = Callback("t4", "u2", 25, now); b["user"] = "u1"; return b; }(), 403},
+        {"stale", Callback("t5", "u1", 25, now - 60 * 60 - 1), 403},
+        {"from the future", Callback("t6", "u1", 25, now + 60 * 60), 403},
+        {"an unknown account", Callback("t7", "nobody", 25, now), 404},
+        {"no coins", Callback("t8", "u1", 0, now), 400},
+        {"the amount as text", [&] { auto b = Callback("t9", "u1", 25, now); b["amount"] = "25"; return b; }(), 400},
+    };
+    for (const auto& c : refused) {
+        const auto [status, body] = Post(c.body);
+        EXPECT_EQ(status, c.status) << c.what << ": " << body;
+    }
+    EXPECT_EQ(Balance("u1").confirmed(), 25);
+    EXPECT_EQ(Balance("u2").confirmed(), 0);
+}
+
+LUDO_INSTANTIATE_FOR_BACKENDS(RewardCallbackTest);
 
 // The operator's tools, as a shell runs them.
 class CoinCommandsTest : public CoinLedgerTest {

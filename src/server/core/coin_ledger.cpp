@@ -17,6 +17,8 @@ constexpr std::size_t kMaxReasonBytes = 500;
 constexpr std::size_t kMaxCoinDigits = 12;
 constexpr std::int64_t kMaxGrant = 1'000'000'000;
 constexpr std::size_t kSessionIdBytes = 16;
+constexpr std::int64_t kMaxCallbackCoins = 10'000;
+constexpr std::int64_t kCallbackSkewSeconds = 5 * 60;  // clocks of the network and the server differ a little
 constexpr std::int64_t kForgetSessionsMillis = 24 * 60 * 60 * 1000;
 
 bool IsWordChar(char c) {
@@ -116,6 +118,38 @@ Result<CoinBalance> CoinLedger::Grant(const std::string& userId, std::int64_t am
                       clock_.NowMillis()};
     if (auto inserted = storage_.InsertCoinCredit(credit); !inserted) return inserted.error();
     return storage_.ReadCoinBalance(userId);
+}
+
+std::string RewardCallbackMessage(const RewardCallback& callback) {
+    return callback.transaction + "\n" + callback.user + "\n" + std::to_string(callback.amount) + "\n" +
+           std::to_string(callback.timestamp);
+}
+
+Result<bool> CoinLedger::Reward(const RewardCallback& callback) {
+    if (!settings_.ledger || settings_.callbackKey.empty()) {
+        return MakeError(ErrorCode::NotFound, "this server takes no reward callbacks");
+    }
+    if (!IsWord(callback.transaction, kMaxSubmitIdBytes) || !IsWord(callback.user, kMaxSubmitIdBytes)) {
+        return MakeError(ErrorCode::InvalidArgument,
+                         "\"transaction\" and \"user\" are 1 to 64 letters, digits, '-', '_' or '.'");
+    }
+    if (callback.amount < 1 || callback.amount > kMaxCallbackCoins) {
+        return MakeError(ErrorCode::InvalidArgument,
+                         "\"amount\" is 1 to " + std::to_string(kMaxCallbackCoins) + " coins");
+    }
+    const auto expected = HmacSha256Hex(settings_.callbackKey, RewardCallbackMessage(callback));
+    if (!SecretsEqual(expected, callback.signature)) {
+        return MakeError(ErrorCode::BadSignature, "the callback is not signed with the callback key");
+    }
+    const auto now = clock_.NowSeconds();
+    if (callback.timestamp < now - settings_.callbackMaxAgeSeconds || callback.timestamp > now + kCallbackSkewSeconds) {
+        return MakeError(ErrorCode::BadSignature, "the callback was signed too long ago, or in the future");
+    }
+    auto account = storage_.FindAccountById(callback.user);
+    if (!account) return account.error();
+    if (!account.value()) return MakeError(ErrorCode::NotFound, "no account has the id " + callback.user);
+    return storage_.InsertCoinCredit({"network:" + callback.transaction, callback.user, callback.amount, "network", "",
+                                      clock_.NowMillis()});
 }
 
 Result<CoinBalance> CoinLedger::BalanceOf(const std::string& userId) { return storage_.ReadCoinBalance(userId); }

@@ -26,6 +26,17 @@ std::optional<std::int64_t> ConfirmedCoinsIn(std::string_view message);
 // {"confirmed","held","paid"}: what the player may still ask for, what waits, what was paid.
 nlohmann::json BalanceJson(const CoinBalance& balance);
 
+// An ad network's server-to-server reward callback, as its body's members carry it.
+struct RewardCallback {
+    std::string transaction;  // the network's id of the reward: credited once
+    std::string user;         // the player's user id, which the game gave the network
+    std::int64_t amount = 0;  // coins
+    std::int64_t timestamp = 0;  // Unix seconds when the network signed it
+    std::string signature;    // hex HMAC-SHA256 of RewardCallbackMessage under the callback key
+};
+// What is signed: the four members, each on a line of its own, in this order.
+std::string RewardCallbackMessage(const RewardCallback& callback);
+
 // The server's word on coins: credits from videos it saw, from an ad network's callbacks and from
 // the operator; withdrawal requests checked against the balance and held until settled.
 class CoinLedger {
@@ -45,6 +56,10 @@ public:
     // The operator's: a credit by hand with its reason, and any account's balance.
     Result<CoinBalance> Grant(const std::string& userId, std::int64_t amount, std::string_view reason);
     Result<CoinBalance> BalanceOf(const std::string& userId);
+
+    // A signed reward: credited once per transaction; true when this call credited it, false
+    // for a transaction credited before. BadSignature when forged or stale, NotFound without callbacks.
+    Result<bool> Reward(const RewardCallback& callback);
 
     // Whether a write at `path` may touch a withdrawal request, which then goes through WriteGoverned.
     bool Governs(const TreePath& path) const;

@@ -31,6 +31,39 @@ service::Result<std::string> Placement(const std::string& body) {
 
 }  // namespace
 
+bool IsRewardCallback(http::verb method, std::string_view path) {
+    return method == http::verb::post && path == "/v1/ads/callback";
+}
+
+service::Result<json> RouteRewardCallback(service::CoinLedger& coins, const std::string& body) {
+    const auto parsed = json::parse(body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        return MakeError(ErrorCode::MalformedJson, "the request body must be a JSON object");
+    service::RewardCallback callback;
+    const auto text = [&](const char* name, std::string& out) {
+        const auto it = parsed.find(name);
+        if (it == parsed.end() || !it->is_string()) return false;
+        out = it->get<std::string>();
+        return true;
+    };
+    const auto whole = [&](const char* name, std::int64_t& out) {
+        const auto it = parsed.find(name);
+        if (it == parsed.end() || !it->is_number_integer()) return false;
+        out = it->get<std::int64_t>();
+        return true;
+    };
+    if (!text("transaction", callback.transaction) || !text("user", callback.user) ||
+        !whole("amount", callback.amount) || !whole("timestamp", callback.timestamp) ||
+        !text("signature", callback.signature)) {
+        return MakeError(ErrorCode::InvalidArgument,
+                         "a callback has \"transaction\", \"user\" and \"signature\" strings and \"amount\" and "
+                         "\"timestamp\" whole numbers");
+    }
+    auto credited = coins.Reward(callback);
+    if (!credited) return credited.error();
+    return json{{"credited", credited.value()}};
+}
+
 bool IsCoinPath(std::string_view path) {
     return path == "/v1/coins" || path == kSessions || !FinishedSession(path).empty();
 }

@@ -143,6 +143,8 @@ Result<json> HttpApi::Route(const HttpRequest& req, const RequestContext& contex
         return json{{"ok", true}};
     }
 
+    if (IsRewardCallback(method, path)) return RouteRewardCallback(service_.coins(), req.body());
+
     const bool me = path == "/v1/accounts/me" && method == http::verb::get;
     const bool profile = path == "/v1/accounts/profile" && method == http::verb::post;
     const bool data = IsDataPath(path) && (method == http::verb::get || method == http::verb::put);
