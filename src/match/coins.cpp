@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "game_manager.h"
@@ -45,6 +47,7 @@ void GameManager::ShowRewardedVideo() {
     if (ads) ads->Show(myPlacementId);
     PauseAdButton();
     StartRoutine("clickAdButtonWait", clickAdButtonWait());
+    if (adCountdownText) StartRoutine("adCountdown", adCountdown(engine().time() + kAdButtonPause));
 }
 
 void GameManager::ShowRewardedVideoWin() {
@@ -56,6 +59,22 @@ engine::Routine GameManager::clickAdButtonWait() {
     co_await engine::Wait(kAdButtonPause);
     clickAdButton->interactable = true;
     earnCoinText->SetActive(true);
+    if (adCountdownText) adCountdownText->gameObject().SetActive(false);
+}
+
+// Its own routine, so the pause itself ends exactly as it always did; it ticks once a second.
+engine::Routine GameManager::adCountdown(double endsAt) {
+    auto& shown = adCountdownText->gameObject();
+    for (double left = endsAt - engine().time(); left > 0 && !clickAdButton->interactable;
+         left = endsAt - engine().time()) {
+        const auto seconds = static_cast<int>(std::ceil(left - 1e-6));
+        adCountdownText->text = "Next video in " + std::to_string(seconds / 60) + ":" +
+                                (seconds % 60 < 10 ? "0" : "") + std::to_string(seconds % 60);
+        shown.SetActive(true);
+        // Wakes when the shown second runs out.
+        co_await engine::Wait(std::max(left - (seconds - 1), 1e-3));
+    }
+    shown.SetActive(false);
 }
 
 void GameManager::OnAdStarted(const std::string& placementId) {

@@ -61,6 +61,8 @@ public:
     engine::Label* coinText = nullptr;
     engine::Button* clickAdButton = nullptr;
     engine::GameObject* earnCoinText = nullptr;
+    // While the ad button rests after a press: how long until the next video ("Next video in 2:41").
+    engine::Label* adCountdownText = nullptr;
     engine::GameObject* withdrawarrow = nullptr;
     engine::GameObject* withdrawbtn = nullptr;
     engine::GameObject* withdrawtext = nullptr;
@@ -177,6 +179,7 @@ private:
 
     // Coins.
     engine::Routine clickAdButtonWait();
+    engine::Routine adCountdown(double endsAt);
     void PauseAdButton();
     // Writes the live count to the store and flushes it.
     void WriteCoins();
