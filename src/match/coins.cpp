@@ -35,7 +35,7 @@ void GameManager::StartCoinsAndAccount() {
 void GameManager::OnDestroy() {
     if (ads) ads->RemoveListener(*this);
     // Left for another scene; a quit (or the system's kill) keeps the match to continue.
-    if (journal && !room_ && !engine().quitRequested()) journal->End();
+    if (journal && !room_ && !engine().quitRequested() && !keepJournal_) journal->End();
 }
 
 void GameManager::PauseAdButton() {
@@ -101,6 +101,7 @@ void GameManager::WriteCoins() {
 void GameManager::WithdrawMethod() {
     if (coin > kWithdrawalThreshold) {
         engine().store().SetInt("coin", coin);
+        keepJournal_ = true;
         engine().LoadScene("Withdraw");
     } else if (!withdrawDialog->activeSelf()) {
         withdrawDialog->SetActive(true);

@@ -288,6 +288,8 @@ private:
     std::optional<ludo::online::UserProfile> User;
     online::NameGreeting greeting_;
     online::AdSessionReport adSession_;
+    // The match goes on after the withdrawal screen: its journal is kept when the scene ends.
+    bool keepJournal_ = false;
 };
 
 }  // namespace match

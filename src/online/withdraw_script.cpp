@@ -135,7 +135,9 @@ std::string WithdrawScript::RequestWaits() {
 
 void WithdrawScript::BackMethod() {
     // A request on its way is seen through: leaving now could keep coins that were paid out.
-    if (engine().BackPressed() && !sending_) engine().LoadScene("Ludo");
+    if (!engine().BackPressed() || sending_) return;
+    if (beforeBack) beforeBack();
+    engine().LoadScene("Ludo");
 }
 
 void WithdrawScript::WriteState(nlohmann::json& out) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -41,6 +42,9 @@ public:
     // What went wrong with a request, on each method's panel.
     engine::Label* bkashWarning = nullptr;
     engine::Label* paypalWarning = nullptr;
+
+    // Runs as the Back key leaves for "Ludo": the match left for this screen goes on there.
+    std::function<void()> beforeBack;
 
     ludo::online::PathSegments reference;
     ludo::online::OnlineClient* auth = nullptr;
