@@ -153,4 +153,19 @@ TEST_F(ServerCoinsTest, ASubmitWhoseAnswerWasLostEndsWithOneRequestAndTheCoinsCl
     }
 }
 
+// The server stored the request and the answer never came back: the game reads the request
+// back, finds its own and treats it as sent, once.
+TEST_F(ServerCoinsTest, ALostAnswerAfterTheRequestWasStoredEndsAsSent) {
+    ASSERT_TRUE(ledger().Grant(uid_, 10000, "prize").ok());
+    StoreCoins(10000);
+    app_->online().LoseNextSubmitAnswer();
+    SubmitBkash();
+    const auto state = State();
+    EXPECT_EQ(state["bkashConfirm"], "Withdraw Successfull");
+    EXPECT_EQ(state["bkashWarning"], "");
+    EXPECT_EQ(app_->engine().store().values(), (std::map<std::string, std::int32_t>{}));
+    EXPECT_EQ(Stored(), (json{{"number", "01712345678"}, {"coin", "10000"}}));
+    EXPECT_EQ(ledger().BalanceOf(uid_)->held, 10000);
+}
+
 }  // namespace

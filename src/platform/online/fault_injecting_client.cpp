@@ -1,6 +1,9 @@
 #include "fault_injecting_client.h"
 
 #include <string>
+#include <utility>
+
+#include "error.h"
 
 namespace ludo::online {
 
@@ -87,6 +90,13 @@ PendingPtr<Done> FaultInjectingClient::SetRawJson(const PathSegments& path, cons
 PendingPtr<Done> FaultInjectingClient::SubmitRawJson(const PathSegments& path, const std::string& jsonText,
                                                      const std::string& submitId) {
     if (auto code = TakeFault(Operation::SetValue)) return Tracked(Failed<Done>(*code));
+    if (std::exchange(loseNextSubmit_, false)) {
+        auto reported = std::make_shared<Pending<Done>>();
+        inner_->SubmitRawJson(path, jsonText, submitId)->OnEnded([reported](const Pending<Done>&) {
+            reported->Fail(static_cast<int>(service::ErrorCode::Unavailable), "the connection dropped before the answer");
+        });
+        return Tracked(reported);
+    }
     return Tracked(inner_->SubmitRawJson(path, jsonText, submitId));
 }
 

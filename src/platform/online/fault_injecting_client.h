@@ -22,6 +22,8 @@ public:
     void FailAlways(Operation op, int errorCode);
     // Non-zero: CheckDependencies() completes with this status; 0 asks the real client again.
     void SetDependencyStatus(int status);
+    // The next withdrawal submit reaches the service, and its answer is then lost on the way back.
+    void LoseNextSubmitAnswer() { loseNextSubmit_ = true; }
     void ClearFaults();
 
     PendingPtr<int> CheckDependencies() override;
@@ -62,6 +64,7 @@ private:
     Dispatcher dispatch_;
     std::map<Operation, Fault> faults_;
     int dependencyStatus_ = 0;
+    bool loseNextSubmit_ = false;
     // Shared with the completions, which may run after this client has gone.
     std::shared_ptr<int> inFlight_ = std::make_shared<int>(0);
 };
