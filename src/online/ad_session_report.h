@@ -14,22 +14,22 @@ namespace online {
 // device's own count is kept as before; this only lets the server vouch for it.
 class AdSessionReport {
 public:
-    static constexpr double kVideoSeconds = 15;  // the house video's length, as the server counts it
-
     // A video started: asks the service for a session.
     void Started(ludo::online::OnlineClient& client, engine::Engine& engine, const std::string& placement);
-    // The video ended watched: finishes the session once the service's answer has come and a
-    // video's length has passed since, so the service never counts the video as cut short.
+    // The video ended watched: finishes the session once the service's answer has come and as
+    // long as the video ran has passed since, so the service, which counts from when it opened
+    // the session, never sees the video cut short by the network's delays.
     // `owner` runs it as its routine; a skipped or failed video reports nothing.
     void Watched(engine::Component& owner, ludo::online::OnlineClient& client);
 
 private:
     struct Opening {
         ludo::online::PendingPtr<std::string> session;
+        double startedAt = 0;
         double answeredAt = 0;
     };
     static engine::Routine finishAdSession(std::shared_ptr<Opening> opening, ludo::online::OnlineClient* client,
-                                           engine::Engine* engine);
+                                           engine::Engine* engine, double ranFor);
 
     std::shared_ptr<Opening> opening_;
 };
