@@ -249,8 +249,9 @@ TEST(RewardSignature, IsHmacSha256AsTheStandardDefinesIt) {
               "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
 }
 
-// An ad network's callbacks, signed here with libsodium itself, as the network would sign them.
-class RewardCallbackTest : public CoinLedgerTest {
+// The coin routes over HTTP; an ad network's callbacks are signed here with libsodium itself, as
+// the network would sign them.
+class CoinHttpTest : public CoinLedgerTest {
 protected:
     static constexpr const char* kKey = "a callback key of more than thirty-two bytes";
 
@@ -292,7 +293,7 @@ protected:
     std::unique_ptr<testing::TestServer> server_;
 };
 
-TEST_P(RewardCallbackTest, ASignedRewardIsCreditedOnceAndForgedOrStaleOnesNever) {
+TEST_P(CoinHttpTest, ASignedRewardIsCreditedOnceAndForgedOrStaleOnesNever) {
     const auto now = clock_.NowSeconds();
     EXPECT_EQ(Post(Callback("t1", "u1", 25, now)), std::make_pair(200, json{{"credited", true}}));
     EXPECT_EQ(Post(Callback("t1", "u1", 25, now)), std::make_pair(200, json{{"credited", false}})) << "replayed";
@@ -322,7 +323,39 @@ TEST_P(RewardCallbackTest, ASignedRewardIsCreditedOnceAndForgedOrStaleOnesNever)
     EXPECT_EQ(Balance("u2").confirmed(), 0);
 }
 
-LUDO_INSTANTIATE_FOR_BACKENDS(RewardCallbackTest);
+// The player's coin routes, as the game's HTTP client calls them.
+TEST_P(CoinHttpTest, APlayerOpensAndFinishesAdSessionsAndReadsTheBalanceOverHttp) {
+    auto client = server_->Client();
+    const auto signedUp = client.Post("/v1/accounts/signup",
+                                      json{{"email", "rahim@example.com"}, {"password", "correct horse"}}.dump(),
+                                      "application/json");
+    ASSERT_TRUE(signedUp && signedUp->status == 200);
+    const auto session = json::parse(signedUp->body);
+    const httplib::Headers bearer{{"Authorization", "Bearer " + session["idToken"].get<std::string>()}};
+    const auto call = [&](const std::string& method, const std::string& path, const std::string& body) {
+        auto res = method == "GET" ? client.Get(path, bearer) : client.Post(path, bearer, body, "application/json");
+        return res ? std::make_pair(res->status, json::parse(res->body, nullptr, false)) : std::make_pair(0, json());
+    };
+
+    EXPECT_EQ(call("GET", "/v1/coins", ""), std::make_pair(200, json{{"confirmed", 0}, {"held", 0}, {"paid", 0}}));
+    const auto [opened, answer] = call("POST", "/v1/ads/sessions", R"({"placement":"rewardedVideo"})");
+    ASSERT_EQ(opened, 200) << answer;
+    const std::string finish = "/v1/ads/sessions/" + answer["session"].get<std::string>() + "/finish";
+    const auto early = call("POST", finish, "{}");
+    EXPECT_EQ(early.first, 409);
+    EXPECT_EQ(early.second["error"]["code"], 129);
+
+    const auto [again, second] = call("POST", "/v1/ads/sessions", R"({"placement":"rewardedVideo"})");
+    ASSERT_EQ(again, 200);
+    clock_.Advance(15);
+    EXPECT_EQ(call("POST", "/v1/ads/sessions/" + second["session"].get<std::string>() + "/finish", "{}"),
+              std::make_pair(200, json{{"credited", 10}, {"coins", {{"confirmed", 10}, {"held", 0}, {"paid", 0}}}}));
+    EXPECT_EQ(call("POST", "/v1/ads/sessions", R"({"placement":""})").first, 400);
+    EXPECT_EQ(call("POST", "/v1/ads/sessions", "not json").first, 400);
+    EXPECT_EQ(client.Get("/v1/coins")->status, 401) << "a player's own";
+}
+
+LUDO_INSTANTIATE_FOR_BACKENDS(CoinHttpTest);
 
 // The operator's tools, as a shell runs them.
 class CoinCommandsTest : public CoinLedgerTest {
