@@ -17,6 +17,7 @@
 #include "http_server.h"
 #include "http_settings.h"
 #include "log_writer.h"
+#include "coins_command.h"
 #include "payouts_command.h"
 #include "request_log.h"
 #include "room_ticker.h"
@@ -51,6 +52,9 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "payouts") {
         return ludo::server::RunPayoutsCommand(argc, argv, ludo::service::SystemClock(), std::cout,
                                                std::cerr);
+    }
+    if (argc > 1 && std::string_view(argv[1]) == "coins") {
+        return ludo::server::RunCoinsCommand(argc, argv, ludo::service::SystemClock(), std::cout, std::cerr);
     }
 
     // Signals are taken by one thread with sigwait, so every other thread must have them blocked.

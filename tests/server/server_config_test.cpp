@@ -74,6 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"NoHashDeadline", {"--hash-deadline-seconds", "0"}, {{"LUDO_TOKEN_KEY", kKey}},
                    "--hash-deadline-seconds"},
         ConfigCase{"ShortRoomExpiry", {"--room-expiry-seconds", "5"}, {{"LUDO_TOKEN_KEY", kKey}}, "--room-expiry-seconds"},
+        ConfigCase{"NoAdSeconds", {"--ad-seconds", "0"}, {{"LUDO_TOKEN_KEY", kKey}}, "--ad-seconds"},
+        ConfigCase{"AdCreditsNotANumber", {"--ad-credits-per-hour", "many"}, {{"LUDO_TOKEN_KEY", kKey}},
+                   "--ad-credits-per-hour"},
+        ConfigCase{"ShortAdCallbackKey", {}, {{"LUDO_TOKEN_KEY", kKey}, {"LUDO_AD_CALLBACK_KEY", "x"}}, "ad callback key"},
+        ConfigCase{"MissingAdCallbackKeyFile", {"--ad-callback-key-file", "/nonexistent/key"}, {{"LUDO_TOKEN_KEY", kKey}},
+                   "cannot read"},
         ConfigCase{
             "ShortOperatorKey", {}, {{"LUDO_TOKEN_KEY", kKey}, {"LUDO_OPERATOR_KEY", "x"}}, "operator key"}),
     [](const auto& info) { return info.param.name; });
@@ -174,6 +180,24 @@ TEST(ServerConfig, TheHashQueueAndDeadlineComeFromFlagsOrTheEnvironment) {
     ASSERT_TRUE(set.ok()) << set.error().message;
     EXPECT_EQ(set->http.hashQueueBytes, 0u);
     EXPECT_EQ(set->http.hashDeadline, std::chrono::milliseconds(250));
+}
+
+TEST(ServerConfig, TheServerKeepsTheCoinLedgerWithItsLimitsAndCallbackKey) {
+    auto defaults = Load({}, {{"LUDO_TOKEN_KEY", kKey}});
+    ASSERT_TRUE(defaults.ok());
+    EXPECT_TRUE(defaults->service.coins.ledger);
+    EXPECT_EQ(defaults->service.coins.adSeconds, 15);
+    EXPECT_EQ(defaults->service.coins.adCreditsPerHour, 20);
+    EXPECT_EQ(defaults->service.coins.callbackKey, "") << "no callbacks unless a key is given";
+    testing::TempDir dir;
+    const auto keyFile = dir.path() / "callback.key";
+    std::ofstream(keyFile) << std::string(48, 'c') << "\n";
+    auto set = Load({"--ad-seconds", "30", "--ad-callback-key-file", keyFile.string()},
+                    {{"LUDO_TOKEN_KEY", kKey}, {"LUDO_AD_CREDITS_PER_HOUR", "6"}});
+    ASSERT_TRUE(set.ok()) << set.error().message;
+    EXPECT_EQ(set->service.coins.adSeconds, 30);
+    EXPECT_EQ(set->service.coins.adCreditsPerHour, 6);
+    EXPECT_EQ(set->service.coins.callbackKey, std::string(48, 'c'));
 }
 
 }  // namespace

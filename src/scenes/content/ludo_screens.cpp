@@ -64,6 +64,10 @@ void MakeCoins(engine::Scene& scene, GameManager& gm) {
                    palette::kLightText)
              .gameObject();
 
+    gm.adCountdownText =
+        &MakeLabel(scene, "adCountdownText", {kCentreX, 222, 300, 30}, "", 22, palette::kLightText);
+    gm.adCountdownText->gameObject().SetActive(false);
+
     auto& arrow = MakeObject(scene, "withdrawarrow", {kCentreX, 944, 36, 28});
     arrow.appearance.shape = engine::Shape::Triangle;
     arrow.appearance.variant = 2;

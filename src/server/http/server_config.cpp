@@ -121,6 +121,12 @@ std::string ServerUsage() {
                           rooms one account may create within an hour (LUDO_ROOM_CREATIONS_PER_HOUR, default 20)
   --web-root DIR          serve the files of DIR (the game built for the browser) beside the API, from
                           the same origin; "/" serves DIR/index.html (LUDO_WEB_ROOT, default none)
+  --ad-seconds N          seconds a house video runs: a session finished sooner earns nothing
+                          (LUDO_AD_SECONDS, default 15)
+  --ad-credits-per-hour N videos credited per account within an hour (LUDO_AD_CREDITS_PER_HOUR, default 20)
+  --ad-callback-key-file PATH
+                          file holding the key an ad network signs its reward callbacks with (or
+                          LUDO_AD_CALLBACK_KEY / LUDO_AD_CALLBACK_KEY_FILE); optional, enables callbacks
   --token-key-file PATH   file holding the token signing key (or LUDO_TOKEN_KEY / LUDO_TOKEN_KEY_FILE);
                           required, at least 32 bytes
   --operator-key-file PATH  file holding the operator key (or LUDO_OPERATOR_KEY / LUDO_OPERATOR_KEY_FILE);
@@ -158,8 +164,10 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
         {"--room-expiry-seconds", "LUDO_ROOM_EXPIRY_SECONDS", "seconds until an idle room is deleted", {}},
         {"--room-creations-per-hour", "LUDO_ROOM_CREATIONS_PER_HOUR", "rooms an account may create per hour", {}},
         {"--web-root", "LUDO_WEB_ROOT", "folder of a site to serve", {}},
+        {"--ad-seconds", "LUDO_AD_SECONDS", "seconds a house video runs", {}},
+        {"--ad-credits-per-hour", "LUDO_AD_CREDITS_PER_HOUR", "videos credited per account per hour", {}},
     };
-    std::string tokenKeyFile, operatorKeyFile;
+    std::string tokenKeyFile, operatorKeyFile, adCallbackKeyFile;
     ServerConfig config;
 
     CLI::App app("ludo-server", "ludo-server");
@@ -169,6 +177,7 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
     for (auto& s : settings) app.add_option(s.flag, s.value, s.help);
     app.add_option("--token-key-file", tokenKeyFile);
     app.add_option("--operator-key-file", operatorKeyFile);
+    app.add_option("--ad-callback-key-file", adCallbackKeyFile);
     std::vector<std::string> args;
     for (int i = argc - 1; i >= 1; --i) args.emplace_back(argv[i]);  // CLI11 takes them in reverse
     try {
@@ -247,7 +256,9 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
           whole("--quota", 1024, 1ll << 40, config.service.quotaBytes),
           millis("--turn-seconds", 0.01, 24 * 60 * 60, config.service.rooms.turnMillis),
           whole("--room-expiry-seconds", 60, 365ll * 24 * 60 * 60, config.service.rooms.expirySeconds),
-          whole("--room-creations-per-hour", 1, 1'000'000, config.service.rooms.creationsPerAccount.maxEvents)}) {
+          whole("--room-creations-per-hour", 1, 1'000'000, config.service.rooms.creationsPerAccount.maxEvents),
+          whole("--ad-seconds", 1, 3600, config.service.coins.adSeconds),
+          whole("--ad-credits-per-hour", 0, 1'000'000, config.service.coins.adCreditsPerHour)}) {
         if (!status) return status.error();
     }
     config.http.hashDeadline = std::chrono::milliseconds(hashDeadlineMillis);
@@ -271,6 +282,15 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
         return MakeError(ErrorCode::InvalidArgument, "the operator key must be at least 32 bytes");
     }
     config.service.operatorKey = std::move(operatorKey.value());
+
+    // Players are paid from this server's storage: it keeps the coin ledger.
+    config.service.coins.ledger = true;
+    auto callbackKey = Secret(env, "LUDO_AD_CALLBACK_KEY", adCallbackKeyFile);
+    if (!callbackKey) return callbackKey.error();
+    if (!callbackKey->empty() && callbackKey->size() < 32) {
+        return MakeError(ErrorCode::InvalidArgument, "the ad callback key must be at least 32 bytes");
+    }
+    config.service.coins.callbackKey = std::move(callbackKey.value());
     return config;
 }
 
