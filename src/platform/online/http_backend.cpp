@@ -106,7 +106,7 @@ Status HttpBackend::SetValue(const std::string& idToken, const PathSegments& pat
 Status HttpBackend::SubmitValue(const std::string& idToken, const PathSegments& path, const std::string& jsonText,
                                 const std::string& submitId) {
     auto headers = Bearer(idToken);
-    headers.emplace("X-Submit-Id", submitId);
+    headers.emplace_back("X-Submit-Id", submitId);
     auto reply = Call("PUT", DataPath(path), jsonText, headers);
     if (!reply) return reply.error();
     return service::Ok{};
