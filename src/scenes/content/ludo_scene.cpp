@@ -39,10 +39,10 @@ void AuthorLudoScene(engine::Scene& scene, const SceneServices& services) {
     ludo::AuthorDice(scene, gm);
     ludo::AuthorTokens(scene, gm);
     ludo::AuthorScreens(scene, gm);
-    ludo::AuthorPlayerTags(scene, gm, services.onlineClient);
-    ludo::AuthorTurnBanner(scene, gm);
+    const auto tags = ludo::AuthorPlayerTags(scene, gm, services.onlineClient);
+    ludo::AuthorTurnBanner(scene, gm, tags);
     ludo::AuthorMoveTrail(scene, gm);
-    ludo::AuthorWinPlaces(scene, gm);
+    ludo::AuthorWinPlaces(scene, gm, tags);
     ludo::AuthorMatchRules(scene, gm);
     if (gm.rooms) ludo::AuthorRoomParts(scene, gm);
 }

@@ -15,7 +15,7 @@ namespace {
 // in; in an online match, from the room's seats.
 class PlayerTags : public engine::Component {
 public:
-    std::array<engine::Label*, 4> tags{};
+    NameTags tags{};
     ::ludo::online::OnlineClient* online = nullptr;
     const ::online::RoomSession* room = nullptr;
 
@@ -44,7 +44,7 @@ public:
 };
 }  // namespace
 
-void AuthorPlayerTags(engine::Scene& scene, match::GameManager& gm, ::ludo::online::OnlineClient* online) {
+NameTags AuthorPlayerTags(engine::Scene& scene, match::GameManager& gm, ::ludo::online::OnlineClient* online) {
     auto& tags = scene.CreateObject("PlayerTags").AddComponent<PlayerTags>();
     tags.online = online;
     tags.room = gm.rooms;
@@ -61,6 +61,7 @@ void AuthorPlayerTags(engine::Scene& scene, match::GameManager& gm, ::ludo::onli
         tag.appearance.textColor = palette::kLightText;
         tags.tags[static_cast<std::size_t>(match::Index(c))] = &tag.AddComponent<engine::Label>();
     }
+    return tags.tags;
 }
 
 }  // namespace scenes::ludo
