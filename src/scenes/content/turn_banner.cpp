@@ -128,11 +128,11 @@ void AuthorTurnBanner(engine::Scene& scene, match::GameManager& gm, const NameTa
     watcher.banner = &banner.AddComponent<engine::Label>();
     banner.SetActive(false);
 
-    // Over the yard of the colour that rolled: its tokens there could not move, and no one else's
+    // Over the inner field of the yard of the colour that rolled: its tokens there could not move, and no one else's
     // stand there to be tapped.
-    auto& note = MakePanel(scene, "noMoveText", {0, 0, 250, 120}, kPanel, nullptr, kBannerLayer);
+    auto& note = MakePanel(scene, "noMoveText", {0, 0, 240, 190}, kPanel, nullptr, kBannerLayer);
     note.appearance.strokeWidth = 6;
-    note.appearance.textSize = 30;
+    note.appearance.textSize = 24;
     note.appearance.bold = true;
     note.appearance.textColor = kText;
     watcher.note = &note.AddComponent<engine::Label>();

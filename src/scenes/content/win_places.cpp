@@ -18,7 +18,7 @@ constexpr float kPlacesTop = 830;
 constexpr float kRowHeight = 60;
 constexpr float kRowGap = 10;
 constexpr float kPlacesPadding = 16;
-constexpr float kCoverSize = 160;
+constexpr float kCoverSize = 150;  // the turn frame's square, inside the gap above the board
 
 // Numbers the colours in the order their fourth token came home; each win screen carries
 // its colour's place on a badge that shows with it. When the match ends, every colour in play
