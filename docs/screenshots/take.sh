@@ -121,6 +121,21 @@ wait 150
 screenshot @OUT@/match-lost.png
 SCRIPT
 
+# Against the computer: yellow's tokens offered after a six, each in its ring.
+shot offer-yellow on <<'SCRIPT'
+tap offlineButton
+tap ComputerPlayerButton
+wait 0.5
+dice 6 6
+tap diceRollButton
+wait 1
+tap yellowPlayer1Button
+wait 1
+tap diceRollButton
+wait 1
+screenshot @OUT@/markers-yellow.png
+SCRIPT
+
 # Against the computer, the person (yellow) rolls nothing but sixes and the twos that bring
 # each token home, and taps the token each time: the end of a won match.
 won='tap offlineButton

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
 #include "match_fixture.h"
+#include "platform/engine/contrast.h"
+#include "platform/engine/layout.h"
 #include "scenes/content/corner_names.h"
 #include "scenes/palette.h"
 #include "scenes/player_preferences.h"
@@ -347,6 +352,98 @@ TEST(WinPlaceTest, BeatingTheComputerSaysSoAndTheDieRests) {
     ASSERT_TRUE(h.InMatch());
     EXPECT_FALSE(h.Visible("matchPlaces"));
     EXPECT_FALSE(h.Visible("dieAtRest"));
+}
+
+// Every button shown can still be reached by a tap somewhere.
+void ExpectEveryButtonReachable(MatchHarness& h, const std::string& when) {
+    const auto layout = engine::LayOut(*h.engine().activeScene());
+    for (const auto& o : h.engine().activeScene()->objects())
+        if (o->activeInHierarchy() && o->GetComponent<engine::Button>()) {
+            EXPECT_TRUE(engine::ReachablePoint(layout, *o).has_value()) << o->name << " covered " << when;
+        }
+}
+
+TEST(TurnBannerTest, NeitherTheBannerNorTheNoteTakesATapFromAnyButton) {
+    for (const std::int32_t mode : {2, 3, 4, 5}) {
+        MatchHarness h(mode);
+        Drawn(h);
+        ExpectEveryButtonReachable(h, "at the start, mode " + std::to_string(mode));
+        h.RollAndOffer(3);
+        Drawn(h);
+        ASSERT_TRUE(h.Visible("noMoveText"));
+        ExpectEveryButtonReachable(h, "with the note, mode " + std::to_string(mode));
+        h.RollAndOffer(6);
+        Drawn(h);
+        ExpectEveryButtonReachable(h, "with the offer, mode " + std::to_string(mode));
+    }
+}
+
+TEST(LeaveQuestionTest, SaysTheMatchIsLostAndLeavingIsNotTheGreenAnswer) {
+    MatchHarness h(4);
+    h.engine().PressBack();
+    h.Frames(1);
+    ASSERT_TRUE(h.Visible("ConfirmScreen"));
+    EXPECT_EQ(Text(h, "ConfirmScreenQuestion"), "Leave the match?");
+    EXPECT_TRUE(h.Visible("ConfirmScreenWarning"));
+    EXPECT_EQ(Text(h, "ConfirmScreenWarning"), "This match will be lost.");
+    const auto& warning = h.Find("ConfirmScreenWarning");
+    EXPECT_GE(engine::ContrastRatio(warning.appearance.textColor, h.Find("ConfirmScreenDialog").appearance.fill), 4.5);
+    const auto leave = h.Find("ConfirmScreenYesButton").appearance.fill;
+    const auto stay = h.Find("ConfirmScreenNoButton").appearance.fill;
+    EXPECT_NE(leave, scenes::palette::kConfirm) << "the destructive answer is not the green one";
+    EXPECT_EQ(stay, scenes::palette::kConfirm);
+    // At the end, playing on is the way forward and keeps the green.
+    EXPECT_EQ(h.Find("MatchCompletedScreenYesButton").appearance.fill, scenes::palette::kConfirm);
+    EXPECT_FALSE(h.engine().activeScene()->Find("MatchCompletedScreenWarning")) << "nothing is lost there";
+}
+
+// How far apart two colours lie, as the eye tells a ring from the token it circles: hue and
+// lightness both count.
+double Apart(engine::Color a, engine::Color b) {
+    const double dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+    return std::sqrt(dr * dr + dg * dg + db * db);
+}
+
+TEST(OfferRingTest, TheRingStandsApartFromYellowTokensAsFromTheOthers) {
+    MatchHarness h(4);
+    double least = 1e9;
+    std::map<Colour, engine::Color> ring;
+    for (Colour c : kColours) {
+        ring[c] = h.Find(std::string(LowerName(c)) + "Player1Border").appearance.stroke;
+        for (int k = 2; k <= kTokensPerColour; ++k)
+            EXPECT_EQ(h.Find(h.TokenName(c, k) + "Border").appearance.stroke, ring[c]);
+        if (c != kYellow) least = std::min(least, Apart(ring[c], h.Find(h.TokenName(c, 1)).appearance.fill));
+    }
+    EXPECT_GE(Apart(ring[kYellow], h.Find(h.TokenName(kYellow, 1)).appearance.fill), least)
+        << "as distinct as on the least distinct other colour";
+    EXPECT_GT(engine::ContrastRatio(ring[kYellow], h.Find(h.TokenName(kYellow, 1)).appearance.fill),
+              engine::ContrastRatio(engine::Color{255, 204, 0, 255}, h.Find(h.TokenName(kYellow, 1)).appearance.fill))
+        << "lighter apart from the yellow than gold is";
+    EXPECT_EQ(ring[kRed], ring[kGreen]);
+    EXPECT_EQ(ring[kRed], ring[kBlue]);
+    // Against dark squares the ring stays as light as the gold is.
+    EXPECT_GE(engine::RelativeLuminance(ring[kYellow]), engine::RelativeLuminance(ring[kRed]));
+}
+
+TEST(NameTagTest, SixteenCharacterNamesStandWholeOnTheirTagsAndTheBanner) {
+    testing_support::TempDir dir;
+    PlayerPreferences prefs;
+    prefs.names = {"MMMMMMMMMMMMMMMM", "Muhammad Abdulla", "WWWWWWWWWWWWWWWW", "Ayesha"};
+    engine::Log log;
+    ASSERT_TRUE(prefs.Save(PlayerPreferences::FileIn(dir.path()), log));
+    MatchHarness h(4, std::nullopt, dir.path());
+    Drawn(h);
+    for (Colour c : kColours) {
+        const auto& tag = h.Find(Tag(c));
+        EXPECT_EQ(Text(h, Tag(c)), prefs.names[static_cast<std::size_t>(Index(c))]);
+        EXPECT_GE(tag.appearance.textSize, 14) << Tag(c);
+        EXPECT_LE(tag.appearance.textSize, 22) << Tag(c);
+    }
+    EXPECT_LT(h.Find(Tag(kRed)).appearance.textSize, h.Find(Tag(kBlue)).appearance.textSize)
+        << "wide names shrink, short ones keep the size";
+    EXPECT_EQ(h.Find(Tag(kBlue)).appearance.textSize, 22);
+    EXPECT_EQ(Text(h, "turnBanner"), "MMMMMMMMMMMMMMMM's turn");
+    EXPECT_LT(h.Find("turnBanner").appearance.textSize, 36) << "the banner's line shrinks to fit";
 }
 
 }  // namespace

@@ -45,5 +45,7 @@ void AuthorRoomParts(engine::Scene& scene, match::GameManager& gm);
 
 engine::Color ColourOf(match::Colour c);
 engine::Color Lighter(engine::Color c);
+// The ring that marks an offered token of fill `token`: as distinct on every colour.
+engine::Color OfferRingOn(engine::Color token);
 
 }  // namespace scenes::ludo

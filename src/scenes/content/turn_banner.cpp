@@ -94,7 +94,7 @@ private:
         if (turn && !over) {
             const Colour c = *turn;
             const std::string& name = tags[static_cast<std::size_t>(match::Index(c))]->text;
-            banner->text = TurnText(name.empty() ? std::string(match::CapitalisedName(c)) : name, YourColour() == c);
+            FitBoldLine(*banner, TurnText(name.empty() ? std::string(match::CapitalisedName(c)) : name, YourColour() == c));
             banner->gameObject().appearance.stroke = ColourOf(c);
         }
         banner->gameObject().SetActive(turn && !over);
@@ -119,7 +119,7 @@ void AuthorTurnBanner(engine::Scene& scene, match::GameManager& gm, const NameTa
     watcher.gm = &gm;
     watcher.tags = tags;
     // Below the board, where nothing takes taps: the banner never covers a token or the die.
-    auto& banner = MakePanel(scene, "turnBanner", {360, 1190, 440, 80}, kPanel, nullptr, kBannerLayer);
+    auto& banner = MakePanel(scene, "turnBanner", {360, 1190, 600, 80}, kPanel, nullptr, kBannerLayer);
     banner.appearance.cornerRadius = 40;
     banner.appearance.strokeWidth = 6;
     banner.appearance.textSize = 36;
@@ -128,11 +128,12 @@ void AuthorTurnBanner(engine::Scene& scene, match::GameManager& gm, const NameTa
     watcher.banner = &banner.AddComponent<engine::Label>();
     banner.SetActive(false);
 
-    // Over the inner field of the yard of the colour that rolled: its tokens there could not move, and no one else's
-    // stand there to be tapped.
-    auto& note = MakePanel(scene, "noMoveText", {0, 0, 240, 190}, kPanel, nullptr, kBannerLayer);
+    // A disc over the inner field of the yard of the colour that rolled. It takes no taps: the
+    // tokens beneath are the roller's, and none of them is offered before the next face shows.
+    auto& note = MakePanel(scene, "noMoveText", {0, 0, 200, 200}, kPanel, nullptr, kBannerLayer);
+    note.appearance.shape = engine::Shape::Circle;
     note.appearance.strokeWidth = 6;
-    note.appearance.textSize = 24;
+    note.appearance.textSize = 20;
     note.appearance.bold = true;
     note.appearance.textColor = kText;
     watcher.note = &note.AddComponent<engine::Label>();

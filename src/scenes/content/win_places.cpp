@@ -86,7 +86,7 @@ private:
             if (i >= standings.size()) continue;
             const Colour c = standings[i];
             const std::string& name = tags[static_cast<std::size_t>(match::Index(c))]->text;
-            engine::FitText(*rows[i], PlaceText(static_cast<int>(i) + 1) + "   " +
+            FitBoldLine(*rows[i], PlaceText(static_cast<int>(i) + 1) + "   " +
                                           (name.empty() ? std::string(match::CapitalisedName(c)) : name));
             row.appearance.stroke = ColourOf(c);
             row.SetPosition({kCentreX, kPlacesTop + kPlacesPadding + kRowHeight / 2 +
