@@ -277,10 +277,14 @@ TEST_F(OnlineMatchTest, ATapOutOfTurnIsRefusedAndTheSeatsOwnTapIsTaken) {
 
     // Red rolls first: yellow's tap on the die is an intent the referee refuses, red's is
     // taken and comes back as the log's next event.
-    guest->Send("room follow 4\ntap diceRollButton\nwait 0.1\nshow onlineStatusText");
+    // Each phone names the turn for its own player: red's is "Your turn", yellow's names red's
+    // player.
+    guest->Send("room follow 4\nwait 0.1\nshow turnBanner\ntap diceRollButton\nwait 0.1\nshow onlineStatusText");
+    EXPECT_EQ(json::parse(guest->ReadLine()).at("text"), accounts[0].name + "'s turn");
     const auto status = json::parse(guest->ReadLine());
     EXPECT_NE(status.at("text").get<std::string>().find("turn"), std::string::npos) << status;
-    host->Send("room follow 4\ntap diceRollButton\nroom follow 5\nstate\nshow onlineStatusText");
+    host->Send("room follow 4\nwait 0.1\nshow turnBanner\ntap diceRollButton\nroom follow 5\nstate\nshow onlineStatusText");
+    EXPECT_EQ(json::parse(host->ReadLine()).at("text"), "Your turn");
     EXPECT_EQ(json::parse(host->ReadLine()).at("roomEventsPlayed"), 5);
     EXPECT_EQ(json::parse(host->ReadLine()).at("text"), "");
     const auto firstRoll = Log(code, accounts[0]).at(4);
