@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -330,6 +331,17 @@ private:
     std::optional<Result<json>> answer_;
 };
 
+// True once `holds` does; false only after a bound no working server comes near.
+template <class Condition>
+bool Eventually(Condition holds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 TEST_P(RoomServiceTest, AWaitIsAnsweredByTheNextEventOrAtItsDeadline) {
     auto& rooms = a_->rooms();
     const auto code = FilledRoom(2, rooms);
@@ -344,7 +356,9 @@ TEST_P(RoomServiceTest, AWaitIsAnsweredByTheNextEventOrAtItsDeadline) {
 
     rooms.AwaitEvents(players_[1], code, 3, 25, answered.Catch(), inline_);
     EXPECT_TRUE(answered.Pending());
-    EXPECT_EQ(rooms.waiting(), 1u);
+    // A late notification of the room's earlier events (PostgreSQL's come on their own thread)
+    // wakes the wait, which finds nothing new and registers again: it is counted once settled.
+    EXPECT_TRUE(Eventually([&] { return rooms.waiting() == 1u; })) << rooms.waiting() << " waiting";
     ASSERT_TRUE(rooms.Start(players_[0], code));
     auto woken = answered.Take();
     ASSERT_TRUE(woken && *woken);
