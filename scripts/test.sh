@@ -1,33 +1,136 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything under AddressSanitizer and UndefinedBehaviorSanitizer,
-# starts the throwaway services the tests use and runs every test. Then, as CI does, it builds
-# without sanitizers (which hide faults such as a freed object's reused address) to run every
-# test again, against both storages, and under ThreadSanitizer to run the online and server tests. LUDO_QUICK=1 runs the first pass only. Arguments go to the first ctest.
+# Installs what is missing, starts the throwaway services the tests use and runs every test in
+# three builds side by side: under AddressSanitizer and UndefinedBehaviorSanitizer; without
+# sanitizers (which hide faults such as a freed object's reused address), against both storages
+# as the first; and under ThreadSanitizer for the online and server tests. Each build holds what
+# its tests run and no benchmarks. The compiles yield to the tests (they run niced), so a test's
+# waits are not stretched by a build beside it. Each build's output is shown once it is done.
+#
+# LUDO_QUICK=1 runs the first build only, its output as it comes. Arguments go to its ctest.
+# LUDO_SOAK_SHARE (default 1, the whole soak) is the share of the match soak that the build
+# without sanitizers plays; the sanitized build plays all of it.
+# Compiles go through ccache when it is installed, its cache outside the clone (CCACHE_DIR,
+# default ~/.cache/ludo-ccache), so that runs on one machine share it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
-jobs=$(nproc)
-build="$top/build-test"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUDO_SANITIZE=ON >/dev/null
-cmake --build "$build"
+
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ludo-ccache}
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top}
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+quick=${LUDO_QUICK:-0}
+builds=3
+[ "$quick" = "1" ] && builds=1
+# A sanitized compile of a server file takes about 1.5 GiB; the builds share the machine.
+compile_jobs=$("$top/scripts/parallel-jobs.sh" 1.5 "$builds")
+# Most tests wait on servers, clients and timers more than they compute: two a core, and no
+# more than 8 a build, which keeps the PostgreSQL connections of all three well inside its cap.
+test_jobs=$("$top/scripts/parallel-jobs.sh" 0.5 1 2)
+[ "$test_jobs" -le 8 ] || test_jobs=8
+
 services="$top/scripts/test-services.sh"
 if [ -x "$services" ]; then
   # shellcheck source=/dev/null
   source "$services"
 fi
-(cd "$build" && ctest --output-on-failure --timeout 600 -j "$jobs" "$@")
-[ "${LUDO_QUICK:-0}" = "1" ] && exit 0
 
-echo "test: without sanitizers: every test again" >&2
-plain="$top/build-plain"
-cmake -S "$top" -B "$plain" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUDO_BENCH=OFF >/dev/null
-cmake --build "$plain"
-(cd "$plain" && ctest --output-on-failure --timeout 600 -j "$jobs" "$@")
+configure() {  # build directory, then cmake's settings
+  local dir=$1
+  shift
+  cmake -S "$top" -B "$dir" -G Ninja -DLUDO_BENCH=OFF -DLUDO_FUZZ=OFF "${launcher[@]}" "$@" >/dev/null
+}
 
-echo "test: under ThreadSanitizer: the online and server tests" >&2
-tsan="$top/build-tsan"
-cmake -S "$top" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUDO_SANITIZE_THREAD=ON -DLUDO_BENCH=OFF >/dev/null
-cmake --build "$tsan" --target online_client_tests server_tests
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-"$tsan/tests/online/online_client_tests"
-"$tsan/tests/server/server_tests"
+compile() {  # build directory, then the targets (all when none)
+  local dir=$1
+  shift
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
+  nice -n 10 cmake --build "$dir" -j "$compile_jobs" "${targets[@]}"
+}
+
+run_ctest() {  # build directory, then ctest's arguments
+  local dir=$1 status=0
+  shift
+  (cd "$dir" && ctest --output-on-failure --timeout 600 -j "$test_jobs" "$@") || status=$?
+  "$top/scripts/skipped-tests.sh" "$dir"
+  return $status
+}
+
+# One gtest program's tests, split among test_jobs processes at once; shown in order.
+run_sharded() {
+  local binary=$1 status=0 i
+  local out
+  out=$(mktemp -d)
+  local pids=()
+  for ((i = 0; i < test_jobs; i++)); do
+    GTEST_TOTAL_SHARDS=$test_jobs GTEST_SHARD_INDEX=$i "$binary" >"$out/$i.log" 2>&1 &
+    pids+=($!)
+  done
+  for i in "${!pids[@]}"; do
+    wait "${pids[$i]}" || status=1
+    cat "$out/$i.log"
+  done
+  rm -rf "$out"
+  [ $status -eq 0 ] || echo "test: $(basename "$binary") failed" >&2
+  return $status
+}
+
+sanitized() {
+  local dir="$top/build-test"
+  configure "$dir" -DCMAKE_BUILD_TYPE=Debug -DLUDO_SANITIZE=ON
+  compile "$dir"
+  run_ctest "$dir" "$@"
+}
+
+plain() {
+  local dir="$top/build-plain"
+  configure "$dir" -DCMAKE_BUILD_TYPE=Release
+  compile "$dir"
+  LUDO_SOAK_SHARE=${LUDO_SOAK_SHARE:-1} run_ctest "$dir"
+}
+
+threads() {
+  local dir="$top/build-tsan"
+  configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUDO_SANITIZE_THREAD=ON
+  compile "$dir" online_client_tests server_tests
+  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+  local status=0
+  run_sharded "$dir/tests/online/online_client_tests" || status=1
+  run_sharded "$dir/tests/server/server_tests" || status=1
+  return $status
+}
+
+if [ "$quick" = "1" ]; then
+  sanitized "$@"
+  exit
+fi
+
+logs="$top/build-logs"
+mkdir -p "$logs"
+passes=(sanitized plain threads)
+declare -A pid
+for pass in "${passes[@]}"; do
+  echo "test: $pass: building and testing (output in $logs/$pass.log, shown when done)" >&2
+  rm -f "$logs/$pass.seconds"
+  (
+    trap 'echo $((SECONDS - begun)) >"$logs/$pass.seconds"' EXIT
+    begun=$SECONDS
+    if [ "$pass" = sanitized ]; then sanitized "$@"; else "$pass"; fi
+  ) >"$logs/$pass.log" 2>&1 &
+  pid[$pass]=$!
+done
+
+failed=()
+declare -A outcome
+for pass in "${passes[@]}"; do
+  if wait "${pid[$pass]}"; then result=passed; else result=FAILED; failed+=("$pass"); fi
+  outcome[$pass]="$result in $(cat "$logs/$pass.seconds" 2>/dev/null || echo "?") s"
+  echo "test: ==== $pass: ${outcome[$pass]} ====" >&2
+  cat "$logs/$pass.log"
+done
+for pass in "${passes[@]}"; do echo "test: $pass: ${outcome[$pass]}" >&2; done
+[ ${#failed[@]} -eq 0 ] || { echo "test: failed: ${failed[*]}" >&2; exit 1; }
