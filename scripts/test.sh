@@ -3,12 +3,11 @@
 # three builds side by side: under AddressSanitizer and UndefinedBehaviorSanitizer; without
 # sanitizers (which hide faults such as a freed object's reused address), against both storages
 # as the first; and under ThreadSanitizer for the online and server tests. Each build holds what
-# its tests run and no benchmarks. The compiles yield to the tests (they run niced), so a test's
-# waits are not stretched by a build beside it. Each build's output is shown once it is done.
+# its tests run and no benchmarks. The compiles yield to the tests (they run at the niceness
+# LUDO_BUILD_NICE, default 10), so a test's waits are not stretched by a build beside it. Each
+# build's output is shown once it is done.
 #
 # LUDO_QUICK=1 runs the first build only, its output as it comes. Arguments go to its ctest.
-# LUDO_SOAK_SHARE (default 1, the whole soak) is the share of the match soak that the build
-# without sanitizers plays; the sanitized build plays all of it.
 # Compiles go through ccache when it is installed, its cache outside the clone (CCACHE_DIR,
 # default ~/.cache/ludo-ccache), so that runs on one machine share it.
 set -euo pipefail
@@ -49,7 +48,7 @@ compile() {  # build directory, then the targets (all when none)
   shift
   local targets=()
   [ $# -eq 0 ] || targets=(--target "$@")
-  nice -n 10 cmake --build "$dir" -j "$compile_jobs" "${targets[@]}"
+  nice -n "${LUDO_BUILD_NICE:-10}" cmake --build "$dir" -j "$compile_jobs" "${targets[@]}"
 }
 
 run_ctest() {  # build directory, then ctest's arguments
@@ -90,7 +89,7 @@ plain() {
   local dir="$top/build-plain"
   configure "$dir" -DCMAKE_BUILD_TYPE=Release
   compile "$dir"
-  LUDO_SOAK_SHARE=${LUDO_SOAK_SHARE:-1} run_ctest "$dir"
+  run_ctest "$dir"
 }
 
 threads() {
