@@ -132,4 +132,14 @@ for pass in "${passes[@]}"; do
   cat "$logs/$pass.log"
 done
 for pass in "${passes[@]}"; do echo "test: $pass: ${outcome[$pass]}" >&2; done
+# One closing line over every build: ctest's summaries and the skips it ran into, and the
+# sharded programs' own counts (ctest's logs hold gtest's counts only of failed tests).
+awk '
+  FILENAME ~ /threads[.]log$/ && /^\[  PASSED  \] [0-9]+ tests?[.]$/ { total += $4 }
+  FILENAME ~ /threads[.]log$/ && /^\[  FAILED  \] [0-9]+ tests?, listed below:$/ { failed += $4; total += $4 }
+  FILENAME ~ /threads[.]log$/ && /^\[  SKIPPED \] [0-9]+ tests?, listed below:$/ { skipped += $4; total += $4 }
+  FILENAME !~ /threads[.]log$/ && / tests passed, [0-9]+ tests failed out of [0-9]+$/ { failed += $4; total += $9 }
+  FILENAME !~ /threads[.]log$/ && /^skipped: / { skipped++ }
+  END { printf "test: %d passed, %d failed, %d skipped\n", total - failed - skipped, failed, skipped }
+' "$logs/sanitized.log" "$logs/plain.log" "$logs/threads.log" >&2
 [ ${#failed[@]} -eq 0 ] || { echo "test: failed: ${failed[*]}" >&2; exit 1; }
