@@ -18,7 +18,11 @@ launcher=()
 if command -v ccache >/dev/null; then
   export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ludo-ccache}
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top}
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # Debug information names the clone's folder, which ccache would otherwise hash: with the
+  # folder mapped away, a clone elsewhere (as CI makes for each run) finds the objects too.
+  prefix_map="-fdebug-prefix-map=$top=."
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+    "-DCMAKE_C_FLAGS=${CFLAGS:-} $prefix_map" "-DCMAKE_CXX_FLAGS=${CXXFLAGS:-} $prefix_map")
 fi
 
 quick=${LUDO_QUICK:-0}
