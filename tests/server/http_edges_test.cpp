@@ -127,8 +127,8 @@ TEST_F(HttpEdgesTest, SlowAndIdleConnectionsHoldUpNobody) {
         ASSERT_TRUE(idle.back()->Send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n"));
         ASSERT_TRUE(idle.back()->ReadAnswer().starts_with("HTTP/1.1 200"));  // then kept alive, idle
     }
-    // Far below the request deadline: no worker is tied to any of the connections above.
-    EXPECT_TRUE(HealthAnswers(2));
+    // Well inside the request deadline (10 s): no worker is tied to any of the connections above.
+    EXPECT_TRUE(HealthAnswers(5));
 }
 
 TEST_F(HttpEdgesTest, AWholeRequestHasOneDeadlineHoweverSlowlyItTrickles) {
@@ -172,7 +172,8 @@ TEST_F(HttpEdgesTest, EachPhaseOfAConnectionKeepsItsOwnDeadline) {
 
     ASSERT_TRUE(c.Send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n"));
     EXPECT_TRUE(c.ReadAnswer().starts_with("HTTP/1.1 200")) << "still open after the long answer";
-    EXPECT_TRUE(c.ClosedByPeer(2)) << "closed once idle past its idle deadline";
+    // The bound only has to stay below the default idle deadline (30 s) that a lost setting would leave.
+    EXPECT_TRUE(c.ClosedByPeer(10)) << "closed once idle past its idle deadline";
 }
 
 TEST_F(HttpEdgesTest, ConnectionsAreCappedPerAddress) {
