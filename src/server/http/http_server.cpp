@@ -42,6 +42,7 @@ class Session;
 struct HttpServer::Core {
     Core(service::Service& service, const HttpSettings& s, LogSink logSink)
         : settings(s),
+          storage(service.storage()),
           log(std::move(logSink)),
           api(service, log),
           hashPool("ludo-hash", s.hashThreads, s.hashQueue),
@@ -98,6 +99,7 @@ struct HttpServer::Core {
     LoopReads* ReadsOf(std::size_t loop) { return loopReads.empty() ? nullptr : loopReads[loop].get(); }
 
     HttpSettings settings;
+    service::Storage& storage;
     LogSink log;
     HttpApi api;
     std::vector<std::unique_ptr<Loop>> loops = MakeLoops(settings.ioThreads);
@@ -497,7 +499,9 @@ int HttpServer::Listen(const std::string& host, int port) {
 void HttpServer::Start() {
     for (std::size_t i = 0; i < core_->loops.size(); ++i)
         core_->threads.emplace_back(
-            [io = &core_->loops[i]->io, reads = core_->ReadsOf(i)] { RunLoop(*io, reads); });
+            [io = &core_->loops[i]->io, reads = core_->ReadsOf(i), storage = &core_->storage] {
+                RunLoop(*io, reads, *storage);
+            });
 }
 
 void HttpServer::Run() {

@@ -122,16 +122,18 @@ void LoopReads::Drop() {
     Connect();
 }
 
-void RunLoop(net::io_context& io, const LoopReads* reads) {
+void RunLoop(net::io_context& io, const LoopReads* reads, service::Storage& storage) {
     using Clock = std::chrono::steady_clock;
     auto progress = Clock::now();
     while (!io.stopped()) {
-        if (reads && reads->Expecting() && Clock::now() - progress < kPollFor) {
-            if (io.poll() > 0) progress = Clock::now();
-            continue;
-        }
-        if (io.run_one() == 0) return;
-        progress = Clock::now();
+        const bool polling = reads && reads->Expecting() && Clock::now() - progress < kPollFor;
+        // What is ready runs as one burst, its reads on one snapshot; none is held while the
+        // loop sleeps, since sharing only starts at the burst's first read.
+        storage.BeginSharedReads();
+        const auto ran = polling ? io.poll() : io.run_one();
+        storage.EndSharedReads();
+        if (ran > 0) progress = Clock::now();
+        else if (!polling) return;
     }
 }
 

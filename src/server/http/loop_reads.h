@@ -59,6 +59,7 @@ private:
 
 // Runs the loop until it stops. While its reads are out, the thread polls instead of sleeping:
 // their answers are due within microseconds, sooner than a sleeping thread is woken for them.
-void RunLoop(boost::asio::io_context& io, const LoopReads* reads);
+// Each run of the loop's handlers shares its reads of `storage` (Storage::BeginSharedReads).
+void RunLoop(boost::asio::io_context& io, const LoopReads* reads, service::Storage& storage);
 
 }  // namespace ludo::server
