@@ -40,6 +40,8 @@ Result<std::string> UserOf(const Principal& who) {
     return who.userId;
 }
 
+json NoEventsAfter(std::int64_t from) { return json{{"events", json::array()}, {"next", from}}; }
+
 RoomPhase PhaseOf(const RoomMatch& m) {
     if (m.ended()) return RoomPhase::Ended;
     return m.started() ? RoomPhase::Playing : RoomPhase::Open;
@@ -50,6 +52,12 @@ RoomPhase PhaseOf(const RoomMatch& m) {
 RoomService::RoomService(Storage& storage, AccountService& accounts, const Clock& clock, RoomSettings settings)
     : storage_(storage), accounts_(accounts), clock_(clock), settings_(settings) {
     feed_ = storage_.WatchRoomEvents([this](const std::string& code) {
+        {
+            // Before the wake: a woken wait then finds its room's memory out of date.
+            std::lock_guard lock(cacheMutex_);
+            if (code.empty()) ++noticesOfAll_;
+            else ++notices_[code];
+        }
         waiters_.Notify(code);
         WakeTimerBy(clock_.NowMillis() + settings_.turnMillis);
     });
@@ -72,6 +80,11 @@ void RoomService::Loaded::Remember(const std::vector<std::string>& texts) {
 Result<std::shared_ptr<const RoomService::Loaded>> RoomService::Load(std::string_view typed) {
     const auto code = NormalisedRoomCode(typed);
     if (!code) return MakeError(ErrorCode::RoomNotFound, "no room has this code");
+    std::uint64_t notices = 0;
+    {
+        std::lock_guard lock(cacheMutex_);
+        notices = NoticesOf(*code);
+    }
     auto record = storage_.FindRoom(*code);
     if (!record) return record.error();
     if (!*record) {
@@ -85,7 +98,11 @@ Result<std::shared_ptr<const RoomService::Loaded>> RoomService::Load(std::string
         if (auto it = cache_.find(*code); it != cache_.end()) cached = it->second;
     }
     const auto length = (*record)->events;
-    if (cached && cached->match.events() == length && cached->record.seedHex == (*record)->seedHex) return cached;
+    if (cached && cached->match.events() == length && cached->record.seedHex == (*record)->seedHex) {
+        std::lock_guard lock(cacheMutex_);
+        if (cache_.count(*code) > 0 && cache_[*code] == cached) MarkCurrent(*code, notices);
+        return cached;
+    }
     // Only the events past what this server has seen are read and replayed.
     const bool extend = cached && cached->match.events() < length && cached->record.seedHex == (*record)->seedHex;
     const std::int64_t from = extend ? cached->match.events() : 0;
@@ -101,11 +118,22 @@ Result<std::shared_ptr<const RoomService::Loaded>> RoomService::Load(std::string
     loaded->Remember(*texts);
     {
         std::lock_guard lock(cacheMutex_);
-        if (cache_.size() >= kCachedRooms) cache_.clear();
+        if (cache_.size() >= kCachedRooms) {
+            cache_.clear();
+            currentAt_.clear();
+        }
         cache_[*code] = loaded;
+        MarkCurrent(*code, notices);
     }
     return std::shared_ptr<const Loaded>(loaded);
 }
+
+std::uint64_t RoomService::NoticesOf(const std::string& code) const {
+    const auto it = notices_.find(code);
+    return noticesOfAll_ + (it == notices_.end() ? 0 : it->second);
+}
+
+void RoomService::MarkCurrent(const std::string& code, std::uint64_t notices) { currentAt_[code] = notices; }
 
 void RoomService::SetTimerWake(TimerWake wake) {
     std::lock_guard lock(timerWakeMutex_);
@@ -133,6 +161,11 @@ Result<std::optional<std::int64_t>> RoomService::Commit(const Loaded& room, std:
         texts.push_back(end.dump());
     }
     const RoomAppend append{room.record.code, room.match.events(), texts, nowMillis, PhaseOf(next->match)};
+    std::uint64_t notices = 0;
+    {
+        std::lock_guard lock(cacheMutex_);
+        notices = NoticesOf(room.record.code);
+    }
     auto appended = storage_.AppendRoomEvents(append);
     if (!appended) return appended.error();
     if (!*appended) return std::optional<std::int64_t>();
@@ -143,6 +176,9 @@ Result<std::optional<std::int64_t>> RoomService::Commit(const Loaded& room, std:
     {
         std::lock_guard lock(cacheMutex_);
         cache_[room.record.code] = next;
+        // Had another server appended first, this append would have failed: the room is
+        // current unless a notice came meanwhile (this one's own, most likely).
+        MarkCurrent(room.record.code, notices);
     }
     waiters_.Notify(room.record.code);
     WakeTimerBy(nowMillis + settings_.turnMillis);
@@ -301,12 +337,23 @@ Result<json> RoomService::Events(const Principal& who, std::string_view typed, s
     // Events are never changed once stored, so the cache's are right even when others are newer:
     // the client then asks again from where they end.
     if (auto cached = CachedEvents(*code, from)) return *cached;
+    std::uint64_t notices = 0;
+    {
+        std::lock_guard lock(cacheMutex_);
+        notices = NoticesOf(*code);
+    }
     auto texts = storage_.ReadRoomEvents(*code, from, settings_.maxEventsPerAnswer);
     if (!texts) return texts.error();
     if (texts->empty()) {
         auto room = storage_.FindRoom(*code);
         if (!room) return room.error();
         if (!*room) return MakeError(ErrorCode::RoomNotFound, "no room has this code");
+        // The storage holds no more than memory: memory is current again, so the next waits on
+        // this room need not read the storage.
+        std::lock_guard lock(cacheMutex_);
+        if (auto it = cache_.find(*code); it != cache_.end() && it->second->match.events() == from &&
+                                          (*room)->events == from && it->second->record.seedHex == (*room)->seedHex)
+            MarkCurrent(*code, notices);
     }
     json events = json::array();
     for (const auto& text : *texts) {
@@ -318,17 +365,92 @@ Result<json> RoomService::Events(const Principal& who, std::string_view typed, s
     return json{{"events", events}, {"next", from + static_cast<std::int64_t>(texts->size())}};
 }
 
+// The cached tail's events from `from`, when it holds some.
 std::optional<json> RoomService::CachedEvents(const std::string& code, std::int64_t from) {
     std::shared_ptr<const Loaded> room;
     {
         std::lock_guard lock(cacheMutex_);
         if (auto it = cache_.find(code); it != cache_.end()) room = it->second;
     }
-    if (!room || from < room->tailFrom || from >= room->match.events()) return std::nullopt;
+    if (!room) return std::nullopt;
+    return TailEvents(*room, from);
+}
+
+std::optional<json> RoomService::TailEvents(const Loaded& room, std::int64_t from) {
+    if (from < room.tailFrom || from >= room.match.events()) return std::nullopt;
     json events = json::array();
-    const auto first = static_cast<std::size_t>(from - room->tailFrom);
-    for (std::size_t i = first; i < room->tail.size(); ++i) events.push_back(json::parse(room->tail[i]));
-    return json{{"events", events}, {"next", room->match.events()}};
+    const auto first = static_cast<std::size_t>(from - room.tailFrom);
+    for (std::size_t i = first; i < room.tail.size(); ++i) events.push_back(json::parse(room.tail[i]));
+    return json{{"events", events}, {"next", room.match.events()}};
+}
+
+std::optional<RoomService::Remembered> RoomService::RememberedEvents(const std::string& code, std::int64_t from) {
+    std::shared_ptr<const Loaded> room;
+    bool current = false;
+    {
+        std::lock_guard lock(cacheMutex_);
+        auto it = cache_.find(code);
+        if (it == cache_.end()) return std::nullopt;
+        room = it->second;
+        const auto at = currentAt_.find(code);
+        current = at != currentAt_.end() && at->second == NoticesOf(code);
+    }
+    if (auto events = TailEvents(*room, from)) return Remembered{false, std::move(events)};
+    if (from == room->match.events() && current) return Remembered{true, std::nullopt};
+    return std::nullopt;
+}
+
+struct RoomService::MemoryWait {
+    Principal who;
+    std::string code;
+    std::int64_t from;
+    std::int64_t deadline;
+    Answer answer;
+    Runner quick;
+    Runner run;
+};
+
+bool RoomService::AwaitEventsInMemory(const Principal& who, const std::string& typed, std::int64_t from,
+                                      std::int64_t waitSeconds, Answer answer, Runner quick, Runner run) {
+    // Whatever is to be refused, AwaitEvents refuses.
+    if (!UserOf(who) || from < 0 || waitSeconds < 0 || waitSeconds > settings_.maxWaitSeconds) return false;
+    const auto code = NormalisedRoomCode(typed);
+    if (!code) return false;
+    auto known = RememberedEvents(*code, from);
+    if (!known) return false;
+    if (known->answer) {
+        answer(std::move(*known->answer));
+        return true;
+    }
+    AwaitInMemory(std::make_shared<MemoryWait>(MemoryWait{who, *code, from, clock_.NowSeconds() + waitSeconds,
+                                                          std::move(answer), std::move(quick), std::move(run)}));
+    return true;
+}
+
+void RoomService::AwaitInMemory(const std::shared_ptr<MemoryWait>& wait) {
+    if (clock_.NowSeconds() >= wait->deadline || waiters_.closed()) return wait->answer(NoEventsAfter(wait->from));
+    WakeTimerBy(wait->deadline * 1000);
+    const auto id = waiters_.Add(wait->code, wait->deadline,
+                                 [this, wait] { wait->quick([this, wait] { ResumeInMemory(wait); }); });
+    // An append between the look and the registration woke nobody: look once more.
+    const auto again = RememberedEvents(wait->code, wait->from);
+    if ((!again || !again->pending) && waiters_.Withdraw(id)) ResumeInMemory(wait);
+}
+
+void RoomService::ResumeInMemory(const std::shared_ptr<MemoryWait>& wait) {
+    auto known = RememberedEvents(wait->code, wait->from);
+    if (!known) {
+        // Another server's append, say, that memory has not seen: the storage answers.
+        return wait->run([this, wait] {
+            try {
+                AwaitUntil(wait->who, wait->code, wait->from, wait->deadline, wait->answer, wait->run);
+            } catch (const std::exception& ex) {
+                wait->answer(MakeError(ErrorCode::StorageFailure, ex.what()));
+            }
+        });
+    }
+    if (known->answer) return wait->answer(std::move(*known->answer));
+    AwaitInMemory(wait);
 }
 
 void RoomService::AwaitEvents(const Principal& who, std::string code, std::int64_t from, std::int64_t waitSeconds,

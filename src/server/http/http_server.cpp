@@ -118,6 +118,14 @@ struct HttpServer::Core {
     WorkPool readPool;
     WorkPool storagePool;
 
+    // Runs a wait's storage work on the read pool, or at once when its queue is full: a wait
+    // already taken is answered, never refused.
+    service::RoomService::Runner ReadRunner() {
+        return [this](std::function<void()> job) {
+            if (!readPool.TrySubmit(job)) job();
+        };
+    }
+
     WorkPool& PoolFor(Lane lane) {
         switch (lane) {
             case Lane::Hashing:
@@ -256,12 +264,26 @@ private:
                                core_.NewRequestId()};
         started_ = std::chrono::steady_clock::now();
         const auto lane = HttpApi::LaneOf(*req);
+        if (lane == Lane::Reading && AwaitInMemory(req, context)) return;
         if (lane == Lane::Reading && core_.settings.inlineReadRows > 0) {
             if (auto res = core_.api.HandleSmallRead(*req, context, core_.settings.inlineReadRows))
                 return Respond(*req, context, std::move(*res));
             if (reads_ && StartLoopRead(req, context)) return;
         }
         Queue(req, context, lane);
+    }
+
+    // A wait for a room's events stays on this loop, off the read queue, while memory answers it.
+    bool AwaitInMemory(const std::shared_ptr<HttpRequest>& req, const RequestContext& context) {
+        auto self = shared_from_this();
+        auto onLoop = [self](std::function<void()> job) { net::post(self->socket_.get_executor(), std::move(job)); };
+        return core_.api.AwaitEventsInMemory(*req, context, onLoop, core_.ReadRunner(),
+                                             [self, req, context](HttpResponse answer) {
+                                                 auto res = std::make_shared<HttpResponse>(std::move(answer));
+                                                 net::dispatch(self->socket_.get_executor(), [self, req, context, res] {
+                                                     self->Respond(*req, context, std::move(*res));
+                                                 });
+                                             });
     }
 
     bool StartLoopRead(const std::shared_ptr<HttpRequest>& req, const RequestContext& context) {
@@ -284,9 +306,7 @@ private:
                 net::post(self->socket_.get_executor(),
                           [self, req, context, res] { self->Respond(*req, context, std::move(*res)); });
             };
-            self->core_.api.HandleAsync(*req, context, std::move(respond), [&core = self->core_](auto job) {
-                if (!core.readPool.TrySubmit(job)) job();
-            });
+            self->core_.api.HandleAsync(*req, context, std::move(respond), self->core_.ReadRunner());
         });
         if (!queued) {
             auto res =
