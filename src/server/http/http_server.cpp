@@ -34,6 +34,8 @@ constexpr std::size_t kFirstReadBytes = 4096;
 // closing does not reset the connection before the client has read the answer.
 constexpr std::size_t kLingerBytes = 1 << 20;
 constexpr auto kLingerTime = std::chrono::seconds(2);
+// Connections taken from the listen queue at once, before the loop that accepts serves others.
+constexpr std::size_t kAcceptBurst = 256;
 
 class Session;
 
@@ -80,6 +82,7 @@ struct HttpServer::Core {
     }
 
     void Accept();
+    void Adopt(tcp::socket socket, std::size_t loop);
     void BeginStop();
     void FinishWhenQuiet();
 
@@ -447,20 +450,33 @@ void HttpServer::Core::Accept() {
             });
             return;
         }
-        beast::error_code peerError;
-        const auto peer = socket.remote_endpoint(peerError);
-        const auto address = peerError ? std::string("unknown") : peer.address().to_string();
-        if (Admit(address)) {
-            socket.set_option(tcp::no_delay(true), peerError);
-            auto session = std::make_shared<Session>(std::move(socket), *this, ReadsOf(loop), address);
-            {
-                std::lock_guard lock(mutex);
-                sessions[session.get()] = session;
-            }
-            session->Start();
-        }  // else the socket closes here: the server is full
+        Adopt(std::move(socket), loop);
+        // Every connection already waiting is taken now: one accept per turn of this loop, which
+        // serves connections of its own too, would leave a crowd arriving at once waiting seconds.
+        for (std::size_t taken = 0; taken < kAcceptBurst; ++taken) {
+            const auto next = NextLoop();
+            tcp::socket more(loops[next]->io);
+            acceptor.accept(more, ec);
+            if (ec) break;  // none waiting (would block), or the error shows at the next accept
+            Adopt(std::move(more), next);
+        }
         Accept();
     });
+}
+
+void HttpServer::Core::Adopt(tcp::socket socket, std::size_t loop) {
+    beast::error_code peerError;
+    const auto peer = socket.remote_endpoint(peerError);
+    const auto address = peerError ? std::string("unknown") : peer.address().to_string();
+    if (!Admit(address)) return;  // the socket closes here: the server is full
+    socket.set_option(tcp::no_delay(true), peerError);
+    auto session = std::make_shared<Session>(std::move(socket), *this, ReadsOf(loop), address);
+    {
+        std::lock_guard lock(mutex);
+        sessions[session.get()] = session;
+    }
+    // Started on its own loop, which does all its work from then on.
+    net::post(loops[loop]->io, [session] { session->Start(); });
 }
 
 void HttpServer::Core::BeginStop() {
@@ -512,6 +528,7 @@ int HttpServer::Listen(const std::string& host, int port) {
     acceptor.set_option(net::socket_base::reuse_address(true));
     acceptor.bind(endpoint);
     acceptor.listen(core_->settings.listenBacklog);
+    acceptor.non_blocking(true);  // the accepts after the first of a burst must never block
     core_->Accept();
     return acceptor.local_endpoint().port();
 }
