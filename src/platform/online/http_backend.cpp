@@ -40,8 +40,10 @@ std::string RequestBody(const json& request) {
 
 }  // namespace
 
-HttpBackend::HttpBackend(const std::string& baseUrl, std::string operatorKey)
-    : client_(std::make_unique<httplib::Client>(baseUrl)), operatorKey_(std::move(operatorKey)) {
+HttpBackend::HttpBackend(const std::string& baseUrl, std::string operatorKey, Pause pause)
+    : client_(std::make_unique<httplib::Client>(baseUrl)),
+      operatorKey_(std::move(operatorKey)),
+      pause_(pause ? std::move(pause) : [this](std::chrono::milliseconds d) { return systemPause_.Wait(d); }) {
     client_->set_connection_timeout(5, 0);
     client_->set_read_timeout(15, 0);
     client_->set_write_timeout(15, 0);
@@ -52,10 +54,13 @@ HttpBackend::HttpBackend(const std::string& baseUrl, std::string operatorKey)
 Result<std::string> HttpBackend::Call(const std::string& method, const std::string& path,
                                       const std::string& body, const httplib::Headers& headers) {
     if (interrupted_) return MakeError(ErrorCode::Unavailable, "the game is quitting");
-    httplib::Result reply = method == "GET" ? client_->Get(path.c_str(), headers)
-                            : method == "PUT"
-                                ? client_->Put(path.c_str(), headers, body, "application/json")
-                                : client_->Post(path.c_str(), headers, body, "application/json");
+    httplib::Result reply = SendWhileBusy(
+        [&] {
+            return method == "GET"   ? client_->Get(path.c_str(), headers)
+                   : method == "PUT" ? client_->Put(path.c_str(), headers, body, "application/json")
+                                     : client_->Post(path.c_str(), headers, body, "application/json");
+        },
+        [this](std::chrono::milliseconds d) { return !interrupted_ && pause_(d) && !interrupted_; });
     if (!reply) {
         return MakeError(ErrorCode::Unavailable,
                          "the server cannot be reached (" + httplib::to_string(reply.error()) + ")");
@@ -66,6 +71,7 @@ Result<std::string> HttpBackend::Call(const std::string& method, const std::stri
 
 void HttpBackend::Interrupt() {
     interrupted_ = true;
+    systemPause_.Interrupt();
     client_->stop();
 }
 

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "busy_retry.h"
 #include "reply_decoder.h"
 #include "room_decoder.h"
 
@@ -19,7 +20,7 @@ using service::MakeError;
 
 // One connection to the server and the thread that uses it.
 struct RoomClient::Channel {
-    Channel(const std::string& baseUrl, int readSeconds) : http(baseUrl) {
+    Channel(const std::string& baseUrl, int readSeconds, Pause injected) : http(baseUrl), pause(std::move(injected)) {
         http.set_connection_timeout(5, 0);
         http.set_read_timeout(readSeconds, 0);
         http.set_write_timeout(15, 0);
@@ -31,8 +32,12 @@ struct RoomClient::Channel {
                              const std::string& idToken) {
         if (stopping) return MakeError(ErrorCode::Unavailable, "the game is quitting");
         const httplib::Headers headers{{"Authorization", "Bearer " + idToken}};
-        httplib::Result reply = method == "GET" ? http.Get(path.c_str(), headers)
-                                                : http.Post(path.c_str(), headers, body, "application/json");
+        httplib::Result reply = SendWhileBusy(
+            [&] {
+                return method == "GET" ? http.Get(path.c_str(), headers)
+                                       : http.Post(path.c_str(), headers, body, "application/json");
+            },
+            [this](std::chrono::milliseconds d) { return !stopping && (pause ? pause(d) : Wait(d)) && !stopping; });
         if (!reply)
             return MakeError(ErrorCode::Unavailable,
                              "the server cannot be reached (" + httplib::to_string(reply.error()) + ")");
@@ -40,10 +45,10 @@ struct RoomClient::Channel {
         return DecodeFailure(reply->status, reply->body);
     }
 
-    // A pause that a quitting game cuts short.
-    void Pause(int seconds) {
+    // A pause that a quitting game cuts short: false when it was.
+    bool Wait(std::chrono::milliseconds d) {
         std::unique_lock lock(mutex);
-        woken.wait_for(lock, std::chrono::seconds(seconds), [this] { return stopping.load(); });
+        return !woken.wait_for(lock, d, [this] { return stopping.load(); });
     }
 
     // Ends the request under way; the connection opens again for the next.
@@ -59,6 +64,7 @@ struct RoomClient::Channel {
     }
 
     httplib::Client http;
+    Pause pause;  // empty: Wait
     std::atomic<bool> stopping{false};
     std::mutex mutex;
     std::condition_variable woken;
@@ -106,11 +112,11 @@ std::string NormalisedRoomCode(const std::string& typed) {
     return code;
 }
 
-RoomClient::RoomClient(const std::string& baseUrl, OnlineClient& accounts, Dispatcher dispatch)
+RoomClient::RoomClient(const std::string& baseUrl, OnlineClient& accounts, Dispatcher dispatch, Pause pause)
     : accounts_(accounts),
       dispatch_(std::move(dispatch)),
-      calls_(std::make_unique<Channel>(baseUrl, kCallSeconds)),
-      events_(std::make_unique<Channel>(baseUrl, kEventWaitSeconds)) {}
+      calls_(std::make_unique<Channel>(baseUrl, kCallSeconds, pause)),
+      events_(std::make_unique<Channel>(baseUrl, kEventWaitSeconds, pause)) {}
 
 RoomClient::~RoomClient() {
     *alive_ = false;
@@ -204,7 +210,7 @@ PendingPtr<EventBatch> RoomClient::Events(const std::string& code, std::int64_t 
     const std::string path = RoomPath(clean) + "/events?after=" + std::to_string(after);
     return Authorised<EventBatch>(*events_, [path, delaySeconds](Channel& c, const std::string& token)
                                       -> Result<EventBatch> {
-        if (delaySeconds > 0) c.Pause(delaySeconds);
+        if (delaySeconds > 0) c.Wait(std::chrono::seconds(delaySeconds));
         auto reply = c.Call("GET", path, "", token);
         if (!reply) return reply.error();
         return DecodeEvents(reply.value());
