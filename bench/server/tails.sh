@@ -105,7 +105,7 @@ for label in sqlite postgres; do
   [ "$label" = postgres ] && storage=$LUDO_TEST_PG_URL
   start_server "$label" "$storage" --io-threads "$io_threads" --max-connections-per-address 100000
   read -r user token < <(curl -sf -X POST "$url/v1/accounts/signup" -H 'Content-Type: application/json' \
-    -d "{\"email\":\"tails-$label@example.com\",\"password\":\"bench-password-1\"}" |
+    -d "{\"email\":\"tails-$label-$RANDOM$RANDOM@example.com\",\"password\":\"bench-password-1\"}" |
     python3 -c 'import json,sys; d=json.load(sys.stdin); print(d["user"]["id"], d["idToken"])')
   curl -sf -X PUT -H "Authorization: Bearer $token" "$url/v1/data/Users/$user" -d '{"name":"Bench","coin":"10000"}' >/dev/null
   curl -sf -o "$work/www/record.json" -H "Authorization: Bearer $token" "$url/v1/data/Users/$user"
