@@ -4,8 +4,10 @@
 #   scripts/bench.sh detail   the benchmarks' own full output
 #   scripts/bench.sh server   ludo-server under wrk on loopback, SQLite and PostgreSQL, each speed as a
 #                             ratio to its anchor (one hash, raw SQLite, pgbench, nginx), then the exhaustion soak
-#   scripts/bench.sh rooms    online rooms: 1,000 rooms of 4 seats on one ludo-server, moves per second and
-#                             the p99 time from an intent to every seat's event (bench/server/rooms.sh)
+#   scripts/bench.sh rooms    online rooms: 5,000 rooms of 4 seats at one intent every 2 s per room, the p99
+#                             time from an intent to every seat's event (bench/server/rooms.sh)
+#   scripts/bench.sh tails    the p99 of a small GET at 1,000 and 10,000 connections beside nginx's, alternated
+#                             in one run (bench/server/tails.sh)
 #   scripts/bench.sh all      all of them
 # IDLE_SECONDS (default 20) is how long each idle window runs.
 set -euo pipefail
@@ -56,4 +58,7 @@ if [ "$what" = server ] || [ "$what" = all ]; then
 fi
 if [ "$what" = rooms ] || [ "$what" = all ]; then
   "$top/bench/server/rooms.sh"
+fi
+if [ "$what" = tails ] || [ "$what" = all ]; then
+  "$top/bench/server/tails.sh"
 fi

@@ -6,9 +6,9 @@
 # move is one commit), and the busy refusals (503), which the load asks again as the game does.
 #   bench/server/rooms.sh [rooms, default 5000] [seconds per run, default 20] [interval ms, default 2000]
 # Each connection is a descriptor at both ends. The load runs in processes of at most 1,250 rooms;
-# a ludo-server takes at most what `ulimit -Hn` allows, so when one cannot hold every seat:
-# SQLite (one server to a database) runs as many rooms as fit, and PostgreSQL shares the seats
-# between two servers on one database, as behind a load balancer. The servers get SERVER_CPUS,
+# a ludo-server takes at most what `ulimit -Hn` allows, so when one cannot hold every seat, both
+# storages run as many rooms as one server holds, and PostgreSQL then all of them with the seats
+# dealt out over two servers on one database, as behind a load balancer. The servers get SERVER_CPUS,
 # the load LOAD_CPUS (taskset).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -68,33 +68,25 @@ echo "open files per process on this machine: $limit (ulimit -Hn): one ludo-serv
 # The load's own clock runs out the turns: the turn timer stays out of the way.
 flags=(--turn-seconds 3600 --room-creations-per-hour 1000000 --max-connections-per-address 1000000
        --max-connections 1000000 --io-threads "$io_threads")
-for label in sqlite postgres; do
-  storage="sqlite:$work/rooms.db"
+# One run: LABEL, the number of servers on its storage, the rooms.
+run_case() {
+  local label=$1 servers=$2 run_rooms=$3
+  local storage="sqlite:$work/rooms.db"
   [ "$label" = postgres ] && storage=$LUDO_TEST_PG_URL
-  run_rooms=$rooms
-  ports=""
   start_server "$label" "$storage" "${flags[@]}"
-  ports=$port
-  if [ "$rooms" -gt "$fits" ]; then
-    if [ "$label" = sqlite ]; then
-      run_rooms=$fits
-      echo "== $label: $rooms rooms need more open files than one server may hold; $run_rooms rooms"
-    else
-      first_port=$port
-      first_pid=$server_pid
-      start_server "$label-2" "$storage" "${flags[@]}"
-      extra_pid=$server_pid
-      server_pid=$first_pid
-      ports="$first_port,$port"
-      echo "== $label: $rooms rooms, their seats dealt out over two servers on one database"
-    fi
-  else
-    echo "== $label: $rooms rooms"
+  local ports=$port
+  if [ "$servers" = 2 ]; then
+    local first_port=$port first_pid=$server_pid
+    start_server "$label-2" "$storage" "${flags[@]}"
+    extra_pid=$server_pid
+    server_pid=$first_pid
+    ports="$first_port,$port"
   fi
-  sync="$work/sync-$label"
+  echo "== $label: $run_rooms rooms of 4 seats on $servers server(s), one intent every $interval ms per room"
+  local sync="$work/sync-$label-$servers"
   mkdir -p "$sync"
-  processes=$(( (run_rooms + per_process - 1) / per_process ))
-  pids=()
+  local processes=$(( (run_rooms + per_process - 1) / per_process ))
+  local pids=() i share
   for i in $(seq 0 $((processes - 1))); do
     share=$(( run_rooms / processes + (i < run_rooms % processes ? 1 : 0) ))
     taskset -c "$load_cpus" "$load_exe" 127.0.0.1 "$ports" "$share" "$duration" "$interval" "$sync" "$i" >"$sync/$i.out" 2>&1 &
@@ -110,12 +102,21 @@ for label in sqlite postgres; do
   stop_server
   stop_extra
   sum() { awk -v k="$1" '{ for (i = 1; i <= NF; ++i) { split($i, f, "="); if (f[1] == k) s += f[2] } } END { print s + 0 }' "$sync"/*.out; }
+  local moves fanout_p50 fanout_p99 bare_p99 intents
   moves=$(sum moves_per_second)
   fanout_p50=$(percentile 0.50 "$sync"/*.fanout)
   fanout_p99=$(percentile 0.99 "$sync"/*.fanout)
   bare_p99=$(percentile 0.99 "$sync"/*.bare)
   intents=$(cat "$sync"/*.fanout | wc -l)
-  echo "  $processes load processes; moves $moves/s: $(ratio "$moves" "$raw_sqlite") of raw SQLite's commit rate"
+  echo "  $processes load processes, ${duration}s measured after a 5 s warm-up; moves $moves/s: $(ratio "$moves" "$raw_sqlite") of raw SQLite's commit rate"
   echo "  intents answered at every seat: $intents, refused $(sum refused), busy (503) answers $(sum busy), connection failures $(sum failures)"
+  echo "  an intent's own answer: p50 $(percentile 0.50 "$sync"/*.intent) ms, p99 $(percentile 0.99 "$sync"/*.intent) ms"
   echo "  intent to every seat: p50 $fanout_p50 ms, p99 $fanout_p99 ms (goal <= 500 ms): $(ratio "$fanout_p99" "$bare_p99") x a bare round trip's p99 ($bare_p99 ms)"
-done
+}
+
+one=$(( rooms < fits ? rooms : fits ))
+[ "$one" -lt "$rooms" ] && echo "$rooms rooms need more open files than one server may hold: $one on one server"
+run_case sqlite 1 "$one"
+run_case postgres 1 "$one"
+# PostgreSQL serves any number of servers on one database: all the rooms, over two.
+[ "$one" -lt "$rooms" ] && run_case postgres 2 "$rooms"

@@ -7,6 +7,7 @@
 //   bench_rooms_load HOST PORTS ROOMS SECONDS [INTERVAL_MS [SYNC_DIR INDEX]]
 // PORTS is one port, or several servers' on one database, comma-separated: a room's seats are
 // dealt out over them, as a load balancer would.
+// The first 5 s are a warm-up, not counted; SECONDS are measured after them.
 // With SYNC_DIR, several of these share one run: each writes SYNC_DIR/INDEX.ready once its rooms
 // are set up, starts its window when SYNC_DIR/go appears, and writes its samples (one
 // millisecond figure a line) to SYNC_DIR/INDEX.fanout and SYNC_DIR/INDEX.bare.
@@ -54,6 +55,15 @@ constexpr const char* kColours[kSeats] = {"RED", "GREEN", "YELLOW", "BLUE"};
 
 std::atomic<bool> stopping{false};
 std::atomic<long> accepted{0}, refused{0}, failures{0}, busyPolls{0}, busyIntents{0};
+
+// Every seat's first poll, the first intents of every room: what happens before this is a warm-up,
+// not counted.
+constexpr auto kWarmUp = std::chrono::seconds(5);
+Time measuredFrom = Time::max();
+
+// How long each accepted intent took to be answered, in ms.
+std::mutex answeredMutex;
+std::vector<double> intentAnswers;
 
 // As the game's clients wait after a busy answer, but never giving up: a bench keeps asking.
 ludo::online::RetryBackoff Backoff() {
@@ -212,14 +222,18 @@ private:
         Mark(room_.sent, static_cast<std::size_t>(actedAt_), now);
         room_.nextIntentAt = now + interval_;
         connection_->Send(http::verb::post, "/v1/rooms/" + room_.code + "/intents", token_, intent.dump(),
-                          [this](int status, std::string, std::string retryAfter) {
+                          [this, now](int status, std::string, std::string retryAfter) {
                               if (stopping) return;
+                              if (status == 200 && now >= measuredFrom) {
+                                  std::lock_guard lock(answeredMutex);
+                                  intentAnswers.push_back(std::chrono::duration<double, std::milli>(Clock::now() - now).count());
+                              }
                               if (status == 503) {
                                   ++busyIntents;
                                   return After(retryAfter, [this] { Act(); });
                               }
                               backoff_.Reset();
-                              ++(status == 200 ? accepted : refused);
+                              if (now >= measuredFrom) ++(status == 200 ? accepted : refused);
                               Poll();
                           });
     }
@@ -330,6 +344,7 @@ int main(int argc, char** argv) {
     // Paced rooms spread their first intents over one interval, so the load is even from the start.
     std::mt19937_64 spread(std::hash<std::string>{}(index));
     const auto firstAt = Clock::now();
+    measuredFrom = firstAt + kWarmUp;
     for (auto& room : all) {
         room.nextIntentAt =
             firstAt + std::chrono::milliseconds(interval.count() > 0 ? spread() % static_cast<std::uint64_t>(interval.count()) : 0);
@@ -342,15 +357,15 @@ int main(int argc, char** argv) {
         httplib::Client c(host, port);
         while (!stopping && index == "0") {
             const auto t0 = Clock::now();
-            if (c.Get("/health")) bare.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            if (c.Get("/health") && t0 >= measuredFrom) bare.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         }
     });
     std::vector<std::thread> threads;
     for (auto& io : ios) threads.emplace_back([io = io.get()] { io->run(); });
-    const auto started = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));  // the measured window, not a wait for a result
+    // The warm-up and the measured window, not a wait for a result.
+    std::this_thread::sleep_until(measuredFrom + std::chrono::seconds(seconds));
     stopping = true;
-    const double window = std::chrono::duration<double>(Clock::now() - started).count();
+    const double window = std::chrono::duration<double>(Clock::now() - measuredFrom).count();
     const long moves = accepted.load();
     for (auto& io : ios) io->stop();
     for (auto& t : threads) t.join();
@@ -359,7 +374,7 @@ int main(int argc, char** argv) {
     std::vector<double> fanout;
     for (const auto& room : all) {
         for (std::size_t n = 0; n < room.sent.size(); ++n) {
-            if (!room.sent[n]) continue;
+            if (!room.sent[n] || *room.sent[n] < measuredFrom) continue;
             std::optional<Time> last;
             for (const auto& seat : room.got) {
                 if (seat.size() <= n || !seat[n]) {
@@ -376,6 +391,8 @@ int main(int argc, char** argv) {
         for (const auto ms : fanout) out << ms << "\n";
         std::ofstream bareOut(sync / (index + ".bare"));
         for (const auto ms : bare) bareOut << ms << "\n";
+        std::ofstream intentOut(sync / (index + ".intent"));
+        for (const auto ms : intentAnswers) intentOut << ms << "\n";
     }
     std::printf("rooms %d, seats %d, window %.1f s\n", rooms, rooms * kSeats, window);
     std::printf("moves accepted %ld (%.0f/s), refused %ld, connection failures %ld; busy (503) answers to %ld polls, %ld intents\n",
@@ -383,6 +400,8 @@ int main(int argc, char** argv) {
                 busyIntents.load());
     std::printf("intent to every seat's event: p50 %.2f ms, p99 %.2f ms over %zu intents\n", Percentile(fanout, 0.5),
                 Percentile(fanout, 0.99), fanout.size());
+    std::printf("an intent's own answer: p50 %.2f ms, p99 %.2f ms\n", Percentile(intentAnswers, 0.5),
+                Percentile(intentAnswers, 0.99));
     std::printf("bare round trip (GET /health) under the same load: p50 %.2f ms, p99 %.2f ms\n", Percentile(bare, 0.5),
                 Percentile(bare, 0.99));
     std::printf("moves_per_second=%.0f fanout_p99_ms=%.3f bare_p99_ms=%.3f refused=%ld busy=%ld failures=%ld\n",
