@@ -2,7 +2,9 @@
 # The tail of a small GET under many connections: ludo-server (SQLite, then PostgreSQL) beside
 # nginx serving the same bytes as a static file, alternated run by run in one go, so both see
 # the same machine. For each connection count, the median p99 of each and their ratio (goal: at
-# most 5 x nginx's). The servers get SERVER_CPUS, wrk gets WRK_CPUS (taskset).
+# most 5 x nginx's). The servers get SERVER_CPUS, wrk gets WRK_CPUS (taskset). With
+# BEFORE_SERVER_EXE (another build of ludo-server, an older one say), that one runs in turn too,
+# on the same database.
 #   bench/server/tails.sh [seconds per run, default 20] [rounds, default 3] [connection counts, default "1000 10000"]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -42,8 +44,10 @@ mkdir -p "$work/www"
 nginx_pid=""
 # shellcheck source=server_process.sh
 source "$here/server_process.sh"
+before_pid=""
 cleanup_tails() {
   stop_server
+  if [ -n "$before_pid" ]; then kill -TERM "$before_pid" 2>/dev/null || true; wait "$before_pid" 2>/dev/null || true; fi
   if [ -n "$nginx_pid" ]; then kill -TERM "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
@@ -103,6 +107,14 @@ echo "== tails: a small GET, ludo-server beside nginx ($io_threads socket thread
 for label in sqlite postgres; do
   storage="sqlite:$work/tails.db"
   [ "$label" = postgres ] && storage=$LUDO_TEST_PG_URL
+  before_pid=""
+  if [ -n "${BEFORE_SERVER_EXE:-}" ]; then
+    server_exe_now=$server_exe
+    server_exe=$BEFORE_SERVER_EXE
+    start_server "$label-before" "$storage" --io-threads "$io_threads" --max-connections-per-address 100000
+    before_pid=$server_pid before_url=$url
+    server_exe=$server_exe_now
+  fi
   start_server "$label" "$storage" --io-threads "$io_threads" --max-connections-per-address 100000
   read -r user token < <(curl -sf -X POST "$url/v1/accounts/signup" -H 'Content-Type: application/json' \
     -d "{\"email\":\"tails-$label-$RANDOM$RANDOM@example.com\",\"password\":\"bench-password-1\"}" |
@@ -112,9 +124,11 @@ for label in sqlite postgres; do
   export BENCH_USER=$user BENCH_TOKEN=$token
   for c in "${counts[@]}"; do
     for round in $(seq "$rounds"); do
-      for who in nginx server; do
+      for who in nginx server ${before_pid:+before}; do
         if [ "$who" = nginx ]; then
           read -r rps p99 max errors < <(wrk_run "$c" "http://127.0.0.1:$nginx_port/record.json")
+        elif [ "$who" = before ]; then
+          read -r rps p99 max errors < <(wrk_run "$c" -s "$here/get.lua" "$before_url")
         else
           read -r rps p99 max errors < <(wrk_run "$c" -s "$here/get.lua" "$url")
         fi
@@ -125,6 +139,7 @@ for label in sqlite postgres; do
     done
   done
   stop_server
+  if [ -n "$before_pid" ]; then kill -TERM "$before_pid" 2>/dev/null || true; wait "$before_pid" 2>/dev/null || true; fi
 done
 
 echo
@@ -135,5 +150,9 @@ for label in sqlite postgres; do
     n=$(median ${p99s[$label-$c-nginx]})
     awk -v l="$label" -v c="$c" -v s="$s" -v n="$n" \
       'BEGIN { printf "%-8s %6d connections: ludo-server p99 %9.2f ms, nginx %9.2f ms, ratio %6.2f\n", l, c, s, n, s / n }'
+    if [ -n "${BEFORE_SERVER_EXE:-}" ]; then
+      b=$(median ${p99s[$label-$c-before]})
+      awk -v b="$b" -v n="$n" 'BEGIN { printf "                     the server before: p99 %9.2f ms, ratio %6.2f\n", b, b / n }'
+    fi
   done
 done

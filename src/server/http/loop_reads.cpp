@@ -130,7 +130,8 @@ void RunLoop(net::io_context& io, const LoopReads* reads, service::Storage& stor
         // What is ready runs as one burst, its reads on one snapshot; none is held while the
         // loop sleeps, since sharing only starts at the burst's first read.
         storage.BeginSharedReads();
-        const auto ran = polling ? io.poll() : io.run_one();
+        auto ran = polling ? io.poll() : io.run_one();
+        if (ran > 0 && !polling) ran += io.poll();  // what became ready meanwhile
         storage.EndSharedReads();
         if (ran > 0) progress = Clock::now();
         else if (!polling) return;
