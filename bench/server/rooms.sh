@@ -23,7 +23,7 @@ io_threads=$(taskset -c "$server_cpus" nproc)
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUDO_TESTS=OFF >/dev/null
 cmake --build "$build" --target ludo-server bench_rooms_load bench_server_anchors >/dev/null
-server_exe="$build/src/server/ludo-server"
+server_exe=${SERVER_EXE:-$build/src/server/ludo-server}  # another build, an older one say, to set beside
 load_exe="$build/bench/server/bench_rooms_load"
 anchors_exe="$build/bench/server/bench_server_anchors"
 

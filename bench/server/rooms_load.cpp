@@ -301,7 +301,10 @@ int main(int argc, char** argv) {
         c.set_read_timeout(60, 0);
         const json body{{"email", "rooms" + std::to_string(i) + "-" + run + "@bench.test"}, {"password", "bench-password-1"},
                         {"displayName", "Seat " + std::to_string(i)}};
-        tokens.push_back(Must(c.Post("/v1/accounts/signup", {{"X-Forwarded-For", "10.9.0." + std::to_string(i + 1)}},
+        // Addresses of this run and process only: sign-ups are limited per address, and a database may hold earlier runs.
+        const auto address = "10." + std::to_string(std::hash<std::string>{}(run) % 200) + "." +
+                             std::to_string(std::atoi(index.c_str()) % 250) + "." + std::to_string(i + 1);
+        tokens.push_back(Must(c.Post("/v1/accounts/signup", {{"X-Forwarded-For", address}},
                                      body.dump(), "application/json"), 200)["idToken"]);
     }
     std::vector<Room> all(static_cast<std::size_t>(rooms));
