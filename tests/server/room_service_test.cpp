@@ -8,6 +8,7 @@
 
 #include "backend_fixture.h"
 #include "fair_dice.h"
+#include "room_notice.h"
 #include "room_code.h"
 #include "rules/match_state.h"
 #include "service.h"
@@ -569,6 +570,23 @@ TEST_P(SharedDatabaseRoomTest, AWaitInMemoryHearsOfAStepThroughTheOtherServer) {
     EXPECT_EQ((**woken)["events"][0]["type"], "rolled");
     EXPECT_FALSE(other.AwaitEventsInMemory(players_[1], code, next + 1, 25, heard.Catch(), inline_, inline_))
         << "memory is behind the storage now";
+}
+
+TEST(RoomNotice, SaysTheRoomAndTheLengthItsLogGrewTo) {
+    const struct {
+        const char* text;
+        std::string code;
+        std::optional<std::int64_t> events;
+    } cases[] = {
+        {"ABC123 17", "ABC123", 17}, {"ABC123", "ABC123", std::nullopt}, {"ABC123 x", "ABC123", std::nullopt},
+        {"ABC123 17 4", "ABC123", std::nullopt}, {"", "", std::nullopt},
+    };
+    EXPECT_EQ(ParseRoomNotice(RoomNoticeText("ABC123", 17)).second, 17);
+    for (const auto& c : cases) {
+        const auto [code, events] = ParseRoomNotice(c.text);
+        EXPECT_EQ(code, c.code) << '"' << c.text << '"';
+        EXPECT_EQ(events, c.events) << '"' << c.text << '"';
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Postgres, SharedDatabaseRoomTest, ::testing::Values(testing::Backend::Postgres),

@@ -51,12 +51,15 @@ RoomPhase PhaseOf(const RoomMatch& m) {
 
 RoomService::RoomService(Storage& storage, AccountService& accounts, const Clock& clock, RoomSettings settings)
     : storage_(storage), accounts_(accounts), clock_(clock), settings_(settings) {
-    feed_ = storage_.WatchRoomEvents([this](const std::string& code) {
+    feed_ = storage_.WatchRoomEvents([this](const std::string& code, std::optional<std::int64_t> events) {
         {
-            // Before the wake: a woken wait then finds its room's memory out of date.
+            // Before the wake: a woken wait then finds its room's memory out of date, unless it
+            // holds the log as far as the notice says.
             std::lock_guard lock(cacheMutex_);
+            const auto cached = code.empty() ? cache_.end() : cache_.find(code);
+            const bool known = events && cached != cache_.end() && cached->second->match.events() >= *events;
             if (code.empty()) ++noticesOfAll_;
-            else ++notices_[code];
+            else if (!known) ++notices_[code];
         }
         waiters_.Notify(code);
         WakeTimerBy(clock_.NowMillis() + settings_.turnMillis);
