@@ -32,12 +32,14 @@ struct RoomClient::Channel {
                              const std::string& idToken) {
         if (stopping) return MakeError(ErrorCode::Unavailable, "the game is quitting");
         const httplib::Headers headers{{"Authorization", "Bearer " + idToken}};
+        const auto cancelsBefore = cancels.load();
+        const auto goOn = [this, cancelsBefore] { return !stopping && cancels == cancelsBefore; };
         httplib::Result reply = SendWhileBusy(
             [&] {
                 return method == "GET" ? http.Get(path.c_str(), headers)
                                        : http.Post(path.c_str(), headers, body, "application/json");
             },
-            [this](std::chrono::milliseconds d) { return !stopping && (pause ? pause(d) : Wait(d)) && !stopping; });
+            [&](std::chrono::milliseconds d) { return goOn() && (pause ? pause(d) : Wait(d, goOn)) && goOn(); });
         if (!reply)
             return MakeError(ErrorCode::Unavailable,
                              "the server cannot be reached (" + httplib::to_string(reply.error()) + ")");
@@ -47,12 +49,25 @@ struct RoomClient::Channel {
 
     // A pause that a quitting game cuts short: false when it was.
     bool Wait(std::chrono::milliseconds d) {
+        return Wait(d, [this] { return !stopping; });
+    }
+    // The same, cut short too once `goOn` says no.
+    template <class GoOn>
+    bool Wait(std::chrono::milliseconds d, GoOn goOn) {
         std::unique_lock lock(mutex);
-        return !woken.wait_for(lock, d, [this] { return stopping.load(); });
+        return !woken.wait_for(lock, d, [&] { return !goOn(); });
     }
 
-    // Ends the request under way; the connection opens again for the next.
-    void Cancel() { http.stop(); }
+    // Ends the request under way, or the pause before it is sent again; the connection opens
+    // again for the next.
+    void Cancel() {
+        {
+            std::lock_guard lock(mutex);
+            ++cancels;
+        }
+        woken.notify_all();
+        http.stop();
+    }
 
     void Stop() {
         {
@@ -66,6 +81,7 @@ struct RoomClient::Channel {
     httplib::Client http;
     Pause pause;  // empty: Wait
     std::atomic<bool> stopping{false};
+    std::atomic<std::uint64_t> cancels{0};
     std::mutex mutex;
     std::condition_variable woken;
     SerialWorker worker;  // last: joined first
