@@ -568,8 +568,8 @@ TEST_P(SharedDatabaseRoomTest, AWaitInMemoryHearsOfAStepThroughTheOtherServer) {
     ASSERT_TRUE(woken && *woken) << "the wait heard of the append it had no memory of";
     ASSERT_EQ((**woken)["events"].size(), 1u);
     EXPECT_EQ((**woken)["events"][0]["type"], "rolled");
-    EXPECT_FALSE(other.AwaitEventsInMemory(players_[1], code, next + 1, 25, heard.Catch(), inline_, inline_))
-        << "memory is behind the storage now";
+    EXPECT_TRUE(other.AwaitEventsInMemory(players_[1], code, next + 1, 25, heard.Catch(), inline_, inline_))
+        << "reading the storage brought memory up to date";
 }
 
 TEST(RoomNotice, SaysTheRoomAndTheLengthItsLogGrewTo) {

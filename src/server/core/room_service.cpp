@@ -340,24 +340,15 @@ Result<json> RoomService::Events(const Principal& who, std::string_view typed, s
     // Events are never changed once stored, so the cache's are right even when others are newer:
     // the client then asks again from where they end.
     if (auto cached = CachedEvents(*code, from)) return *cached;
-    std::uint64_t notices = 0;
-    {
-        std::lock_guard lock(cacheMutex_);
-        notices = NoticesOf(*code);
-    }
+    // Memory is brought up to the storage (another server appended, say), so that this wait
+    // and the next ones on the room are answered from it.
+    auto room = Load(*code);
+    if (!room) return room.error();
+    if (auto cached = CachedEvents(*code, from)) return *cached;
+    if (from >= (*room)->match.events()) return NoEventsAfter(from);
+    // Older than the events memory keeps.
     auto texts = storage_.ReadRoomEvents(*code, from, settings_.maxEventsPerAnswer);
     if (!texts) return texts.error();
-    if (texts->empty()) {
-        auto room = storage_.FindRoom(*code);
-        if (!room) return room.error();
-        if (!*room) return MakeError(ErrorCode::RoomNotFound, "no room has this code");
-        // The storage holds no more than memory: memory is current again, so the next waits on
-        // this room need not read the storage.
-        std::lock_guard lock(cacheMutex_);
-        if (auto it = cache_.find(*code); it != cache_.end() && it->second->match.events() == from &&
-                                          (*room)->events == from && it->second->record.seedHex == (*room)->seedHex)
-            MarkCurrent(*code, notices);
-    }
     json events = json::array();
     for (const auto& text : *texts) {
         auto event = json::parse(text, nullptr, false);
