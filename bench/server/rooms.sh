@@ -9,7 +9,8 @@
 # a ludo-server takes at most what `ulimit -Hn` allows, so when one cannot hold every seat, both
 # storages run as many rooms as one server holds, and PostgreSQL then all of them with the seats
 # dealt out over two servers on one database, as behind a load balancer. The servers get SERVER_CPUS,
-# the load LOAD_CPUS (taskset).
+# the load LOAD_CPUS (taskset). With BEFORE_SERVER_EXE (another build of ludo-server, an older one
+# say), each case runs on it too, right after, and the two p99s are set side by side.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 here="$top/bench/server"
@@ -23,7 +24,8 @@ io_threads=$(taskset -c "$server_cpus" nproc)
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUDO_TESTS=OFF >/dev/null
 cmake --build "$build" --target ludo-server bench_rooms_load bench_server_anchors >/dev/null
-server_exe=${SERVER_EXE:-$build/src/server/ludo-server}  # another build, an older one say, to set beside
+server_exe=$build/src/server/ludo-server
+this_server=$server_exe
 load_exe="$build/bench/server/bench_rooms_load"
 anchors_exe="$build/bench/server/bench_server_anchors"
 
@@ -70,7 +72,7 @@ flags=(--turn-seconds 3600 --room-creations-per-hour 1000000 --max-connections-p
        --max-connections 1000000 --io-threads "$io_threads")
 # One run: LABEL, the number of servers on its storage, the rooms.
 run_case() {
-  local label=$1 servers=$2 run_rooms=$3
+  local label=$1 servers=$2 run_rooms=$3 tag=${4:-}
   local storage="sqlite:$work/rooms.db"
   [ "$label" = postgres ] && storage=$LUDO_TEST_PG_URL
   start_server "$label" "$storage" "${flags[@]}"
@@ -82,8 +84,8 @@ run_case() {
     server_pid=$first_pid
     ports="$first_port,$port"
   fi
-  echo "== $label: $run_rooms rooms of 4 seats on $servers server(s), one intent every $interval ms per room"
-  local sync="$work/sync-$label-$servers"
+  echo "== $label: $run_rooms rooms of 4 seats on $servers server(s), one intent every $interval ms per room$tag"
+  local sync="$work/sync-$label-$servers-${tag:+before}"
   mkdir -p "$sync"
   local processes=$(( (run_rooms + per_process - 1) / per_process ))
   local pids=() i share
@@ -112,11 +114,23 @@ run_case() {
   echo "  intents answered at every seat: $intents, refused $(sum refused), busy (503) answers $(sum busy), connection failures $(sum failures)"
   echo "  an intent's own answer: p50 $(percentile 0.50 "$sync"/*.intent) ms, p99 $(percentile 0.99 "$sync"/*.intent) ms"
   echo "  intent to every seat: p50 $fanout_p50 ms, p99 $fanout_p99 ms (goal <= 500 ms): $(ratio "$fanout_p99" "$bare_p99") x a bare round trip's p99 ($bare_p99 ms)"
+  last_p99=$fanout_p99
+}
+
+# Each case, then the same on the older build if one is given, so both see the same minute.
+run_cases() {
+  run_case "$@"
+  [ -n "${BEFORE_SERVER_EXE:-}" ] || return 0
+  local after=$last_p99
+  server_exe=$BEFORE_SERVER_EXE
+  run_case "$@" " (the server before)"
+  server_exe=$this_server
+  echo "  p99 before / now: $(ratio "$last_p99" "$after")"
 }
 
 one=$(( rooms < fits ? rooms : fits ))
 [ "$one" -lt "$rooms" ] && echo "$rooms rooms need more open files than one server may hold: $one on one server"
-run_case sqlite 1 "$one"
-run_case postgres 1 "$one"
+run_cases sqlite 1 "$one"
+run_cases postgres 1 "$one"
 # PostgreSQL serves any number of servers on one database: all the rooms, over two.
-[ "$one" -lt "$rooms" ] && run_case postgres 2 "$rooms"
+if [ "$one" -lt "$rooms" ]; then run_cases postgres 2 "$rooms"; fi
