@@ -233,6 +233,27 @@ void HttpApi::HandleAsync(const HttpRequest& req, const RequestContext& context,
     done(Handle(req, context));
 }
 
+bool HttpApi::AwaitEventsInMemory(const HttpRequest& req, const RequestContext& context,
+                                  service::RoomService::Runner quick, service::RoomService::Runner run,
+                                  std::function<void(HttpResponse)> done) {
+    try {
+        if (req.method() != http::verb::get || !IsRoomPath(req.target())) return false;
+        auto decoded = DecodedPath(req.target());
+        if (!decoded) return false;
+        auto wait = EventsWaitOf(req.method(), *decoded, req.target(), service_.rooms().settings().maxWaitSeconds);
+        if (!wait || !*wait) return false;
+        auto who = PrincipalOf(req);
+        if (!who) return false;
+        auto shared = std::make_shared<std::function<void(HttpResponse)>>(std::move(done));
+        return service_.rooms().AwaitEventsInMemory(
+            *who, (*wait)->code, (*wait)->after, (*wait)->waitSeconds,
+            [this, context, shared](Result<json> events) { (*shared)(Answer(events, context)); }, std::move(quick),
+            std::move(run));
+    } catch (const std::exception&) {
+        return false;  // its lane answers it, and logs what went wrong
+    }
+}
+
 HttpResponse HttpApi::Handle(const HttpRequest& req, const RequestContext& context) {
     auto res = Answer(context, [&] { return Route(req, context); });
     if (res.result() == http::status::ok) {

@@ -117,16 +117,20 @@ void LoopReads::Drop() {
     Connect();
 }
 
-void RunLoop(net::io_context& io, const LoopReads* reads, std::chrono::microseconds pollFor) {
+void RunLoop(net::io_context& io, const LoopReads* reads, service::Storage& storage,
+             std::chrono::microseconds pollFor) {
     using Clock = std::chrono::steady_clock;
     auto progress = Clock::now();
     while (!io.stopped()) {
-        if (reads && reads->Expecting() && Clock::now() - progress < pollFor) {
-            if (io.poll() > 0) progress = Clock::now();
-            continue;
-        }
-        if (io.run_one() == 0) return;
-        progress = Clock::now();
+        const bool polling = reads && reads->Expecting() && Clock::now() - progress < pollFor;
+        // What is ready runs as one burst, its reads on one snapshot; none is held while the
+        // loop sleeps, since sharing only starts at the burst's first read.
+        storage.BeginSharedReads();
+        auto ran = polling ? io.poll() : io.run_one();
+        if (ran > 0 && !polling) ran += io.poll();  // what became ready meanwhile
+        storage.EndSharedReads();
+        if (ran > 0) progress = Clock::now();
+        else if (!polling) return;
     }
 }
 

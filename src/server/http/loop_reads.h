@@ -62,6 +62,8 @@ private:
 // at most `pollFor` with nothing arriving: answers come within tens of microseconds, sooner than a
 // sleeping thread is woken for them, a few later when the machine is busy; one later than that
 // means the database is slow, and a CPU is worth more than the wait. 0: it never polls.
-void RunLoop(boost::asio::io_context& io, const LoopReads* reads, std::chrono::microseconds pollFor);
+// Each run of the loop's handlers shares its reads of `storage` (Storage::BeginSharedReads).
+void RunLoop(boost::asio::io_context& io, const LoopReads* reads, service::Storage& storage,
+             std::chrono::microseconds pollFor);
 
 }  // namespace ludo::server

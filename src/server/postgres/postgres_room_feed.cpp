@@ -1,11 +1,14 @@
 #include "postgres_room_feed.h"
 
+#include "room_notice.h"
+
 #include <libpq-fe.h>
 #include <poll.h>
 
 #include <memory>
 
 namespace ludo::service {
+
 namespace {
 
 constexpr int kPollMillis = 200;  // how soon a stopping feed notices
@@ -51,14 +54,15 @@ void PostgresRoomEventFeed::Listen(Owned first) {
             }
             continue;
         }
-        if (!firstConnection || !heardFromTheStart) handler_("");
+        if (!firstConnection || !heardFromTheStart) handler_("", std::nullopt);
         firstConnection = false;
         while (!stopping_) {
             pollfd fd{PQsocket(c.get()), POLLIN, 0};
             if (poll(&fd, 1, kPollMillis) < 0) break;
             if (PQconsumeInput(c.get()) == 0) break;
             while (PGnotify* n = PQnotifies(c.get())) {
-                handler_(n->extra);
+                const auto [code, events] = ParseRoomNotice(n->extra);
+                handler_(code, events);
                 PQfreemem(n);
             }
         }

@@ -16,6 +16,7 @@
 #include "postgres_coin_schema.h"
 #include "postgres_loop_reader.h"
 #include "postgres_room_feed.h"
+#include "room_notice.h"
 #include "postgres_rows.h"
 #include "batch_queue.h"
 #include "result_of.h"
@@ -777,7 +778,7 @@ public:
                  std::to_string(room.lastEventMillis)});
             if (r.rows() == 0) return false;
             InsertEvents(c, room.code, 0, events);
-            c.Query("SELECT pg_notify($1, $2)", {kRoomChannel, room.code});
+            c.Query("SELECT pg_notify($1, $2)", {kRoomChannel, RoomNoticeText(room.code, static_cast<std::int64_t>(events.size()))});
             tx.Commit();
             return true;
         });
@@ -808,7 +809,8 @@ public:
                  std::to_string(static_cast<std::int64_t>(a.phase))});
             if (claim.rows() == 0) return false;
             InsertEvents(c, a.code, a.expectedEvents, a.events);
-            c.Query("SELECT pg_notify($1, $2)", {kRoomChannel, a.code});
+            c.Query("SELECT pg_notify($1, $2)",
+                    {kRoomChannel, RoomNoticeText(a.code, a.expectedEvents + static_cast<std::int64_t>(a.events.size()))});
             tx.Commit();
             return true;
         });
