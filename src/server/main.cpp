@@ -86,11 +86,17 @@ int main(int argc, char** argv) {
                                              ludo::server::HardwareThreads());
     std::unique_ptr<ludo::service::Service> service;
     try {
-        service = std::make_unique<ludo::service::Service>(ludo::service::OpenStorage(config->storage), clock,
-                                                           config->service, hasher);
+        service = std::make_unique<ludo::service::Service>(
+            ludo::service::OpenStorage(config->storage, true, config->postgres), clock, config->service, hasher);
     } catch (const std::exception& ex) {
         logMessage("error", std::string("cannot start: ") + ex.what());
         return 1;
+    }
+
+    // A database out of reach (or not yet taking writes) at start is waited for, not fatal.
+    if (auto ready = service->storage().Ping(); !ready) {
+        logMessage("warning", "the storage is not ready (" + ready.error().message + "; " + ready.error().detail +
+                                  "); /health answers 503 until it is");
     }
 
     ludo::server::RoomTicker roomTicker(service->rooms());

@@ -72,6 +72,8 @@ std::string_view ErrorName(ErrorCode code) {
             return "WrongPhase";
         case ErrorCode::StaleIntent:
             return "StaleIntent";
+        case ErrorCode::OutcomeUnknown:
+            return "OutcomeUnknown";
     }
     return "Unknown";
 }

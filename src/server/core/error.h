@@ -44,6 +44,7 @@ enum class ErrorCode : int {
     AlreadyStarted = 124,
     WrongPhase = 125,
     StaleIntent = 126,
+    OutcomeUnknown = 130,
 };
 
 std::string_view ErrorName(ErrorCode code);
@@ -53,6 +54,8 @@ struct Error {
     std::string message;
     // For a refusal that lasts a known time: the seconds until trying again may succeed; 0 when unsaid.
     std::int64_t retryAfterSeconds = 0;
+    // The cause in the storage's own words, for the log only: it may name hosts or tables.
+    std::string detail = {};
 };
 
 inline Error MakeError(ErrorCode code, std::string message) { return Error{code, std::move(message)}; }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "postgres_connect.h"
 #include "postgres_rows.h"
 
 namespace ludo::service {
@@ -16,7 +17,8 @@ constexpr const char* kStatement = "loop_subtree_rows";
 
 class PostgresLoopReader final : public LoopReader {
 public:
-    explicit PostgresLoopReader(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
+    PostgresLoopReader(const std::string& url, const PostgresSettings& settings)
+        : conn_(ConnectPostgres(url, settings)) {
         if (PQstatus(conn_) != CONNECTION_OK) Fail("cannot connect to PostgreSQL: ");
         PGresult* prepared = PQprepare(conn_, kStatement, kSubtreeRowsQuery, 4, nullptr);
         const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
@@ -140,8 +142,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<LoopReader> OpenPostgresLoopReader(const std::string& url) {
-    return std::make_unique<PostgresLoopReader>(url);
+std::unique_ptr<LoopReader> OpenPostgresLoopReader(const std::string& url, const PostgresSettings& settings) {
+    return std::make_unique<PostgresLoopReader>(url, settings);
 }
 
 }  // namespace ludo::service

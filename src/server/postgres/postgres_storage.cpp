@@ -1,8 +1,12 @@
 #include "postgres_storage.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -16,6 +20,8 @@
 #include "postgres_room_feed.h"
 #include "postgres_rows.h"
 #include "batch_queue.h"
+#include "deadline.h"
+#include "postgres_connect.h"
 #include "result_of.h"
 #include "thread_connections.h"
 
@@ -288,6 +294,8 @@ constexpr const char* kRoomChannel = "ludo_room_events";
 constexpr const char* kUniqueViolation = "23505";
 constexpr const char* kQuotaExceeded = "LQ001";
 constexpr const char* kDeadlockDetected = "40P01";
+constexpr const char* kSerializationFailure = "40001";
+constexpr const char* kStatementTimeout = "57014";
 
 struct StorageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -295,6 +303,16 @@ struct StorageError : std::runtime_error {
 // PostgreSQL broke a deadlock by aborting this transaction, which so left no trace: it can run again.
 struct DeadlockVictim : StorageError {
     using StorageError::StorageError;
+};
+// statement_timeout stopped the statement: its transaction is rolled back.
+struct StatementTimedOut : StorageError {
+    using StorageError::StorageError;
+};
+// The connection is of no more use: lost, ended by the server, silent past its bound, or on a node
+// that takes no writes. `maybeApplied` when what was sent may have been committed all the same.
+struct ConnectionLost : StorageError {
+    ConnectionLost(const std::string& what, bool applied) : StorageError(what), maybeApplied(applied) {}
+    bool maybeApplied;
 };
 
 class PgResult {
@@ -304,6 +322,10 @@ public:
     PgResult(PgResult&& o) noexcept : r_(std::exchange(o.r_, nullptr)) {}
     PgResult(const PgResult&) = delete;
     PgResult& operator=(const PgResult&) = delete;
+    PgResult& operator=(PgResult&& o) noexcept {
+        std::swap(r_, o.r_);
+        return *this;
+    }
 
     const PGresult* get() const { return r_; }
     int rows() const { return PQntuples(r_); }
@@ -316,12 +338,12 @@ public:
         return Integer(row, col);
     }
     std::string SqlState() const {
-        const char* state = PQresultErrorField(r_, PG_DIAG_SQLSTATE);
+        const char* state = r_ ? PQresultErrorField(r_, PG_DIAG_SQLSTATE) : nullptr;
         return state ? state : "";
     }
     bool ok() const {
         const auto status = PQresultStatus(r_);
-        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        return r_ && (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK);
     }
 
 private:
@@ -330,20 +352,37 @@ private:
 
 class Connection {
 public:
-    explicit Connection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
+    Connection(const std::string& url, const PostgresSettings& settings)
+        : conn_(ConnectPostgres(url, settings)), settings_(settings), lastUsed_(Clock::now()) {
         if (PQstatus(conn_) != CONNECTION_OK) {
-            std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
+            std::string message = PQerrorMessage(conn_);
             PQfinish(conn_);
-            throw StorageError("cannot connect to PostgreSQL: " + message);
+            throw ConnectionLost("cannot connect to PostgreSQL: " + message, false);
         }
     }
     ~Connection() { PQfinish(conn_); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    bool broken() const { return PQstatus(conn_) != CONNECTION_OK; }
+    bool broken() const { return useless_ || PQstatus(conn_) != CONNECTION_OK; }
 
-    // Parameters are always sent separately from the statement text, as text values.
+    // Checked before a use, cheaply: an idle connection has nothing to read unless the server
+    // ended it (a restart, a failover, an operator), and one idle long is asked a trivial query.
+    bool Usable() {
+        if (broken()) return false;
+        pollfd fd{PQsocket(conn_), POLLIN, 0};
+        if (poll(&fd, 1, 0) != 0) return false;
+        if (Clock::now() - lastUsed_ < settings_.idleCheckAfter) return true;
+        try {
+            Query("SELECT 1");
+            return true;
+        } catch (const StorageError&) {
+            return false;
+        }
+    }
+
+    // Parameters are always sent separately from the statement text, as text values. Failures
+    // of the connection's class throw whether or not `allowFailure` says so.
     PgResult Query(const char* sql, const std::vector<std::string>& params = {}, bool allowFailure = false) {
         std::vector<const char*> values;
         std::vector<int> lengths;
@@ -351,54 +390,130 @@ public:
             values.push_back(p.c_str());
             lengths.push_back(static_cast<int>(p.size()));
         }
-        PgResult result(PQexecPrepared(conn_, Prepared(sql, static_cast<int>(params.size())).c_str(),
-                                       static_cast<int>(params.size()), values.data(), lengths.data(),
-                                       nullptr, 0));
-        if (!result.ok() && !allowFailure) {
-            std::string message = std::string("postgres: ") + PQerrorMessage(conn_);
-            if (result.SqlState() == kDeadlockDetected) throw DeadlockVictim(message);
-            throw StorageError(message);
+        const std::string& name = Prepared(sql, static_cast<int>(params.size()));
+        if (PQsendQueryPrepared(conn_, name.c_str(), static_cast<int>(params.size()), values.data(), lengths.data(),
+                                nullptr, 0) != 1) {
+            Unsent();
         }
-        return result;
+        return Answered(settings_.AnswerBound(), allowFailure, MaybeApplied());
     }
 
     void Script(const char* sql) {
-        PgResult result(PQexec(conn_, sql));
-        if (!result.ok()) throw StorageError(std::string("postgres: ") + PQerrorMessage(conn_));
+        if (PQsendQuery(conn_, sql) != 1) Unsent();
+        // Many statements, each under statement_timeout: the bound is a few of theirs.
+        Answered(3 * settings_.AnswerBound(), false, false);
+    }
+
+    // Explicit transactions: a loss before COMMIT was sent leaves nothing behind.
+    void Begin() {
+        inTransaction_ = true;
+        committing_ = false;
+        try {
+            Query("BEGIN");
+        } catch (...) {
+            inTransaction_ = false;
+            throw;
+        }
+    }
+    void Commit() {
+        committing_ = true;
+        try {
+            Query("COMMIT");
+        } catch (...) {
+            inTransaction_ = false;
+            throw;
+        }
+        inTransaction_ = false;
+    }
+    void Rollback() {
+        inTransaction_ = false;
+        Query("ROLLBACK");
+    }
+
+    // The node behind it takes no writes: the next use connects again.
+    [[noreturn]] void NodeTakesNoWrites() {
+        useless_ = true;
+        throw ConnectionLost("postgres: the node takes no writes (a standby, or a primary being demoted)", false);
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    bool MaybeApplied() const { return !inTransaction_ || committing_; }
+
+    [[noreturn]] void Unsent() {
+        useless_ = true;
+        throw ConnectionLost(std::string("postgres: ") + PQerrorMessage(conn_), false);
+    }
+
+    // The statement's results, the first failure among them if any, within `bound`.
+    PgResult Answered(std::chrono::milliseconds bound, bool allowFailure, bool maybeApplied) {
+        const auto until = Clock::now() + bound;
+        PgResult result(nullptr);
+        for (;;) {
+            if (!AwaitAnswer(conn_, until)) {
+                useless_ = true;  // its answer may still come: nothing else can be sent on it
+                throw ConnectionLost("postgres: no answer within " + std::to_string(bound.count()) + " ms", maybeApplied);
+            }
+            PgResult next(PQgetResult(conn_));
+            if (!next.get()) break;
+            if (!result.get() || result.ok()) result = std::move(next);
+        }
+        lastUsed_ = Clock::now();
+        if (result.ok()) return result;
+        const std::string state = result.SqlState();
+        const std::string message =
+            std::string("postgres: ") + (result.get() ? PQresultErrorMessage(result.get()) : PQerrorMessage(conn_));
+        if (RefusedUnapplied(state)) {
+            useless_ = true;
+            throw ConnectionLost(message, false);
+        }
+        if (IsConnectionClass(state) || PQstatus(conn_) != CONNECTION_OK || !result.get()) {
+            useless_ = true;
+            throw ConnectionLost(message, maybeApplied);
+        }
+        if (state == kDeadlockDetected || state == kSerializationFailure) throw DeadlockVictim(message);
+        if (state == kStatementTimeout) throw StatementTimedOut(message);
+        if (!allowFailure) throw StorageError(message);
+        return result;
+    }
+
     // Each statement is parsed and planned once per connection, keyed by its (static) text.
     const std::string& Prepared(const char* sql, int parameters) {
         auto& name = statements_[sql];
         if (name.empty()) {
             std::string fresh = std::to_string(statements_.size());
             fresh.insert(fresh.begin(), 's');
-            PgResult result(PQprepare(conn_, fresh.c_str(), sql, parameters, nullptr));
-            if (!result.ok()) throw StorageError(std::string("postgres: ") + PQerrorMessage(conn_));
+            if (PQsendPrepare(conn_, fresh.c_str(), sql, parameters, nullptr) != 1) Unsent();
+            Answered(settings_.AnswerBound(), false, false);
             name = fresh;
         }
         return name;
     }
 
     PGconn* conn_;
+    const PostgresSettings settings_;
     std::unordered_map<const char*, std::string> statements_;
+    Clock::time_point lastUsed_;
+    bool useless_ = false;
+    bool inTransaction_ = false;
+    bool committing_ = false;
 };
 
 class Transaction {
 public:
-    explicit Transaction(Connection& c) : c_(c) { c_.Query("BEGIN"); }
+    explicit Transaction(Connection& c) : c_(c) { c_.Begin(); }
     ~Transaction() {
         if (!done_ && !c_.broken()) {
             try {
-                c_.Query("ROLLBACK");
+                c_.Rollback();
             } catch (...) {
             }
         }
     }
     void Commit() {
-        c_.Query("COMMIT");
         done_ = true;
+        c_.Commit();
     }
 
 private:
@@ -434,6 +549,7 @@ std::vector<NodeRow> SubtreeRows(Connection& c, const std::string& key) {
 struct TreeWrite {
     nlohmann::json request;
     std::int64_t quotaBytes = 0;
+    std::optional<Deadline> deadline;  // never sent once it has passed
     std::optional<Status> status;
 };
 
@@ -488,18 +604,29 @@ std::string WriterLane(const TreePath& path, const std::optional<TreeOwner>& own
 
 class PostgresStorage final : public Storage {
 public:
-    explicit PostgresStorage(std::string url)
-        : url_(url), connections_([url] { return std::make_unique<Connection>(url); }) {
-        connections_.Current().Script(kSchema);
+    PostgresStorage(std::string url, const PostgresSettings& settings)
+        : url_(url),
+          settings_(settings),
+          connections_([url, settings] { return std::make_unique<Connection>(url, settings); }) {
+        CheckPostgresUrl(url_);
+        // Unreachable now, it serves as soon as it is reachable: the schema is made on first use.
+        try {
+            EnsureSchema(connections_.Current());
+        } catch (const ConnectionLost&) {
+            connections_.DiscardCurrent();
+        }
         for (std::size_t i = 0; i < kTreeWriters; ++i) {
             treeWriters_.push_back(std::make_unique<BatchQueue<TreeWrite>>(
                 kMaxTreeGroup, [this](const std::vector<TreeWrite*>& group) { WriteGroup(group); }));
         }
     }
 
+    // Answers only when the node takes writes: a standby or a demoted primary is as good as none.
     Status Ping() override {
         return Guarded([](Connection& c) {
-            c.Query("SELECT 1");
+            if (c.Query("SELECT pg_is_in_recovery() OR current_setting('transaction_read_only')::boolean").Text(0, 0) ==
+                "t")
+                c.NodeTakesNoWrites();
             return Ok{};
         });
     }
@@ -511,6 +638,10 @@ public:
                 {a.id, a.email, a.displayName, a.passwordHash, std::to_string(a.createdAt)}, true);
             if (r.ok()) return Ok{};
             if (r.SqlState() == kUniqueViolation) {
+                // The account's id is fresh for every sign-up: found under it, it is this one's
+                // first try, whose answer was lost with its connection.
+                if (c.Query("SELECT 1 FROM accounts WHERE id = $1 AND email = $2", {a.id, a.email}).rows() > 0)
+                    return Ok{};
                 return MakeError(ErrorCode::EmailAlreadyInUse, "an account with this e-mail address exists");
             }
             throw StorageError("postgres: could not insert the account (SQLSTATE " + r.SqlState() + ")");
@@ -554,10 +685,18 @@ public:
     Status StoreSession(const NewSession& s) override {
         return Guarded([&](Connection& c) {
             const auto& t = s.token;
-            c.Query("SELECT ludo_store_session($1, $2, $3::bigint, $4::bigint, $5::bigint, $6::bigint, $7::json, $8::json)",
-                    {t.tokenHash, t.userId, std::to_string(t.expiresAt), std::to_string(s.now),
-                     std::to_string(s.graceSeconds), std::to_string(s.maxTokens), JsonArray(s.clearBuckets),
-                     JsonArray(s.releaseBuckets)});
+            auto r = c.Query(
+                "SELECT ludo_store_session($1, $2, $3::bigint, $4::bigint, $5::bigint, $6::bigint, $7::json, $8::json)",
+                {t.tokenHash, t.userId, std::to_string(t.expiresAt), std::to_string(s.now),
+                 std::to_string(s.graceSeconds), std::to_string(s.maxTokens), JsonArray(s.clearBuckets),
+                 JsonArray(s.releaseBuckets)},
+                true);
+            if (r.ok()) return Ok{};
+            // A fresh token already stored for its user: this session's first try was committed.
+            if (r.SqlState() != kUniqueViolation ||
+                c.Query("SELECT 1 FROM refresh_tokens WHERE token_hash = $1 AND user_id = $2", {t.tokenHash, t.userId})
+                        .rows() == 0)
+                throw StorageError("postgres: could not store the session (SQLSTATE " + r.SqlState() + ")");
             return Ok{};
         });
     }
@@ -571,7 +710,9 @@ public:
                  std::to_string(t.successorSeconds), std::to_string(t.maxTokens)});
             if (r.rows() == 0) return std::nullopt;
             return RefreshRecord{t.tokenHash, r.Text(0, 0), r.Integer(0, 1), r.Integer(0, 2)};
-        });
+        },
+                       // A token's second use within its grace answers as its first did.
+                       Replay::Safe);
     }
 
     Status RevokeRefreshToken(const std::string& hash) override {
@@ -597,7 +738,8 @@ public:
 
     Status ReplaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows,
                           const std::optional<TreeOwner>& owner) override {
-        TreeWrite write{TreeWriteRequest(path, rows, owner), owner ? owner->quotaBytes : 0, std::nullopt};
+        TreeWrite write{TreeWriteRequest(path, rows, owner), owner ? owner->quotaBytes : 0, CurrentDeadline(),
+                        std::nullopt};
         auto& writer = *treeWriters_[std::hash<std::string>{}(WriterLane(path, owner)) % treeWriters_.size()];
         if (!writer.Run(write)) return MakeError(ErrorCode::Unavailable, "the storage is closing");
         return *write.status;
@@ -608,7 +750,7 @@ public:
     }
 
     LoopReaderFactory LoopReaders() override {
-        return [url = url_] { return OpenPostgresLoopReader(url); };
+        return [url = url_, settings = settings_] { return OpenPostgresLoopReader(url, settings); };
     }
 
     Result<std::optional<PaidRequest>> MovePaidRequest(const TreePath& requestPath,
@@ -642,7 +784,7 @@ public:
             }
             tx.Commit();
             return paid;
-        });
+        }, Replay::Unsafe);
     }
 
     Result<std::vector<PaidRequest>> ReadPaidRequests() override {
@@ -673,7 +815,7 @@ public:
             c.Query("SELECT pg_notify($1, $2)", {kRoomChannel, room.code});
             tx.Commit();
             return true;
-        });
+        }, Replay::Unsafe);
     }
 
     Result<std::optional<RoomRecord>> FindRoom(const std::string& code) override {
@@ -704,7 +846,7 @@ public:
             c.Query("SELECT pg_notify($1, $2)", {kRoomChannel, a.code});
             tx.Commit();
             return true;
-        });
+        }, Replay::Unsafe);
     }
 
     Result<std::vector<std::string>> ReadRoomEvents(const std::string& code, std::int64_t from,
@@ -755,7 +897,7 @@ public:
     }
 
     std::unique_ptr<RoomEventFeed> WatchRoomEvents(RoomEventHandler handler) override {
-        return std::make_unique<PostgresRoomEventFeed>(url_, kRoomChannel, std::move(handler));
+        return std::make_unique<PostgresRoomEventFeed>(url_, settings_, kRoomChannel, std::move(handler));
     }
 
 private:
@@ -767,40 +909,117 @@ private:
             {code, std::to_string(first), JsonArray(events)});
     }
 
+    // Whether a statement whose outcome is unknown (the connection lost after it was sent) may
+    // simply run again: a read, or a write that leaves the same whether it ran once or twice.
+    enum class Replay { Safe, Unsafe };
+
+    Error Unavailable(const std::string& message, const std::string& detail) const {
+        return Error{ErrorCode::Unavailable, message, settings_.retryAfterSeconds, detail};
+    }
+    Error OutcomeUnknown(const std::string& detail) const {
+        return Error{ErrorCode::OutcomeUnknown,
+                     "the storage was lost after the request was sent: it may or may not have taken effect",
+                     settings_.retryAfterSeconds, detail};
+    }
+    Error NotSentInTime() const {
+        return Unavailable("the request's deadline passed before the storage was asked; nothing was changed", "");
+    }
+
+    void EnsureSchema(Connection& c) {
+        if (schemaReady_) return;
+        std::lock_guard lock(schemaMutex_);
+        if (schemaReady_) return;
+        c.Script(kSchema);
+        schemaReady_ = true;
+    }
+
+    // The calling thread's connection, opened again when the server ended it while it was idle.
+    Connection& Checked() {
+        auto& c = connections_.Current();
+        if (c.Usable()) return c;
+        connections_.DiscardCurrent();
+        return connections_.Current();
+    }
+
+    // A deadlock victim, a refusal by a read-only node and (for `Replay::Safe`) a lost
+    // connection run once more, on a fresh connection: after a failover every pooled connection
+    // fails its next use.
     template <class Fn>
-    auto Guarded(Fn&& fn) -> ResultOf<std::invoke_result_t<Fn, Connection&>> {
+    auto Guarded(Fn&& fn, Replay replay = Replay::Safe) -> ResultOf<std::invoke_result_t<Fn, Connection&>> {
         try {
-            auto& connection = connections_.Current();
             for (int attempt = 0;; ++attempt) {
+                if (DeadlinePassed()) return NotSentInTime();
+                auto& connection = Checked();
+                try {
+                    EnsureSchema(connection);
+                } catch (...) {
+                    if (connection.broken()) connections_.DiscardCurrent();
+                    throw;
+                }
                 try {
                     return fn(connection);
                 } catch (const DeadlockVictim&) {
-                    if (attempt > 0) throw;  // run again once
+                    if (attempt > 0) throw;
+                } catch (const ConnectionLost& lost) {
+                    connections_.DiscardCurrent();
+                    if (lost.maybeApplied && replay == Replay::Unsafe) return OutcomeUnknown(lost.what());
+                    if (attempt > 0) throw;
                 } catch (...) {
-                    if (connection.broken()) connections_.DiscardCurrent();  // reconnect on the next call
+                    if (connection.broken()) connections_.DiscardCurrent();
                     throw;
                 }
             }
+        } catch (const ConnectionLost& lost) {
+            return Unavailable("the storage cannot be reached; nothing was changed", lost.what());
+        } catch (const StatementTimedOut& late) {
+            return Unavailable("the storage did not answer in time; nothing was changed", late.what());
+        } catch (const DeadlockVictim& victim) {
+            return Unavailable("the storage is busy; nothing was changed", victim.what());
         } catch (const std::exception& ex) {
             return MakeError(ErrorCode::StorageFailure, ex.what());
         }
     }
 
     std::string url_;
+    PostgresSettings settings_;
+    std::atomic<bool> schemaReady_{false};
+    std::mutex schemaMutex_;
+
     // One statement and one commit for the whole group, answered only once it is committed.
-    void WriteGroup(const std::vector<TreeWrite*>& group) {
-        auto outcomes = Guarded([&](Connection& c) {
-            nlohmann::json writes = nlohmann::json::array();
-            for (const auto* write : group) writes.push_back(write->request);
-            auto words = WordsOf(c.Query("SELECT ludo_replace_subtrees($1::jsonb)", {writes.dump()}).Text(0, 0));
-            if (words.size() != group.size()) throw StorageError("postgres: the tree writes answered too few outcomes");
-            return words;
-        });
-        if (!outcomes && group.size() > 1) {
-            // The group failed as a whole (a deadlock with another server's group, a lost
-            // connection, a value that cannot be sent): each write again on its own.
-            for (auto* write : group) WriteGroup({write});
-            return;
+    // A write whose deadline passed while it waited is dropped, never sent: its client has gone.
+    void WriteGroup(const std::vector<TreeWrite*>& queued, bool replayed = false) {
+        std::vector<TreeWrite*> group;
+        const auto now = std::chrono::steady_clock::now();
+        for (auto* write : queued) {
+            if (write->deadline && *write->deadline <= now)
+                write->status = NotSentInTime();
+            else
+                group.push_back(write);
+        }
+        if (group.empty()) return;
+        auto outcomes = Guarded(
+            [&](Connection& c) {
+                nlohmann::json writes = nlohmann::json::array();
+                for (const auto* write : group) writes.push_back(write->request);
+                auto words = WordsOf(c.Query("SELECT ludo_replace_subtrees($1::jsonb)", {writes.dump()}).Text(0, 0));
+                if (words.size() != group.size())
+                    throw StorageError("postgres: the tree writes answered too few outcomes");
+                return words;
+            },
+            Replay::Unsafe);
+        if (!outcomes) {
+            const auto code = outcomes.error().code;
+            if ((code == ErrorCode::OutcomeUnknown || code == ErrorCode::Unavailable) && !replayed) {
+                // A replaced subtree is the same replaced twice: the whole group once more, on a
+                // fresh connection, but never write by write, which would order them anew.
+                return WriteGroup(group, true);
+            }
+            if (code == ErrorCode::StorageFailure && group.size() > 1) {
+                // The group failed as a whole and did nothing (a value that cannot be sent, say):
+                // each write again on its own.
+                for (auto* write : group) WriteGroup({write}, replayed);
+                return;
+            }
         }
         for (std::size_t i = 0; i < group.size(); ++i) {
             group[i]->status = outcomes ? TreeWriteStatus((*outcomes)[i], group[i]->quotaBytes)
@@ -818,8 +1037,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Storage> OpenPostgresStorage(const std::string& url) {
-    return std::make_unique<PostgresStorage>(url);
+std::unique_ptr<Storage> OpenPostgresStorage(const std::string& url, const PostgresSettings& settings) {
+    return std::make_unique<PostgresStorage>(url, settings);
 }
 
 }  // namespace ludo::service
