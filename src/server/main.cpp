@@ -93,12 +93,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // A database out of reach (or not yet taking writes) at start is waited for, not fatal.
-    if (auto ready = service->storage().Ping(); !ready) {
-        logMessage("warning", "the storage is not ready (" + ready.error().message + "; " + ready.error().detail +
-                                  "); /health answers 503 until it is");
-    }
-
     ludo::server::RoomTicker roomTicker(service->rooms());
     ludo::server::HttpServer server(*service, config->http, log);
     int port = -1;
@@ -115,6 +109,11 @@ int main(int argc, char** argv) {
                        {"host", config->host},
                        {"port", port}}
             .dump());
+    // A database out of reach (or not yet taking writes) at start is waited for, not fatal.
+    if (auto ready = service->storage().Ping(); !ready) {
+        logMessage("warning", "the storage is not ready (" + ready.error().message + "; " + ready.error().detail +
+                                  "); /health answers 503 until it is");
+    }
 
     std::thread signalWatcher([&] {
         int received = 0;

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <future>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "server_process.h"
 #include "support/skip_unless_ci.h"
+#include "crypto.h"
 #include "test_storage.h"
 
 namespace ludo::server {
@@ -63,6 +68,52 @@ TEST(RoomsAcrossServerProcesses, AWaitOnOneServerWakesOnAStepThroughTheOther) {
     EXPECT_EQ(woken["events"][0]["type"], "rolled");
     EXPECT_EQ(Call(b, "GET", "/v1/rooms/" + code, guest)["rolls"].size(), 1u);
     EXPECT_EQ(Call(b, "POST", "/v1/rooms/" + code + "/intents", guest, R"({"type": "roll", "seat": 0})", &status)["error"]["code"], 119);
+}
+
+bool AdminExec(const std::string& sql) {
+    PGconn* conn = PQconnectdb(std::getenv("LUDO_TEST_PG_URL"));
+    PGresult* r = PQexec(conn, sql.c_str());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    PQfinish(conn);
+    return ok;
+}
+
+// A server whose database is not there yet starts, says so on /health and serves once it is.
+TEST(ServerProcessStorage, StartsWithoutItsDatabaseAndServesOnceItIsThere) {
+    const auto backend = testing::Backend::Postgres;
+    if (auto why = testing::TestStorage::UnavailableReason(backend); !why.empty()) LUDO_SKIP_UNLESS_CI(why);
+    const std::string name = "ludo_later_" + service::RandomHex(6);
+    std::string url = std::getenv("LUDO_TEST_PG_URL");
+    url.replace(url.find("/ludo_test"), std::string("/ludo_test").size(), "/" + name);
+    struct Dropper {
+        std::string name;
+        ~Dropper() { AdminExec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)"); }
+    } dropper{name};
+
+    testing::ServerProcess server(LUDO_SERVER_EXE, url);
+    auto client = server.Client();
+    auto health = client.Get("/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 503);
+    EXPECT_EQ(health->get_header_value("Retry-After"), "1");
+    EXPECT_EQ(json::parse(health->body)["error"]["code"], 109);
+    auto early = client.Post("/v1/accounts/signup", json{{"email", "early@x.test"}, {"password", "password1"}}.dump(),
+                             "application/json");
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->status, 503);
+
+    ASSERT_TRUE(AdminExec("CREATE DATABASE " + name));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (;;) {
+        health = client.Get("/health");
+        if ((health && health->status == 200) || std::chrono::steady_clock::now() > giveUp) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    EXPECT_EQ(json::parse(health->body), (json{{"status", "ok"}, {"writable", true}}));
+    EXPECT_FALSE(SignUp(server, "later@x.test").empty());
 }
 
 }  // namespace
