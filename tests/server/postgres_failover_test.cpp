@@ -15,6 +15,7 @@
 #include "crypto.h"
 #include "deadline.h"
 #include "postgres_connect.h"
+#include "pg_backends.h"
 #include "storage.h"
 #include "storage_location.h"
 #include "test_storage.h"
@@ -25,61 +26,15 @@ namespace {
 using nlohmann::json;
 using testing::Backend;
 using testing::TestStorage;
+using testing::WaitUntil;
 using Clock = std::chrono::steady_clock;
+using Admin = testing::PgAdmin;
+using Frozen = testing::FrozenBackend;
 
 std::string PgUrl() {
     const char* url = std::getenv("LUDO_TEST_PG_URL");
     return url ? url : "";
 }
-
-// A connection of the test's own, beside the storage's.
-class Admin {
-public:
-    explicit Admin(const std::string& url = PgUrl()) : conn_(PQconnectdb(url.c_str())) {
-        if (PQstatus(conn_) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(conn_));
-    }
-    ~Admin() { PQfinish(conn_); }
-    Admin(const Admin&) = delete;
-    Admin& operator=(const Admin&) = delete;
-
-    // The first column of every row.
-    std::vector<std::string> Column(const std::string& sql) {
-        PGresult* r = PQexec(conn_, sql.c_str());
-        const auto status = PQresultStatus(r);
-        std::vector<std::string> values;
-        for (int i = 0; status == PGRES_TUPLES_OK && i < PQntuples(r); ++i) values.emplace_back(PQgetvalue(r, i, 0));
-        const std::string message = PQerrorMessage(conn_);
-        PQclear(r);
-        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) throw std::runtime_error(message);
-        return values;
-    }
-    void Exec(const std::string& sql) { Column(sql); }
-
-private:
-    PGconn* conn_;
-};
-
-// Waits for a condition, never for a fixed time; a minute without it fails the test.
-bool WaitUntil(const std::function<bool()>& condition) {
-    const auto giveUp = Clock::now() + std::chrono::minutes(1);
-    while (!condition()) {
-        if (Clock::now() > giveUp) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-// A backend stopped with SIGSTOP, as a frozen machine would be, and always let go again.
-class Frozen {
-public:
-    explicit Frozen(int pid) : pid_(pid) { kill(pid_, SIGSTOP); }
-    ~Frozen() { kill(pid_, SIGCONT); }
-    Frozen(const Frozen&) = delete;
-    Frozen& operator=(const Frozen&) = delete;
-
-private:
-    int pid_;
-};
 
 void Set(Storage& storage, const std::string& path, const json& value) {
     const auto segments = SplitPath(path);
@@ -109,8 +64,7 @@ protected:
 
     // The backends of the storage's connections; `condition` narrows them (pg_stat_activity's columns).
     std::vector<std::string> Backends(const std::string& condition = "true") {
-        return admin_.Column("SELECT pid FROM pg_stat_activity WHERE application_name = '" +
-                             database_->connectionName() + "' AND " + condition);
+        return admin_.Backends(database_->connectionName(), condition);
     }
 
     // The one backend of the storage's connections made so far.

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <future>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "pg_backends.h"
 #include "server_process.h"
 #include "support/skip_unless_ci.h"
 #include "crypto.h"
@@ -70,15 +68,6 @@ TEST(RoomsAcrossServerProcesses, AWaitOnOneServerWakesOnAStepThroughTheOther) {
     EXPECT_EQ(Call(b, "POST", "/v1/rooms/" + code + "/intents", guest, R"({"type": "roll", "seat": 0})", &status)["error"]["code"], 119);
 }
 
-bool AdminExec(const std::string& sql) {
-    PGconn* conn = PQconnectdb(std::getenv("LUDO_TEST_PG_URL"));
-    PGresult* r = PQexec(conn, sql.c_str());
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    PQclear(r);
-    PQfinish(conn);
-    return ok;
-}
-
 // A server whose database is not there yet starts, says so on /health and serves once it is.
 TEST(ServerProcessStorage, StartsWithoutItsDatabaseAndServesOnceItIsThere) {
     const auto backend = testing::Backend::Postgres;
@@ -86,10 +75,17 @@ TEST(ServerProcessStorage, StartsWithoutItsDatabaseAndServesOnceItIsThere) {
     const std::string name = "ludo_later_" + service::RandomHex(6);
     std::string url = std::getenv("LUDO_TEST_PG_URL");
     url.replace(url.find("/ludo_test"), std::string("/ludo_test").size(), "/" + name);
+    testing::PgAdmin admin;
     struct Dropper {
+        testing::PgAdmin& admin;
         std::string name;
-        ~Dropper() { AdminExec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)"); }
-    } dropper{name};
+        ~Dropper() {
+            try {
+                admin.Exec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+            } catch (...) {
+            }
+        }
+    } dropper{admin, name};
 
     testing::ServerProcess server(LUDO_SERVER_EXE, url);
     auto client = server.Client();
@@ -103,14 +99,11 @@ TEST(ServerProcessStorage, StartsWithoutItsDatabaseAndServesOnceItIsThere) {
     ASSERT_TRUE(early);
     EXPECT_EQ(early->status, 503);
 
-    ASSERT_TRUE(AdminExec("CREATE DATABASE " + name));
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    for (;;) {
+    admin.Exec("CREATE DATABASE " + name);
+    ASSERT_TRUE(testing::WaitUntil([&] {
         health = client.Get("/health");
-        if ((health && health->status == 200) || std::chrono::steady_clock::now() > giveUp) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(health);
+        return health && health->status == 200;
+    }));
     EXPECT_EQ(health->status, 200);
     EXPECT_EQ(json::parse(health->body), (json{{"status", "ok"}, {"writable", true}}));
     EXPECT_FALSE(SignUp(server, "later@x.test").empty());
