@@ -247,7 +247,8 @@ TEST_F(PostgresFailoverTest, StartsWithoutADatabaseAndServesOnceThereIsOne) {
     auto health = storage->Ping();
     ASSERT_FALSE(health.ok());
     EXPECT_EQ(health.error().code, ErrorCode::Unavailable);
-    EXPECT_FALSE(health.error().detail.empty());
+    EXPECT_NE(health.error().message.find("cannot be reached"), std::string::npos) << health.error().message;
+    EXPECT_NE(health.error().detail.find("cannot connect to PostgreSQL"), std::string::npos) << health.error().detail;
     const auto segments = SplitPath("A");
     auto refused = storage->ReplaceSubtree(segments, FlattenValue(PathKey(segments), json(1)));
     ASSERT_FALSE(refused.ok());
@@ -268,9 +269,11 @@ TEST_F(PostgresFailoverTest, ANodeThatTakesNoWritesIsNotHealthyAndChangesNothing
     auto health = storage->Ping();
     ASSERT_FALSE(health.ok());
     EXPECT_EQ(health.error().code, ErrorCode::Unavailable);
+    EXPECT_NE(health.error().message.find("takes no writes"), std::string::npos) << health.error().message;
     auto refused = storage->InsertAccount({"u1", "one@example.com", "One", "h", 1});
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().code, ErrorCode::Unavailable);  // refused before it did anything
+    EXPECT_NE(refused.error().message.find("takes no writes"), std::string::npos) << refused.error().message;
     EXPECT_TRUE(Open()->FindAccountById("u1").value() == std::nullopt);
 }
 

@@ -314,6 +314,10 @@ struct ConnectionLost : StorageError {
     ConnectionLost(const std::string& what, bool applied) : StorageError(what), maybeApplied(applied) {}
     bool maybeApplied;
 };
+// A standby, or a primary being demoted, refused before it did anything.
+struct NodeReadOnly : ConnectionLost {
+    explicit NodeReadOnly(const std::string& what) : ConnectionLost(what, false) {}
+};
 
 class PgResult {
 public:
@@ -433,7 +437,7 @@ public:
     // The node behind it takes no writes: the next use connects again.
     [[noreturn]] void NodeTakesNoWrites() {
         useless_ = true;
-        throw ConnectionLost("postgres: the node takes no writes (a standby, or a primary being demoted)", false);
+        throw NodeReadOnly("postgres: the node takes no writes (a standby, or a primary being demoted)");
     }
 
 private:
@@ -466,7 +470,7 @@ private:
             std::string("postgres: ") + (result.get() ? PQresultErrorMessage(result.get()) : PQerrorMessage(conn_));
         if (RefusedUnapplied(state)) {
             useless_ = true;
-            throw ConnectionLost(message, false);
+            throw NodeReadOnly(message);
         }
         if (IsConnectionClass(state) || PQstatus(conn_) != CONNECTION_OK || !result.get()) {
             useless_ = true;
@@ -969,6 +973,9 @@ private:
                     throw;
                 }
             }
+        } catch (const NodeReadOnly& refused) {
+            return Unavailable("the storage takes no writes now (a failover may be under way); nothing was changed",
+                               refused.what());
         } catch (const ConnectionLost& lost) {
             return Unavailable("the storage cannot be reached; nothing was changed", lost.what());
         } catch (const StatementTimedOut& late) {
