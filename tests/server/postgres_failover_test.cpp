@@ -3,7 +3,9 @@
 #include <libpq-fe.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -189,6 +191,31 @@ TEST_F(PostgresFailoverTest, AFrozenBackendHoldsNoRequestLong) {
         auto done = call();
         EXPECT_TRUE(done.ok()) << name << ": " << done.error().message << " " << done.error().detail;
     }
+}
+
+// The feed of room events asks a quiet connection a trivial query; one frozen does not answer,
+// so the feed listens again on a fresh one and says any room may have grown.
+TEST_F(PostgresFailoverTest, TheRoomFeedLeavesAFrozenConnection) {
+    PostgresSettings settings;
+    settings.statementTimeout = std::chrono::milliseconds(200);
+    settings.keepalivesIdle = std::chrono::seconds(1);
+    auto storage = Open(settings);
+    std::mutex mutex;
+    std::vector<std::string> heard;
+    auto feed = storage->WatchRoomEvents([&](const std::string& code) {
+        std::lock_guard lock(mutex);
+        heard.push_back(code);
+    });
+    auto heardOf = [&](const std::string& code) {
+        std::lock_guard lock(mutex);
+        return std::find(heard.begin(), heard.end(), code) != heard.end();
+    };
+    const std::string listening = "(query LIKE 'LISTEN%' OR query = 'SELECT 1')";
+    ASSERT_TRUE(WaitUntil([&] { return Backends(listening).size() == 1; }));
+    const Frozen frozen(std::stoi(Backends(listening).front()));
+    ASSERT_TRUE(WaitUntil([&] { return heardOf(""); }));
+    ASSERT_TRUE(storage->InsertRoom(Room("ROOM3"), {"{}"}).ok());
+    EXPECT_TRUE(WaitUntil([&] { return heardOf("ROOM3"); }));
 }
 
 TEST_F(PostgresFailoverTest, AQueuedWritePastItsDeadlineIsNeverSent) {

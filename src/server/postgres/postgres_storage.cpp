@@ -618,6 +618,8 @@ public:
             EnsureSchema(connections_.Current());
         } catch (const ConnectionLost&) {
             connections_.DiscardCurrent();
+        } catch (const StatementTimedOut&) {
+            // Another server holds the schema's lock, or the node is slow: tried again on first use.
         }
         for (std::size_t i = 0; i < kTreeWriters; ++i) {
             treeWriters_.push_back(std::make_unique<BatchQueue<TreeWrite>>(
