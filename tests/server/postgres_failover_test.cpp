@@ -132,6 +132,21 @@ TEST_F(PostgresFailoverTest, ConnectionCutUnderAStatementRunsWhatIsSafeAgain) {
     EXPECT_TRUE(written.ok()) << written.error().message << " " << written.error().detail;
     EXPECT_EQ(Get(*storage, "A/B"), (json{{"v", 3}}));
 
+    // A write that may run twice runs once more; lost again, it says that its outcome is unknown,
+    // never that nothing was changed.
+    ASSERT_TRUE(storage->InsertAccount({"u9", "nine@example.com", "Nine", "h", 1}).ok());
+    holder.Exec("BEGIN");
+    holder.Exec("SELECT 1 FROM accounts WHERE id = 'u9' FOR UPDATE");
+    auto renaming = std::async(std::launch::async, [&] { return storage->UpdateDisplayName("u9", "New"); });
+    for (int cut = 0; cut < 2; ++cut) {
+        ASSERT_TRUE(WaitUntil([&] { return !Backends(waiting).empty(); }));
+        cutWaiting();
+    }
+    auto renamed = renaming.get();
+    holder.Exec("ROLLBACK");
+    ASSERT_FALSE(renamed.ok());
+    EXPECT_EQ(renamed.error().code, ErrorCode::OutcomeUnknown);
+
     // A room whose code another transaction holds waits on that row, before its commit.
     holder.Exec("BEGIN");
     holder.Exec("INSERT INTO rooms(code, players, host_id, seed, created_at, events, last_event_ms, phase) "

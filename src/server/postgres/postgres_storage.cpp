@@ -651,7 +651,7 @@ public:
                 return MakeError(ErrorCode::EmailAlreadyInUse, "an account with this e-mail address exists");
             }
             throw StorageError("postgres: could not insert the account (SQLSTATE " + r.SqlState() + ")");
-        });
+        }, Replay::Idempotent);
     }
 
     Result<std::optional<AccountRecord>> FindAccountByEmail(const std::string& email) override {
@@ -674,7 +674,7 @@ public:
         return Guarded([&](Connection& c) {
             c.Query("UPDATE accounts SET display_name = $2 WHERE id = $1", {id, name});
             return Ok{};
-        });
+        }, Replay::Idempotent);
     }
 
     Status DeleteAccount(const std::string& id) override {
@@ -685,7 +685,7 @@ public:
             c.Query("DELETE FROM refresh_tokens WHERE user_id = $1", {id});
             tx.Commit();
             return Ok{};
-        });
+        }, Replay::Idempotent);
     }
 
     Status StoreSession(const NewSession& s) override {
@@ -704,7 +704,7 @@ public:
                         .rows() == 0)
                 throw StorageError("postgres: could not store the session (SQLSTATE " + r.SqlState() + ")");
             return Ok{};
-        });
+        }, Replay::Idempotent);
     }
 
     Result<std::optional<RefreshRecord>> RotateRefreshToken(const TokenRotation& t) override {
@@ -718,14 +718,14 @@ public:
             return RefreshRecord{t.tokenHash, r.Text(0, 0), r.Integer(0, 1), r.Integer(0, 2)};
         },
                        // A token's second use within its grace answers as its first did.
-                       Replay::Safe);
+                       Replay::Idempotent);
     }
 
     Status RevokeRefreshToken(const std::string& hash) override {
         return Guarded([&](Connection& c) {
             c.Query("DELETE FROM refresh_tokens WHERE token_hash = $1", {hash});
             return Ok{};
-        });
+        }, Replay::Idempotent);
     }
 
     Result<std::int64_t> ReserveAttempt(const std::vector<BucketRule>& rules, std::int64_t now) override {
@@ -739,7 +739,7 @@ public:
             }
             return c.Query("SELECT ludo_reserve_attempt($1::json, $2::bigint)", {rulesJson.dump(), std::to_string(now)})
                 .Integer(0, 0);
-        });
+        }, Replay::Idempotent);
     }
 
     Status ReplaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows,
@@ -790,7 +790,7 @@ public:
             }
             tx.Commit();
             return paid;
-        }, Replay::Unsafe);
+        }, Replay::Once);
     }
 
     Result<std::vector<PaidRequest>> ReadPaidRequests() override {
@@ -821,7 +821,7 @@ public:
             c.Query("SELECT pg_notify($1, $2)", {kRoomChannel, room.code});
             tx.Commit();
             return true;
-        }, Replay::Unsafe);
+        }, Replay::Once);
     }
 
     Result<std::optional<RoomRecord>> FindRoom(const std::string& code) override {
@@ -852,7 +852,7 @@ public:
             c.Query("SELECT pg_notify($1, $2)", {kRoomChannel, a.code});
             tx.Commit();
             return true;
-        }, Replay::Unsafe);
+        }, Replay::Once);
     }
 
     Result<std::vector<std::string>> ReadRoomEvents(const std::string& code, std::int64_t from,
@@ -899,7 +899,7 @@ public:
                     {JsonArray(codes)});
             tx.Commit();
             return static_cast<std::int64_t>(codes.size());
-        });
+        }, Replay::Idempotent);
     }
 
     std::unique_ptr<RoomEventFeed> WatchRoomEvents(RoomEventHandler handler) override {
@@ -915,9 +915,10 @@ private:
             {code, std::to_string(first), JsonArray(events)});
     }
 
-    // Whether a statement whose outcome is unknown (the connection lost after it was sent) may
-    // simply run again: a read, or a write that leaves the same whether it ran once or twice.
-    enum class Replay { Safe, Unsafe };
+    // What a call may do once more after its connection was lost with its statement sent: a
+    // read, and a write that ends the same however often it runs, run again; a write that must
+    // not run twice answers that its outcome is unknown.
+    enum class Replay { Read, Idempotent, Once };
 
     Error Unavailable(const std::string& message, const std::string& detail) const {
         return Error{ErrorCode::Unavailable, message, settings_.retryAfterSeconds, detail};
@@ -947,11 +948,20 @@ private:
         return connections_.Current();
     }
 
-    // A deadlock victim, a refusal by a read-only node and (for `Replay::Safe`) a lost
+    // A deadlock victim, a refusal by a read-only node and (but for `Replay::Once`) a lost
     // connection run once more, on a fresh connection: after a failover every pooled connection
-    // fails its next use.
+    // fails its next use. A write that may have been applied never answers "nothing was changed".
     template <class Fn>
-    auto Guarded(Fn&& fn, Replay replay = Replay::Safe) -> ResultOf<std::invoke_result_t<Fn, Connection&>> {
+    auto Guarded(Fn&& fn, Replay replay = Replay::Read) -> ResultOf<std::invoke_result_t<Fn, Connection&>> {
+        bool maybeApplied = false;
+        auto result = Attempts(fn, replay, maybeApplied);
+        if (!result && maybeApplied && result.error().code == ErrorCode::Unavailable)
+            return OutcomeUnknown(result.error().detail);
+        return result;
+    }
+
+    template <class Fn>
+    auto Attempts(Fn& fn, Replay replay, bool& maybeApplied) -> ResultOf<std::invoke_result_t<Fn, Connection&>> {
         try {
             for (int attempt = 0;; ++attempt) {
                 if (DeadlinePassed()) return NotSentInTime();
@@ -968,7 +978,8 @@ private:
                     if (attempt > 0) throw;
                 } catch (const ConnectionLost& lost) {
                     connections_.DiscardCurrent();
-                    if (lost.maybeApplied && replay == Replay::Unsafe) return OutcomeUnknown(lost.what());
+                    if (lost.maybeApplied && replay != Replay::Read) maybeApplied = true;
+                    if (lost.maybeApplied && replay == Replay::Once) return OutcomeUnknown(lost.what());
                     if (attempt > 0) throw;
                 } catch (...) {
                     if (connection.broken()) connections_.DiscardCurrent();
@@ -996,12 +1007,14 @@ private:
 
     // One statement and one commit for the whole group, answered only once it is committed.
     // A write whose deadline passed while it waited is dropped, never sent: its client has gone.
-    void WriteGroup(const std::vector<TreeWrite*>& queued, bool replayed = false) {
+    // `unknown` when an earlier try of these writes was lost after it was sent.
+    void WriteGroup(const std::vector<TreeWrite*>& queued, bool replayed = false, bool unknown = false) {
         std::vector<TreeWrite*> group;
         const auto now = std::chrono::steady_clock::now();
         for (auto* write : queued) {
             if (write->deadline && *write->deadline <= now)
-                write->status = NotSentInTime();
+                write->status = unknown ? Status(OutcomeUnknown("the deadline passed before the write ran again"))
+                                        : Status(NotSentInTime());
             else
                 group.push_back(write);
         }
@@ -1015,15 +1028,17 @@ private:
                     throw StorageError("postgres: the tree writes answered too few outcomes");
                 return words;
             },
-            Replay::Unsafe);
+            Replay::Once);
         if (!outcomes) {
             const auto code = outcomes.error().code;
             if ((code == ErrorCode::OutcomeUnknown || code == ErrorCode::Unavailable) && !replayed) {
                 // A replaced subtree is the same replaced twice: the whole group once more, on a
                 // fresh connection, but never write by write, which would order them anew.
-                return WriteGroup(group, true);
+                return WriteGroup(group, true, code == ErrorCode::OutcomeUnknown);
             }
-            if (code == ErrorCode::StorageFailure && group.size() > 1) {
+            if (unknown) {
+                if (code != ErrorCode::OutcomeUnknown) outcomes = OutcomeUnknown(outcomes.error().detail);
+            } else if (code == ErrorCode::StorageFailure && group.size() > 1) {
                 // The group failed as a whole and did nothing (a value that cannot be sent, say):
                 // each write again on its own.
                 for (auto* write : group) WriteGroup({write}, replayed);
