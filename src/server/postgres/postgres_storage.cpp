@@ -634,7 +634,7 @@ public:
                 "t")
                 c.NodeTakesNoWrites();
             return Ok{};
-        });
+        }, Replay::Read);
     }
 
     Status InsertAccount(const AccountRecord& a) override {
@@ -659,7 +659,7 @@ public:
             return AccountFrom(c.Query(
                 "SELECT id, email, display_name, password_hash, created_at FROM accounts WHERE email = $1",
                 {email}));
-        });
+        }, Replay::Read);
     }
 
     Result<std::optional<AccountRecord>> FindAccountById(const std::string& id) override {
@@ -667,7 +667,7 @@ public:
             return AccountFrom(c.Query(
                 "SELECT id, email, display_name, password_hash, created_at FROM accounts WHERE id = $1",
                 {id}));
-        });
+        }, Replay::Read);
     }
 
     Status UpdateDisplayName(const std::string& id, const std::string& name) override {
@@ -752,7 +752,7 @@ public:
     }
 
     Result<std::vector<NodeRow>> ReadSubtree(const TreePath& path) override {
-        return Guarded([&](Connection& c) { return SubtreeRows(c, PathKey(path)); });
+        return Guarded([&](Connection& c) { return SubtreeRows(c, PathKey(path)); }, Replay::Read);
     }
 
     LoopReaderFactory LoopReaders() override {
@@ -803,7 +803,7 @@ public:
                                 r.OptionalInteger(i, 4), r.Integer(i, 5)});
             }
             return paid;
-        });
+        }, Replay::Read);
     }
 
     Result<bool> InsertRoom(const RoomRecord& room, const std::vector<std::string>& events) override {
@@ -834,7 +834,7 @@ public:
             return RoomRecord{r.Text(0, 0),    r.Integer(0, 1), r.Text(0, 2),
                               r.Text(0, 3),    r.Integer(0, 4), r.Integer(0, 5),
                               r.Integer(0, 6), static_cast<RoomPhase>(r.Integer(0, 7))};
-        });
+        }, Replay::Read);
     }
 
     Result<bool> AppendRoomEvents(const RoomAppend& a) override {
@@ -864,7 +864,7 @@ public:
             std::vector<std::string> events;
             for (int i = 0; i < r.rows(); ++i) events.push_back(r.Text(i, 0));
             return events;
-        });
+        }, Replay::Read);
     }
 
     Result<std::vector<std::string>> RoomsIdleSince(std::int64_t cutoff, std::int64_t limit) override {
@@ -877,7 +877,7 @@ public:
             std::vector<std::string> codes;
             for (int i = 0; i < r.rows(); ++i) codes.push_back(r.Text(i, 0));
             return codes;
-        });
+        }, Replay::Read);
     }
 
     Result<std::optional<std::int64_t>> OldestRoomInPlayMillis() override {
@@ -885,7 +885,7 @@ public:
             auto r = c.Query("SELECT MIN(last_event_ms) FROM rooms WHERE phase = $1::bigint",
                              {std::to_string(static_cast<std::int64_t>(RoomPhase::Playing))});
             return r.OptionalInteger(0, 0);
-        });
+        }, Replay::Read);
     }
 
     Result<std::int64_t> DeleteRoomsIdleBefore(std::int64_t cutoff) override {
@@ -952,7 +952,8 @@ private:
     // connection run once more, on a fresh connection: after a failover every pooled connection
     // fails its next use. A write that may have been applied never answers "nothing was changed".
     template <class Fn>
-    auto Guarded(Fn&& fn, Replay replay = Replay::Read) -> ResultOf<std::invoke_result_t<Fn, Connection&>> {
+    // Each call names its kind; the default is the one that never runs a write twice.
+    auto Guarded(Fn&& fn, Replay replay = Replay::Once) -> ResultOf<std::invoke_result_t<Fn, Connection&>> {
         bool maybeApplied = false;
         auto result = Attempts(fn, replay, maybeApplied);
         if (!result && maybeApplied && result.error().code == ErrorCode::Unavailable)
