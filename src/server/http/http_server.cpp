@@ -309,7 +309,8 @@ private:
         auto req = std::make_shared<HttpRequest>(parser_->release());
         parser_.reset();
         deadline_ = Clock::time_point::max();  // however long the answer takes
-        RequestContext context{client_, core_.NewRequestId()};
+        RequestContext context{client_, core_.NewRequestId(),
+                               std::chrono::steady_clock::now() + core_.settings.storageDeadline};
         started_ = std::chrono::steady_clock::now();
         if (core_.files && StaticFiles::Serves(*req)) return ServeFile(req, context);
         const auto lane = HttpApi::LaneOf(*req);

@@ -17,6 +17,9 @@ namespace {
 // Meanwhile the loop's reads go to the read threads.
 constexpr auto kRetryAfter = std::chrono::seconds(1);
 
+// How often a loop with reads out looks whether one waits past its bound.
+constexpr auto kWatchEvery = std::chrono::seconds(1);
+
 // Null when the database is out of reach for now.
 std::unique_ptr<service::LoopReader> TryOpen(const service::Storage::LoopReaderFactory& open) {
     try {
@@ -35,7 +38,7 @@ struct LoopReads::Link {
 };
 
 LoopReads::LoopReads(net::io_context& io, service::Storage::LoopReaderFactory open)
-    : io_(io), open_(std::move(open)), link_(std::make_shared<Link>(this)), retry_(io) {
+    : io_(io), open_(std::move(open)), link_(std::make_shared<Link>(this)), retry_(io), watchdog_(io) {
     Install(TryOpen(open_));
 }
 
@@ -58,6 +61,7 @@ bool LoopReads::Start(const service::TreePath& path, std::size_t maxRows, servic
 void LoopReads::Stop() {
     stopping_ = true;
     retry_.cancel();
+    watchdog_.cancel();
 }
 
 void LoopReads::Connect() {
@@ -95,6 +99,19 @@ void LoopReads::Arm() {
     if (reader_->Lost()) return Drop();
     if (!awaitingRead_ && reader_->Waiting())
         Await(net::posix::descriptor_base::wait_read, awaitingRead_, [this] { reader_->Receive(); });
+    if (!watching_ && reader_->Waiting()) Watch();
+}
+
+void LoopReads::Watch() {
+    watching_ = true;
+    watchdog_.expires_after(kWatchEvery);
+    watchdog_.async_wait([this](const boost::system::error_code& ec) {
+        if (ec) return;
+        watching_ = false;
+        if (!reader_ || stopping_) return;
+        if (reader_->Overdue(std::chrono::steady_clock::now())) return Drop();
+        if (reader_->Waiting()) Watch();
+    });
 }
 
 template <class Then>

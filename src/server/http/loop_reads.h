@@ -45,6 +45,8 @@ private:
     template <class Then>
     void Await(boost::asio::posix::descriptor_base::wait_type what, bool& awaiting, Then then);
     void Drop();
+    // While reads are out, looks every second whether one is overdue, and drops the connection then.
+    void Watch();
 
     boost::asio::io_context& io_;
     service::Storage::LoopReaderFactory open_;
@@ -52,6 +54,8 @@ private:
     std::unique_ptr<service::LoopReader> reader_;
     std::optional<boost::asio::posix::stream_descriptor> socket_;  // a duplicate of the reader's
     boost::asio::steady_timer retry_;
+    boost::asio::steady_timer watchdog_;
+    bool watching_ = false;
     std::uint64_t generation_ = 0;  // of the connection, so a wait for a dropped one is ignored
     bool awaitingRead_ = false;
     bool awaitingWrite_ = false;
