@@ -8,8 +8,10 @@
 #                             machine, beside processes hashing side by side on the same CPUs (bench/server/cpus.sh)
 #   scripts/bench.sh poll     GETs on PostgreSQL, the server on two CPUs, its socket threads polling for
 #                             answers or sleeping at once (bench/server/poll.sh)
-#   scripts/bench.sh rooms    online rooms: 1,000 rooms of 4 seats on one ludo-server, moves per second and
-#                             the p99 time from an intent to every seat's event (bench/server/rooms.sh)
+#   scripts/bench.sh rooms    online rooms: 5,000 rooms of 4 seats at one intent every 2 s per room, the p99
+#                             time from an intent to every seat's event (bench/server/rooms.sh)
+#   scripts/bench.sh tails    the p99 of a small GET at 1,000 and 10,000 connections beside nginx's, alternated
+#                             in one run (bench/server/tails.sh)
 #   scripts/bench.sh site     ludo-server --web-root serving the game's files, beside nginx serving the same
 #                             folder (bench/server/site.sh)
 #   scripts/bench.sh web      the game in a browser beside the desktop build: download size, first frame,
@@ -90,4 +92,7 @@ if [ "$what" = site ] || [ "$what" = all ]; then
 fi
 if [ "$what" = web ] || [ "$what" = all ]; then
   "$top/bench/web/run.sh"
+fi
+if [ "$what" = tails ] || [ "$what" = all ]; then
+  "$top/bench/server/tails.sh"
 fi

@@ -1,8 +1,16 @@
-// Load client for online rooms: R rooms of 4 seats on one ludo-server, every seat waiting for
-// events on a long poll of its own and acting (roll, then the first token offered) as soon as
-// its turn comes. Prints moves per second and the time from an intent to the moment every seat
-// of the room holds its event, beside a bare round trip (GET /health) measured in the same run.
-//   bench_rooms_load HOST PORT ROOMS SECONDS
+// Load client for online rooms: R rooms of 4 seats on one ludo-server, every seat on a
+// connection of its own, waiting for events on a long poll and acting (roll, then the first
+// token offered) when its turn comes: at once, or INTERVAL_MS after the room's last intent. A
+// busy server's 503 is asked again as the game's clients do (Retry-After, backoff, jitter).
+// Prints moves per second and the time from an intent to the moment every seat of the room
+// holds its event, beside a bare round trip (GET /health) measured in the same run.
+//   bench_rooms_load HOST PORTS ROOMS SECONDS [INTERVAL_MS [SYNC_DIR INDEX]]
+// PORTS is one port, or several servers' on one database, comma-separated: a room's seats are
+// dealt out over them, as a load balancer would.
+// The first 5 s are a warm-up, not counted; SECONDS are measured after them.
+// With SYNC_DIR, several of these share one run: each writes SYNC_DIR/INDEX.ready once its rooms
+// are set up, starts its window when SYNC_DIR/go appears, and writes its samples (one
+// millisecond figure a line) to SYNC_DIR/INDEX.fanout and SYNC_DIR/INDEX.bare.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -11,11 +19,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -25,6 +37,8 @@
 #include <boost/beast/http.hpp>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+
+#include "retry_backoff.h"
 
 namespace {
 
@@ -40,12 +54,30 @@ constexpr int kSeats = 4;
 constexpr const char* kColours[kSeats] = {"RED", "GREEN", "YELLOW", "BLUE"};
 
 std::atomic<bool> stopping{false};
-std::atomic<long> accepted{0}, refused{0}, failures{0};
+std::atomic<long> accepted{0}, refused{0}, failures{0}, busyPolls{0}, busyIntents{0};
+
+// Every seat's first poll, the first intents of every room: what happens before this is a warm-up,
+// not counted.
+constexpr auto kWarmUp = std::chrono::seconds(5);
+Time measuredFrom = Time::max();
+
+// How long each accepted intent took to be answered, in ms.
+std::mutex answeredMutex;
+std::vector<double> intentAnswers;
+
+// As the game's clients wait after a busy answer, but never giving up: a bench keeps asking.
+ludo::online::RetryBackoff Backoff() {
+    static std::atomic<std::uint64_t> seeds{1};
+    return ludo::online::RetryBackoff(ludo::online::BackoffPolicy{std::chrono::milliseconds(500),
+                                                                  std::chrono::milliseconds(16'000), 1'000'000},
+                                      seeds++);
+}
 
 // One keep-alive connection sending one request at a time; later ones queue.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    using Done = std::function<void(int status, std::string body)>;
+    // A failed connection answers status 0; `retryAfter` is the header's value, if any.
+    using Done = std::function<void(int status, std::string body, std::string retryAfter)>;
     Connection(net::io_context& io, tcp::endpoint at) : stream_(io), at_(at) {}
 
     void Send(http::verb method, std::string target, const std::string& token, std::string body, Done done) {
@@ -85,7 +117,8 @@ private:
             http::async_read(self->stream_, self->buffer_, self->res_,
                              [self](beast::error_code ec2, std::size_t) {
                                  if (ec2) return self->Fail();
-                                 self->done_(self->res_.result_int(), std::move(self->res_.body()));
+                                 self->done_(self->res_.result_int(), std::move(self->res_.body()),
+                                             std::string(self->res_[http::field::retry_after]));
                                  self->Next();
                              });
         });
@@ -95,7 +128,7 @@ private:
         connected_ = false;
         beast::error_code ignored;
         stream_.socket().close(ignored);
-        done_(0, {});
+        done_(0, {}, {});
         Next();
     }
 
@@ -112,6 +145,7 @@ private:
 
 struct Room {
     std::string code;
+    Time nextIntentAt{};  // paced runs: the room's next intent leaves no sooner
     std::vector<std::optional<Time>> sent;                     // by event number: when its intent left
     std::array<std::vector<std::optional<Time>>, kSeats> got;  // by seat and event number
 };
@@ -123,20 +157,35 @@ void Mark(std::vector<std::optional<Time>>& v, std::size_t n, Time t) {
 
 class Seat {
 public:
-    Seat(net::io_context& io, tcp::endpoint at, Room& room, int index, std::string token)
-        : poll_(std::make_shared<Connection>(io, at)), act_(std::make_shared<Connection>(io, at)),
-          room_(room), index_(index), token_(std::move(token)) {}
+    Seat(net::io_context& io, tcp::endpoint at, Room& room, int index, std::string token, Clock::duration interval)
+        : connection_(std::make_shared<Connection>(io, at)), timer_(io), room_(room), index_(index),
+          token_(std::move(token)), interval_(interval) {}
 
     void Poll() {
         if (stopping) return;
-        poll_->Send(http::verb::get, "/v1/rooms/" + room_.code + "/events?after=" + std::to_string(next_) + "&wait=25",
-                    token_, "", [this](int status, std::string body) { OnEvents(status, body); });
+        connection_->Send(http::verb::get,
+                          "/v1/rooms/" + room_.code + "/events?after=" + std::to_string(next_) + "&wait=25", token_, "",
+                          [this](int status, std::string body, std::string retryAfter) {
+                              OnEvents(status, body, retryAfter);
+                          });
     }
 
 private:
-    void OnEvents(int status, const std::string& body) {
+    // Runs `then` once the pause a refusal asks for has passed.
+    template <class Then>
+    void After(const std::string& retryAfter, Then then) {
+        const auto pause = backoff_.Next(ludo::online::ParseRetryAfter(retryAfter));
+        timer_.expires_after(pause.value_or(std::chrono::seconds(1)));
+        timer_.async_wait([this, then](beast::error_code ec) {
+            if (!ec && !stopping) then();
+        });
+    }
+
+    void OnEvents(int status, const std::string& body, const std::string& retryAfter) {
         if (stopping) return;
-        if (status != 200) return Poll();
+        if (status == 503) ++busyPolls;
+        if (status != 200) return After(retryAfter, [this] { Poll(); });
+        backoff_.Reset();
         const auto now = Clock::now();
         auto page = json::parse(body, nullptr, false);
         for (const auto& e : page["events"]) {
@@ -155,22 +204,47 @@ private:
         }
         next_ = page["next"];
         if (ended_) return;
-        if (turn_ == kColours[index_] && actedAt_ != next_) Act();
-        Poll();
+        if (turn_ != kColours[index_] || actedAt_ == next_) return Poll();
+        // The seat's one connection carries its intent, then its next poll.
+        actedAt_ = next_;
+        const auto due = room_.nextIntentAt;
+        if (due <= now) return Act();
+        timer_.expires_at(due);
+        timer_.async_wait([this](beast::error_code ec) {
+            if (!ec && !stopping) Act();
+        });
     }
 
     void Act() {
-        actedAt_ = next_;
-        json intent = move_ ? json{{"type", "move"}, {"token", offered_}, {"at", next_}} : json{{"type", "roll"}, {"at", next_}};
-        Mark(room_.sent, static_cast<std::size_t>(next_), Clock::now());
-        act_->Send(http::verb::post, "/v1/rooms/" + room_.code + "/intents", token_, intent.dump(),
-                   [](int status, std::string) { ++(status == 200 ? accepted : refused); });
+        json intent = move_ ? json{{"type", "move"}, {"token", offered_}, {"at", actedAt_}}
+                            : json{{"type", "roll"}, {"at", actedAt_}};
+        const auto now = Clock::now();
+        Mark(room_.sent, static_cast<std::size_t>(actedAt_), now);
+        room_.nextIntentAt = now + interval_;
+        connection_->Send(http::verb::post, "/v1/rooms/" + room_.code + "/intents", token_, intent.dump(),
+                          [this, now](int status, std::string, std::string retryAfter) {
+                              if (stopping) return;
+                              if (status == 200 && now >= measuredFrom) {
+                                  std::lock_guard lock(answeredMutex);
+                                  intentAnswers.push_back(std::chrono::duration<double, std::milli>(Clock::now() - now).count());
+                              }
+                              if (status == 503) {
+                                  ++busyIntents;
+                                  return After(retryAfter, [this] { Act(); });
+                              }
+                              backoff_.Reset();
+                              if (now >= measuredFrom) ++(status == 200 ? accepted : refused);
+                              Poll();
+                          });
     }
 
-    std::shared_ptr<Connection> poll_, act_;
+    std::shared_ptr<Connection> connection_;
+    net::steady_timer timer_;
     Room& room_;
     int index_;
     std::string token_;
+    Clock::duration interval_;
+    ludo::online::RetryBackoff backoff_ = Backoff();
     std::int64_t next_ = 0;
     std::int64_t actedAt_ = -1;
     std::string turn_;
@@ -196,14 +270,23 @@ json Must(httplib::Result r, int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: bench_rooms_load HOST PORT ROOMS SECONDS\n");
+    if (argc != 5 && argc != 6 && argc != 8) {
+        std::fprintf(stderr, "usage: bench_rooms_load HOST PORTS ROOMS SECONDS [INTERVAL_MS [SYNC_DIR INDEX]]\n");
         return 2;
     }
     const std::string host = argv[1];
-    const int port = std::atoi(argv[2]);
+    std::vector<int> ports;
+    for (std::string_view list = argv[2]; !list.empty();) {
+        const auto comma = list.find(',');
+        ports.push_back(std::atoi(std::string(list.substr(0, comma)).c_str()));
+        list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+    }
+    const int port = ports.front();  // where the rooms are set up
     const int rooms = std::atoi(argv[3]);
     const int seconds = std::atoi(argv[4]);
+    const auto interval = std::chrono::milliseconds(argc >= 6 ? std::atoi(argv[5]) : 0);
+    const std::filesystem::path sync = argc == 8 ? argv[6] : "";
+    const std::string index = argc == 8 ? argv[7] : "0";
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
         limit.rlim_cur = limit.rlim_max;
@@ -218,7 +301,10 @@ int main(int argc, char** argv) {
         c.set_read_timeout(60, 0);
         const json body{{"email", "rooms" + std::to_string(i) + "-" + run + "@bench.test"}, {"password", "bench-password-1"},
                         {"displayName", "Seat " + std::to_string(i)}};
-        tokens.push_back(Must(c.Post("/v1/accounts/signup", {{"X-Forwarded-For", "10.9.0." + std::to_string(i + 1)}},
+        // Addresses of this run and process only: sign-ups are limited per address, and a database may hold earlier runs.
+        const auto address = "10." + std::to_string(std::hash<std::string>{}(run) % 200) + "." +
+                             std::to_string(std::atoi(index.c_str()) % 250) + "." + std::to_string(i + 1);
+        tokens.push_back(Must(c.Post("/v1/accounts/signup", {{"X-Forwarded-For", address}},
                                      body.dump(), "application/json"), 200)["idToken"]);
     }
     std::vector<Room> all(static_cast<std::size_t>(rooms));
@@ -241,32 +327,48 @@ int main(int argc, char** argv) {
         for (auto& t : setup) t.join();
     }
 
-    const tcp::endpoint at(net::ip::make_address(host), static_cast<unsigned short>(port));
+    std::vector<tcp::endpoint> servers;
+    for (const int p : ports) servers.emplace_back(net::ip::make_address(host), static_cast<unsigned short>(p));
     const unsigned loops = 4;
     std::vector<std::unique_ptr<net::io_context>> ios;
     std::vector<std::unique_ptr<Seat>> seats;
     for (unsigned i = 0; i < loops; ++i) ios.push_back(std::make_unique<net::io_context>(1));
     for (std::size_t r = 0; r < all.size(); ++r) {
         for (int s = 0; s < kSeats; ++s)
-            seats.push_back(std::make_unique<Seat>(*ios[r % loops], at, all[r], s, tokens[static_cast<std::size_t>(s)]));
+            seats.push_back(
+                std::make_unique<Seat>(*ios[r % loops], servers[static_cast<std::size_t>(s) % servers.size()], all[r], s,
+                                       tokens[static_cast<std::size_t>(s)], interval));
+    }
+    if (!sync.empty()) {
+        std::ofstream(sync / (index + ".ready")) << "ready\n";
+        // Every load process starts its window together (a bench's wait for its peers, not for a result).
+        while (!std::filesystem::exists(sync / "go")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Paced rooms spread their first intents over one interval, so the load is even from the start.
+    std::mt19937_64 spread(std::hash<std::string>{}(index));
+    const auto firstAt = Clock::now();
+    measuredFrom = firstAt + kWarmUp;
+    for (auto& room : all) {
+        room.nextIntentAt =
+            firstAt + std::chrono::milliseconds(interval.count() > 0 ? spread() % static_cast<std::uint64_t>(interval.count()) : 0);
     }
     for (auto& s : seats) s->Poll();
 
-    // The anchor: a bare round trip to the same server under the same load.
+    // The anchor: a bare round trip to the same server under the same load (one prober in a run).
     std::vector<double> bare;
     std::thread prober([&] {
         httplib::Client c(host, port);
-        while (!stopping) {
+        while (!stopping && index == "0") {
             const auto t0 = Clock::now();
-            if (c.Get("/health")) bare.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            if (c.Get("/health") && t0 >= measuredFrom) bare.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         }
     });
     std::vector<std::thread> threads;
     for (auto& io : ios) threads.emplace_back([io = io.get()] { io->run(); });
-    const auto started = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));  // the measured window, not a wait for a result
+    // The warm-up and the measured window, not a wait for a result.
+    std::this_thread::sleep_until(measuredFrom + std::chrono::seconds(seconds));
     stopping = true;
-    const double window = std::chrono::duration<double>(Clock::now() - started).count();
+    const double window = std::chrono::duration<double>(Clock::now() - measuredFrom).count();
     const long moves = accepted.load();
     for (auto& io : ios) io->stop();
     for (auto& t : threads) t.join();
@@ -275,7 +377,7 @@ int main(int argc, char** argv) {
     std::vector<double> fanout;
     for (const auto& room : all) {
         for (std::size_t n = 0; n < room.sent.size(); ++n) {
-            if (!room.sent[n]) continue;
+            if (!room.sent[n] || *room.sent[n] < measuredFrom) continue;
             std::optional<Time> last;
             for (const auto& seat : room.got) {
                 if (seat.size() <= n || !seat[n]) {
@@ -287,14 +389,26 @@ int main(int argc, char** argv) {
             if (last) fanout.push_back(std::chrono::duration<double, std::milli>(*last - *room.sent[n]).count());
         }
     }
+    if (!sync.empty()) {
+        std::ofstream out(sync / (index + ".fanout"));
+        for (const auto ms : fanout) out << ms << "\n";
+        std::ofstream bareOut(sync / (index + ".bare"));
+        for (const auto ms : bare) bareOut << ms << "\n";
+        std::ofstream intentOut(sync / (index + ".intent"));
+        for (const auto ms : intentAnswers) intentOut << ms << "\n";
+    }
     std::printf("rooms %d, seats %d, window %.1f s\n", rooms, rooms * kSeats, window);
-    std::printf("moves accepted %ld (%.0f/s), refused %ld, connection failures %ld\n", moves,
-                static_cast<double>(moves) / window, refused.load(), failures.load());
+    std::printf("moves accepted %ld (%.0f/s), refused %ld, connection failures %ld; busy (503) answers to %ld polls, %ld intents\n",
+                moves, static_cast<double>(moves) / window, refused.load(), failures.load(), busyPolls.load(),
+                busyIntents.load());
     std::printf("intent to every seat's event: p50 %.2f ms, p99 %.2f ms over %zu intents\n", Percentile(fanout, 0.5),
                 Percentile(fanout, 0.99), fanout.size());
+    std::printf("an intent's own answer: p50 %.2f ms, p99 %.2f ms\n", Percentile(intentAnswers, 0.5),
+                Percentile(intentAnswers, 0.99));
     std::printf("bare round trip (GET /health) under the same load: p50 %.2f ms, p99 %.2f ms\n", Percentile(bare, 0.5),
                 Percentile(bare, 0.99));
-    std::printf("moves_per_second=%.0f fanout_p99_ms=%.3f bare_p99_ms=%.3f\n", static_cast<double>(moves) / window,
-                Percentile(fanout, 0.99), Percentile(bare, 0.99));
+    std::printf("moves_per_second=%.0f fanout_p99_ms=%.3f bare_p99_ms=%.3f refused=%ld busy=%ld failures=%ld\n",
+                static_cast<double>(moves) / window, Percentile(fanout, 0.99), Percentile(bare, 0.99), refused.load(),
+                busyPolls.load() + busyIntents.load(), failures.load());
     return 0;
 }

@@ -1,11 +1,13 @@
 # Sourced by the server benchmarks: start_server LABEL STORAGE [FLAGS...] starts ludo-server from
-# $server_exe on a free loopback port, logging to $work/LABEL.log; sets server_pid, port and url.
+# $server_exe (behind the command in the array server_wrap, taskset say, if one is set) on a free
+# loopback port, logging to $work/LABEL.log; sets server_pid, port and url.
 # stop_server ends it.
 server_pid=""
+[ -n "${server_wrap+x}" ] || server_wrap=()
 start_server() {
   local label=$1 storage=$2
   shift 2
-  "$server_exe" --listen 127.0.0.1 --port 0 --storage "$storage" --trusted-proxies 127.0.0.1 "$@" >"$work/$label.log" 2>&1 &
+  "${server_wrap[@]}" "$server_exe" --listen 127.0.0.1 --port 0 --storage "$storage" --trusted-proxies 127.0.0.1 "$@" >"$work/$label.log" 2>&1 &
   server_pid=$!
   port=""
   for _ in $(seq 100); do

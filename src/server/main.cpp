@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
                                              config->http.hashWorkers, config->http.hashDeadline);
     std::unique_ptr<ludo::service::Service> service;
     try {
-        service = std::make_unique<ludo::service::Service>(ludo::service::OpenStorage(config->storage), clock,
-                                                           config->service, hasher);
+        service = std::make_unique<ludo::service::Service>(
+            ludo::service::OpenStorage(config->storage, true, config->postgres), clock, config->service, hasher);
     } catch (const std::exception& ex) {
         logMessage("error", std::string("cannot start: ") + ex.what());
         return 1;
@@ -118,6 +118,11 @@ int main(int argc, char** argv) {
                        {"hash_workers", config->http.hashWorkers},
                        {"poll_microseconds", config->http.pollMicroseconds}}
             .dump());
+    // A database out of reach (or not yet taking writes) at start is waited for, not fatal.
+    if (auto ready = service->storage().Ping(); !ready) {
+        logMessage("warning", "the storage is not ready (" + ready.error().message + "; " + ready.error().detail +
+                                  "); /health answers 503 until it is");
+    }
 
     std::thread signalWatcher([&] {
         int received = 0;

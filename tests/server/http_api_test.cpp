@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "backend_fixture.h"
+#include "http_errors.h"
 #include "test_server.h"
 
 namespace ludo::server {
@@ -221,6 +222,26 @@ TEST_P(HttpApiTest, HealthAnswers) {
 }
 
 LUDO_INSTANTIATE_FOR_BACKENDS(HttpApiTest);
+
+// Outages answer with what a client needs to retry safely, and never with the storage's own words.
+TEST(HttpErrors, OutagesSayWhetherAnythingChangedAndWhenToTryAgain) {
+    using service::ErrorCode;
+    struct Case {
+        ErrorCode code;
+        http::status status;
+    };
+    for (const auto& c : {Case{ErrorCode::Unavailable, http::status::service_unavailable},
+                          Case{ErrorCode::OutcomeUnknown, http::status::gateway_timeout}}) {
+        const auto res = ErrorResponse(service::Error{c.code, "public words", 1, "host db7.internal said no"});
+        EXPECT_EQ(res.result(), c.status);
+        EXPECT_EQ(res[http::field::retry_after], "1");
+        const auto body = json::parse(res.body());
+        EXPECT_EQ(body["error"]["code"], static_cast<int>(c.code));
+        EXPECT_EQ(body["error"]["message"], "public words");
+        EXPECT_EQ(res.body().find("db7"), std::string::npos);
+    }
+    EXPECT_EQ(service::ErrorName(ErrorCode::OutcomeUnknown), "OutcomeUnknown");
+}
 
 }  // namespace
 }  // namespace ludo::server

@@ -1,11 +1,14 @@
 #include "backend_fixture.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "pg_backends.h"
+#include "storage_location.h"
 #include "test_server.h"
 
 namespace ludo::server {
@@ -118,6 +121,36 @@ TEST_P(HttpLoopReadsTest, AReadOnALostConnectionIsMadeAnotherWayAndTheLoopConnec
     EXPECT_EQ(statuses.front(), 503) << "the first read after the loss went to the pool";
     EXPECT_EQ(statuses.back(), 200);
     for (const int status : statuses) EXPECT_TRUE(status == 200 || status == 503) << status;
+}
+
+// A frozen node keeps every socket quiet: a read waiting on it past the connection's bound is
+// made another way, and the loop connects again.
+TEST_P(HttpLoopReadsTest, AReadOnAFrozenNodeIsAnsweredAnotherWay) {
+    service::PostgresSettings postgres;
+    postgres.statementTimeout = std::chrono::milliseconds(200);
+    auto http = testing::TestHttpSettings();
+    http.inlineReadRows = 4;
+    server_ = std::make_unique<testing::TestServer>(service::OpenStorage(database().location(), true, postgres),
+                                                    clock_, testing::TestServiceSettings(), http);
+    auto reply = server_->Client().Post("/v1/accounts/signup",
+                                        json{{"email", "frozen@example.com"}, {"password", "password1"}}.dump(),
+                                        "application/json");
+    ASSERT_TRUE(reply && reply->status == 200);
+    const auto body = json::parse(reply->body);
+    const httplib::Headers auth{{"Authorization", "Bearer " + body["idToken"].get<std::string>()}};
+    const std::string target = "/v1/data/Users/" + body["user"]["id"].get<std::string>();
+    ASSERT_EQ(server_->Client().Put(target.c_str(), auth, R"({"name":"n"})", "application/json")->status, 200);
+
+    testing::PgAdmin admin;
+    std::vector<std::unique_ptr<testing::FrozenBackend>> frozen;
+    for (const auto& pid : admin.Backends(database().connectionName()))
+        frozen.push_back(std::make_unique<testing::FrozenBackend>(std::stoi(pid)));
+    auto client = server_->Client();
+    client.set_read_timeout(60, 0);
+    auto read = client.Get(target.c_str(), auth);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->status, 200);
+    EXPECT_EQ(json::parse(read->body), json::parse(R"({"name":"n"})"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HttpLoopReadsTest, ::testing::Values(testing::Backend::Postgres),

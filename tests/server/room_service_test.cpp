@@ -9,6 +9,7 @@
 
 #include "backend_fixture.h"
 #include "fair_dice.h"
+#include "room_notice.h"
 #include "room_code.h"
 #include "rules/match_state.h"
 #include "service.h"
@@ -525,6 +526,86 @@ LUDO_INSTANTIATE_FOR_BACKENDS(RoomServiceTest);
 
 // Several servers on one PostgreSQL: any of them serves any room, waits hear of appends made
 // by the others, and when the time of a seat runs out on all of them only one plays it.
+// Memory may be behind while the notices of a room's own appends still come back (PostgreSQL):
+// each look at the room brings it up to date again.
+void AwaitOnceMemoryIsCurrent(RoomService& rooms, const Principal& who, const std::string& code, std::int64_t from,
+                              RoomService::Answer answer, RoomService::Runner quick, RoomService::Runner run) {
+    for (int attempt = 0; attempt < 100'000; ++attempt) {
+        if (rooms.AwaitEventsInMemory(who, code, from, 25, answer, quick, run)) return;
+        ASSERT_TRUE(rooms.Get(who, code));
+        std::this_thread::yield();
+    }
+    ADD_FAILURE() << "memory never caught up with the room";
+}
+
+// Waits that what the server holds in memory answers, woken by this server's own appends: on a
+// storage no other server shares, neither they nor their wakes read it.
+TEST_P(RoomServiceTest, AWaitInMemoryIsAnsweredAndWokenFromMemory) {
+    auto& rooms = a_->rooms();
+    const auto code = StartedRoom(2, rooms);
+    const auto next = (*rooms.Get(players_[1], code))["events"].get<std::int64_t>();
+    const auto inline_ = [](std::function<void()> job) { job(); };
+    int storageRuns = 0;
+    const auto storage = [&storageRuns](std::function<void()> job) {
+        ++storageRuns;
+        job();
+    };
+    Answered answered;
+
+    ASSERT_TRUE(rooms.AwaitEventsInMemory(players_[1], code, next - 2, 25, answered.Catch(), inline_, storage))
+        << "events already there are in memory, current or not";
+    auto known = answered.Take();
+    ASSERT_TRUE(known && *known);
+    EXPECT_EQ((**known)["events"].size(), 2u);
+    EXPECT_EQ((**known)["next"], next);
+
+    AwaitOnceMemoryIsCurrent(rooms, players_[1], code, next, answered.Catch(), inline_, storage);
+    EXPECT_TRUE(answered.Pending());
+    ASSERT_TRUE(rooms.Act(PlayerAt(*rooms.Get(players_[0], code)), code, R"({"type": "roll"})"));
+    auto woken = answered.Take();
+    ASSERT_TRUE(woken && *woken);
+    EXPECT_EQ((**woken)["events"][0]["type"], "rolled");
+    EXPECT_EQ((**woken)["next"], next + 1);
+
+    AwaitOnceMemoryIsCurrent(rooms, players_[1], code, next + 1, answered.Catch(), inline_, storage);
+    clock_.Advance(25);
+    rooms.Tick();
+    auto timedOut = answered.Take();
+    ASSERT_TRUE(timedOut && *timedOut);
+    EXPECT_TRUE((**timedOut)["events"].empty());
+    EXPECT_EQ((**timedOut)["next"], next + 1);
+    EXPECT_EQ(rooms.waiting(), 0u);
+    if (GetParam() == testing::Backend::Sqlite) {
+        EXPECT_EQ(storageRuns, 0);
+    }
+}
+
+TEST_P(RoomServiceTest, AWaitInMemoryLeavesToTheStorageWhatMemoryCannotTell) {
+    auto& rooms = a_->rooms();
+    const auto code = StartedRoom(2, rooms);
+    const auto next = (*rooms.Get(players_[1], code))["events"].get<std::int64_t>();
+    const auto never = [](std::function<void()>) { ADD_FAILURE() << "nothing was to run"; };
+    Answered answered;
+    struct Case {
+        const char* what;
+        Principal who;
+        std::string code;
+        std::int64_t from, wait;
+    };
+    const Case cases[] = {
+        {"a room this server has not seen", players_[1], "ZZZZZZ", 0, 25},
+        {"events past the room's end", players_[1], code, next + 5, 25},
+        {"a wait longer than allowed", players_[1], code, next, settings_.rooms.maxWaitSeconds + 1},
+        {"a negative start", players_[1], code, -1, 25},
+        {"the operator", Principal::OperatorAccess(), code, next, 25},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(rooms.AwaitEventsInMemory(c.who, c.code, c.from, c.wait, answered.Catch(), never, never)) << c.what;
+        EXPECT_TRUE(answered.Pending()) << c.what;
+    }
+    EXPECT_EQ(rooms.waiting(), 0u);
+}
+
 class SharedDatabaseRoomTest : public RoomServiceTest {};
 
 TEST_P(SharedDatabaseRoomTest, TwoServersServeOneRoomAndTheirTimersActOnce) {
@@ -558,6 +639,43 @@ TEST_P(SharedDatabaseRoomTest, TwoServersServeOneRoomAndTheirTimersActOnce) {
     std::set<std::int64_t> numbers;
     for (const auto& e : AllEvents(other, code)) EXPECT_TRUE(numbers.insert(e["n"].get<std::int64_t>()).second);
     EXPECT_EQ(static_cast<std::int64_t>(numbers.size()), room["events"].get<std::int64_t>());
+}
+
+TEST_P(SharedDatabaseRoomTest, AWaitInMemoryHearsOfAStepThroughTheOtherServer) {
+    Answered heard;  // outlives both servers, whose waits answer when they close
+    auto b = NewInstance();
+    auto& rooms = a_->rooms();
+    auto& other = b->rooms();
+    const auto code = StartedRoom(2, rooms);
+    const auto room = *other.Get(players_[1], code);  // the other server now holds the room
+    const auto next = room["events"].get<std::int64_t>();
+    const auto inline_ = [](std::function<void()> job) { job(); };
+    AwaitOnceMemoryIsCurrent(other, players_[1], code, next, heard.Catch(), inline_, inline_);
+    ASSERT_TRUE(heard.Pending());
+    ASSERT_TRUE(rooms.Act(PlayerAt(room), code, R"({"type": "roll"})"));
+    const auto woken = heard.Take();
+    ASSERT_TRUE(woken && *woken) << "the wait heard of the append it had no memory of";
+    ASSERT_EQ((**woken)["events"].size(), 1u);
+    EXPECT_EQ((**woken)["events"][0]["type"], "rolled");
+    EXPECT_TRUE(other.AwaitEventsInMemory(players_[1], code, next + 1, 25, heard.Catch(), inline_, inline_))
+        << "reading the storage brought memory up to date";
+}
+
+TEST(RoomNotice, SaysTheRoomAndTheLengthItsLogGrewTo) {
+    const struct {
+        const char* text;
+        std::string code;
+        std::optional<std::int64_t> events;
+    } cases[] = {
+        {"ABC123 17", "ABC123", 17}, {"ABC123", "ABC123", std::nullopt}, {"ABC123 x", "ABC123", std::nullopt},
+        {"ABC123 17 4", "ABC123", std::nullopt}, {"", "", std::nullopt},
+    };
+    EXPECT_EQ(ParseRoomNotice(RoomNoticeText("ABC123", 17)).second, 17);
+    for (const auto& c : cases) {
+        const auto [code, events] = ParseRoomNotice(c.text);
+        EXPECT_EQ(code, c.code) << '"' << c.text << '"';
+        EXPECT_EQ(events, c.events) << '"' << c.text << '"';
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Postgres, SharedDatabaseRoomTest, ::testing::Values(testing::Backend::Postgres),

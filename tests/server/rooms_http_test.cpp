@@ -137,6 +137,32 @@ TEST_F(RoomsHttpTest, WaitingPollsHoldNoThread) {
     for (auto& p : polls) EXPECT_EQ(p.get().body["events"].size(), 1u);
 }
 
+TEST_F(RoomsHttpTest, WaitsAreTakenAndWokenWhenTheReadQueueIsFull) {
+    auto http = testing::TestHttpSettings();
+    http.readQueue = 0;  // full from the start: every read handed to the read threads is refused
+    StartServer(http);
+    const auto code = StartedRoom();
+    auto refused = Send("GET", "/v1/rooms/" + code, "", 0);
+    EXPECT_EQ(refused.status, 503) << refused.body.dump();
+    const auto known = Send("GET", "/v1/rooms/" + code + "/events?after=0", "", 1);
+    ASSERT_EQ(known.status, 200) << known.body.dump();
+    const auto next = known.body["next"].get<int>();
+    std::vector<std::future<Reply>> polls;
+    for (int i = 0; i < 2; ++i) {
+        polls.push_back(std::async(std::launch::async, [&, i] {
+            return Send("GET", "/v1/rooms/" + code + "/events?after=" + std::to_string(next) + "&wait=25", "", i);
+        }));
+    }
+    UntilWaiting(2);
+    ASSERT_EQ(Send("POST", "/v1/rooms/" + code + "/intents", R"({"type": "roll"})", 0).status, 200);
+    for (auto& p : polls) {
+        const auto woken = p.get();
+        ASSERT_EQ(woken.status, 200) << woken.body.dump();
+        ASSERT_EQ(woken.body["events"].size(), 1u);
+        EXPECT_EQ(woken.body["events"][0]["type"], "rolled");
+    }
+}
+
 TEST_F(RoomsHttpTest, AStoppingServerAnswersItsWaitsAtOnce) {
     const auto code = StartedRoom();
     auto poll = std::async(std::launch::async, [&] { return Send("GET", "/v1/rooms/" + code + "/events?after=99", "", 0); });

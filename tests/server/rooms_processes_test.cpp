@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 
 #include <nlohmann/json.hpp>
 
+#include "pg_backends.h"
 #include "server_process.h"
 #include "support/skip_unless_ci.h"
+#include "crypto.h"
 #include "test_storage.h"
 
 namespace ludo::server {
@@ -63,6 +66,47 @@ TEST(RoomsAcrossServerProcesses, AWaitOnOneServerWakesOnAStepThroughTheOther) {
     EXPECT_EQ(woken["events"][0]["type"], "rolled");
     EXPECT_EQ(Call(b, "GET", "/v1/rooms/" + code, guest)["rolls"].size(), 1u);
     EXPECT_EQ(Call(b, "POST", "/v1/rooms/" + code + "/intents", guest, R"({"type": "roll", "seat": 0})", &status)["error"]["code"], 119);
+}
+
+// A server whose database is not there yet starts, says so on /health and serves once it is.
+TEST(ServerProcessStorage, StartsWithoutItsDatabaseAndServesOnceItIsThere) {
+    const auto backend = testing::Backend::Postgres;
+    if (auto why = testing::TestStorage::UnavailableReason(backend); !why.empty()) LUDO_SKIP_UNLESS_CI(why);
+    const std::string name = "ludo_later_" + service::RandomHex(6);
+    std::string url = std::getenv("LUDO_TEST_PG_URL");
+    url.replace(url.find("/ludo_test"), std::string("/ludo_test").size(), "/" + name);
+    testing::PgAdmin admin;
+    struct Dropper {
+        testing::PgAdmin& admin;
+        std::string name;
+        ~Dropper() {
+            try {
+                admin.Exec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+            } catch (...) {
+            }
+        }
+    } dropper{admin, name};
+
+    testing::ServerProcess server(LUDO_SERVER_EXE, url);
+    auto client = server.Client();
+    auto health = client.Get("/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 503);
+    EXPECT_EQ(health->get_header_value("Retry-After"), "1");
+    EXPECT_EQ(json::parse(health->body)["error"]["code"], 109);
+    auto early = client.Post("/v1/accounts/signup", json{{"email", "early@x.test"}, {"password", "password1"}}.dump(),
+                             "application/json");
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->status, 503);
+
+    admin.Exec("CREATE DATABASE " + name);
+    ASSERT_TRUE(testing::WaitUntil([&] {
+        health = client.Get("/health");
+        return health && health->status == 200;
+    }));
+    EXPECT_EQ(health->status, 200);
+    EXPECT_EQ(json::parse(health->body), (json{{"status", "ok"}, {"writable", true}}));
+    EXPECT_FALSE(SignUp(server, "later@x.test").empty());
 }
 
 }  // namespace

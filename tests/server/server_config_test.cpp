@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 
@@ -56,6 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"UnknownFlag", {"--token-key", kKey}, {{"LUDO_TOKEN_KEY", kKey}}, "unknown option"},
         ConfigCase{"NoIoThreads", {"--io-threads", "0"}, {{"LUDO_TOKEN_KEY", kKey}}, "--io-threads"},
         ConfigCase{"FlagWithoutValue", {"--storage"}, {{"LUDO_TOKEN_KEY", kKey}}, "needs a value"},
+        ConfigCase{"NoRequestTimeout", {"--request-timeout", "0"}, {{"LUDO_TOKEN_KEY", kKey}}, "--request-timeout"},
+        ConfigCase{"ConnectTimeoutInDecimals", {"--pg-connect-timeout", "1.5"}, {{"LUDO_TOKEN_KEY", kKey}},
+                   "--pg-connect-timeout"},
+        ConfigCase{"StatementTimeoutNotANumber", {}, {{"LUDO_TOKEN_KEY", kKey}, {"LUDO_PG_STATEMENT_TIMEOUT", "5s"}},
+                   "--pg-statement-timeout"},
+        ConfigCase{"NoKeepalives", {"--pg-keepalives-count", "0"}, {{"LUDO_TOKEN_KEY", kKey}}, "--pg-keepalives-count"},
         ConfigCase{"NoTurnTime", {"--turn-seconds", "0"}, {{"LUDO_TOKEN_KEY", kKey}}, "--turn-seconds"},
         ConfigCase{"TurnTimeBelowTenMilliseconds", {"--turn-seconds", "0.009"}, {{"LUDO_TOKEN_KEY", kKey}},
                    "from 0.01 to 86400"},
@@ -198,6 +205,33 @@ TEST(ServerConfig, TheServerKeepsTheCoinLedgerWithItsLimitsAndCallbackKey) {
     EXPECT_EQ(set->service.coins.adSeconds, 30);
     EXPECT_EQ(set->service.coins.adCreditsPerHour, 6);
     EXPECT_EQ(set->service.coins.callbackKey, std::string(48, 'c'));
+}
+
+TEST(ServerConfig, DeadlinesAndPostgresTimeoutsComeFromFlagsOrTheEnvironment) {
+    auto defaults = Load({}, {{"LUDO_TOKEN_KEY", kKey}});
+    ASSERT_TRUE(defaults.ok());
+    EXPECT_EQ(defaults->http.storageDeadline, std::chrono::seconds(10));
+    EXPECT_EQ(defaults->postgres.connectTimeout, std::chrono::seconds(3));
+    EXPECT_EQ(defaults->postgres.statementTimeout, std::chrono::seconds(5));
+    EXPECT_EQ(defaults->postgres.AnswerBound(), std::chrono::seconds(6));
+    auto set = Load({"--request-timeout", "2.5", "--pg-connect-timeout", "4", "--pg-statement-timeout", "0.25",
+                     "--pg-keepalives-idle", "7", "--pg-tcp-user-timeout", "1.5"},
+                    {{"LUDO_TOKEN_KEY", kKey},
+                     {"LUDO_PG_KEEPALIVES_INTERVAL", "3"},
+                     {"LUDO_PG_KEEPALIVES_COUNT", "9"},
+                     {"LUDO_PG_CONNECT_TIMEOUT", "8"}});
+    ASSERT_TRUE(set.ok()) << set.error().message;
+    EXPECT_EQ(set->http.storageDeadline, std::chrono::milliseconds(2'500));
+    EXPECT_EQ(set->postgres.connectTimeout, std::chrono::seconds(4));
+    EXPECT_EQ(set->postgres.statementTimeout, std::chrono::milliseconds(250));
+    EXPECT_EQ(set->postgres.keepalivesIdle, std::chrono::seconds(7));
+    EXPECT_EQ(set->postgres.keepalivesInterval, std::chrono::seconds(3));
+    EXPECT_EQ(set->postgres.keepalivesCount, 9);
+    EXPECT_EQ(set->postgres.tcpUserTimeout, std::chrono::milliseconds(1'500));
+    for (const char* flag : {"--request-timeout", "--pg-connect-timeout", "--pg-statement-timeout",
+                             "--pg-keepalives-idle", "--pg-keepalives-interval", "--pg-keepalives-count",
+                             "--pg-tcp-user-timeout"})
+        EXPECT_NE(ServerUsage().find(flag), std::string::npos) << flag;
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_F(WebRootTest, TheApiKeepsItsRoutesAndIsIsolatedToo) {
     auto health = Get("/health");
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 200);
-    EXPECT_EQ(json::parse(health->body), json({{"status", "ok"}}));
+    EXPECT_EQ(json::parse(health->body), json({{"status", "ok"}, {"writable", true}}));
     ExpectIsolated(*health);
     auto me = Get("/v1/accounts/me");
     ASSERT_TRUE(me);

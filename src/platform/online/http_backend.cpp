@@ -40,14 +40,17 @@ std::string RequestBody(const json& request) {
 
 }  // namespace
 
-HttpBackend::HttpBackend(const std::string& baseUrl, std::string operatorKey)
-    : transport_(std::make_unique<HttpTransport>(baseUrl, 15)), operatorKey_(std::move(operatorKey)) {}
+HttpBackend::HttpBackend(const std::string& baseUrl, std::string operatorKey, Pause pause)
+    : transport_(std::make_unique<HttpTransport>(baseUrl, 15)),
+      operatorKey_(std::move(operatorKey)),
+      pause_(pause ? std::move(pause) : [this](std::chrono::milliseconds d) { return systemPause_.Wait(d); }) {}
 
 Result<std::string> HttpBackend::Call(const std::string& method, const std::string& path,
                                       const std::string& body, const HttpHeaders& headers) {
     if (interrupted_) return MakeError(ErrorCode::Unavailable, "the game is quitting");
     std::string error;
-    const auto reply = transport_->Send(method, path, headers, body, error);
+    const auto reply = SendWhileBusy([&] { return transport_->Send(method, path, headers, body, error); },
+                                     [this](std::chrono::milliseconds d) { return !interrupted_ && pause_(d) && !interrupted_; });
     if (!reply) return MakeError(ErrorCode::Unavailable, "the server cannot be reached (" + error + ")");
     if (reply->status == 200) return reply->body;
     return DecodeFailure(reply->status, reply->body);
@@ -55,6 +58,7 @@ Result<std::string> HttpBackend::Call(const std::string& method, const std::stri
 
 void HttpBackend::Interrupt() {
     interrupted_ = true;
+    systemPause_.Interrupt();
     transport_->Cancel();
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "busy_retry.h"
 #include "http_transport.h"
 #include "service_backend.h"
 
@@ -12,8 +13,10 @@ namespace ludo::online {
 // Talks to ludo-server. Used from one thread only (the client's worker).
 class HttpBackend final : public ServiceBackend {
 public:
-    // `baseUrl` is "http://host:port"; `operatorKey` may be empty (no operator reads).
-    HttpBackend(const std::string& baseUrl, std::string operatorKey);
+    // `baseUrl` is "http://host:port"; `operatorKey` may be empty (no operator reads). A busy
+    // server's refusals are sent again after `pause` (by default on the system clock, cut short
+    // by Interrupt).
+    HttpBackend(const std::string& baseUrl, std::string operatorKey, Pause pause = {});
 
     Result<int> CheckAvailable() override;
     Result<BackendSession> SignUp(const std::string& email, const std::string& password) override;
@@ -39,6 +42,8 @@ private:
     std::unique_ptr<HttpTransport> transport_;
     std::string operatorKey_;
     std::atomic<bool> interrupted_{false};
+    InterruptiblePause systemPause_;
+    Pause pause_;
 };
 
 }  // namespace ludo::online

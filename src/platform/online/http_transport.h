@@ -11,6 +11,7 @@ namespace ludo::online {
 struct HttpReply {
     int status = 0;
     std::string body;
+    std::optional<std::string> retryAfter;  // the Retry-After header, when the reply has one
 };
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;

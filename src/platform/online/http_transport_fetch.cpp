@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
+#include <strings.h>
 
 #include "http_transport.h"
 
@@ -13,6 +15,24 @@ struct HttpTransport::Impl {
     std::string baseUrl;
     unsigned long timeoutMs;
 };
+
+namespace {
+
+// The reply's Retry-After header, when it has one (the browser names headers in any case).
+std::optional<std::string> RetryAfterOf(emscripten_fetch_t* fetch) {
+    std::string raw(emscripten_fetch_get_response_headers_length(fetch) + 1, '\0');
+    emscripten_fetch_get_response_headers(fetch, raw.data(), raw.size());
+    char** fields = emscripten_fetch_unpack_response_headers(raw.c_str());
+    if (!fields) return std::nullopt;
+    std::optional<std::string> value;
+    for (char** f = fields; f[0] && f[1]; f += 2) {
+        if (strcasecmp(f[0], "Retry-After") == 0) value = f[1];
+    }
+    emscripten_fetch_free_unpacked_response_headers(fields);
+    return value;
+}
+
+}  // namespace
 
 HttpTransport::HttpTransport(const std::string& baseUrl, int readSeconds)
     : impl_(std::make_unique<Impl>(Impl{baseUrl, static_cast<unsigned long>(readSeconds) * 1000})) {}
@@ -50,7 +70,8 @@ std::optional<HttpReply> HttpTransport::Send(const std::string& method, const st
     if (fetch->status == 0) {
         error = fetch->statusText[0] ? fetch->statusText : "no answer";
     } else {
-        reply = HttpReply{fetch->status, std::string(fetch->data, static_cast<std::size_t>(fetch->numBytes))};
+        reply = HttpReply{fetch->status, std::string(fetch->data, static_cast<std::size_t>(fetch->numBytes)),
+                          RetryAfterOf(fetch)};
     }
     emscripten_fetch_close(fetch);
     return reply;

@@ -33,7 +33,9 @@ std::optional<HttpReply> HttpTransport::Send(const std::string& method, const st
         error = httplib::to_string(reply.error());
         return std::nullopt;
     }
-    return HttpReply{reply->status, reply->body};
+    HttpReply got{reply->status, reply->body, std::nullopt};
+    if (reply->has_header("Retry-After")) got.retryAfter = reply->get_header_value("Retry-After");
+    return got;
 }
 
 void HttpTransport::Cancel() { impl_->client.stop(); }

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "busy_retry.h"
 #include "http_transport.h"
 #include "reply_decoder.h"
 #include "room_decoder.h"
@@ -18,26 +19,44 @@ using service::MakeError;
 
 // One connection to the server and the thread that uses it.
 struct RoomClient::Channel {
-    Channel(const std::string& baseUrl, int readSeconds) : http(baseUrl, readSeconds) {}
+    Channel(const std::string& baseUrl, int readSeconds, Pause injected)
+        : http(baseUrl, readSeconds), pause(std::move(injected)) {}
 
     Result<std::string> Call(const std::string& method, const std::string& path, const std::string& body,
                              const std::string& idToken) {
         if (stopping) return MakeError(ErrorCode::Unavailable, "the game is quitting");
         std::string error;
-        const auto reply = http.Send(method, path, {{"Authorization", "Bearer " + idToken}}, body, error);
+        const auto cancelsBefore = cancels.load();
+        const auto goOn = [this, cancelsBefore] { return !stopping && cancels == cancelsBefore; };
+        const auto reply = SendWhileBusy(
+            [&] { return http.Send(method, path, {{"Authorization", "Bearer " + idToken}}, body, error); },
+            [&](std::chrono::milliseconds d) { return goOn() && (pause ? pause(d) : Wait(d, goOn)) && goOn(); });
         if (!reply) return MakeError(ErrorCode::Unavailable, "the server cannot be reached (" + error + ")");
         if (reply->status == 200 || reply->status == 201) return reply->body;
         return DecodeFailure(reply->status, reply->body);
     }
 
-    // A pause that a quitting game cuts short.
-    void Pause(int seconds) {
+    // A pause that a quitting game cuts short: false when it was.
+    bool Wait(std::chrono::milliseconds d) {
+        return Wait(d, [this] { return !stopping; });
+    }
+    // The same, cut short too once `goOn` says no.
+    template <class GoOn>
+    bool Wait(std::chrono::milliseconds d, GoOn goOn) {
         std::unique_lock lock(mutex);
-        woken.wait_for(lock, std::chrono::seconds(seconds), [this] { return stopping.load(); });
+        return !woken.wait_for(lock, d, [&] { return !goOn(); });
     }
 
-    // Ends the request under way; the connection opens again for the next.
-    void Cancel() { http.Cancel(); }
+    // Ends the request under way, or the pause before it is sent again; the connection opens
+    // again for the next.
+    void Cancel() {
+        {
+            std::lock_guard lock(mutex);
+            ++cancels;
+        }
+        woken.notify_all();
+        http.Cancel();
+    }
 
     void Stop() {
         {
@@ -49,7 +68,9 @@ struct RoomClient::Channel {
     }
 
     HttpTransport http;
+    Pause pause;  // empty: Wait
     std::atomic<bool> stopping{false};
+    std::atomic<std::uint64_t> cancels{0};
     std::mutex mutex;
     std::condition_variable woken;
     SerialWorker worker;  // last: joined first
@@ -96,12 +117,12 @@ std::string NormalisedRoomCode(const std::string& typed) {
     return code;
 }
 
-RoomClient::RoomClient(const std::string& baseUrl, OnlineClient& accounts, Dispatcher dispatch)
+RoomClient::RoomClient(const std::string& baseUrl, OnlineClient& accounts, Dispatcher dispatch, Pause pause)
     : accounts_(accounts),
       gate_(std::make_shared<DispatchGate>(std::move(dispatch))),
       dispatch_(DispatchGate::Through(gate_)),
-      calls_(std::make_shared<Channel>(baseUrl, kCallSeconds)),
-      events_(std::make_shared<Channel>(baseUrl, kEventWaitSeconds)) {}
+      calls_(std::make_shared<Channel>(baseUrl, kCallSeconds, pause)),
+      events_(std::make_shared<Channel>(baseUrl, kEventWaitSeconds, pause)) {}
 
 RoomClient::~RoomClient() {
     *alive_ = false;
@@ -196,7 +217,7 @@ PendingPtr<EventBatch> RoomClient::Events(const std::string& code, std::int64_t 
     const std::string path = RoomPath(clean) + "/events?after=" + std::to_string(after);
     return Authorised<EventBatch>(events_, [path, delaySeconds](Channel& c, const std::string& token)
                                       -> Result<EventBatch> {
-        if (delaySeconds > 0) c.Pause(delaySeconds);
+        if (delaySeconds > 0) c.Wait(std::chrono::seconds(delaySeconds));
         auto reply = c.Call("GET", path, "", token);
         if (!reply) return reply.error();
         return DecodeEvents(reply.value());

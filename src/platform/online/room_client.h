@@ -6,6 +6,7 @@
 
 #include "dispatch_gate.h"
 #include "online_client.h"
+#include "retry_backoff.h"
 #include "room.h"
 #include "serial_worker.h"
 
@@ -23,7 +24,9 @@ struct Intent {
 // Waiting for events runs on a thread of its own, so intents never queue behind it.
 class RoomClient {
 public:
-    RoomClient(const std::string& baseUrl, OnlineClient& accounts, Dispatcher dispatch);
+    // A busy server's refusals are sent again after `pause` (by default on the system clock,
+    // cut short when the client goes).
+    RoomClient(const std::string& baseUrl, OnlineClient& accounts, Dispatcher dispatch, Pause pause = {});
     ~RoomClient();
     RoomClient(const RoomClient&) = delete;
     RoomClient& operator=(const RoomClient&) = delete;

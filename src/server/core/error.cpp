@@ -80,6 +80,8 @@ std::string_view ErrorName(ErrorCode code) {
             return "AdNotCredited";
         case ErrorCode::BadSignature:
             return "BadSignature";
+        case ErrorCode::OutcomeUnknown:
+            return "OutcomeUnknown";
     }
     return "Unknown";
 }

@@ -48,6 +48,7 @@ enum class ErrorCode : int {
     RequestWaiting = 128,     // the player's earlier request is not settled yet
     AdNotCredited = 129,      // a finished video that earns nothing: too early, twice, unknown, over the cap
     BadSignature = 130,       // a reward callback not signed with the key, or too old
+    OutcomeUnknown = 131,     // the database's connection was lost after a write was sent to it
 };
 
 std::string_view ErrorName(ErrorCode code);
@@ -57,6 +58,8 @@ struct Error {
     std::string message;
     // For a refusal that lasts a known time: the seconds until trying again may succeed; 0 when unsaid.
     std::int64_t retryAfterSeconds = 0;
+    // The cause in the storage's own words, for the log only: it may name hosts or tables.
+    std::string detail = {};
 };
 
 inline Error MakeError(ErrorCode code, std::string message) { return Error{code, std::move(message)}; }

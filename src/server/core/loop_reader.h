@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -37,6 +38,9 @@ public:
     // Once lost, every read not yet answered has been answered with nothing (to be read another
     // way), and Start refuses.
     virtual bool Lost() const = 0;
+    // True when a read has waited for its answer past the connection's bound: a frozen node
+    // keeps its socket quiet, so only the loop's clock can tell.
+    virtual bool Overdue(std::chrono::steady_clock::time_point) const { return false; }
 };
 
 }  // namespace ludo::service

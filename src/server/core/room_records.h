@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ class RoomEventFeed {
 public:
     virtual ~RoomEventFeed() = default;
 };
-using RoomEventHandler = std::function<void(const std::string& code)>;
+// The room's code and, when the notice says, the length its log grew to: a server that holds
+// that much of the log already (its own append's notice, most likely) has nothing to catch up.
+using RoomEventHandler = std::function<void(const std::string& code, std::optional<std::int64_t> events)>;
 
 }  // namespace ludo::service

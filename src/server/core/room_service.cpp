@@ -40,6 +40,8 @@ Result<std::string> UserOf(const Principal& who) {
     return who.userId;
 }
 
+json NoEventsAfter(std::int64_t from) { return json{{"events", json::array()}, {"next", from}}; }
+
 RoomPhase PhaseOf(const RoomMatch& m) {
     if (m.ended()) return RoomPhase::Ended;
     return m.started() ? RoomPhase::Playing : RoomPhase::Open;
@@ -49,7 +51,16 @@ RoomPhase PhaseOf(const RoomMatch& m) {
 
 RoomService::RoomService(Storage& storage, AccountService& accounts, const Clock& clock, RoomSettings settings)
     : storage_(storage), accounts_(accounts), clock_(clock), settings_(settings), lookups_(storage, clock, settings) {
-    feed_ = storage_.WatchRoomEvents([this](const std::string& code) {
+    feed_ = storage_.WatchRoomEvents([this](const std::string& code, std::optional<std::int64_t> events) {
+        {
+            // Before the wake: a woken wait then finds its room's memory out of date, unless it
+            // holds the log as far as the notice says.
+            std::lock_guard lock(cacheMutex_);
+            const auto cached = code.empty() ? cache_.end() : cache_.find(code);
+            const bool known = events && cached != cache_.end() && cached->second->match.events() >= *events;
+            if (code.empty()) ++noticesOfAll_;
+            else if (!known) ++notices_[code];
+        }
         waiters_.Notify(code);
         WakeTimerBy(clock_.NowMillis() + settings_.turnMillis);
     });
@@ -72,6 +83,11 @@ void RoomService::Loaded::Remember(const std::vector<std::string>& texts) {
 Result<std::shared_ptr<const RoomService::Loaded>> RoomService::Load(std::string_view typed) {
     const auto code = NormalisedRoomCode(typed);
     if (!code) return MakeError(ErrorCode::RoomNotFound, "no room has this code");
+    std::uint64_t notices = 0;
+    {
+        std::lock_guard lock(cacheMutex_);
+        notices = NoticesOf(*code);
+    }
     auto record = storage_.FindRoom(*code);
     if (!record) return record.error();
     if (!*record) {
@@ -85,7 +101,11 @@ Result<std::shared_ptr<const RoomService::Loaded>> RoomService::Load(std::string
         if (auto it = cache_.find(*code); it != cache_.end()) cached = it->second;
     }
     const auto length = (*record)->events;
-    if (cached && cached->match.events() == length && cached->record.seedHex == (*record)->seedHex) return cached;
+    if (cached && cached->match.events() == length && cached->record.seedHex == (*record)->seedHex) {
+        std::lock_guard lock(cacheMutex_);
+        if (cache_.count(*code) > 0 && cache_[*code] == cached) MarkCurrent(*code, notices);
+        return cached;
+    }
     // Only the events past what this server has seen are read and replayed.
     const bool extend = cached && cached->match.events() < length && cached->record.seedHex == (*record)->seedHex;
     const std::int64_t from = extend ? cached->match.events() : 0;
@@ -101,8 +121,12 @@ Result<std::shared_ptr<const RoomService::Loaded>> RoomService::Load(std::string
     loaded->Remember(*texts);
     {
         std::lock_guard lock(cacheMutex_);
-        if (cache_.size() >= kCachedRooms) cache_.clear();
+        if (cache_.size() >= kCachedRooms) {
+            cache_.clear();
+            currentAt_.clear();
+        }
         cache_[*code] = loaded;
+        MarkCurrent(*code, notices);
     }
     return std::shared_ptr<const Loaded>(loaded);
 }
@@ -116,6 +140,13 @@ Result<std::shared_ptr<const RoomService::Loaded>> RoomService::LoadFor(const Pr
     if (auto refusal = lookups_.Refusal(who); refusal && !(*room)->match.SeatOf(who.userId)) return *refusal;
     return room;
 }
+
+std::uint64_t RoomService::NoticesOf(const std::string& code) const {
+    const auto it = notices_.find(code);
+    return noticesOfAll_ + (it == notices_.end() ? 0 : it->second);
+}
+
+void RoomService::MarkCurrent(const std::string& code, std::uint64_t notices) { currentAt_[code] = notices; }
 
 void RoomService::SetTimerWake(TimerWake wake) {
     std::lock_guard lock(timerWakeMutex_);
@@ -143,6 +174,11 @@ Result<std::optional<std::int64_t>> RoomService::Commit(const Loaded& room, std:
         texts.push_back(end.dump());
     }
     const RoomAppend append{room.record.code, room.match.events(), texts, nowMillis, PhaseOf(next->match)};
+    std::uint64_t notices = 0;
+    {
+        std::lock_guard lock(cacheMutex_);
+        notices = NoticesOf(room.record.code);
+    }
     auto appended = storage_.AppendRoomEvents(append);
     if (!appended) return appended.error();
     if (!*appended) return std::optional<std::int64_t>();
@@ -153,6 +189,9 @@ Result<std::optional<std::int64_t>> RoomService::Commit(const Loaded& room, std:
     {
         std::lock_guard lock(cacheMutex_);
         cache_[room.record.code] = next;
+        // Had another server appended first, this append would have failed: the room is
+        // current unless a notice came meanwhile (this one's own, most likely).
+        MarkCurrent(room.record.code, notices);
     }
     waiters_.Notify(room.record.code);
     WakeTimerBy(nowMillis + settings_.turnMillis);
@@ -311,13 +350,18 @@ Result<json> RoomService::Events(const Principal& who, std::string_view typed, s
     // Events are never changed once stored, so the cache's are right even when others are newer:
     // the client then asks again from where they end.
     if (auto cached = CachedEvents(*code, from)) return *cached;
+    // Memory is brought up to the storage (another server appended, say), so that this wait
+    // and the next ones on the room are answered from it.
+    auto room = Load(*code);
+    if (!room) {
+        if (room.error().code != ErrorCode::RoomNotFound) return room.error();
+        return lookups_.Missed(who);
+    }
+    if (auto cached = CachedEvents(*code, from)) return *cached;
+    if (from >= (*room)->match.events()) return NoEventsAfter(from);
+    // Older than the events memory keeps.
     auto texts = storage_.ReadRoomEvents(*code, from, settings_.maxEventsPerAnswer);
     if (!texts) return texts.error();
-    if (texts->empty()) {
-        auto room = storage_.FindRoom(*code);
-        if (!room) return room.error();
-        if (!*room) return lookups_.Missed(who);
-    }
     json events = json::array();
     for (const auto& text : *texts) {
         auto event = json::parse(text, nullptr, false);
@@ -328,17 +372,94 @@ Result<json> RoomService::Events(const Principal& who, std::string_view typed, s
     return json{{"events", events}, {"next", from + static_cast<std::int64_t>(texts->size())}};
 }
 
+// The cached tail's events from `from`, when it holds some.
 std::optional<json> RoomService::CachedEvents(const std::string& code, std::int64_t from) {
     std::shared_ptr<const Loaded> room;
     {
         std::lock_guard lock(cacheMutex_);
         if (auto it = cache_.find(code); it != cache_.end()) room = it->second;
     }
-    if (!room || from < room->tailFrom || from >= room->match.events()) return std::nullopt;
+    if (!room) return std::nullopt;
+    return TailEvents(*room, from);
+}
+
+std::optional<json> RoomService::TailEvents(const Loaded& room, std::int64_t from) {
+    if (from < room.tailFrom || from >= room.match.events()) return std::nullopt;
     json events = json::array();
-    const auto first = static_cast<std::size_t>(from - room->tailFrom);
-    for (std::size_t i = first; i < room->tail.size(); ++i) events.push_back(json::parse(room->tail[i]));
-    return json{{"events", events}, {"next", room->match.events()}};
+    const auto first = static_cast<std::size_t>(from - room.tailFrom);
+    for (std::size_t i = first; i < room.tail.size(); ++i) events.push_back(json::parse(room.tail[i]));
+    return json{{"events", events}, {"next", room.match.events()}};
+}
+
+std::optional<RoomService::Remembered> RoomService::RememberedEvents(const std::string& code, std::int64_t from) {
+    std::shared_ptr<const Loaded> room;
+    bool current = false;
+    {
+        std::lock_guard lock(cacheMutex_);
+        auto it = cache_.find(code);
+        if (it == cache_.end()) return std::nullopt;
+        room = it->second;
+        const auto at = currentAt_.find(code);
+        current = at != currentAt_.end() && at->second == NoticesOf(code);
+    }
+    if (auto events = TailEvents(*room, from)) return Remembered{false, std::move(events)};
+    if (from == room->match.events() && current) return Remembered{true, std::nullopt};
+    return std::nullopt;
+}
+
+struct RoomService::MemoryWait {
+    Principal who;
+    std::string code;
+    std::int64_t from;
+    std::int64_t deadline;
+    Answer answer;
+    Runner quick;
+    Runner run;
+};
+
+bool RoomService::AwaitEventsInMemory(const Principal& who, const std::string& typed, std::int64_t from,
+                                      std::int64_t waitSeconds, Answer answer, Runner quick, Runner run) {
+    // Whatever is to be refused, AwaitEvents refuses.
+    if (!UserOf(who) || from < 0 || waitSeconds < 0 || waitSeconds > settings_.maxWaitSeconds) return false;
+    // A guesser that is locked out is refused there too, even for a room that memory holds.
+    if (lookups_.Refusal(who)) return false;
+    const auto code = NormalisedRoomCode(typed);
+    if (!code) return false;
+    auto known = RememberedEvents(*code, from);
+    if (!known) return false;
+    if (known->answer) {
+        answer(std::move(*known->answer));
+        return true;
+    }
+    AwaitInMemory(std::make_shared<MemoryWait>(MemoryWait{who, *code, from, clock_.NowSeconds() + waitSeconds,
+                                                          std::move(answer), std::move(quick), std::move(run)}));
+    return true;
+}
+
+void RoomService::AwaitInMemory(const std::shared_ptr<MemoryWait>& wait) {
+    if (clock_.NowSeconds() >= wait->deadline || waiters_.closed()) return wait->answer(NoEventsAfter(wait->from));
+    WakeTimerBy(wait->deadline * 1000);
+    const auto id = waiters_.Add(wait->code, wait->deadline,
+                                 [this, wait] { wait->quick([this, wait] { ResumeInMemory(wait); }); });
+    // An append between the look and the registration woke nobody: look once more.
+    const auto again = RememberedEvents(wait->code, wait->from);
+    if ((!again || !again->pending) && waiters_.Withdraw(id)) ResumeInMemory(wait);
+}
+
+void RoomService::ResumeInMemory(const std::shared_ptr<MemoryWait>& wait) {
+    auto known = RememberedEvents(wait->code, wait->from);
+    if (!known) {
+        // Another server's append, say, that memory has not seen: the storage answers.
+        return wait->run([this, wait] {
+            try {
+                AwaitUntil(wait->who, wait->code, wait->from, wait->deadline, wait->answer, wait->run);
+            } catch (const std::exception& ex) {
+                wait->answer(MakeError(ErrorCode::StorageFailure, ex.what()));
+            }
+        });
+    }
+    if (known->answer) return wait->answer(std::move(*known->answer));
+    AwaitInMemory(wait);
 }
 
 void RoomService::AwaitEvents(const Principal& who, std::string code, std::int64_t from, std::int64_t waitSeconds,

@@ -43,6 +43,12 @@ public:
     // have passed, holding no thread meanwhile. `answer` runs once.
     void AwaitEvents(const Principal& who, std::string code, std::int64_t from, std::int64_t waitSeconds,
                      Answer answer, Runner run);
+    // As AwaitEvents, for a caller that must not wait on storage (a socket's own thread), as far
+    // as what this server holds in memory answers: the wait and its wakes run on `quick`, and
+    // only a wake that memory cannot answer goes to `run`, to read the storage. False, with
+    // nothing run, when the storage must be read first.
+    bool AwaitEventsInMemory(const Principal& who, const std::string& code, std::int64_t from,
+                             std::int64_t waitSeconds, Answer answer, Runner quick, Runner run);
 
     // Plays for the seats whose time is up, answers the waits that are due, deletes expired rooms;
     // answers when (Unix milliseconds) it is next due, as far as this server knows.
@@ -69,6 +75,21 @@ private:
         void Remember(const std::vector<std::string>& texts);
     };
     std::optional<nlohmann::json> CachedEvents(const std::string& code, std::int64_t from);
+    static std::optional<nlohmann::json> TailEvents(const Loaded& room, std::int64_t from);
+    // The events from `from` as memory knows them: an answer, or none yet (`pending`), or
+    // nothing when only the storage can tell.
+    struct Remembered {
+        bool pending = false;
+        std::optional<nlohmann::json> answer;
+    };
+    std::optional<Remembered> RememberedEvents(const std::string& code, std::int64_t from);
+    struct MemoryWait;
+    void AwaitInMemory(const std::shared_ptr<MemoryWait>& wait);
+    void ResumeInMemory(const std::shared_ptr<MemoryWait>& wait);
+    // Notices of other servers' appends to the room so far (under cacheMutex_); a cached room is
+    // current when it was stored or read at the count that holds now.
+    std::uint64_t NoticesOf(const std::string& code) const;
+    void MarkCurrent(const std::string& code, std::uint64_t notices);
     Result<std::shared_ptr<const Loaded>> Load(std::string_view code);
     // The room as the caller may see it: a miss counts against the caller's lookups, and while
     // those are locked only a room the caller sits in is answered.
@@ -93,6 +114,9 @@ private:
     RoomWaiters waiters_;
     std::mutex cacheMutex_;
     std::unordered_map<std::string, std::shared_ptr<const Loaded>> cache_;
+    std::unordered_map<std::string, std::uint64_t> notices_;
+    std::uint64_t noticesOfAll_ = 0;  // a notice for every room (the feed lost its connection)
+    std::unordered_map<std::string, std::uint64_t> currentAt_;
     std::int64_t nextExpiry_ = 0;
     std::mutex timerWakeMutex_;
     TimerWake timerWake_;

@@ -128,6 +128,11 @@ public:
     // True when reads wait on nothing outside this process but its own files (an embedded
     // database), so a small one costs less run at once than handed to another thread.
     virtual bool ReadsAreLocal() const { return false; }
+    // Between these two calls, the calling thread's reads may share one snapshot of the data
+    // where that is cheaper than one each (an event loop answering what is ready at once). None
+    // misses a write that was answered before the read began. Nothing on other storages.
+    virtual void BeginSharedReads() {}
+    virtual void EndSharedReads() {}
     // On storages reached over a socket, what opens a reader for one event loop: it connects
     // first, so it may block, and throws when it cannot. It holds nothing of the storage, so it
     // may outlive it. Empty on the others.

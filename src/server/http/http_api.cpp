@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "coin_routes.h"
+#include "deadline.h"
 #include "http_errors.h"
 #include "room_routes.h"
 #include "target_path.h"
@@ -121,9 +122,9 @@ Result<json> HttpApi::Route(const HttpRequest& req, const RequestContext& contex
     const auto idSeconds = accounts.settings().idTokenSeconds;
 
     if (method == http::verb::get && path == "/health") {
-        if (auto ok = service_.storage().Ping(); !ok)
-            return MakeError(ErrorCode::Unavailable, "the storage does not answer");
-        return json{{"status", "ok"}};
+        // Ok only when the storage takes writes, not merely answers.
+        if (auto ok = service_.storage().Ping(); !ok) return ok.error();
+        return json{{"status", "ok"}, {"writable", true}};
     }
     if (method == http::verb::post && path == "/v1/accounts/signup") {
         auto f = TextFields<3>(req, {"email", "password", "displayName"});
@@ -190,6 +191,7 @@ HttpResponse HttpApi::InternalError(const RequestContext& context) {
 
 HttpResponse HttpApi::Answer(const Result<json>& result, const RequestContext& context) {
     if (result) return JsonResponse(*result);
+    if (!result.error().detail.empty()) LogFailure(context, result.error().detail);
     if (result.error().code != ErrorCode::StorageFailure) return ErrorResponse(result.error());
     // A storage's own words can name tables, paths or other users' keys: they go to the log only.
     LogFailure(context, result.error().message);
@@ -233,7 +235,29 @@ void HttpApi::HandleAsync(const HttpRequest& req, const RequestContext& context,
     done(Handle(req, context));
 }
 
+bool HttpApi::AwaitEventsInMemory(const HttpRequest& req, const RequestContext& context,
+                                  service::RoomService::Runner quick, service::RoomService::Runner run,
+                                  std::function<void(HttpResponse)> done) {
+    try {
+        if (req.method() != http::verb::get || !IsRoomPath(req.target())) return false;
+        auto decoded = DecodedPath(req.target());
+        if (!decoded) return false;
+        auto wait = EventsWaitOf(req.method(), *decoded, req.target(), service_.rooms().settings().maxWaitSeconds);
+        if (!wait || !*wait) return false;
+        auto who = PrincipalOf(req);
+        if (!who) return false;
+        auto shared = std::make_shared<std::function<void(HttpResponse)>>(std::move(done));
+        return service_.rooms().AwaitEventsInMemory(
+            *who, (*wait)->code, (*wait)->after, (*wait)->waitSeconds,
+            [this, context, shared](Result<json> events) { (*shared)(Answer(events, context)); }, std::move(quick),
+            std::move(run));
+    } catch (const std::exception&) {
+        return false;  // its lane answers it, and logs what went wrong
+    }
+}
+
 HttpResponse HttpApi::Handle(const HttpRequest& req, const RequestContext& context) {
+    const service::DeadlineScope deadline(context.deadline);
     auto res = Answer(context, [&] { return Route(req, context); });
     if (res.result() == http::status::ok) {
         if (auto path = DecodedPath(req.target()); path && CreatesRoom(req.method(), *path))

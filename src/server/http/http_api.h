@@ -43,6 +43,13 @@ public:
     // none meanwhile; `run` takes the work its wake-ups do. `done` runs once.
     void HandleAsync(const HttpRequest& req, const RequestContext& context,
                      std::function<void(HttpResponse)> done, service::RoomService::Runner run);
+    // The same for a wait for a room's events that the server's memory answers, for a caller
+    // that must not wait on storage: the wait and its wakes run on `quick`; only a wake that
+    // needs the storage goes to `run`. False, with `done` never run, for any other request
+    // (which then goes to its lane).
+    bool AwaitEventsInMemory(const HttpRequest& req, const RequestContext& context,
+                             service::RoomService::Runner quick, service::RoomService::Runner run,
+                             std::function<void(HttpResponse)> done);
     // The server is stopping: waits answer now.
     void StopWaiting() { service_.rooms().StopWaiting(); }
 

@@ -46,6 +46,9 @@ http::status HttpStatusFor(ErrorCode code) {
             return http::status::internal_server_error;
         case ErrorCode::Unavailable:
             return http::status::service_unavailable;
+        // Not 503: a client that repeats whatever answered 503 must not repeat this unasked.
+        case ErrorCode::OutcomeUnknown:
+            return http::status::gateway_timeout;
         case ErrorCode::InvalidEmail:
         case ErrorCode::WeakPassword:
         case ErrorCode::MissingEmail:

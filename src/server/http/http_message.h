@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include <boost/beast/http.hpp>
@@ -14,6 +16,8 @@ using HttpResponse = http::response<http::string_body>;
 struct RequestContext {
     std::string clientAddress;
     std::string requestId;
+    // Past it the storage is asked nothing more for the request; a write still queued is dropped.
+    std::optional<std::chrono::steady_clock::time_point> deadline = {};
 };
 
 }  // namespace ludo::server

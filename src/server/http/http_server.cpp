@@ -35,6 +35,8 @@ constexpr std::size_t kFirstReadBytes = 4096;
 // closing does not reset the connection before the client has read the answer.
 constexpr std::size_t kLingerBytes = 1 << 20;
 constexpr auto kLingerTime = std::chrono::seconds(2);
+// Connections taken from the listen queue at once, before the loop that accepts serves others.
+constexpr std::size_t kAcceptBurst = 256;
 
 // What a request waiting in a queue holds beside its head and body: its connection's state and
 // read buffer.
@@ -53,6 +55,7 @@ class Session;
 struct HttpServer::Core {
     Core(service::Service& service, const HttpSettings& s, LogSink logSink)
         : settings(s),
+          storage(service.storage()),
           log(std::move(logSink)),
           api(service, log),
           files(s.webRoot.empty() ? nullptr : std::make_unique<StaticFiles>(s.webRoot)),
@@ -109,6 +112,7 @@ struct HttpServer::Core {
     }
 
     void Accept();
+    void Adopt(tcp::socket socket, std::size_t loop);
     void BeginStop();
     void FinishWhenQuiet();
 
@@ -128,6 +132,7 @@ struct HttpServer::Core {
     LoopReads* ReadsOf(std::size_t loop) { return loopReads.empty() ? nullptr : loopReads[loop].get(); }
 
     HttpSettings settings;
+    service::Storage& storage;
     LogSink log;
     HttpApi api;
     std::unique_ptr<StaticFiles> files;  // when a site is served
@@ -146,6 +151,14 @@ struct HttpServer::Core {
     WorkPool hashPool;
     WorkPool readPool;
     WorkPool storagePool;
+
+    // Runs a wait's storage work on the read pool, or at once when its queue is full: a wait
+    // already taken is answered, never refused.
+    service::RoomService::Runner ReadRunner() {
+        return [this](std::function<void()> job) {
+            if (!readPool.TrySubmit(job)) job();
+        };
+    }
 
     WorkPool& PoolFor(Lane lane) {
         switch (lane) {
@@ -296,16 +309,31 @@ private:
         auto req = std::make_shared<HttpRequest>(parser_->release());
         parser_.reset();
         deadline_ = Clock::time_point::max();  // however long the answer takes
-        RequestContext context{client_, core_.NewRequestId()};
+        RequestContext context{client_, core_.NewRequestId(),
+                               std::chrono::steady_clock::now() + core_.settings.storageDeadline};
         started_ = std::chrono::steady_clock::now();
         if (core_.files && StaticFiles::Serves(*req)) return ServeFile(req, context);
         const auto lane = HttpApi::LaneOf(*req);
+        if (lane == Lane::Reading && AwaitInMemory(req, context)) return;
         if (lane == Lane::Reading && core_.settings.inlineReadRows > 0) {
             if (auto res = core_.api.HandleSmallRead(*req, context, core_.settings.inlineReadRows))
                 return Respond(*req, context, std::move(*res));
             if (reads_ && StartLoopRead(req, context)) return;
         }
         Queue(req, context, lane);
+    }
+
+    // A wait for a room's events stays on this loop, off the read queue, while memory answers it.
+    bool AwaitInMemory(const std::shared_ptr<HttpRequest>& req, const RequestContext& context) {
+        auto self = shared_from_this();
+        auto onLoop = [self](std::function<void()> job) { net::post(self->socket_.get_executor(), std::move(job)); };
+        return core_.api.AwaitEventsInMemory(*req, context, onLoop, core_.ReadRunner(),
+                                             [self, req, context](HttpResponse answer) {
+                                                 auto res = std::make_shared<HttpResponse>(std::move(answer));
+                                                 net::dispatch(self->socket_.get_executor(), [self, req, context, res] {
+                                                     self->Respond(*req, context, std::move(*res));
+                                                 });
+                                             });
     }
 
     bool StartLoopRead(const std::shared_ptr<HttpRequest>& req, const RequestContext& context) {
@@ -346,9 +374,7 @@ private:
                 net::post(self->socket_.get_executor(),
                           [self, req, context, res] { self->Respond(*req, context, std::move(*res)); });
             };
-            self->core_.api.HandleAsync(*req, context, std::move(respond), [&core = self->core_](auto job) {
-                if (!core.readPool.TrySubmit(job)) job();
-            });
+            self->core_.api.HandleAsync(*req, context, std::move(respond), self->core_.ReadRunner());
         }, bytes);
         if (!queued) Respond(*req, context, Busy());
     }
@@ -498,21 +524,34 @@ void HttpServer::Core::Accept() {
             });
             return;
         }
-        beast::error_code peerError;
-        const auto peer = socket.remote_endpoint(peerError);
-        const auto address = peerError ? std::string("unknown") : peer.address().to_string();
-        const bool proxy = IsTrustedProxy(address, settings.trustedProxies);
-        if (Admit(address, proxy)) {
-            socket.set_option(tcp::no_delay(true), peerError);
-            auto session = std::make_shared<Session>(std::move(socket), *this, ReadsOf(loop), address, proxy);
-            {
-                std::lock_guard lock(mutex);
-                sessions[session.get()] = session;
-            }
-            session->Start();
-        }  // else the socket closes here: the server is full
+        Adopt(std::move(socket), loop);
+        // Every connection already waiting is taken now: one accept per turn of this loop, which
+        // serves connections of its own too, would leave a crowd arriving at once waiting seconds.
+        for (std::size_t taken = 0; taken < kAcceptBurst; ++taken) {
+            const auto next = NextLoop();
+            tcp::socket more(loops[next]->io);
+            acceptor.accept(more, ec);
+            if (ec) break;  // none waiting (would block), or the error shows at the next accept
+            Adopt(std::move(more), next);
+        }
         Accept();
     });
+}
+
+void HttpServer::Core::Adopt(tcp::socket socket, std::size_t loop) {
+    beast::error_code peerError;
+    const auto peer = socket.remote_endpoint(peerError);
+    const auto address = peerError ? std::string("unknown") : peer.address().to_string();
+    const bool proxy = IsTrustedProxy(address, settings.trustedProxies);
+    if (!Admit(address, proxy)) return;  // the socket closes here: the server is full
+    socket.set_option(tcp::no_delay(true), peerError);
+    auto session = std::make_shared<Session>(std::move(socket), *this, ReadsOf(loop), address, proxy);
+    {
+        std::lock_guard lock(mutex);
+        sessions[session.get()] = session;
+    }
+    // Started on its own loop, which does all its work from then on.
+    net::post(loops[loop]->io, [session] { session->Start(); });
 }
 
 void HttpServer::Core::BeginStop() {
@@ -564,15 +603,16 @@ int HttpServer::Listen(const std::string& host, int port) {
     acceptor.set_option(net::socket_base::reuse_address(true));
     acceptor.bind(endpoint);
     acceptor.listen(core_->settings.listenBacklog);
+    acceptor.non_blocking(true);  // the accepts after the first of a burst must never block
     core_->Accept();
     return acceptor.local_endpoint().port();
 }
 
 void HttpServer::Start() {
     for (std::size_t i = 0; i < core_->loops.size(); ++i)
-        core_->threads.emplace_back([io = &core_->loops[i]->io, reads = core_->ReadsOf(i),
+        core_->threads.emplace_back([io = &core_->loops[i]->io, reads = core_->ReadsOf(i), storage = &core_->storage,
                                      poll = std::chrono::microseconds(core_->settings.pollMicroseconds)] {
-            RunLoop(*io, reads, poll);
+            RunLoop(*io, reads, *storage, poll);
         });
 }
 

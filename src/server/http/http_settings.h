@@ -37,6 +37,8 @@ struct HttpSettings {
     std::chrono::milliseconds requestDeadline{10'000};  // head and body together
     std::chrono::milliseconds writeDeadline{10'000};
     std::chrono::milliseconds keepAliveIdle{30'000};
+    // From a request's last byte to the last statement the storage is sent for it.
+    std::chrono::milliseconds storageDeadline{10'000};
     std::size_t maxConnections = 20'000;
     std::size_t maxConnectionsPerAddress = 256;
     // A trusted proxy carries many clients' connections, each counted against its client's own

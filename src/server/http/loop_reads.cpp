@@ -17,6 +17,9 @@ namespace {
 // Meanwhile the loop's reads go to the read threads.
 constexpr auto kRetryAfter = std::chrono::seconds(1);
 
+// How often a loop with reads out looks whether one waits past its bound.
+constexpr auto kWatchEvery = std::chrono::seconds(1);
+
 // Null when the database is out of reach for now.
 std::unique_ptr<service::LoopReader> TryOpen(const service::Storage::LoopReaderFactory& open) {
     try {
@@ -35,7 +38,7 @@ struct LoopReads::Link {
 };
 
 LoopReads::LoopReads(net::io_context& io, service::Storage::LoopReaderFactory open)
-    : io_(io), open_(std::move(open)), link_(std::make_shared<Link>(this)), retry_(io) {
+    : io_(io), open_(std::move(open)), link_(std::make_shared<Link>(this)), retry_(io), watchdog_(io) {
     Install(TryOpen(open_));
 }
 
@@ -58,6 +61,7 @@ bool LoopReads::Start(const service::TreePath& path, std::size_t maxRows, servic
 void LoopReads::Stop() {
     stopping_ = true;
     retry_.cancel();
+    watchdog_.cancel();
 }
 
 void LoopReads::Connect() {
@@ -95,6 +99,19 @@ void LoopReads::Arm() {
     if (reader_->Lost()) return Drop();
     if (!awaitingRead_ && reader_->Waiting())
         Await(net::posix::descriptor_base::wait_read, awaitingRead_, [this] { reader_->Receive(); });
+    if (!watching_ && reader_->Waiting()) Watch();
+}
+
+void LoopReads::Watch() {
+    watching_ = true;
+    watchdog_.expires_after(kWatchEvery);
+    watchdog_.async_wait([this](const boost::system::error_code& ec) {
+        if (ec) return;
+        watching_ = false;
+        if (!reader_ || stopping_) return;
+        if (reader_->Overdue(std::chrono::steady_clock::now())) return Drop();
+        if (reader_->Waiting()) Watch();
+    });
 }
 
 template <class Then>
@@ -117,16 +134,20 @@ void LoopReads::Drop() {
     Connect();
 }
 
-void RunLoop(net::io_context& io, const LoopReads* reads, std::chrono::microseconds pollFor) {
+void RunLoop(net::io_context& io, const LoopReads* reads, service::Storage& storage,
+             std::chrono::microseconds pollFor) {
     using Clock = std::chrono::steady_clock;
     auto progress = Clock::now();
     while (!io.stopped()) {
-        if (reads && reads->Expecting() && Clock::now() - progress < pollFor) {
-            if (io.poll() > 0) progress = Clock::now();
-            continue;
-        }
-        if (io.run_one() == 0) return;
-        progress = Clock::now();
+        const bool polling = reads && reads->Expecting() && Clock::now() - progress < pollFor;
+        // What is ready runs as one burst, its reads on one snapshot; none is held while the
+        // loop sleeps, since sharing only starts at the burst's first read.
+        storage.BeginSharedReads();
+        auto ran = polling ? io.poll() : io.run_one();
+        if (ran > 0 && !polling) ran += io.poll();  // what became ready meanwhile
+        storage.EndSharedReads();
+        if (ran > 0) progress = Clock::now();
+        else if (!polling) return;
     }
 }
 

@@ -45,6 +45,8 @@ private:
     template <class Then>
     void Await(boost::asio::posix::descriptor_base::wait_type what, bool& awaiting, Then then);
     void Drop();
+    // While reads are out, looks every second whether one is overdue, and drops the connection then.
+    void Watch();
 
     boost::asio::io_context& io_;
     service::Storage::LoopReaderFactory open_;
@@ -52,6 +54,8 @@ private:
     std::unique_ptr<service::LoopReader> reader_;
     std::optional<boost::asio::posix::stream_descriptor> socket_;  // a duplicate of the reader's
     boost::asio::steady_timer retry_;
+    boost::asio::steady_timer watchdog_;
+    bool watching_ = false;
     std::uint64_t generation_ = 0;  // of the connection, so a wait for a dropped one is ignored
     bool awaitingRead_ = false;
     bool awaitingWrite_ = false;
@@ -62,6 +66,8 @@ private:
 // at most `pollFor` with nothing arriving: answers come within tens of microseconds, sooner than a
 // sleeping thread is woken for them, a few later when the machine is busy; one later than that
 // means the database is slow, and a CPU is worth more than the wait. 0: it never polls.
-void RunLoop(boost::asio::io_context& io, const LoopReads* reads, std::chrono::microseconds pollFor);
+// Each run of the loop's handlers shares its reads of `storage` (Storage::BeginSharedReads).
+void RunLoop(boost::asio::io_context& io, const LoopReads* reads, service::Storage& storage,
+             std::chrono::microseconds pollFor);
 
 }  // namespace ludo::server

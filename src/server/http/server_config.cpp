@@ -119,6 +119,17 @@ std::string ServerUsage() {
                           (LUDO_ROOM_EXPIRY_SECONDS, default 3600)
   --room-creations-per-hour N
                           rooms one account may create within an hour (LUDO_ROOM_CREATIONS_PER_HOUR, default 20)
+  --request-timeout S     seconds from a request's last byte after which its storage is sent nothing more
+                          and a write still queued is dropped, decimals allowed (LUDO_REQUEST_TIMEOUT, default 10)
+  --pg-connect-timeout N  seconds to connect to PostgreSQL, per host (LUDO_PG_CONNECT_TIMEOUT, default 3)
+  --pg-statement-timeout S
+                          PostgreSQL's statement_timeout; an answer later by a second more ends the
+                          connection (LUDO_PG_STATEMENT_TIMEOUT, default 5)
+  --pg-keepalives-idle N  --pg-keepalives-interval N  --pg-keepalives-count N
+                          TCP keepalives of PostgreSQL connections (LUDO_PG_KEEPALIVES_IDLE,
+                          LUDO_PG_KEEPALIVES_INTERVAL, LUDO_PG_KEEPALIVES_COUNT; defaults 2, 1, 3)
+  --pg-tcp-user-timeout S seconds sent data may stay unacknowledged (LUDO_PG_TCP_USER_TIMEOUT, default 5)
+                          (each PostgreSQL setting applies only where the storage URL sets none)
   --web-root DIR          serve the files of DIR (the game built for the browser) beside the API, from
                           the same origin; "/" serves DIR/index.html (LUDO_WEB_ROOT, default none)
   --ad-seconds N          seconds a house video runs: a session finished sooner earns nothing
@@ -166,6 +177,13 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
         {"--web-root", "LUDO_WEB_ROOT", "folder of a site to serve", {}},
         {"--ad-seconds", "LUDO_AD_SECONDS", "seconds a house video runs", {}},
         {"--ad-credits-per-hour", "LUDO_AD_CREDITS_PER_HOUR", "videos credited per account per hour", {}},
+        {"--request-timeout", "LUDO_REQUEST_TIMEOUT", "seconds a request may wait on storage", {}},
+        {"--pg-connect-timeout", "LUDO_PG_CONNECT_TIMEOUT", "seconds to connect to PostgreSQL", {}},
+        {"--pg-statement-timeout", "LUDO_PG_STATEMENT_TIMEOUT", "PostgreSQL statement timeout", {}},
+        {"--pg-keepalives-idle", "LUDO_PG_KEEPALIVES_IDLE", "seconds idle before a keepalive", {}},
+        {"--pg-keepalives-interval", "LUDO_PG_KEEPALIVES_INTERVAL", "seconds between keepalives", {}},
+        {"--pg-keepalives-count", "LUDO_PG_KEEPALIVES_COUNT", "keepalives unanswered before a loss", {}},
+        {"--pg-tcp-user-timeout", "LUDO_PG_TCP_USER_TIMEOUT", "seconds sent data may stay unacknowledged", {}},
     };
     std::string tokenKeyFile, operatorKeyFile, adCallbackKeyFile;
     ServerConfig config;
@@ -262,6 +280,27 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
         if (!status) return status.error();
     }
     config.http.hashDeadline = std::chrono::milliseconds(hashDeadlineMillis);
+    auto& pg = config.postgres;
+    std::int64_t requestMillis = config.http.storageDeadline.count(), statementMillis = pg.statementTimeout.count(),
+                 tcpMillis = pg.tcpUserTimeout.count();
+    long long connectSeconds = pg.connectTimeout.count(), idleSeconds = pg.keepalivesIdle.count(),
+              intervalSeconds = pg.keepalivesInterval.count();
+    for (auto status : {millis("--request-timeout", 0.05, 3600, requestMillis),
+                        millis("--pg-statement-timeout", 0.05, 3600, statementMillis),
+                        millis("--pg-tcp-user-timeout", 0.05, 3600, tcpMillis),
+                        whole("--pg-connect-timeout", 1, 3600, connectSeconds),
+                        whole("--pg-keepalives-idle", 1, 3600, idleSeconds),
+                        whole("--pg-keepalives-interval", 1, 3600, intervalSeconds),
+                        whole("--pg-keepalives-count", 1, 100, pg.keepalivesCount)}) {
+        if (!status) return status.error();
+    }
+    config.http.storageDeadline = std::chrono::milliseconds(requestMillis);
+    pg.statementTimeout = std::chrono::milliseconds(statementMillis);
+    pg.tcpUserTimeout = std::chrono::milliseconds(tcpMillis);
+    pg.connectTimeout = std::chrono::seconds(connectSeconds);
+    pg.keepalivesIdle = std::chrono::seconds(idleSeconds);
+    pg.keepalivesInterval = std::chrono::seconds(intervalSeconds);
+    pg.retryAfterSeconds = config.http.busyRetryAfterSeconds;
     config.service.maxValueBytes = config.http.maxBodyBytes;
     config.service.revealUnknownAccounts =
         false;  // a public server tells no one which addresses have accounts

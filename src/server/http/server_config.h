@@ -5,6 +5,7 @@
 
 #include "error.h"
 #include "http_settings.h"
+#include "postgres_settings.h"
 #include "service_settings.h"
 
 namespace ludo::server {
@@ -15,6 +16,7 @@ struct ServerConfig {
     std::string storage = "ludo-server.db";
     service::ServiceSettings service;
     HttpSettings http;
+    service::PostgresSettings postgres;
     bool showHelp = false;
 };
 

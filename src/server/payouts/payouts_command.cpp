@@ -74,7 +74,9 @@ int Run(const PayoutsArgs& args, const service::Clock& clock, std::ostream& out,
     // A mistyped path must not quietly make an empty database and list nothing.
     auto storage = service::OpenStorage(args.storage, false);
     auto fail = [&](const service::Error& error) {
-        err << "ludo-server payouts: " << error.message << "\n";
+        // The operator's own tool: the storage's own words help, where a player's answer holds none.
+        err << "ludo-server payouts: " << error.message << (error.detail.empty() ? "" : " (" + error.detail + ")")
+            << "\n";
         return kPayoutsFailed;
     };
     if (args.action == "list") {

@@ -2,11 +2,13 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <deque>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 
+#include "postgres_connect.h"
 #include "postgres_rows.h"
 
 namespace ludo::service {
@@ -16,7 +18,8 @@ constexpr const char* kStatement = "loop_subtree_rows";
 
 class PostgresLoopReader final : public LoopReader {
 public:
-    explicit PostgresLoopReader(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
+    PostgresLoopReader(const std::string& url, const PostgresSettings& settings)
+        : conn_(ConnectPostgres(url, settings)), bound_(settings.AnswerBound()) {
         if (PQstatus(conn_) != CONNECTION_OK) Fail("cannot connect to PostgreSQL: ");
         PGresult* prepared = PQprepare(conn_, kStatement, kSubtreeRowsQuery, 4, nullptr);
         const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
@@ -48,7 +51,7 @@ public:
             Lose();
             return false;
         }
-        reads_.push_back({maxRows, std::move(done), false});
+        reads_.push_back({maxRows, std::move(done), false, std::chrono::steady_clock::now()});
         return true;
     }
 
@@ -94,12 +97,16 @@ public:
 
     bool Waiting() const override { return !reads_.empty(); }
     bool Lost() const override { return lost_; }
+    bool Overdue(std::chrono::steady_clock::time_point now) const override {
+        return !reads_.empty() && now - reads_.front().sentAt > bound_;
+    }
 
 private:
     struct Read {
         std::size_t maxRows;
         SmallSubtreeDone done;
         bool answered;  // its result came; its sync is still to come
+        std::chrono::steady_clock::time_point sentAt;
     };
 
     [[noreturn]] void Fail(const std::string& what) {
@@ -133,6 +140,7 @@ private:
     }
 
     PGconn* conn_;
+    const std::chrono::milliseconds bound_;
     std::deque<Read> reads_;  // sent, in order, until their sync is answered
     bool ending_ = false;     // the server said it ends the connection
     bool lost_ = false;
@@ -140,8 +148,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<LoopReader> OpenPostgresLoopReader(const std::string& url) {
-    return std::make_unique<PostgresLoopReader>(url);
+std::unique_ptr<LoopReader> OpenPostgresLoopReader(const std::string& url, const PostgresSettings& settings) {
+    return std::make_unique<PostgresLoopReader>(url, settings);
 }
 
 }  // namespace ludo::service

@@ -1,35 +1,52 @@
 #include "postgres_room_feed.h"
 
+#include "room_notice.h"
+
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
+
+#include "postgres_connect.h"
 
 namespace ludo::service {
+
 namespace {
 
 constexpr int kPollMillis = 200;  // how soon a stopping feed notices
 
 }  // namespace
 
-PostgresRoomEventFeed::Owned PostgresRoomEventFeed::ConnectAndListen(const std::string& url,
-                                                                     const std::string& channel) {
-    Owned c(PQconnectdb(url.c_str()));
+PostgresRoomEventFeed::Owned PostgresRoomEventFeed::ConnectAndListen() const {
+    Owned c(ConnectPostgres(url_, settings_));
     if (!c || PQstatus(c.get()) != CONNECTION_OK) return nullptr;
-    char* quoted = PQescapeIdentifier(c.get(), channel.c_str(), channel.size());
+    char* quoted = PQescapeIdentifier(c.get(), channel_.c_str(), channel_.size());
     if (!quoted) return nullptr;
     const std::string sql = std::string("LISTEN ") + quoted;
     PQfreemem(quoted);
-    PGresult* r = PQexec(c.get(), sql.c_str());
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    PQclear(r);
+    if (PQsendQuery(c.get(), sql.c_str()) != 1 ||
+        !AwaitAnswer(c.get(), std::chrono::steady_clock::now() + settings_.AnswerBound()))
+        return nullptr;
+    bool ok = true;
+    while (PGresult* r = PQgetResult(c.get())) {
+        ok = ok && PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+    }
     return ok ? std::move(c) : nullptr;
 }
 
-PostgresRoomEventFeed::PostgresRoomEventFeed(std::string url, std::string channel, RoomEventHandler handler)
-    : url_(std::move(url)), channel_(std::move(channel)), handler_(std::move(handler)) {
+PostgresRoomEventFeed::PostgresRoomEventFeed(std::string url, const PostgresSettings& settings, std::string channel,
+                                             RoomEventHandler handler)
+    : url_(std::move(url)), settings_(settings), channel_(std::move(channel)), handler_(std::move(handler)) {
     // Listening before the constructor returns: no append made after it goes unheard.
-    auto first = ConnectAndListen(url_, channel_);
+    Owned first;
+    try {
+        first = ConnectAndListen();
+    } catch (const std::exception&) {
+        // A URL that cannot be parsed: the storage refused it before.
+    }
     thread_ = std::thread([this, c = first.release()] { Listen(Owned(c)); });
 }
 
@@ -43,7 +60,7 @@ void PostgresRoomEventFeed::Listen(Owned first) {
     const bool heardFromTheStart = c != nullptr;
     bool firstConnection = true;
     while (!stopping_) {
-        if (!c) c = ConnectAndListen(url_, channel_);
+        if (!c) c = ConnectAndListen();
         if (!c) {
             for (int i = 0; i < 5 && !stopping_; ++i) {
                 pollfd none{};
@@ -51,18 +68,41 @@ void PostgresRoomEventFeed::Listen(Owned first) {
             }
             continue;
         }
-        if (!firstConnection || !heardFromTheStart) handler_("");
+        if (!firstConnection || !heardFromTheStart) handler_("", std::nullopt);
         firstConnection = false;
-        while (!stopping_) {
-            pollfd fd{PQsocket(c.get()), POLLIN, 0};
-            if (poll(&fd, 1, kPollMillis) < 0) break;
-            if (PQconsumeInput(c.get()) == 0) break;
-            while (PGnotify* n = PQnotifies(c.get())) {
-                handler_(n->extra);
+        Hear(c.get());
+        c.reset();
+    }
+}
+
+void PostgresRoomEventFeed::Hear(PGconn* c) {
+    using Clock = std::chrono::steady_clock;
+    auto heardAt = Clock::now();
+    std::optional<Clock::time_point> askedAt;  // a liveness query is out since then
+    while (!stopping_) {
+        pollfd fd{PQsocket(c), POLLIN, 0};
+        if (poll(&fd, 1, kPollMillis) < 0) return;
+        const auto now = Clock::now();
+        if (fd.revents != 0) {
+            if (PQconsumeInput(c) == 0) return;
+            heardAt = now;
+            while (PGnotify* n = PQnotifies(c)) {
+                const auto [code, events] = ParseRoomNotice(n->extra);
+                handler_(code, events);
                 PQfreemem(n);
             }
+            while (askedAt && PQisBusy(c) == 0) {
+                PGresult* r = PQgetResult(c);
+                if (!r) askedAt.reset();  // answered in full
+                PQclear(r);
+            }
+            if (PQstatus(c) != CONNECTION_OK) return;
         }
-        c.reset();
+        if (askedAt && now - *askedAt > settings_.AnswerBound()) return;
+        if (!askedAt && now - heardAt > settings_.keepalivesIdle) {
+            if (PQsendQuery(c, "SELECT 1") != 1) return;
+            askedAt = now;
+        }
     }
 }
 

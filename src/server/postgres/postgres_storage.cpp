@@ -1,8 +1,12 @@
 #include "postgres_storage.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -16,8 +20,11 @@
 #include "postgres_coin_schema.h"
 #include "postgres_loop_reader.h"
 #include "postgres_room_feed.h"
+#include "room_notice.h"
 #include "postgres_rows.h"
 #include "batch_queue.h"
+#include "deadline.h"
+#include "postgres_connect.h"
 #include "result_of.h"
 #include "thread_connections.h"
 
@@ -290,6 +297,8 @@ constexpr const char* kRoomChannel = "ludo_room_events";
 constexpr const char* kUniqueViolation = "23505";
 constexpr const char* kQuotaExceeded = "LQ001";
 constexpr const char* kDeadlockDetected = "40P01";
+constexpr const char* kSerializationFailure = "40001";
+constexpr const char* kStatementTimeout = "57014";
 
 struct StorageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -297,6 +306,20 @@ struct StorageError : std::runtime_error {
 // PostgreSQL broke a deadlock by aborting this transaction, which so left no trace: it can run again.
 struct DeadlockVictim : StorageError {
     using StorageError::StorageError;
+};
+// statement_timeout stopped the statement: its transaction is rolled back.
+struct StatementTimedOut : StorageError {
+    using StorageError::StorageError;
+};
+// The connection is of no more use: lost, ended by the server, silent past its bound, or on a node
+// that takes no writes. `maybeApplied` when what was sent may have been committed all the same.
+struct ConnectionLost : StorageError {
+    ConnectionLost(const std::string& what, bool applied) : StorageError(what), maybeApplied(applied) {}
+    bool maybeApplied;
+};
+// A standby, or a primary being demoted, refused before it did anything.
+struct NodeReadOnly : ConnectionLost {
+    explicit NodeReadOnly(const std::string& what) : ConnectionLost(what, false) {}
 };
 
 class PgResult {
@@ -306,6 +329,10 @@ public:
     PgResult(PgResult&& o) noexcept : r_(std::exchange(o.r_, nullptr)) {}
     PgResult(const PgResult&) = delete;
     PgResult& operator=(const PgResult&) = delete;
+    PgResult& operator=(PgResult&& o) noexcept {
+        std::swap(r_, o.r_);
+        return *this;
+    }
 
     const PGresult* get() const { return r_; }
     int rows() const { return PQntuples(r_); }
@@ -318,12 +345,12 @@ public:
         return Integer(row, col);
     }
     std::string SqlState() const {
-        const char* state = PQresultErrorField(r_, PG_DIAG_SQLSTATE);
+        const char* state = r_ ? PQresultErrorField(r_, PG_DIAG_SQLSTATE) : nullptr;
         return state ? state : "";
     }
     bool ok() const {
         const auto status = PQresultStatus(r_);
-        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        return r_ && (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK);
     }
 
 private:
@@ -332,20 +359,37 @@ private:
 
 class Connection {
 public:
-    explicit Connection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
+    Connection(const std::string& url, const PostgresSettings& settings)
+        : conn_(ConnectPostgres(url, settings)), settings_(settings), lastUsed_(Clock::now()) {
         if (PQstatus(conn_) != CONNECTION_OK) {
-            std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
+            std::string message = PQerrorMessage(conn_);
             PQfinish(conn_);
-            throw StorageError("cannot connect to PostgreSQL: " + message);
+            throw ConnectionLost("cannot connect to PostgreSQL: " + message, false);
         }
     }
     ~Connection() { PQfinish(conn_); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    bool broken() const { return PQstatus(conn_) != CONNECTION_OK; }
+    bool broken() const { return useless_ || PQstatus(conn_) != CONNECTION_OK; }
 
-    // Parameters are always sent separately from the statement text, as text values.
+    // Checked before a use, cheaply: an idle connection has nothing to read unless the server
+    // ended it (a restart, a failover, an operator), and one idle long is asked a trivial query.
+    bool Usable() {
+        if (broken()) return false;
+        pollfd fd{PQsocket(conn_), POLLIN, 0};
+        if (poll(&fd, 1, 0) != 0) return false;
+        if (Clock::now() - lastUsed_ < settings_.idleCheckAfter) return true;
+        try {
+            Query("SELECT 1");
+            return true;
+        } catch (const StorageError&) {
+            return false;
+        }
+    }
+
+    // Parameters are always sent separately from the statement text, as text values. Failures
+    // of the connection's class throw whether or not `allowFailure` says so.
     PgResult Query(const char* sql, const std::vector<std::string>& params = {}, bool allowFailure = false) {
         std::vector<const char*> values;
         std::vector<int> lengths;
@@ -353,54 +397,130 @@ public:
             values.push_back(p.c_str());
             lengths.push_back(static_cast<int>(p.size()));
         }
-        PgResult result(PQexecPrepared(conn_, Prepared(sql, static_cast<int>(params.size())).c_str(),
-                                       static_cast<int>(params.size()), values.data(), lengths.data(),
-                                       nullptr, 0));
-        if (!result.ok() && !allowFailure) {
-            std::string message = std::string("postgres: ") + PQerrorMessage(conn_);
-            if (result.SqlState() == kDeadlockDetected) throw DeadlockVictim(message);
-            throw StorageError(message);
+        const std::string& name = Prepared(sql, static_cast<int>(params.size()));
+        if (PQsendQueryPrepared(conn_, name.c_str(), static_cast<int>(params.size()), values.data(), lengths.data(),
+                                nullptr, 0) != 1) {
+            Unsent();
         }
-        return result;
+        return Answered(settings_.AnswerBound(), allowFailure, MaybeApplied());
     }
 
     void Script(const char* sql) {
-        PgResult result(PQexec(conn_, sql));
-        if (!result.ok()) throw StorageError(std::string("postgres: ") + PQerrorMessage(conn_));
+        if (PQsendQuery(conn_, sql) != 1) Unsent();
+        // Many statements, each under statement_timeout: the bound is a few of theirs.
+        Answered(3 * settings_.AnswerBound(), false, false);
+    }
+
+    // Explicit transactions: a loss before COMMIT was sent leaves nothing behind.
+    void Begin() {
+        inTransaction_ = true;
+        committing_ = false;
+        try {
+            Query("BEGIN");
+        } catch (...) {
+            inTransaction_ = false;
+            throw;
+        }
+    }
+    void Commit() {
+        committing_ = true;
+        try {
+            Query("COMMIT");
+        } catch (...) {
+            inTransaction_ = false;
+            throw;
+        }
+        inTransaction_ = false;
+    }
+    void Rollback() {
+        inTransaction_ = false;
+        Query("ROLLBACK");
+    }
+
+    // The node behind it takes no writes: the next use connects again.
+    [[noreturn]] void NodeTakesNoWrites() {
+        useless_ = true;
+        throw NodeReadOnly("postgres: the node takes no writes (a standby, or a primary being demoted)");
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    bool MaybeApplied() const { return !inTransaction_ || committing_; }
+
+    [[noreturn]] void Unsent() {
+        useless_ = true;
+        throw ConnectionLost(std::string("postgres: ") + PQerrorMessage(conn_), false);
+    }
+
+    // The statement's results, the first failure among them if any, within `bound`.
+    PgResult Answered(std::chrono::milliseconds bound, bool allowFailure, bool maybeApplied) {
+        const auto until = Clock::now() + bound;
+        PgResult result(nullptr);
+        for (;;) {
+            if (!AwaitAnswer(conn_, until)) {
+                useless_ = true;  // its answer may still come: nothing else can be sent on it
+                throw ConnectionLost("postgres: no answer within " + std::to_string(bound.count()) + " ms", maybeApplied);
+            }
+            PgResult next(PQgetResult(conn_));
+            if (!next.get()) break;
+            if (!result.get() || result.ok()) result = std::move(next);
+        }
+        lastUsed_ = Clock::now();
+        if (result.ok()) return result;
+        const std::string state = result.SqlState();
+        const std::string message =
+            std::string("postgres: ") + (result.get() ? PQresultErrorMessage(result.get()) : PQerrorMessage(conn_));
+        if (RefusedUnapplied(state)) {
+            useless_ = true;
+            throw NodeReadOnly(message);
+        }
+        if (IsConnectionClass(state) || PQstatus(conn_) != CONNECTION_OK || !result.get()) {
+            useless_ = true;
+            throw ConnectionLost(message, maybeApplied);
+        }
+        if (state == kDeadlockDetected || state == kSerializationFailure) throw DeadlockVictim(message);
+        if (state == kStatementTimeout) throw StatementTimedOut(message);
+        if (!allowFailure) throw StorageError(message);
+        return result;
+    }
+
     // Each statement is parsed and planned once per connection, keyed by its (static) text.
     const std::string& Prepared(const char* sql, int parameters) {
         auto& name = statements_[sql];
         if (name.empty()) {
             std::string fresh = std::to_string(statements_.size());
             fresh.insert(fresh.begin(), 's');
-            PgResult result(PQprepare(conn_, fresh.c_str(), sql, parameters, nullptr));
-            if (!result.ok()) throw StorageError(std::string("postgres: ") + PQerrorMessage(conn_));
+            if (PQsendPrepare(conn_, fresh.c_str(), sql, parameters, nullptr) != 1) Unsent();
+            Answered(settings_.AnswerBound(), false, false);
             name = fresh;
         }
         return name;
     }
 
     PGconn* conn_;
+    const PostgresSettings settings_;
     std::unordered_map<const char*, std::string> statements_;
+    Clock::time_point lastUsed_;
+    bool useless_ = false;
+    bool inTransaction_ = false;
+    bool committing_ = false;
 };
 
 class Transaction {
 public:
-    explicit Transaction(Connection& c) : c_(c) { c_.Query("BEGIN"); }
+    explicit Transaction(Connection& c) : c_(c) { c_.Begin(); }
     ~Transaction() {
         if (!done_ && !c_.broken()) {
             try {
-                c_.Query("ROLLBACK");
+                c_.Rollback();
             } catch (...) {
             }
         }
     }
     void Commit() {
-        c_.Query("COMMIT");
         done_ = true;
+        c_.Commit();
     }
 
 private:
@@ -436,6 +556,7 @@ std::vector<NodeRow> SubtreeRows(Connection& c, const std::string& key) {
 struct TreeWrite {
     nlohmann::json request;
     std::int64_t quotaBytes = 0;
+    std::optional<Deadline> deadline;  // never sent once it has passed
     std::optional<Status> status;
 };
 
@@ -490,21 +611,33 @@ std::string WriterLane(const TreePath& path, const std::optional<TreeOwner>& own
 
 class PostgresStorage final : public Storage {
 public:
-    explicit PostgresStorage(std::string url)
-        : url_(url), connections_([url] { return std::make_unique<Connection>(url); }) {
-        connections_.Current().Script(kSchema);
-        connections_.Current().Script(kPostgresCoinSchema);
+    PostgresStorage(std::string url, const PostgresSettings& settings)
+        : url_(url),
+          settings_(settings),
+          connections_([url, settings] { return std::make_unique<Connection>(url, settings); }) {
+        CheckPostgresUrl(url_);
+        // Unreachable now, it serves as soon as it is reachable: the schema is made on first use.
+        try {
+            EnsureSchema(connections_.Current());
+        } catch (const ConnectionLost&) {
+            connections_.DiscardCurrent();
+        } catch (const StatementTimedOut&) {
+            // Another server holds the schema's lock, or the node is slow: tried again on first use.
+        }
         for (std::size_t i = 0; i < kTreeWriters; ++i) {
             treeWriters_.push_back(std::make_unique<BatchQueue<TreeWrite>>(
                 kMaxTreeGroup, [this](const std::vector<TreeWrite*>& group) { WriteGroup(group); }));
         }
     }
 
+    // Answers only when the node takes writes: a standby or a demoted primary is as good as none.
     Status Ping() override {
         return Guarded([](Connection& c) {
-            c.Query("SELECT 1");
+            if (c.Query("SELECT pg_is_in_recovery() OR current_setting('transaction_read_only')::boolean").Text(0, 0) ==
+                "t")
+                c.NodeTakesNoWrites();
             return Ok{};
-        });
+        }, Replay::Read);
     }
 
     Status InsertAccount(const AccountRecord& a) override {
@@ -514,10 +647,14 @@ public:
                 {a.id, a.email, a.displayName, a.passwordHash, std::to_string(a.createdAt)}, true);
             if (r.ok()) return Ok{};
             if (r.SqlState() == kUniqueViolation) {
+                // The account's id is fresh for every sign-up: found under it, it is this one's
+                // first try, whose answer was lost with its connection.
+                if (c.Query("SELECT 1 FROM accounts WHERE id = $1 AND email = $2", {a.id, a.email}).rows() > 0)
+                    return Ok{};
                 return MakeError(ErrorCode::EmailAlreadyInUse, "an account with this e-mail address exists");
             }
             throw StorageError("postgres: could not insert the account (SQLSTATE " + r.SqlState() + ")");
-        });
+        }, Replay::Idempotent);
     }
 
     Result<std::optional<AccountRecord>> FindAccountByEmail(const std::string& email) override {
@@ -525,7 +662,7 @@ public:
             return AccountFrom(c.Query(
                 "SELECT id, email, display_name, password_hash, created_at FROM accounts WHERE email = $1",
                 {email}));
-        });
+        }, Replay::Read);
     }
 
     Result<std::optional<AccountRecord>> FindAccountById(const std::string& id) override {
@@ -533,14 +670,14 @@ public:
             return AccountFrom(c.Query(
                 "SELECT id, email, display_name, password_hash, created_at FROM accounts WHERE id = $1",
                 {id}));
-        });
+        }, Replay::Read);
     }
 
     Status UpdateDisplayName(const std::string& id, const std::string& name) override {
         return Guarded([&](Connection& c) {
             c.Query("UPDATE accounts SET display_name = $2 WHERE id = $1", {id, name});
             return Ok{};
-        });
+        }, Replay::Idempotent);
     }
 
     Status DeleteAccount(const std::string& id) override {
@@ -551,18 +688,26 @@ public:
             c.Query("DELETE FROM refresh_tokens WHERE user_id = $1", {id});
             tx.Commit();
             return Ok{};
-        });
+        }, Replay::Idempotent);
     }
 
     Status StoreSession(const NewSession& s) override {
         return Guarded([&](Connection& c) {
             const auto& t = s.token;
-            c.Query("SELECT ludo_store_session($1, $2, $3::bigint, $4::bigint, $5::bigint, $6::bigint, $7::json, $8::json)",
-                    {t.tokenHash, t.userId, std::to_string(t.expiresAt), std::to_string(s.now),
-                     std::to_string(s.graceSeconds), std::to_string(s.maxTokens), JsonArray(s.clearBuckets),
-                     JsonArray(s.releaseBuckets)});
+            auto r = c.Query(
+                "SELECT ludo_store_session($1, $2, $3::bigint, $4::bigint, $5::bigint, $6::bigint, $7::json, $8::json)",
+                {t.tokenHash, t.userId, std::to_string(t.expiresAt), std::to_string(s.now),
+                 std::to_string(s.graceSeconds), std::to_string(s.maxTokens), JsonArray(s.clearBuckets),
+                 JsonArray(s.releaseBuckets)},
+                true);
+            if (r.ok()) return Ok{};
+            // A fresh token already stored for its user: this session's first try was committed.
+            if (r.SqlState() != kUniqueViolation ||
+                c.Query("SELECT 1 FROM refresh_tokens WHERE token_hash = $1 AND user_id = $2", {t.tokenHash, t.userId})
+                        .rows() == 0)
+                throw StorageError("postgres: could not store the session (SQLSTATE " + r.SqlState() + ")");
             return Ok{};
-        });
+        }, Replay::Idempotent);
     }
 
     Result<std::optional<RefreshRecord>> RotateRefreshToken(const TokenRotation& t) override {
@@ -574,14 +719,16 @@ public:
                  std::to_string(t.successorSeconds), std::to_string(t.maxTokens)});
             if (r.rows() == 0) return std::nullopt;
             return RefreshRecord{t.tokenHash, r.Text(0, 0), r.Integer(0, 1), r.Integer(0, 2)};
-        });
+        },
+                       // A token's second use within its grace answers as its first did.
+                       Replay::Idempotent);
     }
 
     Status RevokeRefreshToken(const std::string& hash) override {
         return Guarded([&](Connection& c) {
             c.Query("DELETE FROM refresh_tokens WHERE token_hash = $1", {hash});
             return Ok{};
-        });
+        }, Replay::Idempotent);
     }
 
     Result<std::int64_t> ReserveAttempt(const std::vector<BucketRule>& rules, std::int64_t now) override {
@@ -595,23 +742,24 @@ public:
             }
             return c.Query("SELECT ludo_reserve_attempt($1::json, $2::bigint)", {rulesJson.dump(), std::to_string(now)})
                 .Integer(0, 0);
-        });
+        }, Replay::Idempotent);
     }
 
     Status ReplaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows,
                           const std::optional<TreeOwner>& owner) override {
-        TreeWrite write{TreeWriteRequest(path, rows, owner), owner ? owner->quotaBytes : 0, std::nullopt};
+        TreeWrite write{TreeWriteRequest(path, rows, owner), owner ? owner->quotaBytes : 0, CurrentDeadline(),
+                        std::nullopt};
         auto& writer = *treeWriters_[std::hash<std::string>{}(WriterLane(path, owner)) % treeWriters_.size()];
         if (!writer.Run(write)) return MakeError(ErrorCode::Unavailable, "the storage is closing");
         return *write.status;
     }
 
     Result<std::vector<NodeRow>> ReadSubtree(const TreePath& path) override {
-        return Guarded([&](Connection& c) { return SubtreeRows(c, PathKey(path)); });
+        return Guarded([&](Connection& c) { return SubtreeRows(c, PathKey(path)); }, Replay::Read);
     }
 
     LoopReaderFactory LoopReaders() override {
-        return [url = url_] { return OpenPostgresLoopReader(url); };
+        return [url = url_, settings = settings_] { return OpenPostgresLoopReader(url, settings); };
     }
 
     Result<std::optional<PaidRequest>> MovePaidRequest(const TreePath& requestPath,
@@ -647,7 +795,7 @@ public:
             SettleHold(c, paid.userId, HoldState::Paid);
             tx.Commit();
             return paid;
-        });
+        }, Replay::Once);
     }
 
     Result<std::vector<PaidRequest>> ReadPaidRequests() override {
@@ -660,15 +808,15 @@ public:
                                 r.OptionalInteger(i, 4), r.Integer(i, 5)});
             }
             return paid;
-        });
+        }, Replay::Read);
     }
 
     Result<bool> InsertCoinCredit(const CoinCredit& credit) override {
-        return Guarded([&](Connection& c) { return InsertCredit(c, credit); });
+        return Guarded([&](Connection& c) { return InsertCredit(c, credit); }, Replay::Once);
     }
 
     Result<CoinBalance> ReadCoinBalance(const std::string& userId) override {
-        return Guarded([&](Connection& c) { return Balance(c, userId); });
+        return Guarded([&](Connection& c) { return Balance(c, userId); }, Replay::Read);
     }
 
     Status OpenAdSession(const AdSessionRecord& session, std::int64_t forgetBeforeMillis) override {
@@ -680,7 +828,7 @@ public:
                     {session.id, session.userId, session.placement, std::to_string(session.startedMillis)});
             tx.Commit();
             return Ok{};
-        });
+        }, Replay::Once);
     }
 
     Result<AdVerdict> FinishAdSession(const AdFinishRequest& finish) override {
@@ -708,7 +856,7 @@ public:
             }
             tx.Commit();
             return verdict;
-        });
+        }, Replay::Once);
     }
 
     Result<HoldOutcome> HoldAndWriteRequest(const PayoutHold& hold, const TreePath& path,
@@ -738,7 +886,7 @@ public:
             if (!status) return status.error();
             tx.Commit();
             return outcome;
-        });
+        }, Replay::Once);
     }
 
     Result<bool> RefuseRequest(const TreePath& requestPath, const std::string& userId) override {
@@ -762,7 +910,7 @@ public:
             const bool freed = SettleHold(c, userId, HoldState::Refused);
             tx.Commit();
             return stored || freed;
-        });
+        }, Replay::Once);
     }
 
     Result<bool> InsertRoom(const RoomRecord& room, const std::vector<std::string>& events) override {
@@ -777,10 +925,10 @@ public:
                  std::to_string(room.lastEventMillis)});
             if (r.rows() == 0) return false;
             InsertEvents(c, room.code, 0, events);
-            c.Query("SELECT pg_notify($1, $2)", {kRoomChannel, room.code});
+            c.Query("SELECT pg_notify($1, $2)", {kRoomChannel, RoomNoticeText(room.code, static_cast<std::int64_t>(events.size()))});
             tx.Commit();
             return true;
-        });
+        }, Replay::Once);
     }
 
     Result<std::optional<RoomRecord>> FindRoom(const std::string& code) override {
@@ -793,7 +941,7 @@ public:
             return RoomRecord{r.Text(0, 0),    r.Integer(0, 1), r.Text(0, 2),
                               r.Text(0, 3),    r.Integer(0, 4), r.Integer(0, 5),
                               r.Integer(0, 6), static_cast<RoomPhase>(r.Integer(0, 7))};
-        });
+        }, Replay::Read);
     }
 
     Result<bool> AppendRoomEvents(const RoomAppend& a) override {
@@ -808,10 +956,11 @@ public:
                  std::to_string(static_cast<std::int64_t>(a.phase))});
             if (claim.rows() == 0) return false;
             InsertEvents(c, a.code, a.expectedEvents, a.events);
-            c.Query("SELECT pg_notify($1, $2)", {kRoomChannel, a.code});
+            c.Query("SELECT pg_notify($1, $2)",
+                    {kRoomChannel, RoomNoticeText(a.code, a.expectedEvents + static_cast<std::int64_t>(a.events.size()))});
             tx.Commit();
             return true;
-        });
+        }, Replay::Once);
     }
 
     Result<std::vector<std::string>> ReadRoomEvents(const std::string& code, std::int64_t from,
@@ -823,7 +972,7 @@ public:
             std::vector<std::string> events;
             for (int i = 0; i < r.rows(); ++i) events.push_back(r.Text(i, 0));
             return events;
-        });
+        }, Replay::Read);
     }
 
     Result<std::vector<std::string>> RoomsIdleSince(std::int64_t cutoff, std::int64_t limit) override {
@@ -836,7 +985,7 @@ public:
             std::vector<std::string> codes;
             for (int i = 0; i < r.rows(); ++i) codes.push_back(r.Text(i, 0));
             return codes;
-        });
+        }, Replay::Read);
     }
 
     Result<std::optional<std::int64_t>> OldestRoomInPlayMillis() override {
@@ -844,7 +993,7 @@ public:
             auto r = c.Query("SELECT MIN(last_event_ms) FROM rooms WHERE phase = $1::bigint",
                              {std::to_string(static_cast<std::int64_t>(RoomPhase::Playing))});
             return r.OptionalInteger(0, 0);
-        });
+        }, Replay::Read);
     }
 
     Result<std::int64_t> DeleteRoomsIdleBefore(std::int64_t cutoff) override {
@@ -858,11 +1007,11 @@ public:
                     {JsonArray(codes)});
             tx.Commit();
             return static_cast<std::int64_t>(codes.size());
-        });
+        }, Replay::Idempotent);
     }
 
     std::unique_ptr<RoomEventFeed> WatchRoomEvents(RoomEventHandler handler) override {
-        return std::make_unique<PostgresRoomEventFeed>(url_, kRoomChannel, std::move(handler));
+        return std::make_unique<PostgresRoomEventFeed>(url_, settings_, kRoomChannel, std::move(handler));
     }
 
 private:
@@ -901,40 +1050,137 @@ private:
                    .rows() > 0;
     }
 
+    // What a call may do once more after its connection was lost with its statement sent: a
+    // read, and a write that ends the same however often it runs, run again; a write that must
+    // not run twice answers that its outcome is unknown.
+    enum class Replay { Read, Idempotent, Once };
+
+    Error Unavailable(const std::string& message, const std::string& detail) const {
+        return Error{ErrorCode::Unavailable, message, settings_.retryAfterSeconds, detail};
+    }
+    Error OutcomeUnknown(const std::string& detail) const {
+        return Error{ErrorCode::OutcomeUnknown,
+                     "the storage was lost after the request was sent: it may or may not have taken effect",
+                     settings_.retryAfterSeconds, detail};
+    }
+    Error NotSentInTime() const {
+        return Unavailable("the request's deadline passed before the storage was asked; nothing was changed", "");
+    }
+
+    void EnsureSchema(Connection& c) {
+        if (schemaReady_) return;
+        std::lock_guard lock(schemaMutex_);
+        if (schemaReady_) return;
+        c.Script(kSchema);
+        c.Script(kPostgresCoinSchema);
+        schemaReady_ = true;
+    }
+
+    // The calling thread's connection, opened again when the server ended it while it was idle.
+    Connection& Checked() {
+        auto& c = connections_.Current();
+        if (c.Usable()) return c;
+        connections_.DiscardCurrent();
+        return connections_.Current();
+    }
+
+    // A deadlock victim, a refusal by a read-only node and (but for `Replay::Once`) a lost
+    // connection run once more, on a fresh connection: after a failover every pooled connection
+    // fails its next use. A write that may have been applied never answers "nothing was changed".
     template <class Fn>
-    auto Guarded(Fn&& fn) -> ResultOf<std::invoke_result_t<Fn, Connection&>> {
+    // Each call names its kind; the default is the one that never runs a write twice.
+    auto Guarded(Fn&& fn, Replay replay = Replay::Once) -> ResultOf<std::invoke_result_t<Fn, Connection&>> {
+        bool maybeApplied = false;
+        auto result = Attempts(fn, replay, maybeApplied);
+        if (!result && maybeApplied && result.error().code == ErrorCode::Unavailable)
+            return OutcomeUnknown(result.error().detail);
+        return result;
+    }
+
+    template <class Fn>
+    auto Attempts(Fn& fn, Replay replay, bool& maybeApplied) -> ResultOf<std::invoke_result_t<Fn, Connection&>> {
         try {
-            auto& connection = connections_.Current();
             for (int attempt = 0;; ++attempt) {
+                if (DeadlinePassed()) return NotSentInTime();
+                auto& connection = Checked();
+                try {
+                    EnsureSchema(connection);
+                } catch (...) {
+                    if (connection.broken()) connections_.DiscardCurrent();
+                    throw;
+                }
                 try {
                     return fn(connection);
                 } catch (const DeadlockVictim&) {
-                    if (attempt > 0) throw;  // run again once
+                    if (attempt > 0) throw;
+                } catch (const ConnectionLost& lost) {
+                    connections_.DiscardCurrent();
+                    if (lost.maybeApplied && replay != Replay::Read) maybeApplied = true;
+                    if (lost.maybeApplied && replay == Replay::Once) return OutcomeUnknown(lost.what());
+                    if (attempt > 0) throw;
                 } catch (...) {
-                    if (connection.broken()) connections_.DiscardCurrent();  // reconnect on the next call
+                    if (connection.broken()) connections_.DiscardCurrent();
                     throw;
                 }
             }
+        } catch (const NodeReadOnly& refused) {
+            return Unavailable("the storage takes no writes now (a failover may be under way); nothing was changed",
+                               refused.what());
+        } catch (const ConnectionLost& lost) {
+            return Unavailable("the storage cannot be reached; nothing was changed", lost.what());
+        } catch (const StatementTimedOut& late) {
+            return Unavailable("the storage did not answer in time; nothing was changed", late.what());
+        } catch (const DeadlockVictim& victim) {
+            return Unavailable("the storage is busy; nothing was changed", victim.what());
         } catch (const std::exception& ex) {
             return MakeError(ErrorCode::StorageFailure, ex.what());
         }
     }
 
     std::string url_;
+    PostgresSettings settings_;
+    std::atomic<bool> schemaReady_{false};
+    std::mutex schemaMutex_;
+
     // One statement and one commit for the whole group, answered only once it is committed.
-    void WriteGroup(const std::vector<TreeWrite*>& group) {
-        auto outcomes = Guarded([&](Connection& c) {
-            nlohmann::json writes = nlohmann::json::array();
-            for (const auto* write : group) writes.push_back(write->request);
-            auto words = WordsOf(c.Query("SELECT ludo_replace_subtrees($1::jsonb)", {writes.dump()}).Text(0, 0));
-            if (words.size() != group.size()) throw StorageError("postgres: the tree writes answered too few outcomes");
-            return words;
-        });
-        if (!outcomes && group.size() > 1) {
-            // The group failed as a whole (a deadlock with another server's group, a lost
-            // connection, a value that cannot be sent): each write again on its own.
-            for (auto* write : group) WriteGroup({write});
-            return;
+    // A write whose deadline passed while it waited is dropped, never sent: its client has gone.
+    // `unknown` when an earlier try of these writes was lost after it was sent.
+    void WriteGroup(const std::vector<TreeWrite*>& queued, bool replayed = false, bool unknown = false) {
+        std::vector<TreeWrite*> group;
+        const auto now = std::chrono::steady_clock::now();
+        for (auto* write : queued) {
+            if (write->deadline && *write->deadline <= now)
+                write->status = unknown ? Status(OutcomeUnknown("the deadline passed before the write ran again"))
+                                        : Status(NotSentInTime());
+            else
+                group.push_back(write);
+        }
+        if (group.empty()) return;
+        auto outcomes = Guarded(
+            [&](Connection& c) {
+                nlohmann::json writes = nlohmann::json::array();
+                for (const auto* write : group) writes.push_back(write->request);
+                auto words = WordsOf(c.Query("SELECT ludo_replace_subtrees($1::jsonb)", {writes.dump()}).Text(0, 0));
+                if (words.size() != group.size())
+                    throw StorageError("postgres: the tree writes answered too few outcomes");
+                return words;
+            },
+            Replay::Once);
+        if (!outcomes) {
+            const auto code = outcomes.error().code;
+            if ((code == ErrorCode::OutcomeUnknown || code == ErrorCode::Unavailable) && !replayed) {
+                // A replaced subtree is the same replaced twice: the whole group once more, on a
+                // fresh connection, but never write by write, which would order them anew.
+                return WriteGroup(group, true, code == ErrorCode::OutcomeUnknown);
+            }
+            if (unknown) {
+                if (code != ErrorCode::OutcomeUnknown) outcomes = OutcomeUnknown(outcomes.error().detail);
+            } else if (code == ErrorCode::StorageFailure && group.size() > 1) {
+                // The group failed as a whole and did nothing (a value that cannot be sent, say):
+                // each write again on its own.
+                for (auto* write : group) WriteGroup({write}, replayed);
+                return;
+            }
         }
         for (std::size_t i = 0; i < group.size(); ++i) {
             group[i]->status = outcomes ? TreeWriteStatus((*outcomes)[i], group[i]->quotaBytes)
@@ -952,8 +1198,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Storage> OpenPostgresStorage(const std::string& url) {
-    return std::make_unique<PostgresStorage>(url);
+std::unique_ptr<Storage> OpenPostgresStorage(const std::string& url, const PostgresSettings& settings) {
+    return std::make_unique<PostgresStorage>(url, settings);
 }
 
 }  // namespace ludo::service

@@ -3,12 +3,14 @@
 #include <memory>
 #include <string>
 
+#include "postgres_settings.h"
 #include "storage.h"
 
 namespace ludo::service {
 
 // Connects to PostgreSQL at `url` (a libpq connection URI or key=value string) and creates the
-// schema if needed. Throws std::runtime_error when it cannot connect.
-std::unique_ptr<Storage> OpenPostgresStorage(const std::string& url);
+// schema if needed. A database out of reach is no failure: calls answer Unavailable until it is
+// reachable, and the schema is made then. Throws std::invalid_argument for a URL that cannot be parsed.
+std::unique_ptr<Storage> OpenPostgresStorage(const std::string& url, const PostgresSettings& settings = {});
 
 }  // namespace ludo::service

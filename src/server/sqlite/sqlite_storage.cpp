@@ -1,6 +1,7 @@
 #include "sqlite_storage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "group_commit.h"
 #include "result_of.h"
 #include "sqlite_coin_ledger.h"
+#include "shared_snapshot.h"
 #include "sqlite_connection.h"
 #include "thread_connections.h"
 
@@ -16,6 +18,7 @@ namespace {
 
 using sqlite::Connection;
 using sqlite::GroupCommit;
+using sqlite::SharedSnapshot;
 using sqlite::Statement;
 
 constexpr const char* kSchema = R"sql(
@@ -168,7 +171,7 @@ void ReleaseAttempt(Connection& c, const std::string& bucket) {
 class SqliteStorage final : public Storage {
 public:
     SqliteStorage(const std::filesystem::path& file, bool createMissingFile)
-        : readers_([file] { return std::make_unique<Connection>(file); }) {
+        : readers_([file] { return std::make_unique<Reader>(file); }) {
         auto writer = std::make_unique<Connection>(file, createMissingFile);
         writer->Exec(kSchema);
         sqlite::CreateCoinTables(*writer);
@@ -326,6 +329,21 @@ public:
     }
 
     bool ReadsAreLocal() const override { return true; }
+
+    void BeginSharedReads() override {
+        try {
+            readers_.Current().snapshot.Begin();
+        } catch (const std::exception&) {  // no connection: the next read reports why
+        }
+    }
+
+    void EndSharedReads() override {
+        try {
+            auto& reader = readers_.Current();
+            reader.snapshot.End(reader.connection);
+        } catch (const std::exception&) {
+        }
+    }
 
     Result<std::optional<PaidRequest>> MovePaidRequest(const TreePath& requestPath,
                                                        PaidRequest paid) override {
@@ -618,14 +636,22 @@ private:
     // Reads run on the calling thread's own connection, beside the writer (WAL lets them).
     template <class Fn>
     auto Reading(Fn&& fn) -> ResultOf<std::invoke_result_t<Fn, Connection&>> {
+        Reader* reader = nullptr;
         try {
-            return fn(readers_.Current());
+            reader = &readers_.Current();
+            reader->snapshot.BeforeRead(reader->connection, writes_);
+            return fn(reader->connection);
         } catch (const std::exception& ex) {
+            if (reader) reader->snapshot.Abandon(reader->connection);
             return MakeError(ErrorCode::StorageFailure, ex.what());
         }
     }
 
     Status Writing(const GroupCommit::Work& work) {
+        struct CountWhenDone {
+            std::atomic<std::uint64_t>& writes;
+            ~CountWhenDone() { ++writes; }  // failed too: it may have stored part of a group
+        } counted{writes_};
         try {
             return writer_->Run(work);
         } catch (const std::exception& ex) {
@@ -633,7 +659,14 @@ private:
         }
     }
 
-    ThreadConnections<Connection> readers_;
+    struct Reader {
+        explicit Reader(const std::filesystem::path& file) : connection(file) {}
+        Connection connection;
+        SharedSnapshot snapshot;
+    };
+    ThreadConnections<Reader> readers_;
+    // Writes answered so far, so a shared snapshot taken before one is not read again.
+    std::atomic<std::uint64_t> writes_{0};
     std::unique_ptr<GroupCommit> writer_;
 };
 

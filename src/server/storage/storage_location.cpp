@@ -7,10 +7,11 @@
 
 namespace ludo::service {
 
-std::unique_ptr<Storage> OpenStorage(const std::string& location, bool createMissingFile) {
+std::unique_ptr<Storage> OpenStorage(const std::string& location, bool createMissingFile,
+                                     const PostgresSettings& postgres) {
     if (location.empty()) throw std::runtime_error("no storage location given");
     if (location.starts_with("postgres://") || location.starts_with("postgresql://")) {
-        return OpenPostgresStorage(location);
+        return OpenPostgresStorage(location, postgres);
     }
     if (location.starts_with("sqlite:")) return OpenSqliteStorage(location.substr(7), createMissingFile);
     return OpenSqliteStorage(location, createMissingFile);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "postgres_settings.h"
 #include "storage.h"
 
 namespace ludo::service {
@@ -10,6 +11,8 @@ namespace ludo::service {
 // "postgres://..." or "postgresql://..." opens PostgreSQL; "sqlite:PATH" or a plain PATH opens SQLite.
 // Throws std::runtime_error when the storage cannot be opened; a missing SQLite file is created
 // only when `createMissingFile` says so.
-std::unique_ptr<Storage> OpenStorage(const std::string& location, bool createMissingFile = true);
+// PostgreSQL connections take `postgres` for what the URL does not set itself.
+std::unique_ptr<Storage> OpenStorage(const std::string& location, bool createMissingFile = true,
+                                     const PostgresSettings& postgres = {});
 
 }  // namespace ludo::service

@@ -33,6 +33,8 @@ public:
     // Runs SQL straight on the backend's own database, past the storage code: e.g. to lay down a
     // schema from before a migration.
     void ExecSql(const std::string& sql) const;
+    // The application_name its PostgreSQL connections carry, so a test finds their backends.
+    const std::string& connectionName() const { return schema_; }
     // PostgreSQL ends every connection made to this database, as a restart would; nothing on SQLite.
     void CutConnections() const;
 
