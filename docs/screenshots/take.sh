@@ -39,6 +39,10 @@ type usernameRegisterField Rahim
 type emailRegisterField rahim@example.com
 type passwordRegisterField secret12
 screenshot @OUT@/registration.png
+type emailRegisterField rahim-at-example
+tap RegisterButton
+wait 0.3
+screenshot @OUT@/register-failed.png
 SCRIPT
 
 # The settings with two names typed, the rules; then a match with those names at their

@@ -1,5 +1,6 @@
 #include "game_manager.h"
 #include "online/dice_check.h"
+#include "online/refusal_text.h"
 
 namespace match {
 
@@ -36,7 +37,13 @@ void GameManager::SendIntent(int token) {
         return;
     }
     scene().Await(rooms->Send({*seat, token}), [this](const ludo::online::Pending<std::int64_t>& sent) {
-        onlineStatusText->text = sent.failed() ? sent.errorMessage() : std::string();
+        if (!sent.failed()) {
+            onlineStatusText->text.clear();
+            return;
+        }
+        engine().log().Warning("The server refused the tap (" + std::to_string(sent.errorCode()) +
+                               "): " + sent.errorMessage());
+        onlineStatusText->text = online::RefusalText(sent.errorCode());
     });
 }
 

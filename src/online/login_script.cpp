@@ -44,6 +44,18 @@ std::string LoginScript::RegisterFailureText(int code) {
     }
 }
 
+std::string LoginScript::RegisterRuleText(const std::string& warning) {
+    if (warning == "Weak Password") return "A password needs at least 8 characters.";
+    if (warning == "Register Failed!")
+        return "An account needs a valid e-mail address and a password of at least 8 characters.";
+    return {};
+}
+
+void LoginScript::WarnRegister(const std::string& warning) {
+    warningRegisterText->text = warning;
+    if (registerRuleText) registerRuleText->text = RegisterRuleText(warning);
+}
+
 void LoginScript::Awake() {
     // The client was built for the configured database URL; the database root is the empty path.
     reference = {};
@@ -116,6 +128,7 @@ engine::Routine LoginScript::Login(std::string _email, std::string _password) {
 }
 
 engine::Routine LoginScript::Register(std::string _email, std::string _password, std::string _username) {
+    if (registerRuleText) registerRuleText->text = "";
     if (_username.empty()) {
         warningRegisterText->text = "Missing Username";
         co_return;
@@ -130,7 +143,7 @@ engine::Routine LoginScript::Register(std::string _email, std::string _password,
     auto RegisterTask = auth->CreateAccount(_email, _password);
     co_await engine::WaitUntil(HasEnded(RegisterTask));
     if (Failed(*RegisterTask)) {
-        warningRegisterText->text = RegisterFailureText(RegisterTask->errorCode());
+        WarnRegister(RegisterFailureText(RegisterTask->errorCode()));
         co_return;
     }
     User = RegisterTask->result();

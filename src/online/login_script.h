@@ -42,6 +42,8 @@ public:
     engine::InputField* passwordRegisterField = nullptr;
     engine::Label* warningRegisterText = nullptr;
     engine::Label* confirmRegisterText = nullptr;
+    // Under a refused registration's warning: the rule the account breaks, in plain words.
+    engine::Label* registerRuleText = nullptr;
 
     // -1 until the dependency check has answered. The client hands its answer to the main
     // thread, so these need no lock.
@@ -52,6 +54,8 @@ public:
     // The texts shown for a failed sign-in and registration, by service error code.
     static std::string LoginFailureText(int code);
     static std::string RegisterFailureText(int code);
+    // The second line under a registration warning: the rule behind it, empty for the others.
+    static std::string RegisterRuleText(const std::string& warning);
 
 private:
     engine::Routine Login(std::string _email, std::string _password);
@@ -63,6 +67,8 @@ private:
     // Logs a failed operation's warning; true when it failed.
     template <class T>
     bool Failed(const ludo::online::Pending<T>& task);
+    // Sets the registration warning and the rule line that goes with it.
+    void WarnRegister(const std::string& warning);
 
     OnlineClient& client_;
     bool checking_ = false;

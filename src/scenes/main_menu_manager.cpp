@@ -24,9 +24,9 @@ void MainMenuManager::OnlineMatch() {
     SoundManager::Play(SoundManager::buttonAudioSource);
     std::string why;
     if (!rooms || !rooms->available())
-        why = "Online matches are played on a server.\nSet databaseUrl = http://host:port in the settings file.";
+        why = "Online matches need a game server,\nand this copy of the game has none.\nPlay here instead: 2, 3 or 4 Players\nor vs Computer.";
     else if (!signedIn())
-        why = "Sign in to play online:\nchoose Play Online on the start screen.";
+        why = "Sign in to play online:\ntap Sign in below.";
     if (why.empty()) {
         engine().LoadScene("LobbyScene");
         return;

@@ -23,7 +23,7 @@ public:
     // Online match: the lobby for a signed-in player of a server; otherwise the notice says why.
     void OnlineMatch();
     void okOnlineMatch();
-    // The settings and rules screens, with the button sound.
+    // The settings, rules and sign-in screens, with the button sound.
     void Open(const std::string& scene);
     // Continue: the match of the kept journal, in its mode.
     void ContinueMatch(std::int32_t mode) { Choose(mode); }

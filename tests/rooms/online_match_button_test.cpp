@@ -17,9 +17,11 @@ TEST(OnlineMatchButton, SaysWhyWithoutAServerOrASignIn) {
         std::string databaseUrl;
         std::string says;
     } cases[] = {
-        {"embedded", "Online matches are played on a server.\nSet databaseUrl = http://host:port in the settings file."},
+        {"embedded",
+         "Online matches need a game server,\nand this copy of the game has none.\nPlay here instead: 2, 3 or 4 Players\n"
+         "or vs Computer."},
         // Nobody is signed in; no request is made, so no server need listen.
-        {"http://127.0.0.1:9", "Sign in to play online:\nchoose Play Online on the start screen."},
+        {"http://127.0.0.1:9", "Sign in to play online:\ntap Sign in below."},
     };
     for (const auto& c : cases) {
         testing_support::TempDir dir;
@@ -44,6 +46,8 @@ TEST(OnlineMatchButton, SaysWhyWithoutAServerOrASignIn) {
         std::getline(lines, state);
         std::getline(lines, notice);
         EXPECT_EQ(nlohmann::json::parse(shown).at("text"), c.says) << c.databaseUrl;
+        EXPECT_EQ(nlohmann::json::parse(shown).at("text").get<std::string>().find("databaseUrl"), std::string::npos)
+            << "the player is not told the settings file's words";
         EXPECT_NE(sounds.find("buttonAudioSource"), std::string::npos);
         EXPECT_EQ(nlohmann::json::parse(state).at("scene"), "MainScene");
         EXPECT_EQ(nlohmann::json::parse(notice).at("active"), false);

@@ -297,8 +297,7 @@ TEST_F(OnlineMatchTest, ATapOutOfTurnIsRefusedAndTheSeatsOwnTapIsTaken) {
     // player.
     guest->Send("room follow 4\nwait 0.1\nshow turnBanner\ntap diceRollButton\nwait 0.1\nshow onlineStatusText");
     EXPECT_EQ(json::parse(guest->ReadLine()).at("text"), accounts[0].name + "'s turn");
-    const auto status = json::parse(guest->ReadLine());
-    EXPECT_NE(status.at("text").get<std::string>().find("turn"), std::string::npos) << status;
+    EXPECT_EQ(json::parse(guest->ReadLine()).at("text"), "It is not your turn");
     host->Send("room follow 4\nwait 0.1\nshow turnBanner\ntap diceRollButton\nroom follow 5\nstate\nshow onlineStatusText");
     EXPECT_EQ(json::parse(host->ReadLine()).at("text"), "Your turn");
     EXPECT_EQ(json::parse(host->ReadLine()).at("roomEventsPlayed"), 5);

@@ -8,6 +8,9 @@ namespace {
 
 using testing_support::AppTest;
 
+constexpr const char* kAccountRule =
+    "An account needs a valid e-mail address and a password of at least 8 characters.";
+
 // The sign-in screen against the real embedded service, on a fresh data directory.
 class LoginSceneTest : public AppTest {
 protected:
@@ -79,13 +82,17 @@ TEST_F(LoginSceneTest, RegistrationFailuresShowTheirTextsAndWriteNoRecord) {
         const char* password;
         const char* fault;
         const char* shown;
+        const char* rule;  // the second line under the warning
     } cases[] = {
-        {"", "fresh@example.com", "long enough", nullptr, "Missing Username"},
-        {"Second", "taken@example.com", "long enough", nullptr, "Email Already In Use"},
-        {"Second", "fresh@example.com", "short", nullptr, "Weak Password"},
-        {"Second", "", "long enough", nullptr, "Missing Email"},
-        {"Second", "fresh@example.com", "", nullptr, "Missing Password"},
-        {"Second", "fresh@example.com", "long enough", "fail createAccount 99", "Register Failed!"},
+        {"", "fresh@example.com", "long enough", nullptr, "Missing Username", ""},
+        {"Second", "taken@example.com", "long enough", nullptr, "Email Already In Use", ""},
+        {"Second", "fresh@example.com", "short", nullptr, "Weak Password", "A password needs at least 8 characters."},
+        {"Second", "", "long enough", nullptr, "Missing Email", ""},
+        {"Second", "fresh@example.com", "", nullptr, "Missing Password", ""},
+        {"Second", "fresh@example.com", "long enough", "fail createAccount 99", "Register Failed!", kAccountRule},
+        {"Second", "not-an-address", "long enough", nullptr, "Register Failed!", kAccountRule},
+        // Seven characters are one too few; eight are enough (the next row's account is made).
+        {"Second", "fresh@example.com", "1234567", nullptr, "Weak Password", "A password needs at least 8 characters."},
     };
     for (const auto& c : cases) {
         if (c.fault) Script(std::string(c.fault) + "\n");
@@ -94,9 +101,13 @@ TEST_F(LoginSceneTest, RegistrationFailuresShowTheirTextsAndWriteNoRecord) {
         const auto state = State();
         EXPECT_EQ(state["warningRegisterText"], c.shown);
         EXPECT_TRUE(state["registeroption"]) << c.shown;
+        EXPECT_EQ(Show("registerRuleText")["text"], c.rule) << c.shown;
     }
     // Only the first registration reached the database.
     EXPECT_EQ(Json("db Users").size(), 1u);
+    Script("type passwordRegisterField 12345678\ntap RegisterButton\nwait 0.2\n");
+    EXPECT_EQ(State()["confirmRegisterText"], "Registration Successfull");
+    EXPECT_EQ(Show("registerRuleText")["text"], "") << "a new try clears the rule of the last";
 }
 
 TEST_F(LoginSceneTest, ANameWithControlOrTextDirectionCharactersIsRefusedBeforeAnAccountIsMade) {

@@ -81,7 +81,7 @@ void AuthorLoginScene(engine::Scene& scene, const SceneServices& services) {
                                     auto& create = MakeButton(scene, "RegisterButton", {360, top + 350, 400, 100},
                                                               "Register", kButton, &panel, 2);
                                     create.AddListener([&script] { script.RegisterButton(); });
-                                    auto& back = MakeButton(scene, "LoginOptionButton", {360, top + 560, 480, 88},
+                                    auto& back = MakeButton(scene, "LoginOptionButton", {360, top + 620, 480, 88},
                                                             "Back to sign in", kButtonSecondary, &panel, 2);
                                     back.gameObject().appearance.textColor = kLightText;
                                     back.gameObject().appearance.textSize = 28;
@@ -90,6 +90,8 @@ void AuthorLoginScene(engine::Scene& scene, const SceneServices& services) {
                                 });
     script.registeroption = reg.panel;
     script.warningRegisterText = reg.warning;
+    script.registerRuleText =
+        &MakeLabel(scene, "registerRuleText", {360, 952, 580, 64}, "", 22, kText, reg.panel, 2);
     // As many characters as the service takes in a name, counted the same way.
     script.usernameRegisterField->maxLength = ludo::service::kMaxNameCharacters;
     reg.panel->SetActive(false);

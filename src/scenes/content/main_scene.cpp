@@ -12,21 +12,28 @@ namespace scenes {
 namespace {
 
 // A signed-in player can sign out here; the next online game asks for a sign-in again.
-void AddSignOut(engine::Scene& scene, const SceneServices& services) {
+// Anyone else, a signed-out player too, can sign in from here without going back to the start screen.
+void AddSignInOrOut(engine::Scene& scene, const SceneServices& services, MainMenuManager& menu) {
     using namespace palette;
     auto* client = services.onlineClient;
-    const auto user = client ? client->CurrentUser() : std::nullopt;
+    if (!client) return;
+    const auto user = client->CurrentUser();
+    auto& signIn = MakeButton(scene, "SignInButton", {360, 1214, 260, 88}, "Sign in", kPanel);
+    signIn.gameObject().appearance.textSize = 26;
+    signIn.AddListener([&menu] { menu.Open("LoginScene"); });
+    signIn.gameObject().SetActive(!user);
     if (!user) return;
     const std::string who = user->displayName.empty() ? user->email : user->displayName;
     auto& label = MakeLabel(scene, "signedInText", {360, 1140, 640, 40}, "", 26, kLightText);
     engine::FitText(label, "Signed in as " + who);
-    auto& button = MakeButton(scene, "SignOutButton", {360, 1214, 260, 88}, "Sign out", kPanel);
-    button.gameObject().appearance.textSize = 26;
-    button.AddListener([client, &label, &button] {
+    auto& signOut = MakeButton(scene, "SignOutButton", {360, 1214, 260, 88}, "Sign out", kPanel);
+    signOut.gameObject().appearance.textSize = 26;
+    signOut.AddListener([client, &label, &signOut, &signIn] {
         SoundManager::Play(SoundManager::buttonAudioSource);
         client->SignOut();
         label.gameObject().SetActive(false);
-        button.gameObject().SetActive(false);
+        signOut.gameObject().SetActive(false);
+        signIn.gameObject().SetActive(true);
     });
 }
 
@@ -120,7 +127,7 @@ void AuthorMainScene(engine::Scene& scene, const SceneServices& services) {
     }
 
     AddContinue(scene, services, menu, caption);
-    AddSignOut(scene, services);
+    AddSignInOrOut(scene, services, menu);
     MakeSoundHolder(scene);
 }
 
