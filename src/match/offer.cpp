@@ -45,7 +45,8 @@ engine::Routine GameManager::PlayerNotInitialized() {
         PassTurn(c);
         co_return;
     }
-    if (!moveOnlyToken_ || shown != 1) co_return;
+    // Online, the referee's log moves every seat's tokens; a click here would be an intent.
+    if (!moveOnlyToken_ || room_ || shown != 1) co_return;
     // The same click a tap on the token would make.
     for (auto& t : of(c).tokens)
         if (t.border->activeInHierarchy()) t.button->Invoke();
