@@ -16,6 +16,8 @@
 #                             folder (bench/server/site.sh)
 #   scripts/bench.sh web      the game in a browser beside the desktop build: download size, first frame,
 #                             CPU per frame (bench/web/run.sh)
+#   scripts/bench.sh strength the hard computer against the easy one and against random choices: 10,000
+#                             seeded 2-player matches each, the share won with its 95% interval
 #   scripts/bench.sh all      all of them
 # IDLE_SECONDS (default 20) is how long each idle window runs.
 set -euo pipefail
@@ -25,7 +27,7 @@ build="$top/build-bench"
 what=${1:-default}
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUDO_TESTS=OFF >/dev/null
-cmake --build "$build" --target bench_match bench_rules bench_sdl bench_sdl_idle_window ludo ludo-server
+cmake --build "$build" --target bench_match bench_rules bench_strength bench_sdl bench_sdl_idle_window ludo ludo-server
 
 # One benchmark's value from Google Benchmark's CSV, run alone (the CSV holds one set of
 # counters): column 4 is CPU time, 7 items per second.
@@ -74,6 +76,9 @@ if [ "$what" = detail ] || [ "$what" = all ]; then
   "$build/bench/sdl/bench_sdl"
   "$top/bench/sdl/idle_cpu.sh" "$build" "${IDLE_SECONDS:-60}"
   "$top/bench/sdl/startup.sh" "$build"
+fi
+if [ "$what" = strength ] || [ "$what" = all ]; then
+  "$build/bench/rules/bench_strength" 10000
 fi
 if [ "$what" = server ] || [ "$what" = all ]; then
   "$top/bench/server/load.sh"

@@ -45,7 +45,7 @@ wait 0.3
 screenshot @OUT@/register-failed.png
 SCRIPT
 
-# The settings with two names typed, the rules; then a match with those names at their
+# The settings with two names typed and the hard computer chosen, the rules; then a match with those names at their
 # corners, the banner of the turn that has just changed and the trail of the last move,
 # a roll that moves nothing, and the rules opened over the leave question.
 shot names on <<'SCRIPT'
@@ -54,6 +54,7 @@ tap SettingsButton
 wait 0.2
 type playerName1Field Ayesha
 type playerName2Field Rahim
+tap computerStrengthButton
 screenshot @OUT@/settings.png
 back
 tap RulesButton

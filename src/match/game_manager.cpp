@@ -4,6 +4,7 @@
 
 #include "player_contact_script.h"
 #include "scenes/main_menu_manager.h"
+#include "scenes/player_preferences.h"
 
 namespace match {
 
@@ -23,6 +24,9 @@ std::string_view GameManager::RoutineName(Colour c, int token) {
 }
 
 void GameManager::Start() {
+    const auto prefs = scenes::PlayerPreferences::Load(engine());
+    computerStrength_ = prefs.computerStrength;
+    moveOnlyToken_ = prefs.moveOnlyToken;
     StartCoinsAndAccount();
     engine().SetVSyncCount(1);
     engine().SetTargetFrameRate(30);

@@ -17,6 +17,7 @@
 #include "platform/online/online_client.h"
 #include "rules/match_state.h"
 #include "rules/offer.h"
+#include "rules/strength.h"
 #include "rules/wins.h"
 
 namespace match {
@@ -195,6 +196,10 @@ private:
     void ComputerPlay(Colour c, std::int32_t d);
     engine::Routine ComputerPicks(Colour c, int k);
     void PassTurn(Colour c);
+    // From the player preferences when the match starts: how the computer picks, and whether
+    // a person's only movable token moves by itself.
+    rules::Strength computerStrength_ = rules::Strength::Easy;
+    bool moveOnlyToken_ = false;
 
     // Walks.
     // "MoveStepsRed1" ... "MoveStepsBlue4": the name a token's walk is started by.

@@ -40,6 +40,8 @@ bool ValidName(std::string_view name) {
 std::string FormatJournal(const Journal& journal) {
     std::ostringstream out;
     out << kHeader << "\nmode " << journal.mode << "\n";
+    if (journal.computer != rules::Strength::Easy) out << "computer " << rules::StrengthName(journal.computer) << "\n";
+    if (journal.moveOnlyToken) out << "move-only-token on\n";
     for (const auto& e : journal.entries) {
         if (e.kind == JournalEntry::Kind::Roll) out << "roll " << e.frame << " " << e.value << "\n";
         else out << "tap " << e.frame << " " << e.name << "\n";
@@ -76,6 +78,17 @@ std::optional<Journal> ParseJournal(std::string_view text, std::string& error) {
                 return fail("a mode from 2 to 5 must come first");
             journal.mode = static_cast<std::int32_t>(mode);
             hasMode = true;
+            continue;
+        }
+        if (journal.entries.empty() && words.size() == 2 && words[0] == "computer") {
+            if (words[1] != rules::StrengthName(rules::Strength::Hard) && words[1] != rules::StrengthName(rules::Strength::Easy))
+                return fail("the computer is Easy or Hard");
+            journal.computer = rules::StrengthFromName(words[1]);
+            continue;
+        }
+        if (journal.entries.empty() && words.size() == 2 && words[0] == "move-only-token") {
+            if (words[1] != "on" && words[1] != "off") return fail("move-only-token is on or off");
+            journal.moveOnlyToken = words[1] == "on";
             continue;
         }
         JournalEntry entry;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rules/strength.h"
+
 namespace match {
 
 // One input of a match, stamped with the frame of the match scene it happened in (the
@@ -23,13 +25,17 @@ struct JournalEntry {
     }
 };
 
-// What makes a match: its mode and, in order, every roll drawn and every tap taken.
+// What makes a match: its mode, how its computer picks and whether a person's only movable
+// token moves by itself, and, in order, every roll drawn and every tap taken.
 struct Journal {
     std::int32_t mode = 0;
     std::vector<JournalEntry> entries;
+    rules::Strength computer = rules::Strength::Easy;
+    bool moveOnlyToken = false;
 };
 
-// One line a fact: a header, "mode M", then "roll FRAME FACE" and "tap FRAME NAME".
+// One line a fact: a header, "mode M", "computer Hard" and "move-only-token on" when so (a
+// journal of the defaults has neither), then "roll FRAME FACE" and "tap FRAME NAME".
 std::string FormatJournal(const Journal& journal);
 // Nothing, with `error` saying why, unless the text is a whole, well-formed journal.
 std::optional<Journal> ParseJournal(std::string_view text, std::string& error);

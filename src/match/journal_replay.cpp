@@ -10,8 +10,11 @@ constexpr long kReplaySlackFrames = 30 * 120;
 
 void GameManager::StartJournal() {
     if (!journal) return;
-    auto resumed = journal->Begin(mode());
+    auto resumed = journal->Begin(mode(), computerStrength_, moveOnlyToken_);
     if (!resumed) return;
+    // The match goes on as it was played, whatever the settings say now.
+    computerStrength_ = resumed->computer;
+    moveOnlyToken_ = resumed->moveOnlyToken;
     Replay replay;
     std::vector<int> rolls;
     for (const auto& e : resumed->entries) {

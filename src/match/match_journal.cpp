@@ -33,7 +33,7 @@ std::optional<Journal> MatchJournal::Saved() {
 
 void MatchJournal::RequestResume(Journal journal) { resume_ = std::move(journal); }
 
-std::optional<Journal> MatchJournal::Begin(std::int32_t mode) {
+std::optional<Journal> MatchJournal::Begin(std::int32_t mode, rules::Strength computer, bool moveOnlyToken) {
     active_ = true;
     diverged_ = false;
     writeFailed_ = false;
@@ -44,7 +44,7 @@ std::optional<Journal> MatchJournal::Begin(std::int32_t mode) {
         replayEnd_ = live_.entries.size();
         return resume;
     }
-    live_ = Journal{mode, {}};
+    live_ = Journal{mode, {}, computer, moveOnlyToken};
     replayed_ = replayEnd_ = 0;
     std::error_code ec;
     std::filesystem::remove(file_, ec);

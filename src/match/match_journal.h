@@ -23,7 +23,9 @@ public:
 
     // A match starts: the journal it is to replay, when a resume was asked for; otherwise
     // the match is a new one and an older journal goes.
-    std::optional<Journal> Begin(std::int32_t mode);
+    // A new match keeps the computer's strength and the only-token switch it plays with.
+    std::optional<Journal> Begin(std::int32_t mode, rules::Strength computer = rules::Strength::Easy,
+                                 bool moveOnlyToken = false);
     // Every roll and accepted tap of the live match. While a replay still has entries to
     // give, an input is checked against the next one instead of written.
     void Record(const JournalEntry& entry);

@@ -39,13 +39,23 @@ engine::Routine GameManager::PlayerNotInitialized() {
     }
     const auto offered = rules::Offers(StepsOf(c), d, TrackLength(c));
     for (int k = 1; k <= kTokensPerColour; ++k) Offer(c, k, offered[static_cast<std::size_t>(k - 1)]);
+    int shown = 0;
+    for (auto& t : of(c).tokens) shown += t.border->activeInHierarchy() ? 1 : 0;
+    if (shown == 0) {
+        PassTurn(c);
+        co_return;
+    }
+    // Online, the referee's log moves every seat's tokens; a click here would be an intent.
+    if (!moveOnlyToken_ || room_ || shown != 1) co_return;
+    // The same click a tap on the token would make.
     for (auto& t : of(c).tokens)
-        if (t.border->activeInHierarchy()) co_return;
-    PassTurn(c);
+        if (t.border->activeInHierarchy()) t.button->Invoke();
 }
 
 void GameManager::ComputerPlay(Colour c, std::int32_t d) {
-    const auto pick = rules::ComputerChoice(StepsOf(c), d, TrackLength(c));
+    // The hard pick weighs the board of the rules, whose tracks are all of the full length.
+    const bool hard = computerStrength_ == rules::Strength::Hard && TrackLength(c) == rules::kTrackLength;
+    const auto pick = hard ? rules::HardChoice(matchState(), d) : rules::ComputerChoice(StepsOf(c), d, TrackLength(c));
     for (int k = 1; k <= kTokensPerColour; ++k)
         if (k != pick) Offer(c, k, false);
     if (pick) StartRoutine("ComputerPicks", ComputerPicks(c, *pick));

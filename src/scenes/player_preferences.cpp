@@ -48,6 +48,10 @@ PlayerPreferences Parse(const std::string& text) {
             prefs.names[i] = CleanName(names[i].get<std::string>());
         }
     }
+    if (doc.contains("computerStrength") && doc["computerStrength"].is_string())
+        prefs.computerStrength = rules::StrengthFromName(doc["computerStrength"].get<std::string>());
+    if (doc.contains("moveOnlyToken") && doc["moveOnlyToken"].is_boolean())
+        prefs.moveOnlyToken = doc["moveOnlyToken"].get<bool>();
     return prefs;
 }
 }  // namespace
@@ -100,7 +104,10 @@ PlayerPreferences PlayerPreferences::Load(engine::Engine& engine) {
 }
 
 bool PlayerPreferences::Save(const std::filesystem::path& file, engine::Log& log) const {
-    nlohmann::json doc{{"soundOn", soundOn}, {"names", names}};
+    nlohmann::json doc{{"soundOn", soundOn},
+                       {"names", names},
+                       {"computerStrength", rules::StrengthName(computerStrength)},
+                       {"moveOnlyToken", moveOnlyToken}};
     std::string error;
     if (!files::WriteFileAtomically(file, doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
                                      error)) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "rules/strength.h"
+
 namespace engine {
 class Engine;
 class Log;
@@ -12,7 +14,8 @@ class Log;
 
 namespace scenes {
 
-// The game's own preferences: the sound switch and the players' names. They live in a file
+// The game's own preferences: the sound switch, the players' names, the computer's strength
+// and whether a person's only movable token moves by itself. They live in a file
 // of their own in the data directory, apart from the key-value store, which a payout empties.
 struct PlayerPreferences {
     static constexpr std::size_t kMaxNameLength = 16;  // characters, not bytes
@@ -20,6 +23,9 @@ struct PlayerPreferences {
 
     bool soundOn = true;
     std::array<std::string, kSeats> names;  // an empty name shows as "Player N"
+    // A missing or unreadable value reads as the default, keeping the rest of the file.
+    rules::Strength computerStrength = rules::Strength::Easy;
+    bool moveOnlyToken = false;
 
     // "player.json" in the data directory.
     static std::filesystem::path FileIn(const std::filesystem::path& dataDir);

@@ -18,6 +18,7 @@ void SettingsManager::Start() {
     for (std::size_t i = 0; i < nameFields.size(); ++i) nameFields[i]->text = prefs_.names[i];
     if (namesHint) hint_ = namesHint->text;
     ShowSound();
+    ShowComputer();
 }
 
 void SettingsManager::Update() {
@@ -37,6 +38,30 @@ void SettingsManager::Update() {
 
 void SettingsManager::ShowSound() {
     soundButton->gameObject().appearance.text = prefs_.soundOn ? "Sound: On" : "Sound: Off";
+}
+
+void SettingsManager::ShowComputer() {
+    if (strengthButton)
+        strengthButton->gameObject().appearance.text =
+            std::string("Computer: ") + std::string(rules::StrengthName(prefs_.computerStrength));
+    if (moveOnlyButton) moveOnlyButton->gameObject().appearance.text = prefs_.moveOnlyToken ? "Auto-move: On" : "Auto-move: Off";
+}
+
+void SettingsManager::Keep() {
+    SoundManager::Play(SoundManager::buttonAudioSource);
+    prefs_.Save(engine());
+    ShowComputer();
+}
+
+void SettingsManager::ToggleStrength() {
+    prefs_.computerStrength =
+        prefs_.computerStrength == rules::Strength::Hard ? rules::Strength::Easy : rules::Strength::Hard;
+    Keep();
+}
+
+void SettingsManager::ToggleMoveOnly() {
+    prefs_.moveOnlyToken = !prefs_.moveOnlyToken;
+    Keep();
 }
 
 void SettingsManager::ToggleSound() {
@@ -69,6 +94,7 @@ void SettingsManager::WriteState(nlohmann::json& out) const {
     out["soundOn"] = prefs_.soundOn;
     out["names"] = prefs_.names;
     out["returnScene"] = returnScene;
+    out["computerStrength"] = rules::StrengthName(prefs_.computerStrength);
 }
 
 }  // namespace scenes

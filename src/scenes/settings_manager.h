@@ -8,12 +8,15 @@
 
 namespace scenes {
 
-// The settings screen: the sound switch and the four players' names, kept in the player
+// The settings screen: the sound switch, the four players' names, the computer's strength
+// and the only-token switch, kept in the player
 // preferences file. Leaving the screen (its button or the Back key) keeps what was typed.
 class SettingsManager : public engine::Component {
 public:
     // Bound when the scene is authored.
     engine::Button* soundButton = nullptr;
+    engine::Button* strengthButton = nullptr;
+    engine::Button* moveOnlyButton = nullptr;
     std::array<engine::InputField*, PlayerPreferences::kSeats> nameFields{};
     // Says what the names may hold; tells while a typed name holds what is left out.
     engine::Label* namesHint = nullptr;
@@ -27,12 +30,18 @@ public:
     void WriteState(nlohmann::json& out) const override;
 
     void ToggleSound();
+    // Easy and Hard in turn, kept at once.
+    void ToggleStrength();
+    // Whether a person's only movable token moves without a tap, kept at once.
+    void ToggleMoveOnly();
     // Keeps the names and goes back to where the screen was opened from.
     void Leave();
 
 private:
     void KeepNames();
     void ShowSound();
+    void ShowComputer();
+    void Keep();
 
     PlayerPreferences prefs_;
     std::string hint_;  // the hint as authored

@@ -78,6 +78,24 @@ TEST(JournalFormatTest, AJournalReadsBackAsItWasWritten) {
     }
 }
 
+TEST(JournalFormatTest, TheComputersStrengthAndTheOnlyTokenSwitchAreKeptOnlyWhenNotTheDefaults) {
+    const match::Journal plain{5, {{Kind::Roll, 11, 6, {}}}};
+    EXPECT_EQ(match::FormatJournal(plain), "ludo match journal 1\nmode 5\nroll 11 6\n");
+    const match::Journal hard{5, {{Kind::Roll, 11, 6, {}}}, rules::Strength::Hard, true};
+    const std::string text = match::FormatJournal(hard);
+    EXPECT_EQ(text, "ludo match journal 1\nmode 5\ncomputer Hard\nmove-only-token on\nroll 11 6\n");
+    std::string error;
+    const auto back = match::ParseJournal(text, error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->computer, rules::Strength::Hard);
+    EXPECT_TRUE(back->moveOnlyToken);
+    ASSERT_EQ(back->entries.size(), 1u);
+    const auto easy = match::ParseJournal("ludo match journal 1\nmode 2\ncomputer Easy\nmove-only-token off\n", error);
+    ASSERT_TRUE(easy) << error;
+    EXPECT_EQ(easy->computer, rules::Strength::Easy);
+    EXPECT_FALSE(easy->moveOnlyToken);
+}
+
 TEST(JournalFormatTest, ADamagedJournalIsNeverTaken) {
     const std::string head = "ludo match journal 1\nmode 2\n";
     const struct {
@@ -100,6 +118,9 @@ TEST(JournalFormatTest, ADamagedJournalIsNeverTaken) {
         {head + "tap 3 a b\n", "line 3: not \"roll|tap FRAME"},
         {head + "tap 3 a\x01z\n", "line 3: not an object's name"},
         {head + "move 3 6\n", "line 3: unknown entry \"move\""},
+        {head + "computer hard\n", "line 3: the computer is Easy or Hard"},
+        {head + "move-only-token yes\n", "line 3: move-only-token is on or off"},
+        {head + "roll 3 6\ncomputer Hard\n", "line 4: not \"roll|tap FRAME"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -142,6 +163,26 @@ TEST_F(JournalTest, AContinuedMatchStandsAsItStoodWithItsCoinsAndNothingReplayed
     EXPECT_NE(continued.out.find("[info] The match goes on from its journal: 4 taps and 4 rolls replayed"),
               std::string::npos)
         << continued.out;
+}
+
+TEST_F(JournalTest, AContinuedMatchPlaysOnWithTheSettingsItWasPlayedWith) {
+    // Red's six offers all four tokens; its three then offers only the first, which moves by itself.
+    fs::create_directories(data());
+    std::ofstream(data() / "player.json") << R"({"moveOnlyToken": true, "computerStrength": "Hard"})";
+    const auto played = Run("tap offlineButton\ntap TwoPlayersButton\ndice 6 3\ntap diceRollButton\nwait 1\n"
+                            "tap redPlayer1Button\nwait 0.5\ntap diceRollButton\nwait 3\nstate\n");
+    ASSERT_EQ(played.status, 0) << played.out;
+    EXPECT_NE(Read(journalFile()).find("mode 2\ncomputer Hard\nmove-only-token on\n"), std::string::npos)
+        << Read(journalFile());
+    const auto before = MatchStates(played.out);
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_NE(before[0].find(R"("playerTurn":"YELLOW")"), std::string::npos) << before[0];
+    EXPECT_NE(before[0].find(R"("redPlayer1Steps":4)"), std::string::npos) << "red's walk took no tap: " << before[0];
+
+    std::ofstream(data() / "player.json") << R"({"moveOnlyToken": false, "computerStrength": "Easy"})";
+    const auto continued = Run("tap offlineButton\ntap continueButton\nstate\n");
+    ASSERT_EQ(continued.status, 0) << continued.out;
+    EXPECT_EQ(MatchStates(continued.out), before) << continued.out;
 }
 
 TEST_F(JournalTest, TheJournalWrittenAsAScriptReplaysTheMatch) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "match_fixture.h"
+#include "support/temp_dir.h"
 
 namespace match::testing {
 namespace {
@@ -89,6 +92,119 @@ TEST(ComputerTurnTest, FollowsThePersonsTurnWhenTheTurnPasses) {
     EXPECT_EQ(h.Turn(), "RED");
     EXPECT_TRUE(h.engine().activeScene()->IsRoutineRunning("diceButton"));
     EXPECT_FALSE(h.ButtonOf("diceRollButton").AcceptsTap());
+}
+
+// A match whose player preferences file holds `prefs` (JSON) when it starts.
+class PreferencesMatch {
+public:
+    PreferencesMatch(std::int32_t mode, const std::string& prefs) {
+        std::ofstream(dir_.path() / "player.json") << prefs;
+        h_.emplace(mode, std::nullopt, dir_.path());
+    }
+    MatchHarness& h() { return *h_; }
+
+private:
+    testing_support::TempDir dir_;
+    std::optional<MatchHarness> h_;
+};
+
+struct HardCase {
+    const char* what;
+    std::array<std::int32_t, 4> red, yellow;
+    int value;
+    int easy, hard;  // the token each strength picks
+    friend void PrintTo(const HardCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class HardComputerTest : public ::testing::TestWithParam<HardCase> {};
+
+// Hard moves a different token from Easy, through the same pick, pause and click.
+TEST_P(HardComputerTest, PicksItsOwnTokenAtTheEasyComputersTimes) {
+    const HardCase& c = GetParam();
+    for (const char* strength : {"Easy", "Hard"}) {
+        SCOPED_TRACE(strength);
+        PreferencesMatch m(5, std::string(R"({"computerStrength": ")") + strength + "\"}");
+        MatchHarness& h = m.h();
+        for (int k = 1; k <= 4; ++k) {
+            h.SetSteps(kRed, k, c.red[static_cast<std::size_t>(k - 1)]);
+            h.SetSteps(kYellow, k, c.yellow[static_cast<std::size_t>(k - 1)]);
+        }
+        const int chosen = std::string(strength) == "Hard" ? c.hard : c.easy;
+        h.engine().rigged().Push(c.value);
+        h.SetTurn(kRed);
+        h.gm().InitializeDice();
+        h.Frames(kPickFrame);
+        for (int k = 1; k <= 4; ++k) EXPECT_EQ(h.Visible(h.TokenName(kRed, k) + "Border"), k == chosen) << k;
+        h.Plays();
+        h.Frames(kClickFrame - kPickFrame - 1);
+        for (int k = 1; k <= 4; ++k) EXPECT_EQ(h.Steps(kRed, k), c.red[static_cast<std::size_t>(k - 1)]);
+        EXPECT_TRUE(h.Plays().empty());
+        h.Frames(1);
+        EXPECT_EQ(h.Plays(), std::vector<std::string>{"pieceAudioSource"});
+        h.Walk(c.value);
+        for (int k = 1; k <= 4; ++k) {
+            const std::int32_t before = c.red[static_cast<std::size_t>(k - 1)];
+            EXPECT_EQ(h.Steps(kRed, k), k == chosen ? (before == 0 ? 1 : before + c.value) : before) << k;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Board, HardComputerTest,
+    ::testing::Values(HardCase{"BringsOutASecondTokenOnASix", {20, 0, 0, 0}, {0, 0, 0, 0}, 6, 1, 2},
+                      HardCase{"TakesACaptureWithItsSecondToken", {10, 20, 0, 0}, {49, 0, 0, 0}, 3, 1, 2},
+                      HardCase{"EscapesOntoAStar", {30, 5, 0, 0}, {29, 0, 0, 0}, 4, 1, 2}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(ComputerStrengthTest, AMissingOrBrokenStrengthPlaysTheEasyRule) {
+    for (const char* prefs : {"{}", R"({"computerStrength": "hard"})", R"({"computerStrength": 2})"}) {
+        SCOPED_TRACE(prefs);
+        PreferencesMatch m(5, prefs);
+        MatchHarness& h = m.h();
+        h.SetSteps(kRed, 1, 20);
+        h.engine().rigged().Push(6);
+        h.SetTurn(kRed);
+        h.gm().InitializeDice();
+        h.Frames(kPickFrame);
+        EXPECT_TRUE(h.Visible(h.TokenName(kRed, 1) + "Border"));
+        EXPECT_FALSE(h.Visible(h.TokenName(kRed, 2) + "Border"));
+    }
+}
+
+// With the switch on, a person's only movable token moves without a tap, at the offer.
+TEST(MoveOnlyTokenTest, TheOnlyOfferedTokenMovesByItselfWhenSwitchedOn) {
+    struct Case {
+        const char* what;
+        bool on;
+        std::array<std::int32_t, 4> red;
+        int value;
+        int moves;  // 0: nothing moves without a tap
+    };
+    const Case cases[] = {
+        {"switched on, one token offered", true, {10, 0, 0, 0}, 3, 1},
+        {"switched on, one token near the house offered", true, {54, 30, 57, 0}, 5, 2},
+        {"switched on, two tokens offered", true, {10, 20, 0, 0}, 3, 0},
+        {"switched on, a six offers the yard too", true, {10, 0, 0, 0}, 6, 0},
+        {"switched off, one token offered", false, {10, 0, 0, 0}, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PreferencesMatch m(2, std::string(R"({"moveOnlyToken": )") + (c.on ? "true" : "false") + "}");
+        MatchHarness& h = m.h();
+        for (int k = 1; k <= 4; ++k) h.SetSteps(kRed, k, c.red[static_cast<std::size_t>(k - 1)]);
+        h.Plays();
+        h.RollAndOffer(c.value);
+        h.Walk(c.value);
+        for (int k = 1; k <= 4; ++k) {
+            const std::int32_t before = c.red[static_cast<std::size_t>(k - 1)];
+            EXPECT_EQ(h.Steps(kRed, k), k == c.moves ? before + c.value : before) << k;
+        }
+        if (c.moves == 0) {
+            EXPECT_EQ(h.Turn(), "RED") << "the offer waits for a tap";
+            continue;
+        }
+        EXPECT_EQ(h.Count(h.Plays(), "pieceAudioSource"), static_cast<std::size_t>(c.value)) << "walked as a tap walks";
+    }
 }
 
 }  // namespace

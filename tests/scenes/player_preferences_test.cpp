@@ -75,6 +75,35 @@ TEST_F(PlayerPreferencesTest, ADamagedFileIsMovedAsideWithAWarningAndNeverTruste
     }
 }
 
+TEST_F(PlayerPreferencesTest, TheStrengthAndTheOnlyTokenSwitchComeBackAndABrokenValueReadsAsTheDefault) {
+    PlayerPreferences prefs;
+    EXPECT_EQ(prefs.computerStrength, rules::Strength::Easy);
+    EXPECT_FALSE(prefs.moveOnlyToken);
+    prefs.computerStrength = rules::Strength::Hard;
+    prefs.moveOnlyToken = true;
+    ASSERT_TRUE(prefs.Save(File(), log_));
+    const auto loaded = PlayerPreferences::Load(File(), log_);
+    EXPECT_EQ(loaded.computerStrength, rules::Strength::Hard);
+    EXPECT_TRUE(loaded.moveOnlyToken);
+
+    const char* broken[] = {
+        R"({"names": ["Ayesha", "", "", ""], "computerStrength": "hard", "moveOnlyToken": "yes"})",
+        R"({"names": ["Ayesha", "", "", ""], "computerStrength": 1, "moveOnlyToken": null})",
+        R"({"names": ["Ayesha", "", "", ""], "computerStrength": ["Hard"]})",
+        R"({"names": ["Ayesha", "", "", ""]})",
+    };
+    for (const char* text : broken) {
+        Write(text);
+        log_.TakeNew();
+        const auto read = PlayerPreferences::Load(File(), log_);
+        EXPECT_EQ(read.computerStrength, rules::Strength::Easy) << text;
+        EXPECT_FALSE(read.moveOnlyToken) << text;
+        EXPECT_EQ(read.names[0], "Ayesha") << "the rest of the file is kept: " << text;
+        EXPECT_TRUE(Aside().empty()) << text;
+        EXPECT_TRUE(log_.TakeNew().empty()) << text;
+    }
+}
+
 TEST_F(PlayerPreferencesTest, AFileThatCannotBeWrittenSaysSoInTheLog) {
     std::filesystem::create_directories(File());  // a directory where the file should be
     log_.TakeNew();

@@ -132,6 +132,31 @@ TEST_F(SettingsAndRulesTest, TheSoundSwitchIsKeptAndTheEngineFollowsItFromTheNex
     EXPECT_EQ(KeptOnDisk()["soundOn"], true);
 }
 
+TEST_F(SettingsAndRulesTest, TheComputersStrengthAndTheOnlyTokenSwitchAreShownKeptAndReadBack) {
+    Script("tap SettingsButton\n");
+    EXPECT_EQ(State()["computerStrength"], "Easy") << "the default";
+    EXPECT_EQ(Show("computerStrengthButton")["text"], "Computer: Easy");
+    EXPECT_EQ(Show("moveOnlyTokenButton")["text"], "Auto-move: Off");
+    Script("sounds\ntap computerStrengthButton\ntap moveOnlyTokenButton\n");
+    EXPECT_EQ(Json("sounds"), nlohmann::json({"buttonAudioSource", "buttonAudioSource"}));
+    EXPECT_EQ(State()["computerStrength"], "Hard");
+    EXPECT_EQ(Show("computerStrengthButton")["text"], "Computer: Hard");
+    EXPECT_EQ(Show("moveOnlyTokenButton")["text"], "Auto-move: On");
+    EXPECT_EQ(KeptOnDisk()["computerStrength"], "Hard");
+    EXPECT_EQ(KeptOnDisk()["moveOnlyToken"], true);
+    Script("back\ntap SettingsButton\n");
+    EXPECT_EQ(State()["computerStrength"], "Hard") << "read back when the screen opens again";
+    EXPECT_EQ(Show("moveOnlyTokenButton")["text"], "Auto-move: On");
+    Script("tap computerStrengthButton\n");
+    EXPECT_EQ(State()["computerStrength"], "Easy");
+    EXPECT_EQ(KeptOnDisk()["computerStrength"], "Easy");
+    EXPECT_EQ(KeptOnDisk()["soundOn"], true) << "the rest of the file is kept";
+}
+
+TEST_F(SettingsAndRulesTest, OtherScenesStateHasNoStrength) {
+    EXPECT_FALSE(State().contains("computerStrength"));
+}
+
 class MatchRulesTest : public SettingsAndRulesTest {
 protected:
     // A match under way: red's first token out and walking.

@@ -38,6 +38,16 @@ void AuthorSettingsScene(engine::Scene& scene, const SceneServices&) {
     manager.namesCut->gameObject().appearance.bold = true;
     for (auto* field : manager.nameFields) field->cutNotice = manager.namesCut;
 
+    // The computer's strength and the only-token switch share one row.
+    auto& strength = MakeButton(scene, "computerStrengthButton", {200, 1078, 300, 88}, "Computer: Easy", kButton);
+    strength.gameObject().appearance.textSize = 30;
+    strength.AddListener([&manager] { manager.ToggleStrength(); });
+    manager.strengthButton = &strength;
+    auto& moveOnly = MakeButton(scene, "moveOnlyTokenButton", {520, 1078, 300, 88}, "Auto-move: Off", kButton);
+    moveOnly.gameObject().appearance.textSize = 30;
+    moveOnly.AddListener([&manager] { manager.ToggleMoveOnly(); });
+    manager.moveOnlyButton = &moveOnly;
+
     MakeButton(scene, "settingsBackButton", {360, 1190, 300, 96}, "Back", kButton).AddListener([&manager] {
         manager.Leave();
     });
