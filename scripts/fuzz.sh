@@ -9,9 +9,11 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
 build="$top/build-fuzz"
+# Clang 14's function-type check cannot lay out some coroutines' prologue data ("Cannot represent
+# a difference across sections"); the other undefined-behaviour checks stay on.
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLUDO_TESTS=OFF -DLUDO_BENCH=OFF -DLUDO_FUZZ=ON \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" >/dev/null
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-sanitize-recover=undefined" >/dev/null
 jobs=()
 [ -z "${LUDO_JOBS:-}" ] || jobs=(-j "$LUDO_JOBS")
 if [ "${1:-}" = "--smoke" ]; then
