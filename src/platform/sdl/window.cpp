@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "frame_clock.h"
 #include "icon.h"
 #include "window_renderer.h"
 
@@ -11,7 +12,6 @@ namespace {
 
 // Phone-shaped and small enough for a laptop screen; the player resizes it at will.
 constexpr int kStartHeight = 720;
-constexpr double kLongestFrame = 0.25;  // after a stall the game resumes instead of leaping ahead
 
 std::uint64_t Now() { return SDL_GetPerformanceCounter(); }
 double Seconds(std::uint64_t ticks) {
@@ -176,21 +176,20 @@ void Window::Pace() {
 int RunWindowLoop(engine::Engine& engine, Window& window, const std::function<void()>& afterFirstFrame) {
     // Frames of one fixed length, as in the scripted mode: a match's journal, stamped in
     // frames, then replays exactly as it was played here.
+    auto tick = [&engine] { return 1.0 / std::max(engine.targetFrameRate(), 1); };
+    FrameClock clock(tick());
     std::uint64_t last = Now();
-    double owed = 0;
     bool first = true;
     while (!engine.quitRequested()) {
         window.PumpEvents();
         if (engine.quitRequested()) break;
         const std::uint64_t now = Now();
-        owed = std::min(owed + Seconds(now - last), kLongestFrame);
+        clock.Pass(Seconds(now - last));
         last = now;
-        const double tick = 1.0 / std::max(engine.targetFrameRate(), 1);
-        // Half a tick early is on time: the pacing's jitter does not skip a frame.
+        const double length = tick();
         bool ran = false;
-        while (owed >= tick / 2 && !engine.quitRequested()) {
-            engine.RunFrame(tick);
-            owed -= tick;
+        while (!engine.quitRequested() && clock.TakeFrame(length)) {
+            engine.RunFrame(length);
             ran = true;
         }
         if (ran) {
