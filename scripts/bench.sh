@@ -17,7 +17,7 @@ build="$top/build-bench"
 what=${1:-default}
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUDO_TESTS=OFF >/dev/null
-cmake --build "$build" --target bench_match bench_sdl bench_sdl_idle_window ludo ludo-server
+cmake --build "$build" --target bench_match bench_sdl bench_sdl_idle_window bench_sdl_bare_window ludo ludo-server
 
 # One benchmark's value from Google Benchmark's CSV, run alone (the CSV holds one set of
 # counters): column 4 is CPU time, 7 items per second.

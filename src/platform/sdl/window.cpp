@@ -196,7 +196,7 @@ int RunWindowLoop(engine::Engine& engine, Window& window, const std::function<vo
             window.Render();
             if (afterFirstFrame && std::exchange(first, false)) afterFirstFrame();
         }
-        window.Pace();
+        if (!engine.quitRequested()) window.Pace();  // a game that quits waits for no frame
     }
     return 0;
 }
