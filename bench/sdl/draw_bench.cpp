@@ -184,6 +184,7 @@ void BusyFrameVsClear(benchmark::State& state) {
     std::vector<double> busy, clear;
     {
         sdl::Renderer renderer(software, &engine.log(), surface->format->format);
+        renderer.SetSurface(surface.get());
         const engine::Scene& scene = *engine.activeScene();
         std::vector<sdl::Footprint> shown;
         using Clock = std::chrono::steady_clock;

@@ -34,6 +34,7 @@ UniqueSurface RenderOffscreen(engine::Engine& engine, std::string& error) {
     }
     {
         Renderer renderer(software, &engine.log());
+        renderer.SetSurface(large.get());
         std::vector<DrawItem> items;
         if (const engine::Scene* scene = engine.activeScene())
             items = BuildDrawList(*scene, engine.focus(), engine.time(), engine.pressed());

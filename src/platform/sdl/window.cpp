@@ -132,6 +132,8 @@ void Window::Render() {
     }
 
     if (viaCanvas) SDL_SetRenderTarget(sdlRenderer_, canvas_);
+    // The software renderer draws into the window's surface, which a resize replaces.
+    renderer_->SetSurface(keepsPicture_ ? SDL_GetWindowSurface(window_) : nullptr);
     renderer_->Redraw(items, g.pixelWidth, g.pixelHeight, regions, &look);
     shown_ = std::move(look);
     if (viaCanvas) {

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace sdl {
+
+// Draws untextured triangles into a software renderer's surface exactly as SDL's software
+// renderer does (its rectangles from two triangles, its fill rule, its colour interpolation
+// and its blending, pixel for pixel), without what it costs per triangle: SDL makes, clears,
+// blits and frees a surface of each blended triangle's bounding box. Here blended triangles
+// that share no pixel go into one layer, blitted once with SDL's own blitter, and each row is
+// filled over its span only.
+class SurfaceTriangles {
+public:
+    SurfaceTriangles() = default;
+    ~SurfaceTriangles();
+    SurfaceTriangles(const SurfaceTriangles&) = delete;
+    SurfaceTriangles& operator=(const SurfaceTriangles&) = delete;
+
+    // What SDL_RenderGeometry(renderer, nullptr, ...) would draw into `surface`, the
+    // renderer's own, with the renderer's blend mode and clip. False when it cannot (another
+    // pixel size or blend mode): the caller then asks SDL.
+    bool Draw(SDL_Renderer* renderer, SDL_Surface* surface, const SDL_Vertex* vertices, int vertexCount,
+              const int* indices, int indexCount);
+
+private:
+    struct Fixed {
+        int x, y;
+    };
+    void Triangle(const Fixed& d0, const Fixed& d1, const Fixed& d2, SDL_Color c0, SDL_Color c1, SDL_Color c2,
+                  SDL_BlendMode blend);
+    void FlushLayer();
+    bool PrepareLayer();
+
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Rect clip_{0, 0, 0, 0};
+    bool sdlPending_ = false;     // SDL has calls queued that come before the next pixels
+    SDL_Surface* layer_ = nullptr;  // blended triangles waiting to be blitted, in SDL's format for them
+    std::vector<std::uint32_t> stamps_;  // per pixel: the layer that holds it
+    struct Span {
+        int lo, hi;
+    };
+    std::vector<Span> spans_;  // of the triangle being filled, by row
+    std::uint32_t generation_ = 1;
+    SDL_Rect dirty_{0, 0, 0, 0};
+};
+
+}  // namespace sdl
