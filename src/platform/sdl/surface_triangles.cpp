@@ -1,6 +1,7 @@
 #include "surface_triangles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace sdl {
@@ -18,7 +19,14 @@ bool TopLeft(const SDL_Point& a, const SDL_Point& b, bool clockwise) {
     return (a.y == b.y && b.x < a.x) || a.y < b.y;
 }
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+// floor(a / b) for b > 0: a floating division, far quicker than a 64-bit integer one, put
+// right to the exact quotient.
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    auto q = static_cast<std::int64_t>(std::floor(static_cast<double>(a) / static_cast<double>(b)));
+    while (q * b > a) --q;
+    while ((q + 1) * b <= a) ++q;
+    return q;
+}
 
 bool SameColour(SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
@@ -80,8 +88,6 @@ bool SurfaceTriangles::PrepareLayer() {
     layer_ = SDL_CreateRGBSurfaceWithFormat(0, surface_->w, surface_->h, 0, format);
     if (!layer_) return false;
     SDL_SetSurfaceBlendMode(layer_, SDL_BLENDMODE_BLEND);
-    stamps_.assign(static_cast<std::size_t>(surface_->w) * static_cast<std::size_t>(surface_->h), 0);
-    generation_ = 1;
     dirty_ = {0, 0, 0, 0};
     return true;
 }
@@ -228,7 +234,6 @@ void SurfaceTriangles::Triangle(const Fixed& f0, const Fixed& f1, const Fixed& f
     SDL_Surface* target = blended ? layer_ : surface_;
     const SDL_PixelFormat* format = target->format;
     const Uint32 flat = SDL_MapRGBA(format, c0.r, c0.g, c0.b, c0.a);
-    const int width = surface_->w;
 
     // Each row's pixels inside the triangle, as the test at every pixel of the box finds them.
     spans_.resize(static_cast<std::size_t>(rect.h));
@@ -247,14 +252,18 @@ void SurfaceTriangles::Triangle(const Fixed& f0, const Fixed& f1, const Fixed& f
         }
     }
     if (blended) {
-        bool shared = false;
-        for (int y = 0; y < rect.h && !shared; ++y) {
+        // A pixel the layer holds with some alpha: SDL blends this triangle over that one's
+        // result. One of no alpha leaves the output as it is when blitted, so this triangle
+        // may take its place.
+        const Uint32 amask = layer_->format->Amask;
+        Uint32 taken = 0;
+        for (int y = 0; y < rect.h && !taken; ++y) {
             const auto [lo, hi] = spans_[static_cast<std::size_t>(y)];
-            const std::uint32_t* stamp = stamps_.data() + static_cast<std::size_t>(rect.y + y) * width + rect.x;
-            for (int x = lo; x <= hi && !shared; ++x) shared = stamp[x] == generation_;
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(layer_->pixels) +
+                                                              static_cast<std::size_t>(rect.y + y) * layer_->pitch) + rect.x;
+            for (int x = lo; x <= hi; ++x) taken |= row[x] & amask;
         }
-        // A pixel already in the layer: SDL blends this triangle over that one's result.
-        if (shared) FlushLayer();
+        if (taken) FlushLayer();
     } else {
         FlushLayer();
     }
@@ -263,14 +272,43 @@ void SurfaceTriangles::Triangle(const Fixed& f0, const Fixed& f1, const Fixed& f
         sdlPending_ = false;
     }
     if (!blended && SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
-    // A colour channel across a row: (a0 u + a1 v + a2 w) / area, its numerator growing by
-    // the same amount each pixel, never below zero inside the triangle.
-    auto channel = [&](std::int64_t a0, std::int64_t a1, std::int64_t a2, Uint8 u, Uint8 v, Uint8 w) {
-        return FloorWalk(a0 * u + a1 * v + a2 * w, area, static_cast<std::int64_t>(s0) * u + static_cast<std::int64_t>(s1) * v +
-                                                               static_cast<std::int64_t>(s2) * w);
+    // A colour channel across a row: (a0 u + a1 v + a2 w) / area, never below zero inside the
+    // triangle, its numerator growing by the same amount each pixel: one division a row, by a
+    // reciprocal put right, and none a pixel.
+    const double perArea = 1.0 / area;
+    struct Channel {
+        std::int64_t stepQ = 0, stepR = 0, q = 0, r = 0;
     };
+    auto channelStep = [&](Channel& c, Uint8 u, Uint8 v, Uint8 w) {
+        const std::int64_t step = static_cast<std::int64_t>(s0) * u + static_cast<std::int64_t>(s1) * v +
+                                  static_cast<std::int64_t>(s2) * w;
+        c.stepQ = FloorDiv(step, area);
+        c.stepR = step - c.stepQ * area;
+    };
+    auto channelStart = [&](Channel& c, std::int64_t numerator) {
+        std::int64_t q = static_cast<std::int64_t>(static_cast<double>(numerator) * perArea);
+        while (q * area > numerator) --q;
+        while ((q + 1) * area <= numerator) ++q;
+        c.q = q;
+        c.r = numerator - q * area;
+    };
+    auto channelNext = [&](Channel& c) {
+        c.q += c.stepQ;
+        c.r += c.stepR;
+        if (c.r >= area) {
+            c.r -= area;
+            ++c.q;
+        }
+    };
+    Channel red, green, blue, alpha;
+    if (!uniform) {
+        channelStep(red, c0.r, c1.r, c2.r);
+        channelStep(green, c0.g, c1.g, c2.g);
+        channelStep(blue, c0.b, c1.b, c2.b);
+        channelStep(alpha, c0.a, c1.a, c2.a);
+    }
     const Uint32 ashift = format->Ashift, amask = format->Amask;
-    SDL_Rect written{0, 0, 0, 0};
+    int left = surface_->w, right = 0, top = surface_->h, bottom = 0;
     for (int y = 0, w0 = r0, w1 = r1, w2 = r2; y < rect.h; ++y, w0 += t0, w1 += t1, w2 += t2) {
         const auto [lo, hi] = spans_[static_cast<std::size_t>(y)];
         if (lo > hi) continue;
@@ -281,32 +319,34 @@ void SurfaceTriangles::Triangle(const Fixed& f0, const Fixed& f1, const Fixed& f
         } else {
             const std::int64_t a0 = w0 + static_cast<std::int64_t>(lo) * s0, a1 = w1 + static_cast<std::int64_t>(lo) * s1,
                                a2 = w2 + static_cast<std::int64_t>(lo) * s2;
-            FloorWalk red = channel(a0, a1, a2, c0.r, c1.r, c2.r), green = channel(a0, a1, a2, c0.g, c1.g, c2.g),
-                      blue = channel(a0, a1, a2, c0.b, c1.b, c2.b), alpha = channel(a0, a1, a2, c0.a, c1.a, c2.a);
+            channelStart(red, a0 * c0.r + a1 * c1.r + a2 * c2.r);
+            channelStart(green, a0 * c0.g + a1 * c1.g + a2 * c2.g);
+            channelStart(blue, a0 * c0.b + a1 * c1.b + a2 * c2.b);
+            channelStart(alpha, a0 * c0.a + a1 * c1.a + a2 * c2.a);
             for (int x = lo; x <= hi; ++x) {
                 // SDL_MapRGBA for 32-bit pixels, whose channels lose no bits.
-                const auto r = static_cast<Uint32>(static_cast<Uint8>(red.value()));
-                const auto g = static_cast<Uint32>(static_cast<Uint8>(green.value()));
-                const auto b = static_cast<Uint32>(static_cast<Uint8>(blue.value()));
+                const auto r = static_cast<Uint32>(static_cast<Uint8>(red.q));
+                const auto g = static_cast<Uint32>(static_cast<Uint8>(green.q));
+                const auto b = static_cast<Uint32>(static_cast<Uint8>(blue.q));
                 Uint32 colour = (r << format->Rshift) | (g << format->Gshift) | (b << format->Bshift);
-                if (amask) colour |= (static_cast<Uint32>(static_cast<Uint8>(alpha.value())) << ashift) & amask;
+                if (amask) colour |= (static_cast<Uint32>(static_cast<Uint8>(alpha.q)) << ashift) & amask;
                 row[x] = colour;
-                red.Next();
-                green.Next();
-                blue.Next();
-                alpha.Next();
+                channelNext(red);
+                channelNext(green);
+                channelNext(blue);
+                channelNext(alpha);
             }
         }
         if (blended) {
-            std::uint32_t* stamp = stamps_.data() + static_cast<std::size_t>(rect.y + y) * width + rect.x;
-            std::fill(stamp + lo, stamp + hi + 1, generation_);
-            const SDL_Rect line{rect.x + lo, rect.y + y, hi - lo + 1, 1};
-            if (written.w == 0) written = line;
-            else SDL_UnionRect(&written, &line, &written);
+            left = std::min(left, rect.x + lo);
+            right = std::max(right, rect.x + hi + 1);
+            top = std::min(top, rect.y + y);
+            bottom = rect.y + y + 1;
         }
     }
     if (!blended && SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
-    if (written.w > 0) {
+    if (right > left) {
+        const SDL_Rect written{left, top, right - left, bottom - top};
         if (dirty_.w == 0) dirty_ = written;
         else SDL_UnionRect(&dirty_, &written, &dirty_);
     }
@@ -328,10 +368,6 @@ void SurfaceTriangles::FlushLayer() {
         std::memset(static_cast<Uint8*>(layer_->pixels) + static_cast<std::size_t>(y) * layer_->pitch + dirty_.x * 4, 0,
                     static_cast<std::size_t>(dirty_.w) * 4);
     dirty_ = {0, 0, 0, 0};
-    if (++generation_ == 0) {
-        std::fill(stamps_.begin(), stamps_.end(), 0);
-        generation_ = 1;
-    }
 }
 
 }  // namespace sdl

@@ -11,8 +11,8 @@ namespace sdl {
 // renderer does (its rectangles from two triangles, its fill rule, its colour interpolation
 // and its blending, pixel for pixel), without what it costs per triangle: SDL makes, clears,
 // blits and frees a surface of each blended triangle's bounding box. Here blended triangles
-// that share no pixel go into one layer, blitted once with SDL's own blitter, and each row is
-// filled over its span only.
+// go into one layer, blitted with SDL's own blitter only when a triangle would cover a pixel
+// the layer already holds, and each row is filled over its span only.
 class SurfaceTriangles {
 public:
     SurfaceTriangles() = default;
@@ -40,12 +40,10 @@ private:
     SDL_Rect clip_{0, 0, 0, 0};
     bool sdlPending_ = false;     // SDL has calls queued that come before the next pixels
     SDL_Surface* layer_ = nullptr;  // blended triangles waiting to be blitted, in SDL's format for them
-    std::vector<std::uint32_t> stamps_;  // per pixel: the layer that holds it
     struct Span {
         int lo, hi;
     };
     std::vector<Span> spans_;  // of the triangle being filled, by row
-    std::uint32_t generation_ = 1;
     SDL_Rect dirty_{0, 0, 0, 0};
 };
 
