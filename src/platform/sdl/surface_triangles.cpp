@@ -263,7 +263,25 @@ void SurfaceTriangles::Triangle(const Fixed& f0, const Fixed& f1, const Fixed& f
                                                               static_cast<std::size_t>(rect.y + y) * layer_->pitch) + rect.x;
             for (int x = lo; x <= hi; ++x) taken |= row[x] & amask;
         }
-        if (taken) FlushLayer();
+        // Pieces far apart (a panel's corners) would make the blit cover all between them.
+        int left = surface_->w, right = 0, top = surface_->h, bottom = 0;
+        for (int y = 0; y < rect.h; ++y) {
+            const auto [lo, hi] = spans_[static_cast<std::size_t>(y)];
+            if (lo > hi) continue;
+            left = std::min(left, rect.x + lo);
+            right = std::max(right, rect.x + hi + 1);
+            top = std::min(top, rect.y + y);
+            bottom = rect.y + y + 1;
+        }
+        if (right <= left) return;
+        const SDL_Rect piece{left, top, right - left, bottom - top};
+        SDL_Rect joined = piece;
+        if (dirty_.w > 0) SDL_UnionRect(&dirty_, &piece, &joined);
+        const long long pieces = dirtyPieces_ + static_cast<long long>(piece.w) * piece.h;
+        if (taken || static_cast<long long>(joined.w) * joined.h > 4 * pieces + 4096) FlushLayer();
+        if (dirty_.w == 0) dirty_ = piece;
+        else SDL_UnionRect(&dirty_, &piece, &dirty_);
+        dirtyPieces_ += static_cast<long long>(piece.w) * piece.h;
     } else {
         FlushLayer();
     }
@@ -308,7 +326,6 @@ void SurfaceTriangles::Triangle(const Fixed& f0, const Fixed& f1, const Fixed& f
         channelStep(alpha, c0.a, c1.a, c2.a);
     }
     const Uint32 ashift = format->Ashift, amask = format->Amask;
-    int left = surface_->w, right = 0, top = surface_->h, bottom = 0;
     for (int y = 0, w0 = r0, w1 = r1, w2 = r2; y < rect.h; ++y, w0 += t0, w1 += t1, w2 += t2) {
         const auto [lo, hi] = spans_[static_cast<std::size_t>(y)];
         if (lo > hi) continue;
@@ -337,19 +354,8 @@ void SurfaceTriangles::Triangle(const Fixed& f0, const Fixed& f1, const Fixed& f
                 channelNext(alpha);
             }
         }
-        if (blended) {
-            left = std::min(left, rect.x + lo);
-            right = std::max(right, rect.x + hi + 1);
-            top = std::min(top, rect.y + y);
-            bottom = rect.y + y + 1;
-        }
     }
     if (!blended && SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
-    if (right > left) {
-        const SDL_Rect written{left, top, right - left, bottom - top};
-        if (dirty_.w == 0) dirty_ = written;
-        else SDL_UnionRect(&dirty_, &written, &dirty_);
-    }
 }
 
 void SurfaceTriangles::FlushLayer() {
@@ -368,6 +374,7 @@ void SurfaceTriangles::FlushLayer() {
         std::memset(static_cast<Uint8*>(layer_->pixels) + static_cast<std::size_t>(y) * layer_->pitch + dirty_.x * 4, 0,
                     static_cast<std::size_t>(dirty_.w) * 4);
     dirty_ = {0, 0, 0, 0};
+    dirtyPieces_ = 0;
 }
 
 }  // namespace sdl

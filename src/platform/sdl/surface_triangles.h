@@ -44,7 +44,8 @@ private:
         int lo, hi;
     };
     std::vector<Span> spans_;  // of the triangle being filled, by row
-    SDL_Rect dirty_{0, 0, 0, 0};
+    SDL_Rect dirty_{0, 0, 0, 0};   // what the layer holds lies within it
+    long long dirtyPieces_ = 0;    // the area of the triangles' own boxes in it
 };
 
 }  // namespace sdl
