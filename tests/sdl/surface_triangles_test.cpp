@@ -67,6 +67,20 @@ void AddShapes(sdl::Mesh& mesh, std::mt19937& random) {
 }
 
 TEST(SurfaceTrianglesTest, TrianglesFillTheVeryPixelsSdlsSoftwareRendererGivesThem) {
+    SDL_version linked{};
+    SDL_GetVersion(&linked);
+    if (linked.major != 2 || linked.minor != 26) GTEST_SKIP() << "with this SDL, SDL fills the triangles itself";
+    {
+        Target target(SDL_PIXELFORMAT_RGB888, 1);
+        const SDL_Vertex corners[] = {{{10, 10}, {255, 0, 0, 128}, {0, 0}},
+                                      {{60, 12}, {0, 255, 0, 255}, {0, 0}},
+                                      {{30, 70}, {0, 0, 255, 0}, {0, 0}}};
+        const int order[] = {0, 1, 2};
+        sdl::SurfaceTriangles triangles;
+        SDL_SetRenderDrawBlendMode(target.renderer, SDL_BLENDMODE_BLEND);
+        ASSERT_TRUE(triangles.Draw(target.renderer, target.surface.get(), corners, 3, order, 3))
+            << "the surface is filled here, not by SDL";
+    }
     for (const Uint32 format : {SDL_PIXELFORMAT_RGBA32, SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888}) {
         for (unsigned seed = 1; seed <= 40; ++seed) {
             for (const bool rounded : {true, false}) {

@@ -94,6 +94,13 @@ bool SurfaceTriangles::PrepareLayer() {
 
 bool SurfaceTriangles::Draw(SDL_Renderer* renderer, SDL_Surface* surface, const SDL_Vertex* vertices, int vertexCount,
                             const int* indices, int indexCount) {
+    // The rules below are SDL 2.26's (later releases changed them): with another SDL, SDL draws.
+    static const bool sameRules = [] {
+        SDL_version linked{};
+        SDL_GetVersion(&linked);
+        return linked.major == 2 && linked.minor == 26;
+    }();
+    if (!sameRules) return false;
     // 32-bit pixels of 8-bit channels, as the fill below writes them.
     if (!surface || surface->format->BytesPerPixel != 4 || surface->format->palette || surface->format->Rloss ||
         surface->format->Gloss || surface->format->Bloss || indexCount % 3 != 0)

@@ -7,7 +7,7 @@
 
 namespace sdl {
 
-// Draws untextured triangles into a software renderer's surface exactly as SDL's software
+// Draws untextured triangles into a software renderer's surface exactly as SDL 2.26's software
 // renderer does (its rectangles from two triangles, its fill rule, its colour interpolation
 // and its blending, pixel for pixel), without what it costs per triangle: SDL makes, clears,
 // blits and frees a surface of each blended triangle's bounding box. Here blended triangles
@@ -22,7 +22,7 @@ public:
 
     // What SDL_RenderGeometry(renderer, nullptr, ...) would draw into `surface`, the
     // renderer's own, with the renderer's blend mode and clip. False when it cannot (another
-    // pixel size or blend mode): the caller then asks SDL.
+    // pixel size or blend mode, another SDL release): the caller then asks SDL.
     bool Draw(SDL_Renderer* renderer, SDL_Surface* surface, const SDL_Vertex* vertices, int vertexCount,
               const int* indices, int indexCount);
 
