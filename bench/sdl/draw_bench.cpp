@@ -184,6 +184,7 @@ void BusyFrameVsClear(benchmark::State& state) {
     sdl::UniqueSurface bare(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888));
     SDL_Renderer* clearing = SDL_CreateSoftwareRenderer(bare.get());
     std::vector<double> busy, clear;
+    double reused = 0;
     {
         sdl::Renderer renderer(software, &engine.log(), surface->format->format);
         renderer.SetSurface(surface.get());
@@ -201,6 +202,7 @@ void BusyFrameVsClear(benchmark::State& state) {
             SDL_RenderFlush(software);
             shown = std::move(now);
             const auto drawn = Clock::now();
+            reused += static_cast<double>(renderer.partsReused());
             busy.push_back(ms(drawn - start));
             SDL_SetRenderDrawColor(clearing, 24, 32, 56, 255);
             SDL_RenderClear(clearing);
@@ -218,6 +220,7 @@ void BusyFrameVsClear(benchmark::State& state) {
     state.counters["busy_ms"] = Median(busy);
     state.counters["clear_ms"] = Median(clear);
     state.counters["ratio"] = Median(clear) > 0 ? Median(busy) / Median(clear) : 0;
+    state.counters["parts reused"] = benchmark::Counter(reused, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BusyFrameVsClear)->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond);
 
