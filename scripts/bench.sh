@@ -4,6 +4,10 @@
 #   scripts/bench.sh detail   the benchmarks' own full output
 #   scripts/bench.sh server   ludo-server under wrk on loopback, SQLite and PostgreSQL, each speed as a
 #                             ratio to its anchor (one hash, raw SQLite, pgbench, nginx), then the exhaustion soak
+#   scripts/bench.sh cpus     sign-ins on two CPUs (taskset), the server sized for them and for the whole
+#                             machine, beside processes hashing side by side on the same CPUs (bench/server/cpus.sh)
+#   scripts/bench.sh poll     GETs on PostgreSQL, the server on two CPUs, its socket threads polling for
+#                             answers or sleeping at once (bench/server/poll.sh)
 #   scripts/bench.sh rooms    online rooms: 1,000 rooms of 4 seats on one ludo-server, moves per second and
 #                             the p99 time from an intent to every seat's event (bench/server/rooms.sh)
 #   scripts/bench.sh site     ludo-server --web-root serving the game's files, beside nginx serving the same
@@ -19,12 +23,21 @@ build="$top/build-bench"
 what=${1:-default}
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUDO_TESTS=OFF >/dev/null
-cmake --build "$build" --target bench_match bench_sdl bench_sdl_idle_window bench_sdl_bare_window ludo ludo-server
+cmake --build "$build" --target bench_match bench_rules bench_sdl bench_sdl_idle_window bench_sdl_bare_window ludo ludo-server
 
 # One benchmark's value from Google Benchmark's CSV, run alone (the CSV holds one set of
 # counters): column 4 is CPU time, 7 items per second.
 value() {  # binary, name, column
   "$1" --benchmark_format=csv --benchmark_filter="^$2\$" 2>/dev/null | awk -F, -v c="$3" 'NR == 2 { print $c }'
+}
+# Two benchmarks run alternately, repeated: their medians of items per second, on one line.
+# The rules bench first checks that the library and its integer model play the same matches.
+alternated() {  # binary, name, anchor's name
+  local csv
+  csv=$("$1" --benchmark_format=csv --benchmark_filter="^($2|$3)\$" --benchmark_repetitions=5 \
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true 2>"$build/alternated.err") ||
+    { cat "$build/alternated.err" >&2; return 1; }
+  awk -F, -v a="\"$2_median\"" -v b="\"$3_median\"" '$1 == a { x = $7 } $1 == b { y = $7 } END { print x, y }' <<<"$csv"
 }
 row() {  # figure, value, floor, unit, goal
   awk -v f="$1" -v v="$2" -v fl="$3" -v u="$4" -v g="$5" \
@@ -40,6 +53,10 @@ if [ "$what" = default ] || [ "$what" = all ]; then
   echo "figure                                                          value        floor                  ratio"
   # A match's cost in empty engine frames: the fewer, the better.
   row "headless 4-player match, in empty engine frames" "$(awk -v m="$matches" -v e="$emptyFrames" 'BEGIN { print e / m }')" 1 frames "(matches per CPU-second $(awk -v m="$matches" 'BEGIN { printf "%.0f", m }'), >= 1000)"
+  rules=$(alternated "$build/bench/rules/bench_rules" BM_RulesWholeMatch/mode:4 BM_IntegerModelWholeMatch/mode:4)
+  read -r rulesMatches integerMatches <<<"$rules"
+  # A speed: the ratio is the library's share of the plain integer model's matches per CPU-second.
+  row "rules library 4-player matches per CPU-second, of the integer model's" "$rulesMatches" "$integerMatches" "/s" ">= 0.5 x the integer model"
   row "busy game match frame, software 720x1280, after an engine frame" "$(value "$drawBench" DrawGameMatchFrame 4)" "$clear" ms "<= 1.5 ms"
   row "busy bench match frame, software 720x1280, after an engine frame" "$(value "$drawBench" DrawBusyMatchFrame 4)" "$clear" ms "<= 1.5 ms"
   # The window's software path, as a machine without a GPU draws; a phone's GPU takes the
@@ -59,12 +76,19 @@ if [ "$what" = default ] || [ "$what" = all ]; then
 fi
 if [ "$what" = detail ] || [ "$what" = all ]; then
   "$build/bench/match/bench_match"
+  "$build/bench/rules/bench_rules"
   "$build/bench/sdl/bench_sdl"
   "$top/bench/sdl/idle_cpu.sh" "$build" "${IDLE_SECONDS:-60}"
   "$top/bench/sdl/startup.sh" "$build"
 fi
 if [ "$what" = server ] || [ "$what" = all ]; then
   "$top/bench/server/load.sh"
+fi
+if [ "$what" = cpus ] || [ "$what" = server ] || [ "$what" = all ]; then
+  "$top/bench/server/cpus.sh"
+fi
+if [ "$what" = poll ] || [ "$what" = all ]; then
+  "$top/bench/server/poll.sh"
 fi
 if [ "$what" = rooms ] || [ "$what" = all ]; then
   "$top/bench/server/rooms.sh"

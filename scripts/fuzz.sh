@@ -4,6 +4,7 @@
 # build-fuzz/findings/. Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 # scripts/fuzz.sh --smoke builds everything the fuzz build holds and runs each target for a few
 # seconds on its seeds (their ctest): the check that clang still compiles the project.
+# LUDO_JOBS bounds the build's parallel compiles.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -11,8 +12,10 @@ build="$top/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLUDO_TESTS=OFF -DLUDO_BENCH=OFF -DLUDO_FUZZ=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" >/dev/null
+jobs=()
+[ -z "${LUDO_JOBS:-}" ] || jobs=(-j "$LUDO_JOBS")
 if [ "${1:-}" = "--smoke" ]; then
-  cmake --build "$build"
+  cmake --build "$build" "${jobs[@]}"
   (cd "$build" && ctest --output-on-failure -L fuzz)
   exit 0
 fi
@@ -20,7 +23,7 @@ seconds=${1:-600}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_reply_decoder fuzz_sign_in_text fuzz_argon2id_string)
-cmake --build "$build" --target "${targets[@]}"
+cmake --build "$build" "${jobs[@]}" --target "${targets[@]}"
 status=0
 for target in "${targets[@]}"; do
   mkdir -p "$build/corpus/$target" "$build/findings/$target"

@@ -1,5 +1,6 @@
 // The operator's payout tool against its anchors on the same SQLite file in the same run:
-// listing against a bare read of the "Users" tree, and paying a request against writing one.
+// listing against a bare read of the "Users" tree, and paying a request against writing one;
+// a request checked against the coin ledger and held, then paid, against the same unchecked.
 // Run: cmake --build build-bench --target bench_payouts && build-bench/bench/payouts/bench_payouts
 #include <benchmark/benchmark.h>
 
@@ -19,16 +20,18 @@ constexpr int kPlayers = 1000;
 
 class PlayersWithRequests {
 public:
-    PlayersWithRequests()
+    explicit PlayersWithRequests(bool ledger = false)
         : dir_(std::filesystem::temp_directory_path() / ("ludo-bench-payouts-" + service::RandomHex(8))) {
         std::filesystem::create_directories(dir_);
         service::ServiceSettings settings;
         settings.tokenSigningKey = service::RandomHex(32);
+        settings.coins.ledger = ledger;
         service_ = std::make_unique<service::Service>(service::OpenSqliteStorage(dir_ / "bench.db"), clock_,
                                                       settings);
         for (int i = 0; i < kPlayers; ++i) {
             const std::string id = "player" + std::to_string(i);
             (void)service_->storage().InsertAccount({id, id + "@example.com", "", "hash", 0});
+            if (ledger) (void)service_->coins().Grant(id, 1'000'000'000, "bench");
             Write(id, {"Users", id}, R"({"name":"Player","email":"p@example.com","userid":")" + id + R"("})");
             Write(id, {"Users", id, "withdraw"}, R"({"number":"01712345678","coin":"10000"})");
         }
@@ -39,8 +42,9 @@ public:
         std::filesystem::remove_all(dir_, ignored);
     }
 
-    void Write(const std::string& id, const service::TreePath& path, const std::string& json) {
-        if (!service_->tree().Set(service::Principal::User(id), path, json))
+    void Write(const std::string& id, const service::TreePath& path, const std::string& json,
+               const std::string& submitId = {}) {
+        if (!service_->tree().Set(service::Principal::User(id), path, json, submitId))
             throw std::runtime_error("write failed");
     }
     service::Storage& storage() { return service_->storage(); }
@@ -54,6 +58,11 @@ private:
 
 PlayersWithRequests& Players() {
     static PlayersWithRequests instance;
+    return instance;
+}
+
+PlayersWithRequests& PlayersWithLedger() {
+    static PlayersWithRequests instance(true);
     return instance;
 }
 
@@ -88,6 +97,18 @@ void BM_WriteAndPayRequest(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WriteAndPayRequest)->Unit(benchmark::kMillisecond);
+
+void BM_WriteHeldRequestAndPay(benchmark::State& state) {
+    auto& players = PlayersWithLedger();
+    (void)server::MarkPaid(players.storage(), "player1", players.now());  // the request written at setup
+    static std::int64_t submit = 0;
+    for (auto _ : state) {
+        players.Write("player1", {"Users", "player1", "withdraw"}, R"({"number":"01712345678","coin":"1"})",
+                      "s" + std::to_string(++submit));
+        if (!server::MarkPaid(players.storage(), "player1", players.now())) state.SkipWithError("not paid");
+    }
+}
+BENCHMARK(BM_WriteHeldRequestAndPay)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -70,6 +70,12 @@ screenshot @OUT@/match-names.png
 tap diceRollButton
 wait 0.9
 screenshot @OUT@/no-move.png
+dice 6
+tap diceRollButton
+wait 0.9
+tap yellowPlayer1Button
+wait 8
+screenshot @OUT@/turn.png
 back
 tap ConfirmScreenRulesButton
 wait 0.1
@@ -105,13 +111,50 @@ SCRIPT
 # Against the computer, which rolls nothing but sixes (and the twos that bring its tokens home).
 seq="1"
 for _ in 1 2 3 4; do seq="$seq 6 6 6 6 6 6 6 6 6 6 2"; done
-shot win on <<SCRIPT
+shot lost on <<SCRIPT
 tap offlineButton
 tap ComputerPlayerButton
 wait 0.5
 dice $seq
 tap diceRollButton
 wait 150
+screenshot @OUT@/match-lost.png
+SCRIPT
+
+# Against the computer: yellow's tokens offered after a six, each in its ring.
+shot offer-yellow on <<'SCRIPT'
+tap offlineButton
+tap ComputerPlayerButton
+wait 0.5
+dice 6 6
+tap diceRollButton
+wait 1
+tap yellowPlayer1Button
+wait 1
+tap diceRollButton
+wait 1
+screenshot @OUT@/markers-yellow.png
+SCRIPT
+
+# Against the computer, the person (yellow) rolls nothing but sixes and the twos that bring
+# each token home, and taps the token each time: the end of a won match.
+won='tap offlineButton
+tap ComputerPlayerButton
+wait 0.5'
+for k in 1 2 3 4; do
+  case $k in 3) button=yellowPLayer3Button ;; 4) button=yellowPlayer4button ;; *) button=yellowPlayer${k}Button ;; esac
+  for roll in 6 6 6 6 6 6 6 6 6 6 2; do
+    won="$won
+dice $roll
+tap diceRollButton
+wait 0.9
+tap $button
+wait 2"
+  done
+done
+shot win on <<SCRIPT
+$won
+wait 1.5
 screenshot @OUT@/match-won.png
 SCRIPT
 # A signed-in player's coins: the label, the ad button, the video, the dialog below 10000.

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "game_manager.h"
@@ -33,7 +35,7 @@ void GameManager::StartCoinsAndAccount() {
 void GameManager::OnDestroy() {
     if (ads) ads->RemoveListener(*this);
     // Left for another scene; a quit (or the system's kill) keeps the match to continue.
-    if (journal && !room_ && !engine().quitRequested()) journal->End();
+    if (journal && !room_ && !engine().quitRequested() && !keepJournal_) journal->End();
 }
 
 void GameManager::PauseAdButton() {
@@ -45,6 +47,7 @@ void GameManager::ShowRewardedVideo() {
     if (ads) ads->Show(myPlacementId);
     PauseAdButton();
     StartRoutine("clickAdButtonWait", clickAdButtonWait());
+    if (adCountdownText) StartRoutine("adCountdown", adCountdown(engine().time() + kAdButtonPause));
 }
 
 void GameManager::ShowRewardedVideoWin() {
@@ -56,10 +59,31 @@ engine::Routine GameManager::clickAdButtonWait() {
     co_await engine::Wait(kAdButtonPause);
     clickAdButton->interactable = true;
     earnCoinText->SetActive(true);
+    if (adCountdownText) adCountdownText->gameObject().SetActive(false);
+}
+
+// Its own routine, so the pause itself ends exactly as it always did; it ticks once a second.
+engine::Routine GameManager::adCountdown(double endsAt) {
+    auto& shown = adCountdownText->gameObject();
+    for (double left = endsAt - engine().time(); left > 0 && !clickAdButton->interactable;
+         left = endsAt - engine().time()) {
+        const auto seconds = static_cast<int>(std::ceil(left - 1e-6));
+        adCountdownText->text = "Next video in " + std::to_string(seconds / 60) + ":" +
+                                (seconds % 60 < 10 ? "0" : "") + std::to_string(seconds % 60);
+        shown.SetActive(true);
+        // Wakes when the shown second runs out.
+        co_await engine::Wait(std::max(left - (seconds - 1), 1e-3));
+    }
+    shown.SetActive(false);
+}
+
+void GameManager::OnAdStarted(const std::string& placementId) {
+    if (User && auth) adSession_.Started(*auth, engine(), placementId);
 }
 
 void GameManager::OnAdFinished(const std::string& /*placementId*/, ads::ShowResult result) {
     if (result != ads::ShowResult::Finished) return;
+    if (User && auth) adSession_.Watched(*this, *auth);
     if (coin <= std::numeric_limits<std::int32_t>::max() - kCoinsPerVideo) coin += kCoinsPerVideo;
     coinstring = std::to_string(coin);
     coinText->text = coinstring;
@@ -77,6 +101,7 @@ void GameManager::WriteCoins() {
 void GameManager::WithdrawMethod() {
     if (coin > kWithdrawalThreshold) {
         engine().store().SetInt("coin", coin);
+        keepJournal_ = true;
         engine().LoadScene("Withdraw");
     } else if (!withdrawDialog->activeSelf()) {
         withdrawDialog->SetActive(true);

@@ -9,6 +9,7 @@
 
 #include "colour.h"
 #include "match_journal.h"
+#include "online/ad_session_report.h"
 #include "online/name_greeting.h"
 #include "online/room_session.h"
 #include "platform/ads/ad_service.h"
@@ -60,6 +61,8 @@ public:
     engine::Label* coinText = nullptr;
     engine::Button* clickAdButton = nullptr;
     engine::GameObject* earnCoinText = nullptr;
+    // While the ad button rests after a press: how long until the next video ("Next video in 2:41").
+    engine::Label* adCountdownText = nullptr;
     engine::GameObject* withdrawarrow = nullptr;
     engine::GameObject* withdrawbtn = nullptr;
     engine::GameObject* withdrawtext = nullptr;
@@ -131,6 +134,7 @@ public:
     void okWithdrawMethod();
 
     // The ad service's notifications; only a finished video changes anything.
+    void OnAdStarted(const std::string& placementId) override;
     void OnAdFinished(const std::string& placementId, ads::ShowResult result) override;
 
     // Read-only views of the match, for what is drawn around it.
@@ -175,6 +179,7 @@ private:
 
     // Coins.
     engine::Routine clickAdButtonWait();
+    engine::Routine adCountdown(double endsAt);
     void PauseAdButton();
     // Writes the live count to the store and flushes it.
     void WriteCoins();
@@ -282,6 +287,9 @@ private:
     ludo::online::OnlineClient* auth = nullptr;
     std::optional<ludo::online::UserProfile> User;
     online::NameGreeting greeting_;
+    online::AdSessionReport adSession_;
+    // The match goes on after the withdrawal screen: its journal is kept when the scene ends.
+    bool keepJournal_ = false;
 };
 
 }  // namespace match

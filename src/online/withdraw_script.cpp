@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "await_operation.h"
+#include "coin_ledger.h"
 #include "records.h"
+#include "withdraw_submit.h"
 
 namespace online {
 
@@ -50,7 +52,7 @@ void WithdrawScript::Submit(const Panel& panel) {
         panel.warning->text = "Sign in to withdraw your coins";
         return;
     }
-    const auto number = PayoutAddress(panel.method, panel.typed->text);
+    const auto number = ludo::payout::PayoutAddress(panel.method, panel.typed->text);
     if (!number) {
         panel.warning->text = panel.method == PayoutMethod::Bkash
                                   ? "Enter your bKash number: 11 to 14 digits, + allowed in front"
@@ -65,6 +67,12 @@ engine::Routine WithdrawScript::writeNewUser(std::string number, std::string coi
     panel.warning->text = "Sending your request...";
     auto path = reference;
     path.insert(path.end(), {"Users", usersid, "withdraw"});
+    WithdrawSubmit submit(engine().store());
+    const bool unsettled = submit.Unsettled();
+    const std::string request = ToJson(Users(std::move(number), std::move(coin)));
+    const auto isThisRequest = [&request](const std::string& stored) {
+        return nlohmann::json::parse(stored, nullptr, false) == nlohmann::json::parse(request);
+    };
 
     auto waiting = auth->GetValue(path);
     co_await engine::WaitUntil(HasEnded(waiting));
@@ -78,29 +86,58 @@ engine::Routine WithdrawScript::writeNewUser(std::string number, std::string coi
         co_return;
     }
     if (!earlier.is_null()) {
+        // This device's own submit, whose answer was lost or whose coins a kill kept: it was sent.
+        if (unsettled && isThisRequest(waiting->result())) co_return Sent(panel);
         // The record holds one request; writing over it would drop a payout already asked for.
-        panel.warning->text = "Your earlier request is still waiting to be paid. Your coins are kept.";
+        panel.warning->text = RequestWaits();
         sending_ = false;
         co_return;
     }
 
-    auto written = auth->SetRawJson(path, ToJson(Users(std::move(number), std::move(coin))));
+    auto written = auth->SubmitRawJson(path, request, submit.Begin());
     co_await engine::WaitUntil(HasEnded(written));
-    sending_ = false;
-    if (written->failed()) {
-        engine().log().Warning("The withdrawal request was not stored: " + written->errorMessage());
-        panel.warning->text = "The request could not be sent (" + written->errorMessage() + "). Your coins are kept.";
+    if (written->completed()) co_return Sent(panel);
+    const auto confirmed = ludo::service::ConfirmedCoinsIn(written->errorMessage());
+    if (written->errorCode() == static_cast<int>(ludo::service::ErrorCode::CoinsNotConfirmed) && confirmed) {
+        submit.Settle();
+        panel.warning->text = ludo::service::NotConfirmedMessage(*confirmed);
+        sending_ = false;
         co_return;
     }
+    if (written->errorCode() == static_cast<int>(ludo::service::ErrorCode::RequestWaiting)) {
+        submit.Settle();
+        panel.warning->text = RequestWaits();
+        sending_ = false;
+        co_return;
+    }
+    // The answer may be what was lost, after the request was stored: the record says.
+    auto stored = auth->GetValue(path);
+    co_await engine::WaitUntil(HasEnded(stored));
+    if (stored->completed() && isThisRequest(stored->result())) co_return Sent(panel);
+    sending_ = false;
+    engine().log().Warning("The withdrawal request was not stored: " + written->errorMessage());
+    panel.warning->text = "The request could not be sent (" + written->errorMessage() + "). Your coins are kept.";
+}
+
+void WithdrawScript::Sent(const Panel& panel) {
+    sending_ = false;
     panel.warning->text.clear();
     panel.confirm->text = kSuccess;
+    // The submit's id goes with the coins, in one write of the store.
     engine().store().DeleteAll();
     engine().store().Save();
 }
 
+std::string WithdrawScript::RequestWaits() {
+    if (!engine().store().HasKey("coin")) return "Your request is waiting to be paid.";
+    return "Your earlier request is still waiting to be paid. Your coins are kept.";
+}
+
 void WithdrawScript::BackMethod() {
     // A request on its way is seen through: leaving now could keep coins that were paid out.
-    if (engine().BackPressed() && !sending_) engine().LoadScene("Ludo");
+    if (!engine().BackPressed() || sending_) return;
+    if (beforeBack) beforeBack();
+    engine().LoadScene("Ludo");
 }
 
 void WithdrawScript::WriteState(nlohmann::json& out) const {

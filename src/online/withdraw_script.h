@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,8 @@
 #include "platform/online/online_client.h"
 
 namespace online {
+
+using ludo::payout::PayoutMethod;
 
 // The withdrawal screen: the player's whole coin count, paid by bKash or PayPal, is asked
 // for by a request written to the player's record.
@@ -40,6 +43,9 @@ public:
     engine::Label* bkashWarning = nullptr;
     engine::Label* paypalWarning = nullptr;
 
+    // Runs as the Back key leaves for "Ludo": the match left for this screen goes on there.
+    std::function<void()> beforeBack;
+
     ludo::online::PathSegments reference;
     ludo::online::OnlineClient* auth = nullptr;
     std::optional<ludo::online::UserProfile> User;
@@ -57,6 +63,10 @@ private:
     // Files the request: refuses one while an earlier request still waits, and clears the
     // coins only once the database has the new one.
     engine::Routine writeNewUser(std::string number, std::string coin, Panel panel);
+    // The request is stored: the coins leave the device.
+    void Sent(const Panel& panel);
+    // Why no request is written while one waits, as the store stands.
+    std::string RequestWaits();
 
     ludo::online::OnlineClient* client_;
     bool sending_ = false;

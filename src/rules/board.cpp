@@ -2,18 +2,6 @@
 
 namespace rules {
 
-int StartIndex(Colour c) { return 13 * Index(c); }
-
-bool IsSafe(int ringIndex) {
-    const int offset = ringIndex % 13;
-    return offset == 0 || offset == 8;
-}
-
-std::optional<int> RingIndexOf(Colour c, std::int32_t steps) {
-    if (steps < 1 || steps > kRingStepsPerColour) return std::nullopt;
-    return (StartIndex(c) + steps - 1) % kRingLength;
-}
-
 std::string_view HouseWord(Colour c) {
     static constexpr std::array<std::string_view, 4> kWords{"RedHouse", "GreenHouse", "YellowHouse", "BlueHouse"};
     return kWords[static_cast<std::size_t>(Index(c))];
@@ -25,11 +13,18 @@ std::string RingSquareName(int ringIndex) {
 
 std::string HouseSquareName(Colour c, int number) { return std::string(HouseWord(c)) + std::to_string(number); }
 
-std::string SquareName(Colour c, std::int32_t steps) {
-    if (steps == 0) return std::string(kYardSquareName);
-    if (const auto ring = RingIndexOf(c, steps)) return RingSquareName(*ring);
-    if (steps > kRingStepsPerColour && steps <= kTrackLength) return HouseSquareName(c, steps - kRingStepsPerColour);
+std::string SquareName(Square square) {
+    if (square == kYardSquare) return std::string(kYardSquareName);
+    if (square == kSafeSquare) return std::string(kSafeSquareName);
+    if (square >= 1 && square <= kRingLength) return RingSquareName(square - 1);
+    if (square > kFirstHouseSquare && square < kFirstHouseSquare + kHouseSquaresPerColour * 4) {
+        const int house = square - kFirstHouseSquare;
+        return HouseSquareName(kColours[static_cast<std::size_t>(house / kHouseSquaresPerColour)],
+                               house % kHouseSquaresPerColour);
+    }
     return {};
 }
+
+std::string SquareName(Colour c, std::int32_t steps) { return SquareName(SquareOf(c, steps)); }
 
 }  // namespace rules

@@ -97,16 +97,7 @@ void EndTurn(Turn& turn) {
 
     if (!s.lastMover) return;
     const Colour mover = s.lastMover->colour;
-    std::array<std::array<std::string, kTokensPerColour>, 4> names;
-    SquareNames squares{};
-    for (Colour c : kColours)
-        for (int k = 1; k <= kTokensPerColour; ++k) {
-            auto& name = names[static_cast<std::size_t>(Index(c))][static_cast<std::size_t>(k - 1)];
-            name = SquareName(c, s.StepsOf({c, k}));
-            squares[static_cast<std::size_t>(Index(c))][static_cast<std::size_t>(k - 1)] = name;
-        }
-    const std::string moverSquare = SquareName(mover, s.StepsOf(*s.lastMover));
-    turn.captured = Captured(s.mode, mover, moverSquare, squares);
+    turn.captured = Captured(s.mode, *s.lastMover, s.steps);
     for (const TokenRef& t : turn.captured) {
         s.steps[static_cast<std::size_t>(Index(t.colour))][static_cast<std::size_t>(t.token - 1)] = 0;
         s.turn = mover;

@@ -8,8 +8,9 @@ constexpr std::int32_t kComputerFinished = 57;
 }  // namespace
 
 bool MayMove(std::int32_t steps, std::int32_t roll, std::int32_t trackLength) {
-    if (steps >= 1 && steps < trackLength) return roll <= trackLength - steps;
-    return steps == 0 && roll == 6;
+    // Without branches: random rolls make them unpredictable, and every turn asks of four tokens.
+    const bool onTrack = (steps >= 1) & (steps < trackLength) & (roll <= trackLength - steps);
+    return onTrack | ((steps == 0) & (roll == 6));
 }
 
 std::array<bool, kTokensPerColour> Offers(const ColourSteps& steps, std::int32_t roll, std::int32_t trackLength) {

@@ -127,6 +127,8 @@ private:
 
 WinCheck DetectWinners(std::int32_t mode, const std::array<std::int32_t, 4>& inHouse, const std::array<bool, 4>& won,
                        std::optional<Colour> turn) {
+    // Every check starts from a finished colour: most turns end with none.
+    if (std::none_of(inHouse.begin(), inHouse.end(), Finished)) return {{}, turn, false};
     return Check(mode, inHouse, won, turn).Run();
 }
 

@@ -1,6 +1,9 @@
 #include "authoring.h"
 
+#include <algorithm>
+
 #include "palette.h"
+#include "platform/engine/utf8.h"
 #include "sound_manager.h"
 
 namespace scenes {
@@ -59,6 +62,36 @@ engine::InputField& MakeInputField(engine::Scene& scene, const std::string& name
 
 SoundManager& MakeSoundHolder(engine::Scene& scene) {
     return scene.CreateObject("SoundManager").AddComponent<SoundManager>();
+}
+
+namespace {
+// Bold glyphs' widths in ems, a little over those of the game's bold face, so that a line
+// measured with them fits.
+float BoldEms(char32_t c) {
+    if (c == 'M' || c == 'W' || c == 'm' || c == 'w') return 1.05f;
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return 0.8f;
+    if (c == ' ' || c == 'i' || c == 'l' || c == 'j' || c == 't' || c == 'f' || c == 'r' || c == '.' || c == '\'')
+        return 0.45f;
+    if (c < 0x80) return 0.7f;
+    return 1.0f;
+}
+constexpr float kSmallestBold = 14;
+}  // namespace
+
+void FitBoldLine(engine::Label& label, std::string_view text) {
+    auto& look = label.gameObject().appearance;
+    if (label.authoredTextSize == 0) label.authoredTextSize = look.textSize > 0 ? look.textSize : kSmallestBold;
+    float ems = 0;
+    for (std::size_t at = 0; at < text.size();) ems += BoldEms(engine::NextCharacter(text, at));
+    // The renderer wraps at the box's edge: a margin keeps the line whole.
+    constexpr float kMargin = 0.95f;
+    const float size = std::min(label.authoredTextSize, kMargin * label.gameObject().size.width / std::max(ems, 0.001f));
+    if (size < kSmallestBold) {
+        engine::FitText(label, text, kSmallestBold);
+        return;
+    }
+    look.textSize = size;
+    label.text = std::string(text);
 }
 
 }  // namespace scenes

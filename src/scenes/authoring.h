@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/engine/engine.h"
 
@@ -29,6 +30,11 @@ engine::Label& MakeLabel(engine::Scene& scene, const std::string& name, Rect rec
 engine::InputField& MakeInputField(engine::Scene& scene, const std::string& name, Rect rect,
                                    engine::KeyboardKind kind, const std::string& placeholder,
                                    engine::GameObject* parent = nullptr, int layer = 0);
+
+// Sets a bold label's text on one line, as FitText does but measured for bold glyphs, which run
+// wider: the size shrinks down to 14, below which FitText cuts the text. 16 of the widest
+// capitals fit a name tag.
+void FitBoldLine(engine::Label& label, std::string_view text);
 
 class SoundManager;
 // The scene's sound holder.

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "display_name.h"
+#include "platform/engine/utf8.h"
 #include "sound_manager.h"
 
 namespace scenes {
@@ -20,6 +21,12 @@ void SettingsManager::Start() {
 }
 
 void SettingsManager::Update() {
+    if (namesCut && !namesCut->text.empty()) {
+        bool atLimit = false;
+        for (const auto* field : nameFields)
+            atLimit = atLimit || engine::CountCharacters(field->text) >= PlayerPreferences::kMaxNameLength;
+        if (!atLimit) namesCut->text.clear();
+    }
     if (!namesHint) return;
     bool leftOut = false;
     for (const auto* field : nameFields)

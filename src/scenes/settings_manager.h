@@ -17,6 +17,8 @@ public:
     std::array<engine::InputField*, PlayerPreferences::kSeats> nameFields{};
     // Says what the names may hold; tells while a typed name holds what is left out.
     engine::Label* namesHint = nullptr;
+    // Says that a typed name was cut at the limit, while one stands there; may stay null.
+    engine::Label* namesCut = nullptr;
     std::string returnScene = "MainScene";
 
     void Start() override;

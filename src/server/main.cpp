@@ -17,6 +17,7 @@
 #include "http_server.h"
 #include "http_settings.h"
 #include "log_writer.h"
+#include "coins_command.h"
 #include "payouts_command.h"
 #include "request_log.h"
 #include "room_ticker.h"
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
         return ludo::server::RunPayoutsCommand(argc, argv, ludo::service::SystemClock(), std::cout,
                                                std::cerr);
     }
+    if (argc > 1 && std::string_view(argv[1]) == "coins") {
+        return ludo::server::RunCoinsCommand(argc, argv, ludo::service::SystemClock(), std::cout, std::cerr);
+    }
 
     // Signals are taken by one thread with sigwait, so every other thread must have them blocked.
     sigset_t stopSignals;
@@ -83,7 +87,7 @@ int main(int argc, char** argv) {
 
     ludo::service::SystemClock clock;
     ludo::server::WorkerProcessHasher hasher(std::filesystem::read_symlink("/proc/self/exe"),
-                                             ludo::server::HardwareThreads());
+                                             config->http.hashWorkers, config->http.hashDeadline);
     std::unique_ptr<ludo::service::Service> service;
     try {
         service = std::make_unique<ludo::service::Service>(ludo::service::OpenStorage(config->storage), clock,
@@ -107,7 +111,12 @@ int main(int argc, char** argv) {
                        {"level", "info"},
                        {"message", "listening"},
                        {"host", config->host},
-                       {"port", port}}
+                       {"port", port},
+                       // What the counts were sized for, so an operator sees what a quota or taskset gave.
+                       {"cpus", config->http.cpus},
+                       {"io_threads", config->http.ioThreads},
+                       {"hash_workers", config->http.hashWorkers},
+                       {"poll_microseconds", config->http.pollMicroseconds}}
             .dump());
 
     std::thread signalWatcher([&] {

@@ -65,6 +65,27 @@ TEST_F(CoinsInTheMatchTest, AFinishedVideoCreditsTenAtOnceAndKeepsThemOnDisk) {
     EXPECT_TRUE(Visible("earnCoinText"));
 }
 
+TEST_F(CoinsInTheMatchTest, TheRestingAdButtonCountsDownToTheNextVideo) {
+    SignIn();
+    StartMatch();
+    Script("wait 181\n");
+    EXPECT_FALSE(Visible("adCountdownText")) << "nothing to count down before a press";
+    Script("tap clickAdButton\n");
+    EXPECT_TRUE(Visible("adCountdownText"));
+    EXPECT_EQ(Show("adCountdownText")["text"], "Next video in 3:00");
+    Script("wait 19\n");
+    EXPECT_EQ(Show("adCountdownText")["text"], "Next video in 2:41");
+    Script("wait 150.5\n");
+    EXPECT_EQ(Show("adCountdownText")["text"], "Next video in 0:11");
+    Script("wait 10.4\n");
+    EXPECT_EQ(Show("adCountdownText")["text"], "Next video in 0:01");
+    EXPECT_FALSE(Usable("clickAdButton"));
+    Script("wait 0.2\n");
+    EXPECT_TRUE(Usable("clickAdButton"));
+    EXPECT_FALSE(Visible("adCountdownText")) << "the button can be used again";
+    EXPECT_TRUE(Visible("earnCoinText"));
+}
+
 TEST_F(CoinsInTheMatchTest, ASkippedOrFailedVideoEarnsNothingAndStillPausesTheButton) {
     const struct {
         const char* name;

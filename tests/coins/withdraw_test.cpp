@@ -130,6 +130,24 @@ INSTANTIATE_TEST_SUITE_P(Methods, WithdrawByMethodTest, ::testing::Values(kBkash
                              return submit.substr(0, submit.find("Submit"));
                          });
 
+TEST_F(WithdrawTest, TheMatchLeftForTheWithdrawalScreenGoesOnAfterIt) {
+    SignIn();
+    StoreCoins(10000);
+    StartMatch();
+    Script("dice 6\ntap diceRollButton\nwait 1\ntap redPlayer1Button\nwait 1.6\n");
+    const auto before = State();
+    ASSERT_EQ(before["redPlayer1Steps"], 1);
+    Script("tap withdrawbtn\n");
+    ASSERT_EQ(SceneName(), "Withdraw");
+    Submit(kBkash, kBkash.good);
+    Script("back\nwait 0.1\n");
+    const auto after = State();
+    ASSERT_EQ(after["scene"], "Ludo");
+    EXPECT_EQ(after["redPlayer1Steps"], 1) << "the token that left its yard is still out";
+    EXPECT_EQ(after["playerTurn"], before["playerTurn"]);
+    EXPECT_EQ(after["coinText"], "0") << "the coins went with the request";
+}
+
 TEST_F(WithdrawTest, WithoutAPlayerNothingIsWrittenAndTheCoinsStay) {
     PlayOffline();
     StoreCoins(10000);

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
 #include "match_fixture.h"
+#include "platform/engine/contrast.h"
+#include "platform/engine/layout.h"
 #include "scenes/content/corner_names.h"
+#include "scenes/palette.h"
 #include "scenes/player_preferences.h"
 #include "support/temp_dir.h"
 
@@ -53,14 +59,16 @@ TEST(CornerNameTest, EachModeNamesItsColoursInTurnOrder) {
     EXPECT_EQ(scenes::ludo::CornerName(kRed, 2, first, "Ayesha"), "Tania") << "a kept name wins";
 }
 
-TEST(CornerNameTest, PlacesAndTurnsReadAsWords) {
+TEST(CornerNameTest, PlacesTurnsAndRollsReadAsWords) {
     EXPECT_EQ(scenes::ludo::PlaceText(1), "1st");
     EXPECT_EQ(scenes::ludo::PlaceText(2), "2nd");
     EXPECT_EQ(scenes::ludo::PlaceText(3), "3rd");
     EXPECT_EQ(scenes::ludo::PlaceText(4), "4th");
-    EXPECT_EQ(scenes::ludo::TurnText(kBlue, 4), "Blue's turn");
-    EXPECT_EQ(scenes::ludo::TurnText(kYellow, 5), "Your turn");
-    EXPECT_EQ(scenes::ludo::TurnText(kRed, 5), "Computer's turn");
+    EXPECT_EQ(scenes::ludo::TurnText("Ayesha", false), "Ayesha's turn");
+    EXPECT_EQ(scenes::ludo::TurnText("Ayesha", true), "Your turn");
+    EXPECT_EQ(scenes::ludo::TurnText("Computer", false), "Computer's turn");
+    EXPECT_EQ(scenes::ludo::NothingMovedText(3), "Rolled 3: no token can move");
+    EXPECT_EQ(scenes::ludo::NothingMovedText(6), "Rolled 6: no token can move");
 }
 
 TEST(NameTagTest, TheCornersInPlayShowTheKeptNamesAndTheOthersNone) {
@@ -91,53 +99,130 @@ TEST(NameTagTest, TheCornersInPlayShowTheKeptNamesAndTheOthersNone) {
     }
 }
 
-TEST(TurnBannerTest, EachNewTurnIsAnnouncedForASecondAndAHalfAndARollThatMovesNothingSaysSo) {
-    MatchHarness h(4);
-    EXPECT_TRUE(h.Visible("turnBanner"));
-    EXPECT_EQ(Text(h, "turnBanner"), "Red's turn");
-    EXPECT_FALSE(h.Visible("noMoveText"));
-    h.RunFor(1.5);
-    EXPECT_FALSE(h.Visible("turnBanner"));
+// Kept names for the four seats: red, green, yellow, blue in turn order.
+std::filesystem::path NamedSeats(const testing_support::TempDir& dir) {
+    PlayerPreferences prefs;
+    prefs.names = {"Ayesha", "", "Rahim", ""};
+    engine::Log log;
+    EXPECT_TRUE(prefs.Save(PlayerPreferences::FileIn(dir.path()), log));
+    return dir.path();
+}
 
+engine::Vec3 YardCentre(MatchHarness& h, Colour c) { return h.gm().of(c).winScreen->position(); }
+
+TEST(TurnBannerTest, TheBannerNamesThePlayerForTheWholeTurn) {
+    testing_support::TempDir dir;
+    MatchHarness h(4, std::nullopt, NamedSeats(dir));
+    Drawn(h);
+    EXPECT_TRUE(h.Visible("turnBanner"));
+    EXPECT_EQ(Text(h, "turnBanner"), "Ayesha's turn");
+    EXPECT_EQ(h.Find("turnBanner").appearance.stroke, h.Find("RedYard").appearance.fill);
+    h.RunFor(30);  // a slow thumb: the turn, and the banner, go on
+    EXPECT_TRUE(h.Visible("turnBanner"));
+    EXPECT_EQ(Text(h, "turnBanner"), "Ayesha's turn");
+
+    // The die rolling and the offer are still the same turn; a six keeps it.
+    h.Roll(6);
+    h.RunFor(0.5);
+    EXPECT_EQ(Text(h, "turnBanner"), "Ayesha's turn");
+    h.RunFor(0.3);
+    h.Move(kRed, 1, 1);
+    Drawn(h);
+    EXPECT_EQ(h.Turn(), "RED");
+    EXPECT_TRUE(h.Visible("turnBanner"));
+    EXPECT_EQ(Text(h, "turnBanner"), "Ayesha's turn");
+
+    struct Step {
+        int roll;
+        Colour mover;  // whose token walks one square... or none moves
+        bool moves;
+        const char* next;
+        const char* nextColourYard;
+    };
+    const Step steps[] = {
+        {2, kRed, true, "Player 2's turn", "GreenYard"},
+        {4, kGreen, false, "Rahim's turn", "YellowYard"},
+        {5, kYellow, false, "Player 4's turn", "BlueYard"},
+        {1, kBlue, false, "Ayesha's turn", "RedYard"},
+    };
+    for (const auto& step : steps) {
+        h.RollAndOffer(step.roll);
+        if (step.moves) h.Move(step.mover, 1, step.roll);
+        Drawn(h);
+        EXPECT_EQ(Text(h, "turnBanner"), step.next) << "after " << Id(step.mover);
+        EXPECT_EQ(h.Find("turnBanner").appearance.stroke, h.Find(step.nextColourYard).appearance.fill);
+        EXPECT_TRUE(h.Visible("turnBanner"));
+    }
+}
+
+TEST(TurnBannerTest, TheRollThatMovesNothingStaysWithItsRollerUntilTheNextFaceShows) {
+    testing_support::TempDir dir;
+    MatchHarness h(4, std::nullopt, NamedSeats(dir));
+    EXPECT_FALSE(h.Visible("noMoveText"));
+    EXPECT_FALSE(h.Visible("rolledFace"));
     h.RollAndOffer(3);  // nothing out of the yard: the turn passes
     Drawn(h);
-    EXPECT_EQ(h.Turn(), "GREEN");
+    ASSERT_EQ(h.Turn(), "GREEN");
+    EXPECT_EQ(Text(h, "turnBanner"), "Player 2's turn");
+    // With the player who rolled: over red's yard, and red's place keeps the face it rolled.
     EXPECT_TRUE(h.Visible("noMoveText"));
-    EXPECT_EQ(Text(h, "noMoveText"), "No move");
-    EXPECT_TRUE(h.Visible("turnBanner"));
-    EXPECT_EQ(Text(h, "turnBanner"), "Green's turn");
-    EXPECT_EQ(h.Find("turnBanner").appearance.stroke, h.Find("GreenYard").appearance.fill);
-    h.RunFor(1.5);
-    EXPECT_FALSE(h.Visible("noMoveText"));
-    EXPECT_FALSE(h.Visible("turnBanner"));
+    EXPECT_EQ(Text(h, "noMoveText"), "Rolled 3: no token can move");
+    EXPECT_EQ(h.Find("noMoveText").position(), YardCentre(h, kRed));
+    EXPECT_EQ(h.Find("noMoveText").appearance.stroke, h.Find("RedYard").appearance.fill);
+    EXPECT_TRUE(h.Visible("rolledFace"));
+    EXPECT_EQ(h.Find("rolledFace").appearance.variant, 3);
+    EXPECT_EQ(h.Find("rolledFace").position(), h.gm().of(kRed).dicePlace->position());
+    EXPECT_NE(h.Find("rolledFace").position(), h.gm().diceRoll->position()) << "the die went on to green";
 
-    // A six keeps the turn: no banner; a move is no "No move".
-    h.RollAndOffer(6);
-    h.Move(kGreen, 1, 1);
-    EXPECT_EQ(h.Turn(), "GREEN");
-    EXPECT_FALSE(h.Visible("turnBanner"));
-    EXPECT_FALSE(h.Visible("noMoveText"));
-    h.RollAndOffer(2);
-    h.Move(kGreen, 1, 2);
+    // However long green waits, and while green's die tumbles, red's roll stays readable.
+    h.RunFor(20);
+    EXPECT_TRUE(h.Visible("noMoveText"));
+    EXPECT_TRUE(h.Visible("rolledFace"));
+    h.Roll(5);
+    h.RunFor(0.2);
+    EXPECT_TRUE(h.Visible("rolledFace"));
+    EXPECT_TRUE(h.Visible("noMoveText"));
+    h.RunFor(0.1);  // green's face is up: its value is the one to read now
     Drawn(h);
-    EXPECT_EQ(h.Turn(), "YELLOW");
-    EXPECT_EQ(Text(h, "turnBanner"), "Yellow's turn");
-    EXPECT_TRUE(h.Visible("turnBanner"));
+    EXPECT_FALSE(h.Visible("rolledFace"));
     EXPECT_FALSE(h.Visible("noMoveText"));
+
+    // Green's five moves nothing either: the note goes with green.
+    h.RunFor(0.5);
+    Drawn(h);
+    ASSERT_EQ(h.Turn(), "YELLOW");
+    EXPECT_EQ(Text(h, "noMoveText"), "Rolled 5: no token can move");
+    EXPECT_EQ(h.Find("noMoveText").position(), YardCentre(h, kGreen));
+    EXPECT_EQ(h.Find("rolledFace").appearance.variant, 5);
+    EXPECT_EQ(h.Find("rolledFace").position(), h.gm().of(kGreen).dicePlace->position());
+
+    // A roll that moves a token is no "no move".
+    h.RollAndOffer(6);
+    h.Move(kYellow, 1, 1);
+    Drawn(h);
+    EXPECT_FALSE(h.Visible("noMoveText"));
+    EXPECT_FALSE(h.Visible("rolledFace"));
 }
 
 TEST(TurnBannerTest, AgainstTheComputerTheBannerSpeaksToThePerson) {
     MatchHarness h(5);
+    Drawn(h);
     EXPECT_EQ(Text(h, "turnBanner"), "Your turn");
     h.RollAndOffer(2);
     Drawn(h);
     EXPECT_EQ(h.Turn(), "RED");
     EXPECT_TRUE(h.Visible("noMoveText"));
+    EXPECT_EQ(h.Find("noMoveText").position(), YardCentre(h, kYellow));
     EXPECT_EQ(Text(h, "turnBanner"), "Computer's turn");
     h.engine().rigged().Push(4);
-    h.RunFor(0.35 + 0.8 + 0.1);  // the computer's roll moves nothing either
+    h.RunFor(0.35 + 0.2);  // the computer's die tumbles: the two is still there to read
+    EXPECT_EQ(Text(h, "noMoveText"), "Rolled 2: no token can move");
+    EXPECT_TRUE(h.Visible("rolledFace"));
+    h.RunFor(0.8 - 0.2 + 0.1);  // the computer's roll moves nothing either
     EXPECT_EQ(h.Turn(), "YELLOW");
     EXPECT_TRUE(h.Visible("noMoveText"));
+    EXPECT_EQ(Text(h, "noMoveText"), "Rolled 4: no token can move");
+    EXPECT_EQ(h.Find("noMoveText").position(), YardCentre(h, kRed));
     EXPECT_EQ(Text(h, "turnBanner"), "Your turn");
 }
 
@@ -181,8 +266,36 @@ void WalksItsLastTokenHome(MatchHarness& h, Colour c) {
     h.Move(c, 4, 6);
 }
 
-TEST(WinPlaceTest, EachWinScreenShowsItsColoursPlaceAndTheBannerStopsWithTheMatch) {
-    MatchHarness h(4);
+struct Box {
+    float left, top, right, bottom;
+};
+Box BoxOf(const engine::GameObject& o) {
+    return {o.position().x - o.size.width / 2, o.position().y - o.size.height / 2, o.position().x + o.size.width / 2,
+            o.position().y + o.size.height / 2};
+}
+bool Overlap(const Box& a, const Box& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The standings are clear of the question, drawn above its shade, and no other shown object
+// drawn above them lies over them.
+void ExpectStandingsUncovered(MatchHarness& h) {
+    const auto& places = h.Find("matchPlaces");
+    const Box box = BoxOf(places);
+    EXPECT_FALSE(Overlap(box, BoxOf(h.Find("MatchCompletedScreenDialog"))));
+    EXPECT_GT(places.appearance.layer, h.Find("MatchCompletedScreen").appearance.layer);
+    EXPECT_GE(box.top, 0);
+    EXPECT_LE(box.bottom, scenes::palette::kCanvasHeight);
+    for (const auto& o : h.engine().activeScene()->objects()) {
+        if (!o->activeInHierarchy() || o.get() == &places || o->parent() == &places) continue;
+        if (o->appearance.layer < places.appearance.layer) continue;
+        EXPECT_FALSE(Overlap(box, BoxOf(*o))) << o->name << " lies over the standings";
+    }
+}
+
+TEST(WinPlaceTest, EachWinScreenShowsItsColoursPlaceAndTheEndListsEveryoneByName) {
+    testing_support::TempDir dir;
+    MatchHarness h(4, std::nullopt, NamedSeats(dir));
     const std::pair<Colour, const char*> finishers[] = {{kBlue, "1st"}, {kRed, "2nd"}, {kGreen, "3rd"}};
     for (const auto& [c, place] : finishers) {
         WalksItsLastTokenHome(h, c);
@@ -192,10 +305,145 @@ TEST(WinPlaceTest, EachWinScreenShowsItsColoursPlaceAndTheBannerStopsWithTheMatc
         EXPECT_EQ(Text(h, badge), place) << badge;
     }
     EXPECT_FALSE(h.Visible("yellowWinPlace"));
+    EXPECT_FALSE(h.Visible("matchPlaces")) << "not before the question";
     h.RunFor(1.5);
     EXPECT_FALSE(h.Visible("turnBanner"));
-    EXPECT_TRUE(h.Visible("MatchCompletedScreen"));
+    ASSERT_TRUE(h.Visible("MatchCompletedScreen"));
     EXPECT_EQ(Text(h, "blueWinPlace"), "1st") << "places never change once given";
+
+    EXPECT_TRUE(h.Visible("matchPlaces"));
+    const std::pair<const char*, const char*> rows[] = {
+        {"1st   Player 4", "BlueYard"}, {"2nd   Ayesha", "RedYard"}, {"3rd   Player 2", "GreenYard"},
+        {"4th   Rahim", "YellowYard"}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const std::string row = "matchPlace" + std::to_string(i + 1);
+        EXPECT_TRUE(h.Visible(row));
+        EXPECT_EQ(Text(h, row), rows[i].first);
+        EXPECT_EQ(h.Find(row).appearance.stroke, h.Find(rows[i].second).appearance.fill) << row;
+        EXPECT_TRUE(Overlap(BoxOf(h.Find(row)), BoxOf(h.Find("matchPlaces")))) << row << " inside its card";
+    }
+    ExpectStandingsUncovered(h);
+}
+
+TEST(WinPlaceTest, BeatingTheComputerSaysSoAndTheDieRests) {
+    MatchHarness h(5);
+    WalksItsLastTokenHome(h, kYellow);
+    h.RunFor(1.5);
+    ASSERT_TRUE(h.Visible("MatchCompletedScreen"));
+    EXPECT_TRUE(h.Visible("yellowWinScreen"));
+    EXPECT_EQ(Text(h, "yellowWinPlace"), "1st");
+    EXPECT_EQ(Text(h, "matchPlace1"), "1st   You");
+    EXPECT_EQ(Text(h, "matchPlace2"), "2nd   Computer");
+    EXPECT_FALSE(h.Visible("matchPlace3"));
+    EXPECT_FALSE(h.Visible("matchPlace4"));
+    EXPECT_LT(h.Find("matchPlaces").size.height, 3 * h.Find("matchPlace1").size.height) << "a card for two rows";
+    ExpectStandingsUncovered(h);
+    // The die's spinning corner is covered by a plain place: there is nothing left to roll.
+    EXPECT_FALSE(h.Visible("turnBanner"));
+    EXPECT_TRUE(h.Visible("dieAtRest"));
+    EXPECT_EQ(h.Find("dieAtRest").position(), h.gm().diceRoll->position());
+    EXPECT_GE(h.Find("dieAtRest").size.width, h.gm().of(kRed).frame->size.width);
+    EXPECT_GT(h.Find("dieAtRest").appearance.layer, h.gm().diceRoll->appearance.layer);
+    EXPECT_LT(h.Find("dieAtRest").appearance.layer, h.Find("MatchCompletedScreen").appearance.layer);
+
+    // Playing again starts a match with neither.
+    h.Tap("MatchCompletedScreenYesButton");
+    h.Frames(2);
+    ASSERT_TRUE(h.InMatch());
+    EXPECT_FALSE(h.Visible("matchPlaces"));
+    EXPECT_FALSE(h.Visible("dieAtRest"));
+}
+
+// Every button shown can still be reached by a tap somewhere.
+void ExpectEveryButtonReachable(MatchHarness& h, const std::string& when) {
+    const auto layout = engine::LayOut(*h.engine().activeScene());
+    for (const auto& o : h.engine().activeScene()->objects())
+        if (o->activeInHierarchy() && o->GetComponent<engine::Button>()) {
+            EXPECT_TRUE(engine::ReachablePoint(layout, *o).has_value()) << o->name << " covered " << when;
+        }
+}
+
+TEST(TurnBannerTest, NeitherTheBannerNorTheNoteTakesATapFromAnyButton) {
+    for (const std::int32_t mode : {2, 3, 4, 5}) {
+        MatchHarness h(mode);
+        Drawn(h);
+        ExpectEveryButtonReachable(h, "at the start, mode " + std::to_string(mode));
+        h.RollAndOffer(3);
+        Drawn(h);
+        ASSERT_TRUE(h.Visible("noMoveText"));
+        ExpectEveryButtonReachable(h, "with the note, mode " + std::to_string(mode));
+        h.RollAndOffer(6);
+        Drawn(h);
+        ExpectEveryButtonReachable(h, "with the offer, mode " + std::to_string(mode));
+    }
+}
+
+TEST(LeaveQuestionTest, SaysTheMatchIsLostAndLeavingIsNotTheGreenAnswer) {
+    MatchHarness h(4);
+    h.engine().PressBack();
+    h.Frames(1);
+    ASSERT_TRUE(h.Visible("ConfirmScreen"));
+    EXPECT_EQ(Text(h, "ConfirmScreenQuestion"), "Leave the match?");
+    EXPECT_TRUE(h.Visible("ConfirmScreenWarning"));
+    EXPECT_EQ(Text(h, "ConfirmScreenWarning"), "This match will be lost.");
+    const auto& warning = h.Find("ConfirmScreenWarning");
+    EXPECT_GE(engine::ContrastRatio(warning.appearance.textColor, h.Find("ConfirmScreenDialog").appearance.fill), 4.5);
+    const auto leave = h.Find("ConfirmScreenYesButton").appearance.fill;
+    const auto stay = h.Find("ConfirmScreenNoButton").appearance.fill;
+    EXPECT_NE(leave, scenes::palette::kConfirm) << "the destructive answer is not the green one";
+    EXPECT_EQ(stay, scenes::palette::kConfirm);
+    // At the end, playing on is the way forward and keeps the green.
+    EXPECT_EQ(h.Find("MatchCompletedScreenYesButton").appearance.fill, scenes::palette::kConfirm);
+    EXPECT_FALSE(h.engine().activeScene()->Find("MatchCompletedScreenWarning")) << "nothing is lost there";
+}
+
+// How far apart two colours lie, as the eye tells a ring from the token it circles: hue and
+// lightness both count.
+double Apart(engine::Color a, engine::Color b) {
+    const double dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+    return std::sqrt(dr * dr + dg * dg + db * db);
+}
+
+TEST(OfferRingTest, TheRingStandsApartFromYellowTokensAsFromTheOthers) {
+    MatchHarness h(4);
+    double least = 1e9;
+    std::map<Colour, engine::Color> ring;
+    for (Colour c : kColours) {
+        ring[c] = h.Find(std::string(LowerName(c)) + "Player1Border").appearance.stroke;
+        for (int k = 2; k <= kTokensPerColour; ++k)
+            EXPECT_EQ(h.Find(h.TokenName(c, k) + "Border").appearance.stroke, ring[c]);
+        if (c != kYellow) least = std::min(least, Apart(ring[c], h.Find(h.TokenName(c, 1)).appearance.fill));
+    }
+    EXPECT_GE(Apart(ring[kYellow], h.Find(h.TokenName(kYellow, 1)).appearance.fill), least)
+        << "as distinct as on the least distinct other colour";
+    EXPECT_GT(engine::ContrastRatio(ring[kYellow], h.Find(h.TokenName(kYellow, 1)).appearance.fill),
+              engine::ContrastRatio(engine::Color{255, 204, 0, 255}, h.Find(h.TokenName(kYellow, 1)).appearance.fill))
+        << "lighter apart from the yellow than gold is";
+    EXPECT_EQ(ring[kRed], ring[kGreen]);
+    EXPECT_EQ(ring[kRed], ring[kBlue]);
+    // Against dark squares the ring stays as light as the gold is.
+    EXPECT_GE(engine::RelativeLuminance(ring[kYellow]), engine::RelativeLuminance(ring[kRed]));
+}
+
+TEST(NameTagTest, SixteenCharacterNamesStandWholeOnTheirTagsAndTheBanner) {
+    testing_support::TempDir dir;
+    PlayerPreferences prefs;
+    prefs.names = {"MMMMMMMMMMMMMMMM", "Muhammad Abdulla", "WWWWWWWWWWWWWWWW", "Ayesha"};
+    engine::Log log;
+    ASSERT_TRUE(prefs.Save(PlayerPreferences::FileIn(dir.path()), log));
+    MatchHarness h(4, std::nullopt, dir.path());
+    Drawn(h);
+    for (Colour c : kColours) {
+        const auto& tag = h.Find(Tag(c));
+        EXPECT_EQ(Text(h, Tag(c)), prefs.names[static_cast<std::size_t>(Index(c))]);
+        EXPECT_GE(tag.appearance.textSize, 14) << Tag(c);
+        EXPECT_LE(tag.appearance.textSize, 22) << Tag(c);
+    }
+    EXPECT_LT(h.Find(Tag(kRed)).appearance.textSize, h.Find(Tag(kBlue)).appearance.textSize)
+        << "wide names shrink, short ones keep the size";
+    EXPECT_EQ(h.Find(Tag(kBlue)).appearance.textSize, 22);
+    EXPECT_EQ(Text(h, "turnBanner"), "MMMMMMMMMMMMMMMM's turn");
+    EXPECT_LT(h.Find("turnBanner").appearance.textSize, 36) << "the banner's line shrinks to fit";
 }
 
 }  // namespace

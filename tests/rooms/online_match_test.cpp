@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -97,6 +98,21 @@ protected:
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the match does not end";
             const auto room = Room(code, asker);
             if (room.at("ended") == true || room.at("events").get<std::int64_t>() >= until) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    // Waits while the server's timer plays the match until its log holds an event that `wanted`
+    // picks: which events come depends on the room's random seed, not on how long it has run.
+    // Nothing when the match ended without one.
+    template <class Pick>
+    std::optional<json> AwaitLoggedEvent(const std::string& code, const Account& asker, Pick wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        for (;;) {
+            const bool ended = Room(code, asker).at("ended") == true;
+            for (const auto& e : Log(code, asker))
+                if (wanted(e)) return e;
+            if (ended || std::chrono::steady_clock::now() > deadline) return std::nullopt;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
@@ -277,10 +293,14 @@ TEST_F(OnlineMatchTest, ATapOutOfTurnIsRefusedAndTheSeatsOwnTapIsTaken) {
 
     // Red rolls first: yellow's tap on the die is an intent the referee refuses, red's is
     // taken and comes back as the log's next event.
-    guest->Send("room follow 4\ntap diceRollButton\nwait 0.1\nshow onlineStatusText");
+    // Each phone names the turn for its own player: red's is "Your turn", yellow's names red's
+    // player.
+    guest->Send("room follow 4\nwait 0.1\nshow turnBanner\ntap diceRollButton\nwait 0.1\nshow onlineStatusText");
+    EXPECT_EQ(json::parse(guest->ReadLine()).at("text"), accounts[0].name + "'s turn");
     const auto status = json::parse(guest->ReadLine());
     EXPECT_NE(status.at("text").get<std::string>().find("turn"), std::string::npos) << status;
-    host->Send("room follow 4\ntap diceRollButton\nroom follow 5\nstate\nshow onlineStatusText");
+    host->Send("room follow 4\nwait 0.1\nshow turnBanner\ntap diceRollButton\nroom follow 5\nstate\nshow onlineStatusText");
+    EXPECT_EQ(json::parse(host->ReadLine()).at("text"), "Your turn");
     EXPECT_EQ(json::parse(host->ReadLine()).at("roomEventsPlayed"), 5);
     EXPECT_EQ(json::parse(host->ReadLine()).at("text"), "");
     const auto firstRoll = Log(code, accounts[0]).at(4);
@@ -322,17 +342,14 @@ TEST_F(OnlineMatchTest, ARollAlteredInTheStoredLogFailsTheDiceCheckOfTheClientTh
     auto guest = SignedInClient(accounts[1]);
     const auto code = RoomWithAnIdleGuest(accounts, *host, *guest, 40);
 
-    // A roll that offered nothing, told as another value that offers nothing either: the
-    // match goes on just the same, only the dice tell.
-    const auto log = Log(code, accounts[0]);
-    const json* altered = nullptr;
-    for (const auto& e : log)
-        if (e.at("type") == "rolled" && e.at("offered").empty() && e.at("value") != 6) {
-            altered = &e;
-            break;
-        }
-    ASSERT_NE(altered, nullptr);
-    const int told = altered->at("value").get<int>() % 5 + 1;
+    // A roll below five that offered nothing, told as one more, which offers nothing either: a
+    // token in its yard needs a six, and one on the track that the roll could not move is nearer
+    // its end than the roll. The match goes on just the same, only the dice tell.
+    const auto altered = AwaitLoggedEvent(code, accounts[0], [](const json& e) {
+        return e.at("type") == "rolled" && e.at("offered").empty() && e.at("value") < 5;
+    });
+    ASSERT_TRUE(altered) << "the whole match had no roll below five that offered nothing";
+    const int told = altered->at("value").get<int>() + 1;
     json changed = *altered;
     changed["value"] = told;
     AlterStoredEvent(code, changed);
@@ -357,9 +374,8 @@ TEST_F(OnlineMatchTest, AMatchThatDiffersFromTheLogIsRebuiltFromItAndStopsWhenIt
     auto host = SignedInClient(accounts[0]);
     auto guest = SignedInClient(accounts[1]);
     const auto code = RoomWithAnIdleGuest(accounts, *host, *guest, 40);
-    const auto log = Log(code, accounts[0]);
-    const auto moved = std::find_if(log.begin(), log.end(), [](const json& e) { return e.at("type") == "moved"; });
-    ASSERT_NE(moved, log.end());
+    const auto moved = AwaitLoggedEvent(code, accounts[0], [](const json& e) { return e.at("type") == "moved"; });
+    ASSERT_TRUE(moved) << "the whole match had no move";
     json changed = *moved;
     changed["steps"] = moved->at("steps").get<int>() + 1;
     AlterStoredEvent(code, changed);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "rules/board.h"
 
@@ -53,6 +55,42 @@ TEST(BoardTest, EightSafeSquaresAllNamedStarAndEveryOtherNameUnique) {
         for (int n = 1; n <= kHomeColumn + 1; ++n) EXPECT_TRUE(names.insert(HouseSquareName(c, n)).second);
     EXPECT_EQ(safe, 8);
     for (Colour c : kColours) EXPECT_TRUE(IsSafe(StartIndex(c)));
+}
+
+TEST(BoardTest, TwoSquaresAreTheSameNumberExactlyWhenTheyHaveTheSameName) {
+    struct Placed {
+        Colour colour;
+        std::int32_t steps;
+    };
+    std::vector<Placed> all;
+    for (Colour c : kColours)
+        for (std::int32_t s = 0; s <= kTrackLength + 1; ++s) all.push_back({c, s});
+    for (const Placed& a : all)
+        for (const Placed& b : all)
+            ASSERT_EQ(SquareOf(a.colour, a.steps) == SquareOf(b.colour, b.steps),
+                      SquareName(a.colour, a.steps) == SquareName(b.colour, b.steps))
+                << Id(a.colour) << " " << a.steps << ", " << Id(b.colour) << " " << b.steps;
+}
+
+TEST(BoardTest, OnlyTheYardTheStarsAndBeyondTheTrackCaptureNobody) {
+    for (Colour c : kColours)
+        for (std::int32_t s = 0; s <= kTrackLength + 1; ++s) {
+            const std::string name = SquareName(c, s);
+            EXPECT_EQ(CapturesNobody(SquareOf(c, s)), name.empty() || name == kYardSquareName || name == kSafeSquareName)
+                << Id(c) << " " << s;
+        }
+}
+
+TEST(BoardTest, StepsOntoARingSquareAreTheStepsThatStandOnIt) {
+    for (Colour c : kColours)
+        for (int ring = 0; ring < kRingLength; ++ring) {
+            const std::int32_t onto = StepsOnto(c, ring);
+            if (onto > kRingStepsPerColour) {
+                EXPECT_EQ(ring, (StartIndex(c) + kRingLength - 1) % kRingLength) << Id(c);
+                continue;
+            }
+            EXPECT_EQ(RingIndexOf(c, onto), ring) << Id(c) << " " << ring;
+        }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "rules/capture.h"
 
 namespace rules {
@@ -41,6 +43,34 @@ TEST(CaptureTest, SendsHomeTheOpponentsOnTheMoversSquareInTheModesOrder) {
         {"a mover without turns tests nothing", 2, G, "Block30", Board({{{R, 1}, "Block30"}}), {}},
     };
     for (const auto& c : cases) EXPECT_EQ(Captured(c.mode, c.mover, c.square, c.board), c.captured) << c.what;
+}
+
+// The step counts' capture and the names' capture agree wherever the tokens stand: a mover
+// anywhere on its track, and two tokens of one opponent together anywhere on theirs.
+TEST(CaptureTest, StepCountsCaptureWhatTheSquareNamesCapture) {
+    for (std::int32_t mode = 2; mode <= kComputerMode; ++mode)
+        for (Colour mover : kColours)
+            for (std::int32_t moverSteps = 0; moverSteps <= kTrackLength + 1; ++moverSteps)
+                for (Colour o : kColours)
+                    for (std::int32_t steps = 0; steps <= kTrackLength; ++steps) {
+                        if (o == mover) continue;
+                        AllSteps all{};
+                        all[static_cast<std::size_t>(Index(mover))][2] = moverSteps;
+                        all[static_cast<std::size_t>(Index(mover))][0] = steps;  // its own colour shares freely
+                        all[static_cast<std::size_t>(Index(o))][1] = steps;
+                        all[static_cast<std::size_t>(Index(o))][3] = steps;
+                        std::array<std::array<std::string, kTokensPerColour>, 4> names;
+                        SquareNames squares;
+                        for (Colour c : kColours)
+                            for (std::size_t k = 0; k < kTokensPerColour; ++k) {
+                                names[static_cast<std::size_t>(Index(c))][k] =
+                                    SquareName(c, all[static_cast<std::size_t>(Index(c))][k]);
+                                squares[static_cast<std::size_t>(Index(c))][k] = names[static_cast<std::size_t>(Index(c))][k];
+                            }
+                        ASSERT_EQ(Captured(mode, TokenRef{mover, 3}, all),
+                                  Captured(mode, mover, SquareName(mover, moverSteps), squares))
+                            << "mode " << mode << ", " << Id(mover) << " " << moverSteps << ", " << Id(o) << " " << steps;
+                    }
 }
 
 }  // namespace

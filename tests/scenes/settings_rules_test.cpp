@@ -68,6 +68,33 @@ TEST_F(SettingsAndRulesTest, TypedNamesAreKeptCleanedAndShownWhenTheScreenOpensA
     EXPECT_EQ(KeptOnDisk()["names"][0], "") << "an emptied name goes back to the default";
 }
 
+TEST_F(SettingsAndRulesTest, ANameIsHeldToSixteenCharactersWhileTypedAndTheCutIsSaid) {
+    Script("tap SettingsButton\n");
+    EXPECT_EQ(Show("namesCutText")["text"], "");
+    struct Case {
+        const char* typed;
+        const char* held;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"Abcdefghijklmnopqrstuvwxyz", "Abcdefghijklmnop", true},
+        {"Abcdefghijklmnop", "Abcdefghijklmnop", false},           // exactly the limit: nothing cut
+        {"আয়েশা আফরোজা বেগম",
+         "আয়েশা আফরোজা বে", true},  // code points, not bytes
+        {"Rahim", "Rahim", false},
+    };
+    for (const auto& c : cases) {
+        Script(std::string("type playerName2Field ") + c.typed + "\n");
+        EXPECT_EQ(FieldText(2), c.held) << c.typed;
+        if (c.cut) {
+            EXPECT_EQ(Show("namesCutText")["text"], "Text cut to 16 characters") << c.typed;
+        }
+    }
+    EXPECT_EQ(Show("namesCutText")["text"], "") << "the notice goes once no name stands at the limit";
+    Script("type playerName4Field Abcdefghijklmnopqrstuvwxyz\nback\n");
+    EXPECT_EQ(KeptOnDisk()["names"], nlohmann::json({"", "Rahim", "", "Abcdefghijklmnop"})) << "kept as shown";
+}
+
 TEST_F(SettingsAndRulesTest, ANameWithControlOrTextDirectionCharactersSaysTheyAreLeftOut) {
     Script("tap SettingsButton\n");
     const std::string hint = Json("show namesHint")["text"];

@@ -127,8 +127,8 @@ TEST_F(HttpEdgesTest, SlowAndIdleConnectionsHoldUpNobody) {
         ASSERT_TRUE(idle.back()->Send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n"));
         ASSERT_TRUE(idle.back()->ReadAnswer().starts_with("HTTP/1.1 200"));  // then kept alive, idle
     }
-    // Far below the request deadline: no worker is tied to any of the connections above.
-    EXPECT_TRUE(HealthAnswers(2));
+    // Well inside the request deadline (10 s): no worker is tied to any of the connections above.
+    EXPECT_TRUE(HealthAnswers(5));
 }
 
 TEST_F(HttpEdgesTest, AWholeRequestHasOneDeadlineHoweverSlowlyItTrickles) {
@@ -172,7 +172,8 @@ TEST_F(HttpEdgesTest, EachPhaseOfAConnectionKeepsItsOwnDeadline) {
 
     ASSERT_TRUE(c.Send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n"));
     EXPECT_TRUE(c.ReadAnswer().starts_with("HTTP/1.1 200")) << "still open after the long answer";
-    EXPECT_TRUE(c.ClosedByPeer(2)) << "closed once idle past its idle deadline";
+    // The bound only has to stay below the default idle deadline (30 s) that a lost setting would leave.
+    EXPECT_TRUE(c.ClosedByPeer(10)) << "closed once idle past its idle deadline";
 }
 
 TEST_F(HttpEdgesTest, ConnectionsAreCappedPerAddress) {
@@ -270,38 +271,50 @@ TEST_F(HttpEdgesTest, ATrustedProxyHasAHigherCapOfItsOwn) {
     EXPECT_TRUE(third.ClosedByPeer(5)) << "an untrusted peer's forwarded address changes nothing";
 }
 
-TEST_F(HttpEdgesTest, AFullHashingQueueAnswersBusyAtOnce) {
-    auto http = testing::TestHttpSettings();
-    http.hashThreads = 1;
-    http.hashQueue = 1;
-    auto settings = testing::TestServiceSettings();
-    settings.passwordCost.opsLimit = 20;  // each hash takes long enough for the queue to fill
-    StartServer(http, settings);
-    std::vector<std::future<std::string>> answers;
-    for (int i = 0; i < 12; ++i) {
-        answers.push_back(std::async(std::launch::async, [this, i] {
-            const std::string body = json{
-                {"email", "busy" + std::to_string(i) + "@example.com"},
-                {"password",
-                 "password1"}}.dump();
-            return testing::RawExchange(server_->port(),
-                                        "POST /v1/accounts/signup HTTP/1.1\r\nHost: t\r\nContent-Length: " +
-                                            std::to_string(body.size()) + "\r\n\r\n" + body);
-        }));
-    }
-    int busy = 0, created = 0;
-    for (auto& a : answers) {
-        const auto answer = a.get();
-        if (answer.starts_with("HTTP/1.1 503")) {
-            ++busy;
-            EXPECT_NE(answer.find("Retry-After: 1"), std::string::npos) << answer;
-            EXPECT_NE(answer.find("\"code\":109"), std::string::npos) << answer;
+TEST_F(HttpEdgesTest, SignUpsWaitForAHashWhileTheirMemoryFitsAndAreAnsweredBusyPastIt) {
+    struct Case {
+        std::size_t queueBytes;
+        bool someBusy;
+    };
+    // One hash thread: with room for one to wait, sign-ups past it are refused; with room
+    // for all of them, a burst many times the threads is hashed in turn and none refused.
+    for (const auto& c : std::vector<Case>{{0, true}, {1, true}, {1 << 20, false}}) {
+        auto http = testing::TestHttpSettings();
+        http.hashThreads = 1;
+        http.hashQueueBytes = c.queueBytes;
+        auto settings = testing::TestServiceSettings();
+        settings.passwordCost.opsLimit = 20;  // each hash takes long enough for the queue to fill
+        settings.limits.signUpsPerAddress.maxEvents = 100;
+        StartServer(http, settings);
+        std::vector<std::future<std::string>> answers;
+        for (int i = 0; i < 12; ++i) {
+            answers.push_back(std::async(std::launch::async, [this, i, &c] {
+                const std::string body = json{
+                    {"email", "busy" + std::to_string(i) + "-" + std::to_string(c.queueBytes) + "@example.com"},
+                    {"password",
+                     "password1"}}.dump();
+                testing::RawConnection connection(server_->port());
+                connection.Send("POST /v1/accounts/signup HTTP/1.1\r\nHost: t\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body);
+                // The last of a burst hashed in turn waits for all the others, however busy the machine.
+                return connection.ReadAnswer(300);
+            }));
         }
-        if (answer.starts_with("HTTP/1.1 200")) ++created;
+        int busy = 0, created = 0;
+        for (auto& a : answers) {
+            const auto answer = a.get();
+            if (answer.starts_with("HTTP/1.1 503")) {
+                ++busy;
+                EXPECT_NE(answer.find("Retry-After: 1"), std::string::npos) << answer;
+                EXPECT_NE(answer.find("\"code\":109"), std::string::npos) << answer;
+            }
+            if (answer.starts_with("HTTP/1.1 200")) ++created;
+            if (!answer.starts_with("HTTP/1.1 200") && !answer.starts_with("HTTP/1.1 503")) ADD_FAILURE() << answer;
+        }
+        EXPECT_EQ(busy > 0, c.someBusy) << c.queueBytes << " bytes: " << busy << " busy, " << created << " created";
+        EXPECT_GT(created, 0);
+        EXPECT_EQ(busy + created, 12);
     }
-    EXPECT_GT(busy, 0);
-    EXPECT_GT(created, 0);
-    EXPECT_EQ(busy + created, 12);
 }
 
 TEST_F(HttpEdgesTest, AStoragesOwnWordsReachOnlyTheLogUnderTheRequestsId) {

@@ -7,6 +7,7 @@
 #include "payout_report.h"
 #include "payouts.h"
 #include "service.h"
+#include "support/payout_address_cases.h"
 #include "test_server.h"
 
 namespace ludo::server {
@@ -16,26 +17,18 @@ using nlohmann::json;
 using service::ErrorCode;
 using service::Principal;
 
-TEST(PayoutMethod, IsToldFromTheFormOfTheNumber) {
-    const std::vector<std::pair<std::string, PayoutMethod>> cases = {
-        {"01712345678", PayoutMethod::Bkash},
-        {"+8801712345678", PayoutMethod::Bkash},
-        {"12345678901234", PayoutMethod::Bkash},
-        {"0171234567", PayoutMethod::Unknown},       // 10 digits
-        {"123456789012345", PayoutMethod::Unknown},  // 15 digits
-        {"+", PayoutMethod::Unknown},
-        {"++8801712345678", PayoutMethod::Unknown},
-        {"8801712345678+", PayoutMethod::Unknown},
-        {"0171 234 5678", PayoutMethod::Unknown},
-        {"", PayoutMethod::Unknown},
-        {"player@example.com", PayoutMethod::Paypal},
-        {"player@localhost", PayoutMethod::Unknown},
-        {"@example.com", PayoutMethod::Unknown},
-        {"a@b@example.com", PayoutMethod::Unknown},
-        {"Player <p@example.com>", PayoutMethod::Unknown},
-    };
-    for (const auto& [number, method] : cases) {
-        EXPECT_EQ(PayoutMethodName(PayoutMethodOf(number)), PayoutMethodName(method)) << '"' << number << '"';
+// A request the phone takes is listed with the method it was taken for, and nothing else is.
+TEST(PayoutMethod, IsToldByTheRulesThePhoneTakesAddressesBy) {
+    for (const auto& c : test::kPayoutAddressCases) {
+        if (c.asBkash) {
+            EXPECT_EQ(PayoutMethodName(PayoutMethodOf(c.asBkash)), "bkash") << c.asBkash;
+        }
+        if (c.asPaypal) {
+            EXPECT_EQ(PayoutMethodName(PayoutMethodOf(c.asPaypal)), "paypal") << c.asPaypal;
+        }
+        if (!c.asBkash && !c.asPaypal) {
+            EXPECT_EQ(PayoutMethodName(PayoutMethodOf(c.typed)), "unknown") << '"' << c.typed << '"';
+        }
     }
 }
 

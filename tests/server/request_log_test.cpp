@@ -53,13 +53,16 @@ TEST(RequestLogLine, IsTheJsonObjectOfItsFields) {
 // The time is the clock's, in UTC, however often a thread asks within one second.
 TEST(UtcTimestamp, ReadsAsTheClocksTime) {
     for (int i = 0; i < 3; ++i) {
-        const auto before = std::chrono::system_clock::now();
+        // Between two readings of the clock, however long the thread was held up between them.
+        const auto before = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
         const std::string stamp = UtcTimestamp();
+        const auto after = std::chrono::system_clock::now();
         std::tm tm{};
         ASSERT_NE(strptime(stamp.c_str(), "%Y-%m-%dT%H:%M:%S", &tm), nullptr) << stamp;
         const auto read = std::chrono::system_clock::from_time_t(timegm(&tm)) +
                           std::chrono::milliseconds(std::stoi(stamp.substr(20, 3)));
-        EXPECT_LE(std::chrono::abs(read - before), std::chrono::milliseconds(5)) << stamp;
+        EXPECT_GE(read, before) << stamp;
+        EXPECT_LE(read, after) << stamp;
         EXPECT_EQ(stamp.back(), 'Z');
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -331,6 +332,17 @@ private:
     std::optional<Result<json>> answer_;
 };
 
+// True once `holds` does; false only after a bound no working server comes near.
+template <class Condition>
+bool Eventually(Condition holds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 TEST_P(RoomServiceTest, AWaitIsAnsweredByTheNextEventOrAtItsDeadline) {
     auto& rooms = a_->rooms();
     const auto code = FilledRoom(2, rooms);
@@ -345,7 +357,9 @@ TEST_P(RoomServiceTest, AWaitIsAnsweredByTheNextEventOrAtItsDeadline) {
 
     rooms.AwaitEvents(players_[1], code, 3, 25, answered.Catch(), inline_);
     EXPECT_TRUE(answered.Pending());
-    EXPECT_EQ(rooms.waiting(), 1u);
+    // A late notification of the room's earlier events (PostgreSQL's come on their own thread)
+    // wakes the wait, which finds nothing new and registers again: it is counted once settled.
+    EXPECT_TRUE(Eventually([&] { return rooms.waiting() == 1u; })) << rooms.waiting() << " waiting";
     ASSERT_TRUE(rooms.Start(players_[0], code));
     auto woken = answered.Take();
     ASSERT_TRUE(woken && *woken);
@@ -356,7 +370,12 @@ TEST_P(RoomServiceTest, AWaitIsAnsweredByTheNextEventOrAtItsDeadline) {
     rooms.Tick();
     EXPECT_TRUE(answered.Pending());
     clock_.Advance(1);
-    rooms.Tick();
+    // A wait that a late notification had woken registers again; the server's timer, told of
+    // its deadline, ticks once more then, as the test does here.
+    EXPECT_TRUE(Eventually([&] {
+        rooms.Tick();
+        return !answered.Pending();
+    }));
     auto timedOut = answered.Take();
     ASSERT_TRUE(timedOut && *timedOut);
     EXPECT_TRUE((**timedOut)["events"].empty());
@@ -378,7 +397,10 @@ TEST_P(RoomServiceTest, ASubSecondTurnRunsOutToTheMillisecondAndTickSaysWhenItIs
     EXPECT_GE(rooms.Tick() - clock_.NowMillis(), 1'000) << "no turn runs: nothing is due soon";
 
     rooms.AwaitEvents(players_[1], code, 3, 10, [](Result<json>) {}, [](std::function<void()> job) { job(); });
-    EXPECT_EQ(rooms.Tick(), (clock_.NowSeconds() + 10) * 1000) << "the wait's deadline";
+    // Counted once a late notification of the room's earlier events, which wakes the wait for a
+    // moment, has settled.
+    const auto waitEnds = (clock_.NowSeconds() + 10) * 1000;
+    EXPECT_TRUE(Eventually([&] { return rooms.Tick() == waitEnds; })) << "the wait's deadline";
     clock_.AdvanceMillis(7);
     ASSERT_TRUE(rooms.Start(players_[0], code));
     const auto started = clock_.NowMillis();

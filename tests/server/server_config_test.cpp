@@ -65,7 +65,21 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"TurnTimeInExponentForm", {"--turn-seconds", "5e-2"}, {{"LUDO_TOKEN_KEY", kKey}}, "--turn-seconds"},
         ConfigCase{"NoConnectionsPerProxy", {"--max-connections-per-proxy", "0"}, {{"LUDO_TOKEN_KEY", kKey}},
                    "--max-connections-per-proxy"},
+        ConfigCase{"NoCpus", {"--cpus", "0"}, {{"LUDO_TOKEN_KEY", kKey}}, "--cpus"},
+        ConfigCase{"NegativePoll", {"--poll-microseconds", "-1"}, {{"LUDO_TOKEN_KEY", kKey}}, "--poll-microseconds"},
+        ConfigCase{"PollOverASecond", {}, {{"LUDO_TOKEN_KEY", kKey}, {"LUDO_POLL_MICROSECONDS", "1000001"}},
+                   "--poll-microseconds"},
+        ConfigCase{"HashQueueNotANumber", {"--hash-queue-bytes", "16M"}, {{"LUDO_TOKEN_KEY", kKey}},
+                   "--hash-queue-bytes"},
+        ConfigCase{"NoHashDeadline", {"--hash-deadline-seconds", "0"}, {{"LUDO_TOKEN_KEY", kKey}},
+                   "--hash-deadline-seconds"},
         ConfigCase{"ShortRoomExpiry", {"--room-expiry-seconds", "5"}, {{"LUDO_TOKEN_KEY", kKey}}, "--room-expiry-seconds"},
+        ConfigCase{"NoAdSeconds", {"--ad-seconds", "0"}, {{"LUDO_TOKEN_KEY", kKey}}, "--ad-seconds"},
+        ConfigCase{"AdCreditsNotANumber", {"--ad-credits-per-hour", "many"}, {{"LUDO_TOKEN_KEY", kKey}},
+                   "--ad-credits-per-hour"},
+        ConfigCase{"ShortAdCallbackKey", {}, {{"LUDO_TOKEN_KEY", kKey}, {"LUDO_AD_CALLBACK_KEY", "x"}}, "ad callback key"},
+        ConfigCase{"MissingAdCallbackKeyFile", {"--ad-callback-key-file", "/nonexistent/key"}, {{"LUDO_TOKEN_KEY", kKey}},
+                   "cannot read"},
         ConfigCase{
             "ShortOperatorKey", {}, {{"LUDO_TOKEN_KEY", kKey}, {"LUDO_OPERATOR_KEY", "x"}}, "operator key"}),
     [](const auto& info) { return info.param.name; });
@@ -109,6 +123,81 @@ TEST(ServerConfig, RoomSettingsComeFromFlagsOrTheEnvironment) {
         ASSERT_TRUE(decimal.ok()) << text << ": " << decimal.error().message;
         EXPECT_EQ(decimal->service.rooms.turnMillis, millis) << text;
     }
+}
+
+TEST(ServerConfig, CountsAreSizedForTheCpusAndEachCanBeSetOnItsOwn) {
+    struct Case {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        std::size_t io, reads, hashThreads, hashWorkers, poll;
+    };
+    const std::vector<Case> cases = {
+        {{"--cpus", "2"}, {}, 2, 4, 4, 2, 0},
+        {{}, {{"LUDO_CPUS", "1"}}, 2, 4, 2, 1, 0},
+        {{"--cpus", "4"}, {}, 2, 4, 8, 4, 0},
+        {{"--cpus", "8"}, {}, 4, 4, 16, 8, 200},
+        {{"--cpus", "15"}, {{"LUDO_CPUS", "2"}}, 7, 7, 30, 15, 200},
+        {{"--cpus", "2", "--hash-threads", "3", "--poll-microseconds", "50"}, {}, 2, 4, 3, 2, 50},
+        {{"--cpus", "16"}, {{"LUDO_POLL_MICROSECONDS", "0"}, {"LUDO_IO_THREADS", "3"}}, 3, 8, 32, 16, 0},
+    };
+    for (const auto& c : cases) {
+        auto env = c.env;
+        env["LUDO_TOKEN_KEY"] = kKey;
+        auto config = Load(c.args, env);
+        ASSERT_TRUE(config.ok()) << config.error().message;
+        const auto& http = config->http;
+        const std::string what = ::testing::PrintToString(c.args) + " " + ::testing::PrintToString(c.env);
+        EXPECT_EQ(http.ioThreads, c.io) << what;
+        EXPECT_EQ(http.readThreads, c.reads) << what;
+        EXPECT_EQ(http.hashThreads, c.hashThreads) << what;
+        EXPECT_EQ(http.hashWorkers, c.hashWorkers) << what;
+        EXPECT_EQ(http.pollMicroseconds, c.poll) << what;
+    }
+    auto defaults = Load({}, {{"LUDO_TOKEN_KEY", kKey}});
+    ASSERT_TRUE(defaults.ok());
+    EXPECT_EQ(defaults->http.cpus, UsableCpus()) << "unless told, the CPUs this process may use";
+    EXPECT_EQ(defaults->http.hashWorkers, UsableCpus());
+}
+
+TEST(ServerConfig, TheHelpNamesEachSizingFlagWithItsVariable) {
+    for (const auto& [flag, variable] : std::vector<std::pair<std::string, std::string>>{
+             {"--cpus N", "LUDO_CPUS"},
+             {"--poll-microseconds N", "LUDO_POLL_MICROSECONDS"},
+             {"--hash-queue-bytes BYTES", "LUDO_HASH_QUEUE_BYTES"},
+             {"--hash-deadline-seconds S", "LUDO_HASH_DEADLINE_SECONDS"}}) {
+        EXPECT_NE(ServerUsage().find(flag), std::string::npos) << flag;
+        EXPECT_NE(ServerUsage().find(variable), std::string::npos) << variable;
+    }
+}
+
+TEST(ServerConfig, TheHashQueueAndDeadlineComeFromFlagsOrTheEnvironment) {
+    auto defaults = Load({}, {{"LUDO_TOKEN_KEY", kKey}});
+    ASSERT_TRUE(defaults.ok());
+    EXPECT_EQ(defaults->http.hashQueueBytes, 16u << 20);
+    EXPECT_EQ(defaults->http.hashDeadline, std::chrono::seconds(10));
+    auto set = Load({"--hash-deadline-seconds", "0.25"},
+                    {{"LUDO_TOKEN_KEY", kKey}, {"LUDO_HASH_QUEUE_BYTES", "0"}, {"LUDO_HASH_DEADLINE_SECONDS", "3"}});
+    ASSERT_TRUE(set.ok()) << set.error().message;
+    EXPECT_EQ(set->http.hashQueueBytes, 0u);
+    EXPECT_EQ(set->http.hashDeadline, std::chrono::milliseconds(250));
+}
+
+TEST(ServerConfig, TheServerKeepsTheCoinLedgerWithItsLimitsAndCallbackKey) {
+    auto defaults = Load({}, {{"LUDO_TOKEN_KEY", kKey}});
+    ASSERT_TRUE(defaults.ok());
+    EXPECT_TRUE(defaults->service.coins.ledger);
+    EXPECT_EQ(defaults->service.coins.adSeconds, 15);
+    EXPECT_EQ(defaults->service.coins.adCreditsPerHour, 20);
+    EXPECT_EQ(defaults->service.coins.callbackKey, "") << "no callbacks unless a key is given";
+    testing::TempDir dir;
+    const auto keyFile = dir.path() / "callback.key";
+    std::ofstream(keyFile) << std::string(48, 'c') << "\n";
+    auto set = Load({"--ad-seconds", "30", "--ad-callback-key-file", keyFile.string()},
+                    {{"LUDO_TOKEN_KEY", kKey}, {"LUDO_AD_CREDITS_PER_HOUR", "6"}});
+    ASSERT_TRUE(set.ok()) << set.error().message;
+    EXPECT_EQ(set->service.coins.adSeconds, 30);
+    EXPECT_EQ(set->service.coins.adCreditsPerHour, 6);
+    EXPECT_EQ(set->service.coins.callbackKey, std::string(48, 'c'));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ public:
     std::int32_t GetInt(const std::string& key, std::int32_t fallback = 0) const;
     void SetInt(const std::string& key, std::int32_t value);
     bool HasKey(const std::string& key) const { return values_.contains(key); }
+    void DeleteKey(const std::string& key) { values_.erase(key); }
     void DeleteAll();
     // Flushes to disk; false (with an error in the log) when the file could not be written.
     bool Save();

@@ -1,6 +1,9 @@
 #include "fault_injecting_client.h"
 
 #include <string>
+#include <utility>
+
+#include "error.h"
 
 namespace ludo::online {
 
@@ -82,6 +85,27 @@ PendingPtr<Done> FaultInjectingClient::SetRawJson(const PathSegments& path, cons
         return pending;
     }
     return inner_->SetRawJson(path, jsonText, std::move(done));
+}
+
+PendingPtr<Done> FaultInjectingClient::SubmitRawJson(const PathSegments& path, const std::string& jsonText,
+                                                     const std::string& submitId) {
+    if (auto code = TakeFault(Operation::SetValue)) return Tracked(Failed<Done>(*code));
+    if (std::exchange(loseNextSubmit_, false)) {
+        auto reported = std::make_shared<Pending<Done>>();
+        inner_->SubmitRawJson(path, jsonText, submitId)->OnEnded([reported](const Pending<Done>&) {
+            reported->Fail(static_cast<int>(service::ErrorCode::Unavailable), "the connection dropped before the answer");
+        });
+        return Tracked(reported);
+    }
+    return Tracked(inner_->SubmitRawJson(path, jsonText, submitId));
+}
+
+PendingPtr<std::string> FaultInjectingClient::OpenAdSession(const std::string& placement) {
+    return Tracked(inner_->OpenAdSession(placement));
+}
+
+PendingPtr<Done> FaultInjectingClient::FinishAdSession(const std::string& sessionId) {
+    return Tracked(inner_->FinishAdSession(sessionId));
 }
 
 PendingPtr<std::string> FaultInjectingClient::GetValue(const PathSegments& path) {

@@ -22,6 +22,8 @@ public:
     void FailAlways(Operation op, int errorCode);
     // Non-zero: CheckDependencies() completes with this status; 0 asks the real client again.
     void SetDependencyStatus(int status);
+    // The next withdrawal submit reaches the service, and its answer is then lost on the way back.
+    void LoseNextSubmitAnswer() { loseNextSubmit_ = true; }
     void ClearFaults();
 
     PendingPtr<int> CheckDependencies() override;
@@ -35,6 +37,10 @@ public:
     PendingPtr<std::string> GetValue(const PathSegments& path) override;
     PendingPtr<std::string> OperatorRead(const PathSegments& path) override;
     PendingPtr<std::string> IdToken() override;
+    PendingPtr<Done> SubmitRawJson(const PathSegments& path, const std::string& jsonText,
+                                   const std::string& submitId) override;
+    PendingPtr<std::string> OpenAdSession(const std::string& placement) override;
+    PendingPtr<Done> FinishAdSession(const std::string& sessionId) override;
 
     OnlineClient& inner() { return *inner_; }
 
@@ -58,6 +64,7 @@ private:
     Dispatcher dispatch_;
     std::map<Operation, Fault> faults_;
     int dependencyStatus_ = 0;
+    bool loseNextSubmit_ = false;
     // Shared with the completions, which may run after this client has gone.
     std::shared_ptr<int> inFlight_ = std::make_shared<int>(0);
 };

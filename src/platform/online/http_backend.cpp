@@ -103,6 +103,30 @@ Status HttpBackend::SetValue(const std::string& idToken, const PathSegments& pat
     return service::Ok{};
 }
 
+Status HttpBackend::SubmitValue(const std::string& idToken, const PathSegments& path, const std::string& jsonText,
+                                const std::string& submitId) {
+    auto headers = Bearer(idToken);
+    headers.emplace_back("X-Submit-Id", submitId);
+    auto reply = Call("PUT", DataPath(path), jsonText, headers);
+    if (!reply) return reply.error();
+    return service::Ok{};
+}
+
+Result<std::string> HttpBackend::OpenAdSession(const std::string& idToken, const std::string& placement) {
+    auto reply = Call("POST", "/v1/ads/sessions", RequestBody(json{{"placement", placement}}), Bearer(idToken));
+    if (!reply) return reply.error();
+    const auto answer = json::parse(reply.value(), nullptr, false);
+    if (!answer.is_object() || !answer.contains("session") || !answer["session"].is_string())
+        return MakeError(ErrorCode::MalformedJson, "the service's answer names no ad session");
+    return answer["session"].get<std::string>();
+}
+
+Status HttpBackend::FinishAdSession(const std::string& idToken, const std::string& sessionId) {
+    auto reply = Call("POST", "/v1/ads/sessions/" + sessionId + "/finish", "{}", Bearer(idToken));
+    if (!reply) return reply.error();
+    return service::Ok{};
+}
+
 Result<std::string> HttpBackend::GetValue(const std::string& idToken, const PathSegments& path) {
     auto reply = Call("GET", DataPath(path), "", Bearer(idToken));
     if (!reply) return reply.error();

@@ -24,6 +24,10 @@ public:
     Status SetValue(const std::string& idToken, const PathSegments& path,
                     const std::string& jsonText) override;
     Result<std::string> GetValue(const std::string& idToken, const PathSegments& path) override;
+    Status SubmitValue(const std::string& idToken, const PathSegments& path, const std::string& jsonText,
+                       const std::string& submitId) override;
+    Result<std::string> OpenAdSession(const std::string& idToken, const std::string& placement) override;
+    Status FinishAdSession(const std::string& idToken, const std::string& sessionId) override;
     Result<std::string> OperatorGet(const PathSegments& path) override;
     void Interrupt() override;
 

@@ -57,6 +57,25 @@ public:
     // Completes with a valid ID token of the signed-in user, renewed when it runs out, for the
     // server's other services (the rooms of online matches).
     virtual PendingPtr<std::string> IdToken() = 0;
+
+    // A withdrawal request's write: `submitId` names this one submit, so a service that keeps a
+    // coin ledger stores nothing new when the same submit is written again.
+    virtual PendingPtr<Done> SubmitRawJson(const PathSegments& path, const std::string& jsonText,
+                                           const std::string& /*submitId*/) {
+        return SetRawJson(path, jsonText);
+    }
+    // A rewarded video started, and ended watched: a service that keeps a coin ledger credits
+    // the player's account for it. The session's id is empty where none is kept.
+    virtual PendingPtr<std::string> OpenAdSession(const std::string& /*placement*/) { return Ended<std::string>({}); }
+    virtual PendingPtr<Done> FinishAdSession(const std::string& /*sessionId*/) { return Ended<Done>({}); }
+
+protected:
+    template <class T>
+    static PendingPtr<T> Ended(T value) {
+        auto pending = std::make_shared<Pending<T>>();
+        pending->Complete(std::move(value));
+        return pending;
+    }
 };
 
 }  // namespace ludo::online

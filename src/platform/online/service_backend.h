@@ -35,6 +35,18 @@ public:
                             const std::string& jsonText) = 0;
     virtual Result<std::string> GetValue(const std::string& idToken, const PathSegments& path) = 0;
     virtual Result<std::string> OperatorGet(const PathSegments& path) = 0;
+    // Where the service keeps a coin ledger: a write that names its submit, and the sessions of
+    // rewarded videos. Elsewhere the submit is a plain write and no session is kept (empty id).
+    virtual Status SubmitValue(const std::string& idToken, const PathSegments& path, const std::string& jsonText,
+                               const std::string& /*submitId*/) {
+        return SetValue(idToken, path, jsonText);
+    }
+    virtual Result<std::string> OpenAdSession(const std::string& /*idToken*/, const std::string& /*placement*/) {
+        return std::string();
+    }
+    virtual Status FinishAdSession(const std::string& /*idToken*/, const std::string& /*sessionId*/) {
+        return service::Ok{};
+    }
     // From another thread, when the game quits: the call under way, and every later one, end
     // soon with a failure. A backend whose calls are all quick needs nothing.
     virtual void Interrupt() {}

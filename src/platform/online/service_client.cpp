@@ -269,6 +269,33 @@ PendingPtr<Done> ServiceClient::SetRawJson(const PathSegments& path, const std::
     return pending;
 }
 
+PendingPtr<Done> ServiceClient::SubmitRawJson(const PathSegments& path, const std::string& jsonText,
+                                              const std::string& submitId) {
+    return Submit<Done>(
+        [path, jsonText, submitId](ClientSession& s) -> Result<Done> {
+            if (auto valid = service::ValidatePath(path); !valid) return valid.error();
+            return AsDone(s.Authorised([&](const std::string& token) {
+                return s.backend->SubmitValue(token, path, jsonText, submitId);
+            }));
+        },
+        SerialWorker::Kind::Write, "the value at " + JoinPath(path));
+}
+
+PendingPtr<std::string> ServiceClient::OpenAdSession(const std::string& placement) {
+    return Submit<std::string>([placement](ClientSession& s) -> Result<std::string> {
+        return s.Authorised([&](const std::string& token) { return s.backend->OpenAdSession(token, placement); });
+    });
+}
+
+PendingPtr<Done> ServiceClient::FinishAdSession(const std::string& sessionId) {
+    return Submit<Done>(
+        [sessionId](ClientSession& s) -> Result<Done> {
+            return AsDone(
+                s.Authorised([&](const std::string& token) { return s.backend->FinishAdSession(token, sessionId); }));
+        },
+        SerialWorker::Kind::Write, "the ad session " + sessionId);
+}
+
 PendingPtr<std::string> ServiceClient::GetValue(const PathSegments& path) {
     return Submit<std::string>([path](ClientSession& s) -> Result<std::string> {
         if (auto valid = service::ValidatePath(path); !valid) return valid.error();

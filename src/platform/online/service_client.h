@@ -38,6 +38,10 @@ public:
     PendingPtr<std::string> GetValue(const PathSegments& path) override;
     PendingPtr<std::string> OperatorRead(const PathSegments& path) override;
     PendingPtr<std::string> IdToken() override;
+    PendingPtr<Done> SubmitRawJson(const PathSegments& path, const std::string& jsonText,
+                                   const std::string& submitId) override;
+    PendingPtr<std::string> OpenAdSession(const std::string& placement) override;
+    PendingPtr<Done> FinishAdSession(const std::string& sessionId) override;
 
 private:
     template <class T, class Work>

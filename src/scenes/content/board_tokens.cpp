@@ -55,8 +55,7 @@ void AuthorTokens(engine::Scene& scene, GameManager& gm) {
 
             auto& border = MakeObject(scene, base + "Border", {p.x, p.y, kMarkerSize, kMarkerSize}, &token);
             border.appearance.shape = engine::Shape::Ring;
-            // Gold, the one colour no token, yard or square wears: an offered token stands out.
-            border.appearance.stroke = engine::Color{255, 204, 0, 255};
+            border.appearance.stroke = OfferRingOn(ColourOf(c));
             border.appearance.strokeWidth = 6;
             border.appearance.layer = kTokenLayer + 1;
             border.SetActive(false);

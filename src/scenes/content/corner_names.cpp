@@ -18,10 +18,9 @@ std::string CornerName(Colour c, std::int32_t mode, const PlayerPreferences& pre
     return prefs.NameOf(seat);
 }
 
-std::string TurnText(Colour c, std::int32_t mode) {
-    if (mode == match::kComputerMode) return c == Colour::Red ? "Computer's turn" : "Your turn";
-    return std::string(match::CapitalisedName(c)) + "'s turn";
-}
+std::string TurnText(const std::string& name, bool yours) { return yours ? "Your turn" : name + "'s turn"; }
+
+std::string NothingMovedText(int value) { return "Rolled " + std::to_string(value) + ": no token can move"; }
 
 std::string PlaceText(int place) {
     static constexpr const char* kSuffixes[] = {"st", "nd", "rd"};

@@ -15,8 +15,11 @@ namespace scenes::ludo {
 std::string CornerName(match::Colour c, std::int32_t mode, const PlayerPreferences& prefs,
                        const std::string& signedInName);
 
-// "Red's turn", "Your turn", "Computer's turn".
-std::string TurnText(match::Colour c, std::int32_t mode);
+// "Ayesha's turn", "Computer's turn"; "Your turn" to the one who plays it on this device.
+std::string TurnText(const std::string& name, bool yours);
+
+// "Rolled 3: no token can move".
+std::string NothingMovedText(int value);
 
 // "1st", "2nd", "3rd", "4th".
 std::string PlaceText(int place);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
+
 #include "match/game_manager.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/ui.h"
 
 // The pieces of the match scene, each authored by its own file.
 namespace scenes::ludo {
@@ -30,16 +33,19 @@ void AuthorScreens(engine::Scene& scene, match::GameManager& gm);
 
 // Around the match, never changing it: the players' names at their corners (`online` may be
 // null; in an online match, the seats' names), the turn banner with the note of a roll that moves nothing, the last move's trail,
-// the places on the win screens, and the rules page opened from the leave question.
-void AuthorPlayerTags(engine::Scene& scene, match::GameManager& gm, ::ludo::online::OnlineClient* online);
-void AuthorTurnBanner(engine::Scene& scene, match::GameManager& gm);
+// the places on the win screens and the match's end, and the rules page opened from the leave question.
+using NameTags = std::array<engine::Label*, 4>;  // red, green, yellow, blue
+NameTags AuthorPlayerTags(engine::Scene& scene, match::GameManager& gm, ::ludo::online::OnlineClient* online);
+void AuthorTurnBanner(engine::Scene& scene, match::GameManager& gm, const NameTags& tags);
 void AuthorMoveTrail(engine::Scene& scene, match::GameManager& gm);
-void AuthorWinPlaces(engine::Scene& scene, match::GameManager& gm);
+void AuthorWinPlaces(engine::Scene& scene, match::GameManager& gm, const NameTags& tags);
 void AuthorMatchRules(engine::Scene& scene, match::GameManager& gm);
 // The online match's texts: the referee's refusals and the check of the dice.
 void AuthorRoomParts(engine::Scene& scene, match::GameManager& gm);
 
 engine::Color ColourOf(match::Colour c);
 engine::Color Lighter(engine::Color c);
+// The ring that marks an offered token of fill `token`: as distinct on every colour.
+engine::Color OfferRingOn(engine::Color token);
 
 }  // namespace scenes::ludo

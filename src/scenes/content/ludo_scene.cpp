@@ -18,6 +18,16 @@ engine::Color Lighter(engine::Color c) {
     auto lift = [](std::uint8_t v) { return static_cast<std::uint8_t>(v + (255 - v) / 2); };
     return {lift(c.r), lift(c.g), lift(c.b), c.a};
 }
+
+engine::Color OfferRingOn(engine::Color token) {
+    // Gold, the one colour no token, yard or square wears, stands apart from red, green and
+    // blue tokens, 2.2:1 or more; on yellow (1.15:1) it reads as the token's own rim, so there
+    // the ring is white: as light against the dark squares, and apart from the yellow.
+    constexpr engine::Color kGold{255, 204, 0, 255};
+    constexpr engine::Color kWhite{255, 255, 255, 255};
+    constexpr double kEnough = 2;
+    return engine::ContrastRatio(kGold, token) >= kEnough ? kGold : kWhite;
+}
 }  // namespace ludo
 
 void AuthorLudoScene(engine::Scene& scene, const SceneServices& services) {
@@ -39,10 +49,10 @@ void AuthorLudoScene(engine::Scene& scene, const SceneServices& services) {
     ludo::AuthorDice(scene, gm);
     ludo::AuthorTokens(scene, gm);
     ludo::AuthorScreens(scene, gm);
-    ludo::AuthorPlayerTags(scene, gm, services.onlineClient);
-    ludo::AuthorTurnBanner(scene, gm);
+    const auto tags = ludo::AuthorPlayerTags(scene, gm, services.onlineClient);
+    ludo::AuthorTurnBanner(scene, gm, tags);
     ludo::AuthorMoveTrail(scene, gm);
-    ludo::AuthorWinPlaces(scene, gm);
+    ludo::AuthorWinPlaces(scene, gm, tags);
     ludo::AuthorMatchRules(scene, gm);
     if (gm.rooms) ludo::AuthorRoomParts(scene, gm);
 }

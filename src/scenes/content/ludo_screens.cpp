@@ -28,22 +28,32 @@ void MakeWinScreens(engine::Scene& scene, GameManager& gm) {
     }
 }
 
-// A full-screen question with a yes and a no button, authored hidden.
+struct Answers {
+    engine::Color yes, no;
+};
+// Playing on is the way forward; leaving a match under way loses it, so there staying is.
+constexpr Answers kGoOn{palette::kConfirm, palette::kButton};
+constexpr Answers kStay{palette::kWarning, palette::kConfirm};
+
+// A full-screen question with a yes and a no button, authored hidden; `warning`, when given,
+// stands under the question.
 engine::GameObject& MakeQuestion(engine::Scene& scene, const std::string& name, const std::string& question,
-                                 const std::string& yes, const std::string& no, std::function<void()> onYes,
-                                 std::function<void()> onNo) {
+                                 const std::string& warning, const std::string& yes, const std::string& no,
+                                 Answers colours, std::function<void()> onYes, std::function<void()> onNo) {
     auto& shade = MakePanel(scene, name, {kCentreX, palette::kCanvasHeight / 2, palette::kCanvasWidth,
                                           palette::kCanvasHeight},
                             palette::kShade, nullptr, kDialogLayer);
     shade.appearance.cornerRadius = 0;
     MakePanel(scene, name + "Dialog", {kCentreX, 640, 560, 340}, palette::kPanel, &shade, kDialogLayer + 1);
-    MakeLabel(scene, name + "Question", {kCentreX, 570, 500, 80}, question, 38, palette::kText, &shade,
+    const float questionY = warning.empty() ? 570 : 545;
+    MakeLabel(scene, name + "Question", {kCentreX, questionY, 500, 80}, question, 38, palette::kText, &shade,
               kDialogLayer + 2);
-    MakeButton(scene, name + "YesButton", {kCentreX - 130, 710, 220, 90}, yes, palette::kConfirm, &shade,
-               kDialogLayer + 2)
+    if (!warning.empty())
+        MakeLabel(scene, name + "Warning", {kCentreX, 605, 500, 44}, warning, 28,
+                  engine::DarkenedToContrast(palette::kWarning, palette::kPanel, 4.6), &shade, kDialogLayer + 2);
+    MakeButton(scene, name + "YesButton", {kCentreX - 130, 710, 220, 90}, yes, colours.yes, &shade, kDialogLayer + 2)
         .AddListener(std::move(onYes));
-    MakeButton(scene, name + "NoButton", {kCentreX + 130, 710, 220, 90}, no, palette::kButton, &shade,
-               kDialogLayer + 2)
+    MakeButton(scene, name + "NoButton", {kCentreX + 130, 710, 220, 90}, no, colours.no, &shade, kDialogLayer + 2)
         .AddListener(std::move(onNo));
     shade.SetActive(false);
     return shade;
@@ -63,6 +73,10 @@ void MakeCoins(engine::Scene& scene, GameManager& gm) {
         &MakeLabel(scene, "earnCoinText", {kCentreX, 222, 300, 30}, "Watch a video: +10 coins", 22,
                    palette::kLightText)
              .gameObject();
+
+    gm.adCountdownText =
+        &MakeLabel(scene, "adCountdownText", {kCentreX, 222, 300, 30}, "", 22, palette::kLightText);
+    gm.adCountdownText->gameObject().SetActive(false);
 
     auto& arrow = MakeObject(scene, "withdrawarrow", {kCentreX, 944, 36, 28});
     arrow.appearance.shape = engine::Shape::Triangle;
@@ -96,9 +110,10 @@ void AuthorScreens(engine::Scene& scene, GameManager& gm) {
     MakeWinScreens(scene, gm);
     MakeCoins(scene, gm);
     gm.ConfirmScreen = &MakeQuestion(
-        scene, "ConfirmScreen", "Leave the match?", "YES", "NO", [&gm] { gm.yesMethod(); }, [&gm] { gm.noMethod(); });
+        scene, "ConfirmScreen", "Leave the match?", "This match will be lost.", "YES", "NO", kStay,
+        [&gm] { gm.yesMethod(); }, [&gm] { gm.noMethod(); });
     gm.MatchCompletedScreen = &MakeQuestion(
-        scene, "MatchCompletedScreen", "Play again?", "YES", "NO", [&gm] { gm.yesGameCompleted(); },
+        scene, "MatchCompletedScreen", "Play again?", "", "YES", "NO", kGoOn, [&gm] { gm.yesGameCompleted(); },
         [&gm] { gm.noGameCompleted(); });
 }
 

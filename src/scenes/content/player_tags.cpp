@@ -15,7 +15,7 @@ namespace {
 // in; in an online match, from the room's seats.
 class PlayerTags : public engine::Component {
 public:
-    std::array<engine::Label*, 4> tags{};
+    NameTags tags{};
     ::ludo::online::OnlineClient* online = nullptr;
     const ::online::RoomSession* room = nullptr;
 
@@ -26,7 +26,7 @@ public:
                 const auto c = match::FromId(seat.colour);
                 if (!c) continue;
                 auto* tag = tags[static_cast<std::size_t>(match::Index(*c))];
-                engine::FitText(*tag, seat.displayName.empty() ? std::string(match::CapitalisedName(*c)) : seat.displayName);
+                FitBoldLine(*tag, seat.displayName.empty() ? std::string(match::CapitalisedName(*c)) : seat.displayName);
                 tag->gameObject().SetActive(true);
             }
             return;
@@ -37,14 +37,15 @@ public:
         const std::string signedIn = user ? user->displayName : std::string();
         for (Colour c : match::kColours) {
             auto* tag = tags[static_cast<std::size_t>(match::Index(c))];
-            tag->text = CornerName(c, mode, prefs, signedIn);
-            tag->gameObject().SetActive(!tag->text.empty());
+            const std::string name = CornerName(c, mode, prefs, signedIn);
+            FitBoldLine(*tag, name);
+            tag->gameObject().SetActive(!name.empty());
         }
     }
 };
 }  // namespace
 
-void AuthorPlayerTags(engine::Scene& scene, match::GameManager& gm, ::ludo::online::OnlineClient* online) {
+NameTags AuthorPlayerTags(engine::Scene& scene, match::GameManager& gm, ::ludo::online::OnlineClient* online) {
     auto& tags = scene.CreateObject("PlayerTags").AddComponent<PlayerTags>();
     tags.online = online;
     tags.room = gm.rooms;
@@ -53,7 +54,7 @@ void AuthorPlayerTags(engine::Scene& scene, match::GameManager& gm, ::ludo::onli
         const engine::Vec3 corner = board::CentreOf(board::YardCorner(c));
         const float x = corner.x + 2.5f * board::kSquare;
         const float y = corner.y - board::kSquare / 2 + 18.5f;
-        auto& tag = MakePanel(scene, std::string(match::LowerName(c)) + "NameTag", {x, y, 220, 32},
+        auto& tag = MakePanel(scene, std::string(match::LowerName(c)) + "NameTag", {x, y, 250, 32},
                               palette::kBackground, nullptr, kMarkLayer);
         tag.appearance.cornerRadius = 10;
         tag.appearance.textSize = 22;
@@ -61,6 +62,7 @@ void AuthorPlayerTags(engine::Scene& scene, match::GameManager& gm, ::ludo::onli
         tag.appearance.textColor = palette::kLightText;
         tags.tags[static_cast<std::size_t>(match::Index(c))] = &tag.AddComponent<engine::Label>();
     }
+    return tags.tags;
 }
 
 }  // namespace scenes::ludo

@@ -27,13 +27,16 @@ void AuthorSettingsScene(engine::Scene& scene, const SceneServices&) {
         MakeLabel(scene, "playerName" + std::to_string(seat) + "Caption", {135, y, 190, 88}, player, 30, kLightText);
         auto& field = MakeInputField(scene, "playerName" + std::to_string(seat) + "Field", {455, y, 440, 88},
                                      engine::KeyboardKind::Plain, player);
-        field.maxLength = 64;
+        field.maxLength = PlayerPreferences::kMaxNameLength;
         manager.nameFields[static_cast<std::size_t>(seat - 1)] = &field;
     }
     manager.namesHint = &MakeLabel(scene, "namesHint", {360, 900, 640, 110},
                                    "Names stand at the players' corners in turn order, up to 16 characters each. "
                                    "An empty name shows as Player 1 to Player 4.",
                                    25, kLightText);
+    manager.namesCut = &MakeLabel(scene, "namesCutText", {360, 985, 640, 44}, "", 26, kYellow);
+    manager.namesCut->gameObject().appearance.bold = true;
+    for (auto* field : manager.nameFields) field->cutNotice = manager.namesCut;
 
     MakeButton(scene, "settingsBackButton", {360, 1190, 300, 96}, "Back", kButton).AddListener([&manager] {
         manager.Leave();

@@ -1,5 +1,6 @@
 #include <functional>
 
+#include "match/match_journal.h"
 #include "online/withdraw_script.h"
 #include "scene_registry.h"
 #include "scenes/authoring.h"
@@ -77,6 +78,10 @@ void AuthorWithdrawScene(engine::Scene& scene, const SceneServices& services) {
 
     auto& script = scene.CreateObject("WithdrawScript").AddComponent<online::WithdrawScript>(services.onlineClient);
     scene.SetController(&script);
+    script.beforeBack = [journal = services.journal] {
+        if (!journal) return;
+        if (auto kept = journal->Saved()) journal->RequestResume(std::move(*kept));
+    };
 
     MakeLabel(scene, "coinCaption", {360, 230, 600, 44}, "Your coins", 30, kLightText);
     auto& coinIcon = MakeObject(scene, "coinIcon", {250, 300, 48, 48});

@@ -97,12 +97,13 @@ Result<SignedIn> AccountService::SignIn(std::string_view email, std::string_view
     if (!account) return account.error();
     // An unknown address costs the same hash as a wrong password, and unless the settings reveal
     // unknown accounts it gets the same answer, so neither tells which addresses have accounts.
-    const bool matches =
+    const auto matches =
         hasher_.Verify(account.value() ? account.value()->passwordHash : UnknownAccountHash(), password);
+    if (!matches) return matches.error();
     if (!account.value() && settings_.revealUnknownAccounts) {
         return MakeError(ErrorCode::UserNotFound, "no account has this e-mail address");
     }
-    if (!account.value() || !matches) {
+    if (!account.value() || !matches.value()) {
         return MakeError(ErrorCode::WrongPassword, "the e-mail address or the password is wrong");
     }
     return IssueSession(*account.value(), {pair, perAccount}, {perAddress});

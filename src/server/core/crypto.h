@@ -32,6 +32,10 @@ std::string SecretHash(std::string_view secret);
 std::string KeyedHash(std::string_view key, std::string_view context, std::string_view input,
                       std::size_t bytes);
 
+// HMAC-SHA256 of `message` under `key` (any length), hex encoded: what an ad network signs its
+// reward callbacks with.
+std::string HmacSha256Hex(std::string_view key, std::string_view message);
+
 // Compares secrets in time that does not depend on where they differ.
 bool SecretsEqual(std::string_view a, std::string_view b);
 

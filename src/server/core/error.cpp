@@ -72,6 +72,14 @@ std::string_view ErrorName(ErrorCode code) {
             return "WrongPhase";
         case ErrorCode::StaleIntent:
             return "StaleIntent";
+        case ErrorCode::CoinsNotConfirmed:
+            return "CoinsNotConfirmed";
+        case ErrorCode::RequestWaiting:
+            return "RequestWaiting";
+        case ErrorCode::AdNotCredited:
+            return "AdNotCredited";
+        case ErrorCode::BadSignature:
+            return "BadSignature";
     }
     return "Unknown";
 }

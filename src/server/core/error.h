@@ -44,6 +44,10 @@ enum class ErrorCode : int {
     AlreadyStarted = 124,
     WrongPhase = 125,
     StaleIntent = 126,
+    CoinsNotConfirmed = 127,  // a request asks for more coins than the ledger confirms
+    RequestWaiting = 128,     // the player's earlier request is not settled yet
+    AdNotCredited = 129,      // a finished video that earns nothing: too early, twice, unknown, over the cap
+    BadSignature = 130,       // a reward callback not signed with the key, or too old
 };
 
 std::string_view ErrorName(ErrorCode code);

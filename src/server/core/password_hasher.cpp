@@ -8,7 +8,7 @@ public:
     Result<std::string> Hash(std::string_view password, const PasswordCost& cost) override {
         return HashPassword(password, cost);
     }
-    bool Verify(const std::string& encodedHash, std::string_view password) override {
+    Result<bool> Verify(const std::string& encodedHash, std::string_view password) override {
         return VerifyPassword(encodedHash, password);
     }
 };

@@ -4,6 +4,7 @@
 
 #include "account_service.h"
 #include "clock.h"
+#include "coin_ledger.h"
 #include "password_hasher.h"
 #include "room_service.h"
 #include "service_settings.h"
@@ -20,11 +21,15 @@ public:
         : storage_(std::move(storage)),
           accounts_(*storage_, clock, settings, hasher),
           tree_(*storage_, clock, settings.maxValueBytes, settings.quotaBytes),
-          rooms_(*storage_, accounts_, clock, settings.rooms) {}
+          rooms_(*storage_, accounts_, clock, settings.rooms),
+          coins_(*storage_, clock, settings.coins) {
+        if (settings.coins.ledger) tree_.GovernRequestsBy(&coins_);
+    }
 
     AccountService& accounts() { return accounts_; }
     TreeService& tree() { return tree_; }
     RoomService& rooms() { return rooms_; }
+    CoinLedger& coins() { return coins_; }
     Storage& storage() { return *storage_; }
 
 private:
@@ -32,6 +37,7 @@ private:
     AccountService accounts_;
     TreeService tree_;
     RoomService rooms_;
+    CoinLedger coins_;
 };
 
 }  // namespace ludo::service

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "coin_settings.h"
 #include "crypto.h"
 #include "display_name.h"
 #include "rate_limits.h"
@@ -30,6 +31,7 @@ struct ServiceSettings {
     PasswordCost passwordCost;
     RateLimits limits;
     RoomSettings rooms;
+    CoinSettings coins;
 };
 
 }  // namespace ludo::service

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "coin_records.h"
 #include "error.h"
 #include "limit_rule.h"
 #include "loop_reader.h"
@@ -139,6 +140,23 @@ public:
                                                                PaidRequest paid) = 0;
     // Oldest payment first.
     virtual Result<std::vector<PaidRequest>> ReadPaidRequests() = 0;
+
+    // The coin ledger. Every change of one account's coins runs as one transaction, so parallel
+    // credits and requests never count a coin twice. MovePaidRequest also marks the hold paid.
+    // False, changing nothing, when a credit with the id is there already.
+    virtual Result<bool> InsertCoinCredit(const CoinCredit& credit) = 0;
+    virtual Result<CoinBalance> ReadCoinBalance(const std::string& userId) = 0;
+    // Also forgets the user's sessions started before `forgetBeforeMillis`: one that old credits nothing.
+    virtual Status OpenAdSession(const AdSessionRecord& session, std::int64_t forgetBeforeMillis) = 0;
+    // Settles the session by JudgeAdFinish; a credit is one row of source "ad".
+    virtual Result<AdVerdict> FinishAdSession(const AdFinishRequest& finish) = 0;
+    // By JudgeHold, in one transaction: places the hold and replaces the subtree at `path` by
+    // `rows` (as ReplaceSubtree does), or changes nothing.
+    virtual Result<HoldOutcome> HoldAndWriteRequest(const PayoutHold& hold, const TreePath& path,
+                                                    const std::vector<NodeRow>& rows, const TreeOwner& owner) = 0;
+    // Deletes the waiting request at `requestPath` of `userId` and frees its hold. False, changing
+    // nothing, when no request waits.
+    virtual Result<bool> RefuseRequest(const TreePath& requestPath, const std::string& userId) = 0;
 
     // Rooms and their event logs. False when the code is taken; the log starts with `events`.
     virtual Result<bool> InsertRoom(const RoomRecord& room, const std::vector<std::string>& events) = 0;

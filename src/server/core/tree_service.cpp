@@ -53,7 +53,8 @@ Result<std::optional<nlohmann::json>> TreeService::SmallValue(const TreePath& pa
     return std::optional(AssembleValue(PathKey(path), *rows.value()));
 }
 
-Status TreeService::Set(const Principal& who, const TreePath& path, std::string_view jsonText) {
+Status TreeService::Set(const Principal& who, const TreePath& path, std::string_view jsonText,
+                        std::string_view submitId) {
     if (auto valid = ValidatePath(path); !valid) return valid.error();
     if (auto allowed = CheckAccess(who, path, true); !allowed) return allowed.error();
     if (jsonText.size() > maxValueBytes_) {
@@ -69,6 +70,7 @@ Status TreeService::Set(const Principal& who, const TreePath& path, std::string_
     for (auto& row : rows) row.writtenAt = now;
     // checkAccess let only a user through, into "Users/<own id>"; the account must still exist.
     const TreeOwner owner{who.userId, PathKey({path[0], path[1]}), static_cast<std::int64_t>(quotaBytes_)};
+    if (ledger_ && ledger_->Governs(path)) return ledger_->WriteGoverned(who, path, value.value(), rows, owner, submitId);
     return storage_.ReplaceSubtree(path, rows, owner);
 }
 

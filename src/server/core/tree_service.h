@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "clock.h"
+#include "coin_ledger.h"
 #include "error.h"
 #include "principal.h"
 #include "storage.h"
@@ -32,13 +33,18 @@ public:
     static Result<std::optional<nlohmann::json>> SmallValue(const TreePath& path,
                                                             const Result<SmallSubtree>& rows);
     // Replaces the value at `path` and everything below it by the JSON text; null deletes.
-    Status Set(const Principal& who, const TreePath& path, std::string_view jsonText);
+    // `submitId` names one submit of a withdrawal request, so a retried one stores nothing new.
+    Status Set(const Principal& who, const TreePath& path, std::string_view jsonText,
+               std::string_view submitId = {});
+    // From then on, writes that may touch a withdrawal request are checked against the ledger.
+    void GovernRequestsBy(CoinLedger* ledger) { ledger_ = ledger; }
 
 private:
     Storage& storage_;
     const Clock& clock_;
     std::size_t maxValueBytes_;
     std::size_t quotaBytes_;
+    CoinLedger* ledger_ = nullptr;
 };
 
 }  // namespace ludo::service

@@ -1,11 +1,14 @@
 #include "hash_workers.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -20,6 +23,8 @@ extern char** environ;
 namespace ludo::server {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 enum Op : std::uint8_t { kHash = 1, kVerify = 2 };
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -28,6 +33,28 @@ bool WriteAll(int fd, const std::string& bytes) {
         const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Reads `size` bytes unless `deadline` passes first (then `late` is set).
+bool ReadBefore(int fd, void* into, std::size_t size, Clock::time_point deadline, bool& late) {
+    auto* p = static_cast<char*>(into);
+    std::size_t done = 0;
+    while (done < size) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd ready{fd, POLLIN, 0};
+        const int n = left > 0 ? ::poll(&ready, 1, static_cast<int>(std::min<long long>(left, 60'000))) : 0;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            if (Clock::now() < deadline) continue;
+            late = true;
+            return false;
+        }
+        const auto got = ::read(fd, p + done, size - done);
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
     }
     return true;
 }
@@ -58,6 +85,53 @@ bool GetText(int fd, std::string& text) {
     return ReadAll(fd, text.data(), size);
 }
 
+// A request holding a password, sized once so that no copy of it is left behind in memory freed by
+// a growing buffer, and wiped however its asker leaves.
+class Request {
+public:
+    Request(Op op, std::uint64_t ops, std::uint64_t mem, std::string_view password, std::string_view encoded) {
+        bytes_.reserve(sizeof op + sizeof ops + sizeof mem + 2 * sizeof(std::uint32_t) + password.size() +
+                       encoded.size());
+        Put(bytes_, op);
+        Put(bytes_, ops);
+        Put(bytes_, mem);
+        PutText(bytes_, password);
+        PutText(bytes_, encoded);
+    }
+    ~Request() { sodium_memzero(bytes_.data(), bytes_.size()); }
+    Request(const Request&) = delete;
+    Request& operator=(const Request&) = delete;
+    const std::string& bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+// Wipes a string when it goes, on every path.
+struct WipedOnExit {
+    std::string& text;
+    ~WipedOnExit() { sodium_memzero(text.data(), text.size()); }
+};
+
+// A worker starts with every signal deliverable and every disposition at its default, whatever
+// the thread that started it had blocked or ignored (the server blocks its stop signals in every
+// thread but one, and ignores SIGPIPE).
+struct CleanSignals {
+    CleanSignals() {
+        posix_spawnattr_init(&attr);
+        sigset_t none, all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        sigdelset(&all, SIGKILL);
+        sigdelset(&all, SIGSTOP);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setsigdefault(&attr, &all);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~CleanSignals() { posix_spawnattr_destroy(&attr); }
+    posix_spawnattr_t attr;
+};
+
 }  // namespace
 
 // One worker process, spoken to over two pipes.
@@ -79,7 +153,8 @@ public:
         posix_spawn_file_actions_addclosefrom_np(&actions, 3);
         std::string self = executable, flag = "--hash-worker";
         char* argv[] = {self.data(), flag.data(), nullptr};
-        const bool started = posix_spawn(&pid_, executable.c_str(), &actions, nullptr, argv, environ) == 0;
+        CleanSignals signals;
+        const bool started = posix_spawn(&pid_, executable.c_str(), &actions, &signals.attr, argv, environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         close(toChild[0]);
         close(fromChild[1]);
@@ -94,11 +169,20 @@ public:
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
-    bool Ask(const std::string& request, bool& ok, std::string& text) {
+    // Answered, or not (the worker died, or ran past the deadline and was killed: `late`).
+    bool Ask(const std::string& request, Clock::time_point deadline, bool& ok, std::string& text, bool& late) {
         if (pid_ <= 0 || !WriteAll(to_, request)) return false;
         std::uint8_t status = 0;
-        return ReadAll(from_, &status, 1) && GetText(from_, text) && ((ok = status == 0), true);
+        std::uint32_t size = 0;
+        const bool answered = ReadBefore(from_, &status, 1, deadline, late) &&
+                              ReadBefore(from_, &size, sizeof size, deadline, late) && size <= (1u << 20) &&
+                              (text.resize(size), ReadBefore(from_, text.data(), size, deadline, late));
+        // Stuck in a hash, the worker would not notice its input closing: it goes now.
+        if (late) kill(pid_, SIGKILL);
+        ok = status == 0;
+        return answered;
     }
+    pid_t pid() const { return pid_; }
 
 private:
     void Stop() {
@@ -117,8 +201,9 @@ private:
     int from_ = -1;
 };
 
-WorkerProcessHasher::WorkerProcessHasher(std::string executable, std::size_t workers)
-    : executable_(std::move(executable)), maxWorkers_(std::max<std::size_t>(1, workers)) {}
+WorkerProcessHasher::WorkerProcessHasher(std::string executable, std::size_t workers,
+                                         std::chrono::milliseconds deadline)
+    : executable_(std::move(executable)), maxWorkers_(std::max<std::size_t>(1, workers)), deadline_(deadline) {}
 
 WorkerProcessHasher::~WorkerProcessHasher() = default;
 
@@ -147,53 +232,77 @@ void WorkerProcessHasher::GiveBack(std::unique_ptr<Worker> worker) {
     freed_.notify_one();
 }
 
-bool WorkerProcessHasher::Ask(const std::string& request, Answer& answer) {
+WorkerProcessHasher::Outcome WorkerProcessHasher::Ask(const std::string& request, Answer& answer) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto worker = CheckOut();
-        const bool answered = worker->Ask(request, answer.ok, answer.text);
-        if (!answered) worker.reset();
+        bool late = false;
+        const bool answered = worker->Ask(request, Clock::now() + deadline_, answer.ok, answer.text, late);
+        if (!answered) worker.reset();  // killed if late; the next asker starts a fresh one
         GiveBack(std::move(worker));
-        if (answered) return true;
+        if (answered) return Outcome::Answered;
+        if (late) return Outcome::Late;  // asked again, it would take as long
     }
-    return false;
+    return Outcome::NoWorker;
+}
+
+service::Error WorkerProcessHasher::LateError() const {
+    return service::MakeError(service::ErrorCode::Unavailable,
+                              "password hashing took too long; try again shortly");
 }
 
 service::Result<std::string> WorkerProcessHasher::Hash(std::string_view password,
                                                        const service::PasswordCost& cost) {
-    std::string request;
-    Put(request, kHash);
-    Put(request, static_cast<std::uint64_t>(cost.opsLimit));
-    Put(request, static_cast<std::uint64_t>(cost.memLimitBytes));
-    PutText(request, password);
-    PutText(request, "");
+    const Request request(kHash, cost.opsLimit, cost.memLimitBytes, password, "");
     Answer answer;
-    if (!Ask(request, answer)) return service::InProcessHasher().Hash(password, cost);
-    sodium_memzero(request.data(), request.size());
+    switch (Ask(request.bytes(), answer)) {
+        case Outcome::Answered:
+            break;
+        case Outcome::Late:
+            return LateError();
+        case Outcome::NoWorker:
+            return service::InProcessHasher().Hash(password, cost);
+    }
     if (!answer.ok)
         return service::MakeError(service::ErrorCode::StorageFailure, "password hashing ran out of memory");
     return answer.text;
 }
 
-bool WorkerProcessHasher::Verify(const std::string& encodedHash, std::string_view password) {
-    std::string request;
-    Put(request, kVerify);
-    Put(request, std::uint64_t{0});
-    Put(request, std::uint64_t{0});
-    PutText(request, password);
-    PutText(request, encodedHash);
+service::Result<bool> WorkerProcessHasher::Verify(const std::string& encodedHash, std::string_view password) {
+    const Request request(kVerify, 0, 0, password, encodedHash);
     Answer answer;
-    if (!Ask(request, answer)) return service::InProcessHasher().Verify(encodedHash, password);
-    sodium_memzero(request.data(), request.size());
-    return answer.ok;
+    switch (Ask(request.bytes(), answer)) {
+        case Outcome::Answered:
+            return answer.ok;
+        case Outcome::Late:
+            return LateError();
+        case Outcome::NoWorker:
+            break;
+    }
+    return service::InProcessHasher().Verify(encodedHash, password);
+}
+
+std::vector<int> WorkerProcessHasher::IdleWorkerIds() {
+    std::lock_guard lock(mutex_);
+    std::vector<int> ids;
+    for (const auto& worker : idle_) ids.push_back(worker->pid());
+    return ids;
 }
 
 int RunHashWorker(int in, int out) {
-    signal(SIGINT, SIG_IGN);  // the server stops its workers by closing their input
+    // Whoever started it, a worker stops on the signals a process stops on, but for SIGINT: a
+    // terminal's Ctrl-C reaches the whole group, and the server, finishing its requests, stops
+    // its workers by closing their input.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_IGN);
     service::Argon2idWorkspace hasher;  // this process's one hash buffer, kept from hash to hash
     for (;;) {
         std::uint8_t op = 0;
         std::uint64_t ops = 0, mem = 0;
         std::string password, encoded;
+        const WipedOnExit wipe{password};
         if (!ReadAll(in, &op, 1) || !ReadAll(in, &ops, sizeof ops) || !ReadAll(in, &mem, sizeof mem) ||
             !GetText(in, password) || !GetText(in, encoded)) {
             return 0;
@@ -207,7 +316,6 @@ int RunHashWorker(int in, int out) {
             Put(answer, static_cast<std::uint8_t>(hasher.Verify(encoded, password) ? 0 : 1));
             PutText(answer, "");
         }
-        sodium_memzero(password.data(), password.size());
         if (!WriteAll(out, answer)) return 0;
     }
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "coin_routes.h"
 #include "http_errors.h"
 #include "room_routes.h"
 #include "target_path.h"
@@ -146,16 +147,20 @@ Result<json> HttpApi::Route(const HttpRequest& req, const RequestContext& contex
         return json{{"ok", true}};
     }
 
+    if (IsRewardCallback(method, path)) return RouteRewardCallback(service_.coins(), req.body());
+
     const bool me = path == "/v1/accounts/me" && method == http::verb::get;
     const bool profile = path == "/v1/accounts/profile" && method == http::verb::post;
     const bool data = IsDataPath(path) && (method == http::verb::get || method == http::verb::put);
     const bool rooms = IsRoomPath(path);
-    if (!me && !profile && !data && !rooms) return MakeError(ErrorCode::NotFound, "no such endpoint");
+    const bool coins = IsCoinPath(path);
+    if (!me && !profile && !data && !rooms && !coins) return MakeError(ErrorCode::NotFound, "no such endpoint");
 
     auto who = PrincipalOf(req);
     if (!who) return who.error();
     who->address = context.clientAddress;
     if (rooms) return RouteRoom(service_.rooms(), *who, method, path, req.body());
+    if (coins) return RouteCoins(service_.coins(), *who, method, path, req.body());
     if (me) {
         auto user = accounts.CurrentUser(*who);
         if (!user) return user.error();
@@ -170,7 +175,7 @@ Result<json> HttpApi::Route(const HttpRequest& req, const RequestContext& contex
     }
     const auto treePath = DataTreePath(path);
     if (method == http::verb::get) return service_.tree().Get(*who, treePath);
-    if (auto done = service_.tree().Set(*who, treePath, req.body()); !done) return done.error();
+    if (auto done = service_.tree().Set(*who, treePath, req.body(), req["X-Submit-Id"]); !done) return done.error();
     return json{{"ok", true}};
 }
 

@@ -16,6 +16,9 @@ http::status HttpStatusFor(ErrorCode code) {
         case ErrorCode::AlreadyStarted:
         case ErrorCode::WrongPhase:
         case ErrorCode::StaleIntent:
+        case ErrorCode::CoinsNotConfirmed:
+        case ErrorCode::RequestWaiting:
+        case ErrorCode::AdNotCredited:
             return http::status::conflict;
         case ErrorCode::WrongPassword:
         case ErrorCode::InvalidToken:
@@ -26,6 +29,7 @@ http::status HttpStatusFor(ErrorCode code) {
         case ErrorCode::RoomNotFound:
             return http::status::not_found;
         case ErrorCode::PermissionDenied:
+        case ErrorCode::BadSignature:
         case ErrorCode::NotYourSeat:
         case ErrorCode::NotHost:
             return http::status::forbidden;

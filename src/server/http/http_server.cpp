@@ -36,6 +36,16 @@ constexpr std::size_t kFirstReadBytes = 4096;
 constexpr std::size_t kLingerBytes = 1 << 20;
 constexpr auto kLingerTime = std::chrono::seconds(2);
 
+// What a request waiting in a queue holds beside its head and body: its connection's state and
+// read buffer.
+constexpr std::size_t kWaitingConnectionBytes = 8 * 1024;
+
+std::size_t WaitingBytes(const HttpRequest& req) {
+    std::size_t bytes = kWaitingConnectionBytes + req.target().size() + req.body().size();
+    for (const auto& field : req) bytes += field.name_string().size() + field.value().size();
+    return bytes;
+}
+
 class Session;
 
 }  // namespace
@@ -46,7 +56,7 @@ struct HttpServer::Core {
           log(std::move(logSink)),
           api(service, log),
           files(s.webRoot.empty() ? nullptr : std::make_unique<StaticFiles>(s.webRoot)),
-          hashPool("ludo-hash", s.hashThreads, s.hashQueue),
+          hashPool("ludo-hash", s.hashThreads, WorkPool::kUnbounded, s.hashQueueBytes),
           readPool("ludo-read", s.readThreads, s.readQueue),
           storagePool("ludo-storage", s.storageThreads, s.storageQueue),
           requestIdPrefix(service::RandomHex(4)) {
@@ -329,6 +339,7 @@ private:
 
     void Queue(const std::shared_ptr<HttpRequest>& req, const RequestContext& context, Lane lane) {
         auto& pool = core_.PoolFor(lane);
+        const auto bytes = WaitingBytes(*req);
         const bool queued = pool.TrySubmit([self = shared_from_this(), req, context] {
             auto respond = [self, req, context](HttpResponse answer) {
                 auto res = std::make_shared<HttpResponse>(std::move(answer));
@@ -338,7 +349,7 @@ private:
             self->core_.api.HandleAsync(*req, context, std::move(respond), [&core = self->core_](auto job) {
                 if (!core.readPool.TrySubmit(job)) job();
             });
-        });
+        }, bytes);
         if (!queued) Respond(*req, context, Busy());
     }
 
@@ -559,8 +570,10 @@ int HttpServer::Listen(const std::string& host, int port) {
 
 void HttpServer::Start() {
     for (std::size_t i = 0; i < core_->loops.size(); ++i)
-        core_->threads.emplace_back(
-            [io = &core_->loops[i]->io, reads = core_->ReadsOf(i)] { RunLoop(*io, reads); });
+        core_->threads.emplace_back([io = &core_->loops[i]->io, reads = core_->ReadsOf(i),
+                                     poll = std::chrono::microseconds(core_->settings.pollMicroseconds)] {
+            RunLoop(*io, reads, poll);
+        });
 }
 
 void HttpServer::Run() {

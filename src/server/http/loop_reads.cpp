@@ -17,11 +17,6 @@ namespace {
 // Meanwhile the loop's reads go to the read threads.
 constexpr auto kRetryAfter = std::chrono::seconds(1);
 
-// How long a loop polls for answers, with nothing else arriving, before it sleeps. Answers come
-// within tens of microseconds, a few later when the machine is busy; one this late means the
-// database is slow, and a core is worth more than the wait.
-constexpr auto kPollFor = std::chrono::microseconds(200);
-
 // Null when the database is out of reach for now.
 std::unique_ptr<service::LoopReader> TryOpen(const service::Storage::LoopReaderFactory& open) {
     try {
@@ -122,11 +117,11 @@ void LoopReads::Drop() {
     Connect();
 }
 
-void RunLoop(net::io_context& io, const LoopReads* reads) {
+void RunLoop(net::io_context& io, const LoopReads* reads, std::chrono::microseconds pollFor) {
     using Clock = std::chrono::steady_clock;
     auto progress = Clock::now();
     while (!io.stopped()) {
-        if (reads && reads->Expecting() && Clock::now() - progress < kPollFor) {
+        if (reads && reads->Expecting() && Clock::now() - progress < pollFor) {
             if (io.poll() > 0) progress = Clock::now();
             continue;
         }

@@ -4,6 +4,7 @@
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -57,8 +58,10 @@ private:
     bool stopping_ = false;
 };
 
-// Runs the loop until it stops. While its reads are out, the thread polls instead of sleeping:
-// their answers are due within microseconds, sooner than a sleeping thread is woken for them.
-void RunLoop(boost::asio::io_context& io, const LoopReads* reads);
+// Runs the loop until it stops. While its reads are out, the thread polls instead of sleeping, for
+// at most `pollFor` with nothing arriving: answers come within tens of microseconds, sooner than a
+// sleeping thread is woken for them, a few later when the machine is busy; one later than that
+// means the database is slow, and a CPU is worth more than the wait. 0: it never polls.
+void RunLoop(boost::asio::io_context& io, const LoopReads* reads, std::chrono::microseconds pollFor);
 
 }  // namespace ludo::server

@@ -84,12 +84,24 @@ std::string ServerUsage() {
   --port N                port, 0 for any free one (LUDO_PORT, default 8080)
   --storage LOCATION      SQLite file path, sqlite:PATH or postgres://... URL
                           (LUDO_STORAGE, default ludo-server.db)
+  --cpus N                CPUs to size the thread and process counts below for (LUDO_CPUS, default:
+                          those this process may use: its affinity mask and its cgroup's CPU quota)
   --io-threads N          threads serving sockets, which also answer small SQLite reads
-                          (LUDO_IO_THREADS, default: half the cores, at least 2)
+                          (LUDO_IO_THREADS, default: half the CPUs, at least 2)
+  --poll-microseconds N   how long a socket thread polls for PostgreSQL's answers before it sleeps,
+                          0 for never (LUDO_POLL_MICROSECONDS, default: 200 from 8 CPUs, else 0)
   --threads N             storage threads for writes (LUDO_THREADS, default )" +
            std::to_string(HttpSettings{}.storageThreads) + R"()
-  --read-threads N        storage threads for reads (LUDO_READ_THREADS, default: half the cores, at least 4)
-  --hash-threads N        sign-in and sign-up threads (LUDO_HASH_THREADS, default: two per core)
+  --read-threads N        storage threads for reads (LUDO_READ_THREADS, default: half the CPUs, at least 4)
+  --hash-threads N        sign-in and sign-up threads (LUDO_HASH_THREADS, default: two per CPU); the
+                          hashes run in one worker process per CPU
+  --hash-queue-bytes BYTES
+                          memory that sign-ins and sign-ups waiting for a hash thread may hold; past
+                          it they are answered 503, though one may always wait
+                          (LUDO_HASH_QUEUE_BYTES, default 16777216)
+  --hash-deadline-seconds S
+                          a password hash still running after this is given up and its worker
+                          replaced, decimals allowed (LUDO_HASH_DEADLINE_SECONDS, default 10)
   --max-body BYTES        largest request body accepted (LUDO_MAX_BODY, default 262144)
   --max-connections N     open connections in total (LUDO_MAX_CONNECTIONS, default 20000)
   --max-connections-per-address N
@@ -109,6 +121,12 @@ std::string ServerUsage() {
                           rooms one account may create within an hour (LUDO_ROOM_CREATIONS_PER_HOUR, default 20)
   --web-root DIR          serve the files of DIR (the game built for the browser) beside the API, from
                           the same origin; "/" serves DIR/index.html (LUDO_WEB_ROOT, default none)
+  --ad-seconds N          seconds a house video runs: a session finished sooner earns nothing
+                          (LUDO_AD_SECONDS, default 15)
+  --ad-credits-per-hour N videos credited per account within an hour (LUDO_AD_CREDITS_PER_HOUR, default 20)
+  --ad-callback-key-file PATH
+                          file holding the key an ad network signs its reward callbacks with (or
+                          LUDO_AD_CALLBACK_KEY / LUDO_AD_CALLBACK_KEY_FILE); optional, enables callbacks
   --token-key-file PATH   file holding the token signing key (or LUDO_TOKEN_KEY / LUDO_TOKEN_KEY_FILE);
                           required, at least 32 bytes
   --operator-key-file PATH  file holding the operator key (or LUDO_OPERATOR_KEY / LUDO_OPERATOR_KEY_FILE);
@@ -125,10 +143,14 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
         {"--listen", "LUDO_LISTEN", "address to listen on", {}},
         {"--port", "LUDO_PORT", "port", {}},
         {"--storage", "LUDO_STORAGE", "storage location", {}},
+        {"--cpus", "LUDO_CPUS", "CPUs to size for", {}},
         {"--io-threads", "LUDO_IO_THREADS", "threads serving sockets", {}},
+        {"--poll-microseconds", "LUDO_POLL_MICROSECONDS", "socket threads' poll for answers", {}},
         {"--threads", "LUDO_THREADS", "storage threads for writes", {}},
         {"--read-threads", "LUDO_READ_THREADS", "storage threads for reads", {}},
         {"--hash-threads", "LUDO_HASH_THREADS", "password hashing threads", {}},
+        {"--hash-queue-bytes", "LUDO_HASH_QUEUE_BYTES", "memory of waiting sign-ins", {}},
+        {"--hash-deadline-seconds", "LUDO_HASH_DEADLINE_SECONDS", "seconds a hash may run", {}},
         {"--max-body", "LUDO_MAX_BODY", "largest request body", {}},
         {"--max-connections", "LUDO_MAX_CONNECTIONS", "open connections in total", {}},
         {"--max-connections-per-address",
@@ -142,8 +164,10 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
         {"--room-expiry-seconds", "LUDO_ROOM_EXPIRY_SECONDS", "seconds until an idle room is deleted", {}},
         {"--room-creations-per-hour", "LUDO_ROOM_CREATIONS_PER_HOUR", "rooms an account may create per hour", {}},
         {"--web-root", "LUDO_WEB_ROOT", "folder of a site to serve", {}},
+        {"--ad-seconds", "LUDO_AD_SECONDS", "seconds a house video runs", {}},
+        {"--ad-credits-per-hour", "LUDO_AD_CREDITS_PER_HOUR", "videos credited per account per hour", {}},
     };
-    std::string tokenKeyFile, operatorKeyFile;
+    std::string tokenKeyFile, operatorKeyFile, adCallbackKeyFile;
     ServerConfig config;
 
     CLI::App app("ludo-server", "ludo-server");
@@ -153,6 +177,7 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
     for (auto& s : settings) app.add_option(s.flag, s.value, s.help);
     app.add_option("--token-key-file", tokenKeyFile);
     app.add_option("--operator-key-file", operatorKeyFile);
+    app.add_option("--ad-callback-key-file", adCallbackKeyFile);
     std::vector<std::string> args;
     for (int i = argc - 1; i >= 1; --i) args.emplace_back(argv[i]);  // CLI11 takes them in reverse
     try {
@@ -211,9 +236,17 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
         config.http.webRoot = *root;
     }
     if (auto proxies = value("--trusted-proxies")) config.http.trustedProxies = CommaList(*proxies);
+    // The counts derived from the CPUs first, so a count given on its own overrides its share.
+    std::size_t cpus = config.http.cpus;
+    if (auto status = whole("--cpus", 1, 1024, cpus); !status) return status.error();
+    config.http.SizeFor(cpus);
+    std::int64_t hashDeadlineMillis = config.http.hashDeadline.count();
     for (auto status :
          {whole("--port", 0, 65535, config.port), whole("--threads", 1, 1024, config.http.storageThreads),
           whole("--io-threads", 1, 1024, config.http.ioThreads),
+          whole("--poll-microseconds", 0, 1'000'000, config.http.pollMicroseconds),
+          whole("--hash-queue-bytes", 0, 1ll << 40, config.http.hashQueueBytes),
+          millis("--hash-deadline-seconds", 0.01, 3600, hashDeadlineMillis),
           whole("--read-threads", 1, 1024, config.http.readThreads),
           whole("--hash-threads", 1, 1024, config.http.hashThreads),
           whole("--max-body", 1024, 64ll * 1024 * 1024, config.http.maxBodyBytes),
@@ -223,10 +256,12 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
           whole("--quota", 1024, 1ll << 40, config.service.quotaBytes),
           millis("--turn-seconds", 0.01, 24 * 60 * 60, config.service.rooms.turnMillis),
           whole("--room-expiry-seconds", 60, 365ll * 24 * 60 * 60, config.service.rooms.expirySeconds),
-          whole("--room-creations-per-hour", 1, 1'000'000, config.service.rooms.creationsPerAccount.maxEvents)}) {
+          whole("--room-creations-per-hour", 1, 1'000'000, config.service.rooms.creationsPerAccount.maxEvents),
+          whole("--ad-seconds", 1, 3600, config.service.coins.adSeconds),
+          whole("--ad-credits-per-hour", 0, 1'000'000, config.service.coins.adCreditsPerHour)}) {
         if (!status) return status.error();
     }
-    config.http.hashQueue = 2 * config.http.hashThreads;
+    config.http.hashDeadline = std::chrono::milliseconds(hashDeadlineMillis);
     config.service.maxValueBytes = config.http.maxBodyBytes;
     config.service.revealUnknownAccounts =
         false;  // a public server tells no one which addresses have accounts
@@ -247,6 +282,15 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
         return MakeError(ErrorCode::InvalidArgument, "the operator key must be at least 32 bytes");
     }
     config.service.operatorKey = std::move(operatorKey.value());
+
+    // Players are paid from this server's storage: it keeps the coin ledger.
+    config.service.coins.ledger = true;
+    auto callbackKey = Secret(env, "LUDO_AD_CALLBACK_KEY", adCallbackKeyFile);
+    if (!callbackKey) return callbackKey.error();
+    if (!callbackKey->empty() && callbackKey->size() < 32) {
+        return MakeError(ErrorCode::InvalidArgument, "the ad callback key must be at least 32 bytes");
+    }
+    config.service.coins.callbackKey = std::move(callbackKey.value());
     return config;
 }
 

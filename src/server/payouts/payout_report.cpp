@@ -87,6 +87,7 @@ json PayoutJson(const Payout& payout) {
                 {"writtenAt", TimeJson(payout.writtenAt)},
                 {"problems", payout.problems}};
     if (payout.paidAt) out["paidAt"] = TimeJson(payout.paidAt);
+    if (payout.confirmed) out["confirmed"] = *payout.confirmed;
     return out;
 }
 
@@ -100,12 +101,14 @@ std::string PayoutsTable(const std::vector<Payout>& payouts, bool paid) {
     if (payouts.empty()) return paid ? "no paid requests\n" : "no waiting requests\n";
     std::vector<std::vector<std::string>> lines;
     lines.push_back({"USER ID", "E-MAIL", "NAME", "METHOD", "NUMBER", "COIN", "WRITTEN (UTC)"});
+    if (!paid) lines.back().insert(lines.back().end() - 1, "CONFIRMED");
     if (paid) lines.back().push_back("PAID (UTC)");
     lines.back().push_back("PROBLEMS");
     for (const auto& p : payouts) {
         lines.push_back({Escaped(p.userId), Escaped(p.email), Escaped(p.name),
                          std::string(PayoutMethodName(p.method)), Escaped(p.number), Escaped(p.coin),
                          TimeText(p.writtenAt)});
+        if (!paid) lines.back().insert(lines.back().end() - 1, p.confirmed ? std::to_string(*p.confirmed) : "?");
         if (paid) lines.back().push_back(TimeText(p.paidAt));
         lines.back().push_back(Escaped(Joined(p.problems)));
     }

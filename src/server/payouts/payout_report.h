@@ -14,7 +14,7 @@ namespace ludo::server {
 std::string UtcTime(std::int64_t unixSeconds);
 
 // {"userId","email","name","method","number","coin","writtenAt","problems"}, and "paidAt" for a
-// paid request; times are UTC texts, null when unknown.
+// paid request, "confirmed" for a waiting one; times are UTC texts, null when unknown.
 nlohmann::json PayoutJson(const Payout& payout);
 nlohmann::json PayoutsJson(const std::vector<Payout>& payouts);
 

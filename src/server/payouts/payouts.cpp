@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "email_rules.h"
+#include "payout_address.h"
 #include "tree_path.h"
 #include "tree_rows.h"
 
@@ -110,6 +110,10 @@ Result<Payout> WaitingPayout(service::Storage& storage, const std::string& userI
     if (account.value()) payout.email = account.value()->email;
     ReadRequest(service::AssembleValue(service::PathKey(RequestPath(userId)), rows.request), payout);
     payout.writtenAt = service::LatestWrite(rows.request);
+    auto balance = storage.ReadCoinBalance(userId);
+    if (!balance) return balance.error();
+    // The request's own hold counts for it: only one request of an account waits at a time.
+    payout.confirmed = balance->credited - balance->paid;
     return payout;
 }
 
@@ -127,11 +131,9 @@ Payout LedgerPayout(const service::PaidRequest& paid) {
 }  // namespace
 
 PayoutMethod PayoutMethodOf(std::string_view number) {
-    std::string_view digits = number;
-    if (digits.starts_with('+')) digits.remove_prefix(1);
-    if (digits.size() >= 11 && digits.size() <= 14 && AllDigits(digits)) return PayoutMethod::Bkash;
-    if (service::LooksLikeEmail(number)) return PayoutMethod::Paypal;
-    return PayoutMethod::Unknown;
+    const auto method = payout::PayoutMethodOf(number);
+    if (!method) return PayoutMethod::Unknown;
+    return *method == payout::PayoutMethod::Bkash ? PayoutMethod::Bkash : PayoutMethod::Paypal;
 }
 
 std::string_view PayoutMethodName(PayoutMethod method) {
@@ -177,6 +179,16 @@ Result<Payout> MarkPaid(service::Storage& storage, const std::string& userId, st
     if (!moved) return moved.error();
     if (!moved.value()) return MakeError(ErrorCode::NotFound, "user " + userId + " has no waiting request");
     return LedgerPayout(*moved.value());
+}
+
+service::Status RefusePayout(service::Storage& storage, const std::string& userId) {
+    if (auto problem = service::SegmentProblem(userId); !problem.empty()) {
+        return MakeError(ErrorCode::InvalidArgument, "not a user id: " + problem);
+    }
+    auto refused = storage.RefuseRequest(RequestPath(userId), userId);
+    if (!refused) return refused.error();
+    if (!refused.value()) return MakeError(ErrorCode::NotFound, "user " + userId + " has no waiting request");
+    return service::Ok{};
 }
 
 Result<std::vector<Payout>> PaidPayouts(service::Storage& storage) {

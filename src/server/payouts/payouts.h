@@ -27,6 +27,9 @@ struct Payout {
     std::string coin;
     std::optional<std::int64_t> writtenAt;
     std::optional<std::int64_t> paidAt;  // only in the ledger
+    // For a waiting request: the coins the server's ledger confirms the account earned and was not
+    // yet paid, which "coin" must not exceed.
+    std::optional<std::int64_t> confirmed;
     std::vector<std::string> problems;   // what is wrong with the records; empty when well-formed
 };
 
@@ -36,6 +39,10 @@ service::Result<std::vector<Payout>> WaitingPayouts(service::Storage& storage);
 // Moves the user's waiting request into the paid ledger, which frees the player to ask again.
 // NotFound, changing nothing, when the user has no waiting request.
 service::Result<Payout> MarkPaid(service::Storage& storage, const std::string& userId, std::int64_t now);
+
+// Turns the user's waiting request down: deletes it and frees the coins it held. NotFound,
+// changing nothing, when the user has no waiting request.
+service::Status RefusePayout(service::Storage& storage, const std::string& userId);
 
 // The ledger, oldest payment first.
 service::Result<std::vector<Payout>> PaidPayouts(service::Storage& storage);

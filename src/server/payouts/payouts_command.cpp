@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "payout_report.h"
+#include "coin_ledger.h"
 #include "payouts.h"
 #include "storage_location.h"
 
@@ -22,9 +23,10 @@ struct UsageError {
 };
 
 std::optional<UsageError> Parse(int argc, const char* const* argv, PayoutsArgs& args) {
-    if (argc < 3) return UsageError{"say what to do: list, done or paid"};
+    if (argc < 3) return UsageError{"say what to do: list, done, refuse or paid"};
     args.action = argv[2];
-    if (args.action != "list" && args.action != "done" && args.action != "paid") {
+    const bool namesUser = args.action == "done" || args.action == "refuse";
+    if (args.action != "list" && !namesUser && args.action != "paid") {
         return UsageError{"unknown payouts command " + args.action};
     }
     for (int i = 3; i < argc; ++i) {
@@ -36,7 +38,7 @@ std::optional<UsageError> Parse(int argc, const char* const* argv, PayoutsArgs& 
             args.storage = argv[++i];
         } else if (arg.starts_with("-")) {
             return UsageError{"unknown option " + arg};
-        } else if (args.action == "done" && !args.userId) {
+        } else if (namesUser && !args.userId) {
             args.userId = arg;
         } else {
             return UsageError{"unexpected argument " + arg};
@@ -45,6 +47,8 @@ std::optional<UsageError> Parse(int argc, const char* const* argv, PayoutsArgs& 
     if (args.storage.empty()) return UsageError{"--storage LOCATION is required"};
     if (args.action == "done" && !args.userId)
         return UsageError{"done needs the USER_ID whose request was paid"};
+    if (args.action == "refuse" && !args.userId)
+        return UsageError{"refuse needs the USER_ID whose request is turned down"};
     return std::nullopt;
 }
 
@@ -83,6 +87,18 @@ int Run(const PayoutsArgs& args, const service::Clock& clock, std::ostream& out,
         if (!paid) return fail(paid.error());
         return Report(paid.value(), args.json, true, out, err);
     }
+    if (args.action == "refuse") {
+        if (auto refused = RefusePayout(*storage, *args.userId); !refused) return fail(refused.error());
+        auto balance = storage->ReadCoinBalance(*args.userId);
+        if (!balance) return fail(balance.error());
+        if (args.json) {
+            out << Dump({{"userId", *args.userId}, {"refused", true}, {"coins", service::BalanceJson(*balance)}}) << "\n";
+        } else {
+            out << "turned down the request of " << *args.userId << "; the ledger confirms "
+                << balance->confirmed() << " coins again\n";
+        }
+        return kPayoutsOk;
+    }
     auto done = MarkPaid(*storage, *args.userId, clock.NowSeconds());
     if (!done) return fail(done.error());
     if (args.json) {
@@ -102,9 +118,12 @@ int Run(const PayoutsArgs& args, const service::Clock& clock, std::ostream& out,
 std::string PayoutsUsage() {
     return R"(usage: ludo-server payouts list [--json] --storage LOCATION
        ludo-server payouts done USER_ID [--json] --storage LOCATION
+       ludo-server payouts refuse USER_ID [--json] --storage LOCATION
        ludo-server payouts paid [--json] --storage LOCATION
-  list    the waiting withdrawal requests
+  list    the waiting withdrawal requests, each with the coins it asks for (COIN) and those the
+          server's coin ledger confirms for the account (CONFIRMED); pay none that asks for more
   done    moves USER_ID's waiting request into the paid ledger; the player may then ask again
+  refuse  turns USER_ID's waiting request down: deletes it and frees the coins it held
   paid    the paid ledger, oldest payment first
   --storage LOCATION  SQLite file path, sqlite:PATH or postgres://... URL (also the game's online.db)
   --json              one JSON value instead of a table

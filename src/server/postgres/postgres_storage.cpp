@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "coin_rules.h"
+#include "postgres_coin_schema.h"
 #include "postgres_loop_reader.h"
 #include "postgres_room_feed.h"
 #include "postgres_rows.h"
@@ -491,6 +493,7 @@ public:
     explicit PostgresStorage(std::string url)
         : url_(url), connections_([url] { return std::make_unique<Connection>(url); }) {
         connections_.Current().Script(kSchema);
+        connections_.Current().Script(kPostgresCoinSchema);
         for (std::size_t i = 0; i < kTreeWriters; ++i) {
             treeWriters_.push_back(std::make_unique<BatchQueue<TreeWrite>>(
                 kMaxTreeGroup, [this](const std::vector<TreeWrite*>& group) { WriteGroup(group); }));
@@ -616,6 +619,7 @@ public:
         return Guarded([&](Connection& c) -> std::optional<PaidRequest> {
             const std::string key = PathKey(requestPath);
             Transaction tx(c);
+            LockCoins(c, paid.userId);
             // The same locks as a write there, so a request written meanwhile is never deleted unseen.
             c.Query(
                 "SELECT pg_advisory_xact_lock_shared(hashtextextended(a.k, 0)) FROM json_array_elements_text($1::json) AS a(k)",
@@ -640,6 +644,7 @@ public:
                 c.Query("UPDATE area_usage SET bytes = GREATEST(bytes - $2::bigint, 0) WHERE area = $1",
                         {PathKey({requestPath[0], requestPath[1]}), gone.Text(0, 0)});
             }
+            SettleHold(c, paid.userId, HoldState::Paid);
             tx.Commit();
             return paid;
         });
@@ -655,6 +660,108 @@ public:
                                 r.OptionalInteger(i, 4), r.Integer(i, 5)});
             }
             return paid;
+        });
+    }
+
+    Result<bool> InsertCoinCredit(const CoinCredit& credit) override {
+        return Guarded([&](Connection& c) { return InsertCredit(c, credit); });
+    }
+
+    Result<CoinBalance> ReadCoinBalance(const std::string& userId) override {
+        return Guarded([&](Connection& c) { return Balance(c, userId); });
+    }
+
+    Status OpenAdSession(const AdSessionRecord& session, std::int64_t forgetBeforeMillis) override {
+        return Guarded([&](Connection& c) {
+            Transaction tx(c);
+            c.Query("DELETE FROM ad_sessions WHERE user_id = $1 AND started_ms < $2::bigint",
+                    {session.userId, std::to_string(forgetBeforeMillis)});
+            c.Query("INSERT INTO ad_sessions(id, user_id, placement, started_ms) VALUES($1, $2, $3, $4::bigint)",
+                    {session.id, session.userId, session.placement, std::to_string(session.startedMillis)});
+            tx.Commit();
+            return Ok{};
+        });
+    }
+
+    Result<AdVerdict> FinishAdSession(const AdFinishRequest& finish) override {
+        return Guarded([&](Connection& c) {
+            Transaction tx(c);
+            // The hour's count and the credit it allows are one step for the account.
+            LockCoins(c, finish.userId);
+            std::optional<AdSessionState> session;
+            auto read = c.Query(
+                "SELECT user_id, started_ms, finished_ms IS NOT NULL FROM ad_sessions WHERE id = $1 FOR UPDATE",
+                {finish.sessionId});
+            if (read.rows() > 0) session = AdSessionState{read.Text(0, 0), read.Integer(0, 1), read.Text(0, 2) == "t"};
+            constexpr std::int64_t kHourMillis = 60 * 60 * 1000;
+            const auto count = c.Query(
+                "SELECT COUNT(*) FROM coin_credits WHERE user_id = $1 AND source = 'ad' AND at_ms > $2::bigint",
+                {finish.userId, std::to_string(finish.nowMillis - kHourMillis)});
+            const auto verdict = JudgeAdFinish(session, finish, count.Integer(0, 0));
+            if (EndsAdSession(verdict)) {
+                c.Query("UPDATE ad_sessions SET finished_ms = $2::bigint WHERE id = $1",
+                        {finish.sessionId, std::to_string(finish.nowMillis)});
+            }
+            if (verdict == AdVerdict::Credit) {
+                InsertCredit(c, {"ad:" + finish.sessionId, finish.userId, finish.rules.creditPerVideo, "ad", "",
+                                 finish.nowMillis});
+            }
+            tx.Commit();
+            return verdict;
+        });
+    }
+
+    Result<HoldOutcome> HoldAndWriteRequest(const PayoutHold& hold, const TreePath& path,
+                                            const std::vector<NodeRow>& rows, const TreeOwner& owner) override {
+        return Guarded([&](Connection& c) -> Result<HoldOutcome> {
+            Transaction tx(c);
+            LockCoins(c, hold.userId);
+            const bool submitKnown =
+                c.Query("SELECT 1 FROM coin_holds WHERE user_id = $1 AND submit_id = $2", {hold.userId, hold.submitId})
+                    .rows() > 0;
+            const bool waiting =
+                c.Query("SELECT 1 FROM coin_holds WHERE user_id = $1 AND state = 0", {hold.userId}).rows() > 0;
+            HoldOutcome outcome;
+            outcome.balance = Balance(c, hold.userId);
+            outcome.verdict = JudgeHold(submitKnown, waiting, outcome.balance, hold.amount);
+            if (outcome.verdict != HoldVerdict::Place) return outcome;
+            c.Query("INSERT INTO coin_holds(user_id, submit_id, amount, state, at) VALUES($1, $2, $3::bigint, 0, $4::bigint)",
+                    {hold.userId, hold.submitId, std::to_string(hold.amount), std::to_string(hold.atSeconds)});
+            const auto w = TreeWriteRequest(path, rows, owner);
+            auto written = c.Query(
+                "SELECT ludo_replace_subtree($1, $2, $3, $4::jsonb, $5::jsonb, $6, $7, $8, $9, $10::bigint)",
+                {w["key"].get<std::string>(), w["from"].get<std::string>(), w["to"].get<std::string>(),
+                 w["ancestors"].dump(), w["rows"].dump(), owner.userId, w["area"].get<std::string>(),
+                 w["area_from"].get<std::string>(), w["area_to"].get<std::string>(), std::to_string(owner.quotaBytes)},
+                true);
+            const auto status = TreeWriteStatus(written.ok() ? written.Text(0, 0) : written.SqlState(), owner.quotaBytes);
+            if (!status) return status.error();
+            tx.Commit();
+            return outcome;
+        });
+    }
+
+    Result<bool> RefuseRequest(const TreePath& requestPath, const std::string& userId) override {
+        return Guarded([&](Connection& c) {
+            const std::string key = PathKey(requestPath);
+            Transaction tx(c);
+            LockCoins(c, userId);
+            c.Query(
+                "SELECT pg_advisory_xact_lock_shared(hashtextextended(a.k, 0)) FROM json_array_elements_text($1::json) AS a(k)",
+                {JsonArray(AncestorKeys(requestPath))});
+            c.Query("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {key});
+            auto gone = c.Query(
+                "WITH gone AS (DELETE FROM nodes WHERE path = $1 OR (path >= $2 AND path < $3) "
+                "RETURNING octet_length(path) + octet_length(leaf) AS n) SELECT COUNT(*), COALESCE(SUM(n), 0) FROM gone",
+                {key, key + "/", SubtreeEnd(key)});
+            const bool stored = gone.Integer(0, 0) > 0;
+            if (stored && requestPath.size() >= 2) {
+                c.Query("UPDATE area_usage SET bytes = GREATEST(bytes - $2::bigint, 0) WHERE area = $1",
+                        {PathKey({requestPath[0], requestPath[1]}), gone.Text(0, 1)});
+            }
+            const bool freed = SettleHold(c, userId, HoldState::Refused);
+            tx.Commit();
+            return stored || freed;
         });
     }
 
@@ -765,6 +872,33 @@ private:
             "INSERT INTO room_events(code, n, event) "
             "SELECT $1, $2::bigint + e.i - 1, e.v FROM json_array_elements_text($3::json) WITH ORDINALITY AS e(v, i)",
             {code, std::to_string(first), JsonArray(events)});
+    }
+
+    static void LockCoins(Connection& c, const std::string& userId) {
+        c.Query("SELECT pg_advisory_xact_lock(hashtextextended('coins ' || $1, 0))", {userId});
+    }
+
+    static bool InsertCredit(Connection& c, const CoinCredit& credit) {
+        return c.Query("INSERT INTO coin_credits(id, user_id, amount, source, reason, at_ms) "
+                       "VALUES($1, $2, $3::bigint, $4, $5, $6::bigint) ON CONFLICT (id) DO NOTHING RETURNING 1",
+                       {credit.id, credit.userId, std::to_string(credit.amount), credit.source, credit.reason,
+                        std::to_string(credit.atMillis)})
+                   .rows() > 0;
+    }
+
+    static CoinBalance Balance(Connection& c, const std::string& userId) {
+        auto r = c.Query(
+            "SELECT (SELECT COALESCE(SUM(amount), 0) FROM coin_credits WHERE user_id = $1), "
+            "COALESCE(SUM(amount) FILTER (WHERE state = 0), 0), COALESCE(SUM(amount) FILTER (WHERE state = 1), 0) "
+            "FROM coin_holds WHERE user_id = $1",
+            {userId});
+        return CoinBalance{r.Integer(0, 0), r.Integer(0, 1), r.Integer(0, 2)};
+    }
+
+    static bool SettleHold(Connection& c, const std::string& userId, HoldState state) {
+        return c.Query("UPDATE coin_holds SET state = $2::integer WHERE user_id = $1 AND state = 0 RETURNING 1",
+                       {userId, std::to_string(static_cast<int>(state))})
+                   .rows() > 0;
     }
 
     template <class Fn>

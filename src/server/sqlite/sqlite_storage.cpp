@@ -7,6 +7,7 @@
 
 #include "group_commit.h"
 #include "result_of.h"
+#include "sqlite_coin_ledger.h"
 #include "sqlite_connection.h"
 #include "thread_connections.h"
 
@@ -170,6 +171,7 @@ public:
         : readers_([file] { return std::make_unique<Connection>(file); }) {
         auto writer = std::make_unique<Connection>(file, createMissingFile);
         writer->Exec(kSchema);
+        sqlite::CreateCoinTables(*writer);
         Migrate(*writer);
         writer_ = std::make_unique<GroupCommit>(std::move(writer));
     }
@@ -306,48 +308,7 @@ public:
 
     Status ReplaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows,
                           const std::optional<TreeOwner>& owner) override {
-        return Writing([&](Connection& c) -> Status {
-            const std::string key = PathKey(path);
-            std::int64_t used = 0;
-            if (owner) {
-                auto account = c.Prepare("SELECT 1 FROM accounts WHERE id = ?1");
-                if (!account.Bind(1, owner->userId).Step()) {
-                    return MakeError(ErrorCode::InvalidToken, "the token's account no longer exists");
-                }
-                used = AreaUsage(c, owner->areaKey);
-            }
-            std::int64_t removed = DeleteSubtree(c, key);
-            TreePath ancestor;
-            for (std::size_t i = 0; i + 1 < path.size(); ++i) {
-                ancestor.push_back(path[i]);
-                const auto ancestorKey = PathKey(ancestor);
-                auto s = c.Prepare(R"sql(DELETE FROM nodes WHERE path = ?1 AND kind <> 1
-                                 RETURNING length(CAST(path AS BLOB)) + length(CAST(leaf AS BLOB)))sql");
-                s.Bind(1, ancestorKey);
-                while (s.Step()) {
-                    if (owner && ancestorKey.size() >= owner->areaKey.size()) removed += s.Integer(0);
-                }
-            }
-            std::int64_t added = 0;
-            for (const auto& row : rows) {
-                c.Prepare("INSERT INTO nodes(path, kind, leaf, written_at) VALUES(?1, ?2, ?3, ?4)")
-                    .Bind(1, row.key)
-                    .Bind(2, static_cast<std::int64_t>(row.kind))
-                    .Bind(3, row.leafJson)
-                    .Bind(4, row.writtenAt)
-                    .Run();
-                added += static_cast<std::int64_t>(row.key.size() + row.leafJson.size());
-            }
-            if (owner) {
-                const auto after = used - removed + added;
-                if (added > removed && after > owner->quotaBytes) return QuotaExceeded(owner->quotaBytes);
-                c.Prepare("INSERT OR REPLACE INTO area_usage(area, bytes) VALUES(?1, ?2)")
-                    .Bind(1, owner->areaKey)
-                    .Bind(2, after)
-                    .Run();
-            }
-            return Ok{};
-        });
+        return Writing([&](Connection& c) { return ReplaceRows(c, path, rows, owner); });
     }
 
     Result<std::vector<NodeRow>> ReadSubtree(const TreePath& path) override {
@@ -385,17 +346,8 @@ public:
                 .Bind(5, paid.writtenAt)
                 .Bind(6, paid.paidAt)
                 .Run();
-            // The request's bytes leave the player's area with it.
-            const bool inArea = requestPath.size() >= 2;
-            const auto area = inArea ? PathKey({requestPath[0], requestPath[1]}) : std::string();
-            const std::int64_t used = inArea ? AreaUsage(c, area) : 0;
-            const std::int64_t removed = DeleteSubtree(c, key);
-            if (inArea) {
-                c.Prepare("INSERT OR REPLACE INTO area_usage(area, bytes) VALUES(?1, ?2)")
-                    .Bind(1, area)
-                    .Bind(2, std::max<std::int64_t>(used - removed, 0))
-                    .Run();
-            }
+            DeleteRequest(c, requestPath);
+            sqlite::SettleHold(c, paid.userId, HoldState::Paid);
             moved = paid;
             return Ok{};
         });
@@ -413,6 +365,62 @@ public:
                     {s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.OptionalInteger(4), s.Integer(5)});
             return paid;
         });
+    }
+
+    Result<bool> InsertCoinCredit(const CoinCredit& credit) override {
+        bool inserted = false;
+        auto done = Writing([&](Connection& c) -> Status {
+            inserted = sqlite::InsertCredit(c, credit);
+            return Ok{};
+        });
+        if (!done) return done.error();
+        return inserted;
+    }
+
+    Result<CoinBalance> ReadCoinBalance(const std::string& userId) override {
+        return Reading([&](Connection& c) { return sqlite::Balance(c, userId); });
+    }
+
+    Status OpenAdSession(const AdSessionRecord& session, std::int64_t forgetBeforeMillis) override {
+        return Writing([&](Connection& c) -> Status {
+            sqlite::OpenAdSession(c, session, forgetBeforeMillis);
+            return Ok{};
+        });
+    }
+
+    Result<AdVerdict> FinishAdSession(const AdFinishRequest& finish) override {
+        AdVerdict verdict = AdVerdict::Unknown;
+        auto done = Writing([&](Connection& c) -> Status {
+            verdict = sqlite::FinishAdSession(c, finish);
+            return Ok{};
+        });
+        if (!done) return done.error();
+        return verdict;
+    }
+
+    Result<HoldOutcome> HoldAndWriteRequest(const PayoutHold& hold, const TreePath& path,
+                                            const std::vector<NodeRow>& rows, const TreeOwner& owner) override {
+        HoldOutcome outcome;
+        auto done = Writing([&](Connection& c) -> Status {
+            outcome = sqlite::PlaceHold(c, hold);
+            if (outcome.verdict != HoldVerdict::Place) return Ok{};
+            return ReplaceRows(c, path, rows, owner);
+        });
+        if (!done) return done.error();
+        return outcome;
+    }
+
+    Result<bool> RefuseRequest(const TreePath& requestPath, const std::string& userId) override {
+        bool refused = false;
+        auto done = Writing([&](Connection& c) -> Status {
+            const std::string key = PathKey(requestPath);
+            const bool stored = !SubtreeRows(c, key).empty();
+            if (stored) DeleteRequest(c, requestPath);
+            refused = sqlite::SettleHold(c, userId, HoldState::Refused) || stored;
+            return Ok{};
+        });
+        if (!done) return done.error();
+        return refused;
     }
 
     Result<bool> InsertRoom(const RoomRecord& room, const std::vector<std::string>& events) override {
@@ -521,6 +529,64 @@ public:
     }
 
 private:
+    static Status ReplaceRows(Connection& c, const TreePath& path, const std::vector<NodeRow>& rows,
+                              const std::optional<TreeOwner>& owner) {
+        const std::string key = PathKey(path);
+        std::int64_t used = 0;
+        if (owner) {
+            auto account = c.Prepare("SELECT 1 FROM accounts WHERE id = ?1");
+            if (!account.Bind(1, owner->userId).Step()) {
+                return MakeError(ErrorCode::InvalidToken, "the token's account no longer exists");
+            }
+            used = AreaUsage(c, owner->areaKey);
+        }
+        std::int64_t removed = DeleteSubtree(c, key);
+        TreePath ancestor;
+        for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+            ancestor.push_back(path[i]);
+            const auto ancestorKey = PathKey(ancestor);
+            auto s = c.Prepare(R"sql(DELETE FROM nodes WHERE path = ?1 AND kind <> 1
+                             RETURNING length(CAST(path AS BLOB)) + length(CAST(leaf AS BLOB)))sql");
+            s.Bind(1, ancestorKey);
+            while (s.Step()) {
+                if (owner && ancestorKey.size() >= owner->areaKey.size()) removed += s.Integer(0);
+            }
+        }
+        std::int64_t added = 0;
+        for (const auto& row : rows) {
+            c.Prepare("INSERT INTO nodes(path, kind, leaf, written_at) VALUES(?1, ?2, ?3, ?4)")
+                .Bind(1, row.key)
+                .Bind(2, static_cast<std::int64_t>(row.kind))
+                .Bind(3, row.leafJson)
+                .Bind(4, row.writtenAt)
+                .Run();
+            added += static_cast<std::int64_t>(row.key.size() + row.leafJson.size());
+        }
+        if (owner) {
+            const auto after = used - removed + added;
+            if (added > removed && after > owner->quotaBytes) return QuotaExceeded(owner->quotaBytes);
+            c.Prepare("INSERT OR REPLACE INTO area_usage(area, bytes) VALUES(?1, ?2)")
+                .Bind(1, owner->areaKey)
+                .Bind(2, after)
+                .Run();
+        }
+        return Ok{};
+    }
+
+    // The request's bytes leave the player's area with it.
+    static void DeleteRequest(Connection& c, const TreePath& requestPath) {
+        const bool inArea = requestPath.size() >= 2;
+        const auto area = inArea ? PathKey({requestPath[0], requestPath[1]}) : std::string();
+        const std::int64_t used = inArea ? AreaUsage(c, area) : 0;
+        const std::int64_t removed = DeleteSubtree(c, PathKey(requestPath));
+        if (inArea) {
+            c.Prepare("INSERT OR REPLACE INTO area_usage(area, bytes) VALUES(?1, ?2)")
+                .Bind(1, area)
+                .Bind(2, std::max<std::int64_t>(used - removed, 0))
+                .Run();
+        }
+    }
+
     static void InsertRoomEvent(Connection& c, const std::string& code, std::int64_t n, const std::string& event) {
         c.Prepare("INSERT INTO room_events(code, n, event) VALUES(?1, ?2, ?3)")
             .Bind(1, code)

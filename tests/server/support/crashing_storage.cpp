@@ -91,4 +91,24 @@ Result<std::int64_t> CrashingStorage::DeleteRoomsIdleBefore(std::int64_t cutoffM
     return Forward([&](Storage& s) { return s.DeleteRoomsIdleBefore(cutoffMillis); });
 }
 
+Result<bool> CrashingStorage::InsertCoinCredit(const CoinCredit& credit) {
+    return Forward([&](Storage& s) { return s.InsertCoinCredit(credit); });
+}
+Result<CoinBalance> CrashingStorage::ReadCoinBalance(const std::string& userId) {
+    return Forward([&](Storage& s) { return s.ReadCoinBalance(userId); });
+}
+Status CrashingStorage::OpenAdSession(const AdSessionRecord& session, std::int64_t forgetBeforeMillis) {
+    return Forward([&](Storage& s) { return s.OpenAdSession(session, forgetBeforeMillis); });
+}
+Result<AdVerdict> CrashingStorage::FinishAdSession(const AdFinishRequest& finish) {
+    return Forward([&](Storage& s) { return s.FinishAdSession(finish); });
+}
+Result<HoldOutcome> CrashingStorage::HoldAndWriteRequest(const PayoutHold& hold, const TreePath& path,
+                                                         const std::vector<NodeRow>& rows, const TreeOwner& owner) {
+    return Forward([&](Storage& s) { return s.HoldAndWriteRequest(hold, path, rows, owner); });
+}
+Result<bool> CrashingStorage::RefuseRequest(const TreePath& requestPath, const std::string& userId) {
+    return Forward([&](Storage& s) { return s.RefuseRequest(requestPath, userId); });
+}
+
 }  // namespace ludo::testing

@@ -48,6 +48,15 @@ public:
     service::Result<std::vector<std::string>> RoomsIdleSince(std::int64_t cutoffMillis, std::int64_t limit) override;
     service::Result<std::optional<std::int64_t>> OldestRoomInPlayMillis() override;
     service::Result<std::int64_t> DeleteRoomsIdleBefore(std::int64_t cutoffMillis) override;
+    service::Result<bool> InsertCoinCredit(const service::CoinCredit& credit) override;
+    service::Result<service::CoinBalance> ReadCoinBalance(const std::string& userId) override;
+    service::Status OpenAdSession(const service::AdSessionRecord& session, std::int64_t forgetBeforeMillis) override;
+    service::Result<service::AdVerdict> FinishAdSession(const service::AdFinishRequest& finish) override;
+    service::Result<service::HoldOutcome> HoldAndWriteRequest(const service::PayoutHold& hold,
+                                                              const service::TreePath& path,
+                                                              const std::vector<service::NodeRow>& rows,
+                                                              const service::TreeOwner& owner) override;
+    service::Result<bool> RefuseRequest(const service::TreePath& requestPath, const std::string& userId) override;
 
 private:
     // Runs `call` on the real storage while the process lives; answers what a dead one would.

@@ -13,7 +13,7 @@ server::HttpSettings TestHttpSettings() {
     server::HttpSettings http;
     http.storageThreads = 4;
     http.hashThreads = 4;
-    http.hashQueue = 64;
+    http.hashQueueBytes = 1 << 20;
     return http;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace online {
+namespace ludo::payout {
 
 enum class PayoutMethod { Bkash, Paypal };
 
@@ -13,4 +13,7 @@ enum class PayoutMethod { Bkash, Paypal };
 // "+"; a PayPal address is a plausible e-mail address.
 std::optional<std::string> PayoutAddress(PayoutMethod method, std::string_view typed);
 
-}  // namespace online
+// The method a stored "number" is paid by, by the same rules; empty when it can be neither.
+std::optional<PayoutMethod> PayoutMethodOf(std::string_view number);
+
+}  // namespace ludo::payout

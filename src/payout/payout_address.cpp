@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace online {
+namespace ludo::payout {
 
 namespace {
 
@@ -45,4 +45,11 @@ std::optional<std::string> PayoutAddress(PayoutMethod method, std::string_view t
     return std::string(text);
 }
 
-}  // namespace online
+std::optional<PayoutMethod> PayoutMethodOf(std::string_view number) {
+    for (const auto method : {PayoutMethod::Bkash, PayoutMethod::Paypal}) {
+        if (PayoutAddress(method, number)) return method;
+    }
+    return std::nullopt;
+}
+
+}  // namespace ludo::payout
