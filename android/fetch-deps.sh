@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Puts into android/deps what the Android build compiles besides the game: the sources of SDL2,
-# SDL2_ttf, SDL2_mixer, SDL2_image, nlohmann/json, cpp-httplib and SQLite, libsodium built by
+# SDL2_ttf, SDL2_image, nlohmann/json, cpp-httplib and SQLite, libsodium built by
 # its own Android script, and the game's two font faces as assets. Needs git, curl, unzip,
 # make and ANDROID_NDK_HOME (the NDK that app/build.gradle names). Run it again to update.
 set -euo pipefail
@@ -22,7 +22,6 @@ checkout() {
 
 checkout SDL        https://github.com/libsdl-org/SDL.git        release-2.32.10
 checkout SDL_ttf    https://github.com/libsdl-org/SDL_ttf.git    release-2.22.0
-checkout SDL_mixer  https://github.com/libsdl-org/SDL_mixer.git  release-2.8.0
 checkout SDL_image  https://github.com/libsdl-org/SDL_image.git  release-2.8.2
 checkout json       https://github.com/nlohmann/json.git         v3.11.3
 # The same version as Debian's libcpp-httplib-dev, which the desktop build compiles against.

@@ -1,7 +1,7 @@
 # The WebAssembly build takes the game's C libraries from LUDO_WEB_PREFIX, where
 # scripts/web/deps.sh built them from Debian's sources, under the target names that the
 # desktop's find_package and pkg-config calls give. The archives are linked by path: a -l
-# flag naming SDL2_mixer or SDL2_ttf would make emscripten reach for its own ports.
+# flag naming SDL2_ttf would make emscripten reach for its own port.
 set(LUDO_WEB_PREFIX "" CACHE PATH "The libraries built for WebAssembly (scripts/web/deps.sh)")
 if(NOT EXISTS ${LUDO_WEB_PREFIX}/lib/libSDL2.a)
   message(FATAL_ERROR "no WebAssembly libraries in '${LUDO_WEB_PREFIX}': build with scripts/build-web.sh")
@@ -18,11 +18,11 @@ function(ludo_web_library target archive)
 endfunction()
 
 ludo_web_library(SDL2::SDL2 libSDL2.a)
-ludo_web_library(ludo_web_freetype libfreetype.a)
+ludo_web_library(ludo_web_zlib libz.a)
+ludo_web_library(ludo_web_freetype libfreetype.a ludo_web_zlib)
 ludo_web_library(ludo_web_harfbuzz libharfbuzz.a ludo_web_freetype)
 ludo_web_library(SDL2_ttf::SDL2_ttf libSDL2_ttf.a SDL2::SDL2 ludo_web_harfbuzz ludo_web_freetype)
-ludo_web_library(SDL2_mixer::SDL2_mixer libSDL2_mixer.a SDL2::SDL2)
-ludo_web_library(SDL2_image::SDL2_image libSDL2_image.a SDL2::SDL2)
+ludo_web_library(PNG::PNG libpng16.a ludo_web_zlib)
 ludo_web_library(SQLite::SQLite3 libsqlite3.a)
 ludo_web_library(PkgConfig::SODIUM libsodium.a)
 

@@ -27,7 +27,7 @@ build="$top/build-bench"
 what=${1:-default}
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUDO_TESTS=OFF >/dev/null
-cmake --build "$build" --target bench_match bench_rules bench_strength bench_sdl bench_sdl_idle_window ludo ludo-server
+cmake --build "$build" --target bench_match bench_rules bench_strength bench_sdl bench_sdl_idle_window bench_sdl_bare_window ludo ludo-server
 
 # One benchmark's value from Google Benchmark's CSV, run alone (the CSV holds one set of
 # counters): column 4 is CPU time, 7 items per second.
@@ -63,11 +63,19 @@ if [ "$what" = default ] || [ "$what" = all ]; then
   row "rules library 4-player matches per CPU-second, of the integer model's" "$rulesMatches" "$integerMatches" "/s" ">= 0.5 x the integer model"
   row "busy game match frame, software 720x1280, after an engine frame" "$(value "$drawBench" DrawGameMatchFrame 4)" "$clear" ms "<= 1.5 ms"
   row "busy bench match frame, software 720x1280, after an engine frame" "$(value "$drawBench" DrawBusyMatchFrame 4)" "$clear" ms "<= 1.5 ms"
+  # The window's software path, as a machine without a GPU draws; a phone's GPU takes the
+  # accelerated path (the frame drawn into a canvas texture, then copied to the screen).
+  for width in 720 1080; do
+    busyRun=$("$drawBench" --benchmark_format=csv --benchmark_filter="^BusyFrameVsClear/$width\$" 2>/dev/null)
+    busyMs=$(awk -F, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == "\"busy_ms\"") b = i; else if ($i == "\"clear_ms\"") c = i } NR == 2 { print $b, $c }' <<<"$busyRun")
+    read -r busy clearSame <<<"$busyMs"
+    row "frame mid-turn, software ${width}x$((width * 16 / 9)), beside a clear in the same run" "$busy" "$clearSame" ms "<= 2 x the clear"
+  done
   idle=$("$top/bench/sdl/idle_cpu.sh" "$build" "${IDLE_SECONDS:-20}")
   cpu() { awk -v l="$1" 'index($0, l) == 1 { for (i = 1; i <= NF; ++i) if ($i == "CPU") print $(i - 2) }' <<<"$idle"; }
   row "idle 4-player match in a window, CPU seconds" "$(cpu "the game")" "$(cpu "bare window")" s "<= 1.5 x the bare window"
   read -r startup startupFloor rss rssFloor < <("$top/bench/sdl/startup.sh" "$build" | tr '=' ' ' | awk '{ print $2, $4, $6, $8 }')
-  row "exec to quitting after the first presented frame, no GPU" "$startup" "$startupFloor" ms "<= 50 ms"
+  row "exec to the first presented frame in the window loop, no GPU" "$startup" "$startupFloor" ms "<= 1.2 x a window of SDL alone"
   row "peak RSS of a windowed match, no GPU" "$rss" "$rssFloor" MB "<= 32 MB"
 fi
 if [ "$what" = detail ] || [ "$what" = all ]; then

@@ -38,6 +38,31 @@ private:
     double last_ = 0;
 };
 
+// A token stepping along the board's middle row and column, a square every few frames, each
+// step eased over frames as the game's walk is.
+class Walk : public engine::Component {
+public:
+    void Update() override {
+        constexpr double kStep = 0.2;  // seconds a square
+        const double t = engine().time() / kStep;
+        const auto square = static_cast<int>(t);
+        const float along = static_cast<float>(t - square);
+        auto at = [](int n) {
+            n %= 24;  // out along row 6 and back along column 6
+            return n < 12 ? engine::Vec3{kLeftX + static_cast<float>(n) * kStepX, kRowY, 0}
+                          : engine::Vec3{kColX, kTopY + static_cast<float>(n - 12) * kStepX, 0};
+        };
+        const engine::Vec3 a = at(square), b = at(square + 1);
+        gameObject().SetPosition({a.x + (b.x - a.x) * along, a.y + (b.y - a.y) * along, 0});
+    }
+
+    static constexpr float kStepX = 46;
+    static constexpr float kLeftX = 360 - 7 * kStepX;
+    static constexpr float kRowY = 620 - kStepX;
+    static constexpr float kColX = 360 - kStepX;
+    static constexpr float kTopY = 620 - 7 * kStepX;
+};
+
 float CellX(int col) { return kLeft + (static_cast<float>(col) + 0.5f) * kCell; }
 float CellY(int row) { return kTop + (static_cast<float>(row) + 0.5f) * kCell; }
 
@@ -122,6 +147,14 @@ void AuthorBusyMatch(engine::Scene& s) {
     coins.appearance.cornerRadius = 24;
     coins.appearance.textSize = 28;
     coins.AddComponent<engine::Label>("120");
+}
+
+void AuthorBusyMatchInMotion(engine::Scene& s) {
+    AuthorBusyMatch(s);
+    for (const auto& o : s.objects()) {
+        if (o->name == "diceRoll") o->appearance.variant = 0;
+        if (o->name == "token0") o->AddComponent<Walk>();
+    }
 }
 
 }  // namespace sdl_bench

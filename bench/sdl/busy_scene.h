@@ -8,4 +8,8 @@ namespace sdl_bench {
 // sixteen tokens (some stacked), markers, a spinning frame, the die and the labels.
 void AuthorBusyMatch(engine::Scene& scene);
 
+// The same match in motion, as a turn looks: the die tumbling and a token walking square by
+// square round the board, besides the frame's spin and the marker's pulse.
+void AuthorBusyMatchInMotion(engine::Scene& scene);
+
 }  // namespace sdl_bench

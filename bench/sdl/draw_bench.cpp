@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "app/app.h"
@@ -14,9 +16,10 @@ namespace {
 // An engine showing the busy match, its data in a throwaway directory.
 class BusyMatch {
 public:
-    BusyMatch() : dir_(std::filesystem::temp_directory_path() / "ludo-bench-sdl"), engine_(Settings(dir_)) {
+    explicit BusyMatch(void (*author)(engine::Scene&) = sdl_bench::AuthorBusyMatch)
+        : dir_(std::filesystem::temp_directory_path() / "ludo-bench-sdl"), engine_(Settings(dir_)) {
         engine_.log().SetEcho(false);
-        engine_.RegisterScene("Match", sdl_bench::AuthorBusyMatch);
+        engine_.RegisterScene("Match", author);
         engine_.LoadSceneNow("Match");
     }
     ~BusyMatch() {
@@ -158,6 +161,68 @@ void IdleFrameCheck(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(sdl::HashDrawList(sdl::BuildDrawList(scene, nullptr, 0)));
 }
 BENCHMARK(IdleFrameCheck)->Unit(benchmark::kMicrosecond);
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// A window's frame in the middle of a turn (the die tumbling, a token walking, the frame
+// spinning, the marker breathing), drawn as the software window draws it: only the parts that
+// changed, over what the window's surface already shows. Each iteration also clears the same
+// surface once, the floor, so that the two alternate; counters give their medians in ms and
+// the ratio. The argument is the window's width, its height 16:9 of it. This is the path of a
+// machine without a GPU; a phone's GPU takes the accelerated one, where the window draws the
+// changed parts into a canvas texture and the GPU copies it to the screen.
+void BusyFrameVsClear(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0)), height = width * 16 / 9;
+    BusyMatch match(sdl_bench::AuthorBusyMatchInMotion);
+    engine::Engine& engine = match.engine();
+    sdl::UniqueSurface surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888));
+    SDL_Renderer* software = SDL_CreateSoftwareRenderer(surface.get());
+    // The floor, on a surface of its own so that the busy frame keeps its picture.
+    sdl::UniqueSurface bare(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888));
+    SDL_Renderer* clearing = SDL_CreateSoftwareRenderer(bare.get());
+    std::vector<double> busy, clear;
+    double reused = 0;
+    {
+        sdl::Renderer renderer(software, &engine.log(), surface->format->format);
+        renderer.SetSurface(surface.get());
+        const engine::Scene& scene = *engine.activeScene();
+        std::vector<sdl::Footprint> shown;
+        using Clock = std::chrono::steady_clock;
+        auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+        for (auto _ : state) {
+            engine.RunFrame(1.0 / 30);
+            const auto start = Clock::now();
+            const auto items = sdl::BuildDrawList(scene, nullptr, engine.time());
+            auto now = renderer.Footprints(items, width, height);
+            if (shown.empty()) renderer.Draw(items, width, height);
+            else renderer.Redraw(items, width, height, sdl::ChangedRegions(shown, now), &now);
+            SDL_RenderFlush(software);
+            shown = std::move(now);
+            const auto drawn = Clock::now();
+            reused += static_cast<double>(renderer.partsReused());
+            busy.push_back(ms(drawn - start));
+            SDL_SetRenderDrawColor(clearing, 24, 32, 56, 255);
+            SDL_RenderClear(clearing);
+            SDL_RenderFlush(clearing);
+            clear.push_back(ms(Clock::now() - drawn));
+            benchmark::DoNotOptimize(surface->pixels);
+            benchmark::DoNotOptimize(bare->pixels);
+        }
+    }
+    SDL_DestroyRenderer(software);
+    SDL_DestroyRenderer(clearing);
+    // The first frames are drawn whole; the turn is what follows.
+    busy.erase(busy.begin(), busy.begin() + std::min<std::ptrdiff_t>(2, static_cast<std::ptrdiff_t>(busy.size())));
+    clear.erase(clear.begin(), clear.begin() + std::min<std::ptrdiff_t>(2, static_cast<std::ptrdiff_t>(clear.size())));
+    state.counters["busy_ms"] = Median(busy);
+    state.counters["clear_ms"] = Median(clear);
+    state.counters["ratio"] = Median(clear) > 0 ? Median(busy) / Median(clear) : 0;
+    state.counters["parts reused"] = benchmark::Counter(reused, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BusyFrameVsClear)->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond);
 
 // A screenshot: a fresh software renderer and text cache, drawing, and the PNG.
 void Screenshot(benchmark::State& state) {

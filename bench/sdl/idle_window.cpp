@@ -2,6 +2,11 @@
 //   bench_sdl_idle_window match SECONDS   the busy match in the game's window loop, untouched
 //   bench_sdl_idle_window game SECONDS    the game itself, led into a four-player match, untouched
 //   bench_sdl_idle_window clear SECONDS   a bare window that clears and presents at 30 fps
+//                                         (once at least)
+//   bench_sdl_idle_window start           the game as it starts, in the game's window loop, quitting
+//                                         once its first frame is presented
+// With SECONDS 0, clear and start print "first_frame_ns N": the real-time clock as the first
+// frame is presented, for startup.sh to take the time from exec.
 #include <SDL.h>
 
 #include <iostream>
@@ -9,6 +14,8 @@
 
 #include "app/app.h"
 #include "busy_scene.h"
+#include "clear_window.h"
+#include "platform/sdl/mixer.h"
 #include "platform/sdl/window.h"
 #include "platform/sdl/window_renderer.h"
 
@@ -67,37 +74,27 @@ int IdleGame(double seconds) {
     return RunFor(engine, seconds);
 }
 
-int ClearAndPresent(double seconds) {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
-    SDL_Window* window = SDL_CreateWindow("clear", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 405, 720, SDL_WINDOW_RESIZABLE);
-    // The renderer the game's window would take, so that only the drawing differs.
-    engine::Log log;
-    log.SetEcho(false);
-    SDL_Renderer* renderer = window ? sdl::CreateWindowRenderer(window, true, log) : nullptr;
-    if (!renderer) return 1;
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(renderer, &info);
-    std::cout << "renderer " << info.name << "\n";
-    const Uint64 start = SDL_GetTicks64();
-    Uint64 next = start;
-    long frames = 0;
-    while (SDL_GetTicks64() - start < static_cast<Uint64>(seconds * 1000)) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-        }
-        SDL_SetRenderDrawColor(renderer, 24, 32, 56, 255);
-        SDL_RenderClear(renderer);
-        SDL_RenderPresent(renderer);
-        ++frames;
-        next += 1000 / 30;
-        const Uint64 now = SDL_GetTicks64();
-        if (next > now) SDL_Delay(static_cast<Uint32>(next - now));
+// As the game's main does without a script: the start screen in the window loop, the sound
+// device opened after the first frame.
+int FirstFrame() {
+    app::AppSettings settings;
+    settings.engine = BenchSettings("ludo-bench-first-frame");
+    app::App game(settings);
+    engine::Engine& engine = game.engine();
+    engine.log().SetEcho(false);
+    game.Begin();
+    std::string error;
+    auto window = sdl::Window::Open(engine, error);
+    if (!window) {
+        std::cerr << error << "\n";
+        return 1;
     }
-    std::cout << "frames presented " << frames << "\n";
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-    return 0;
+    auto mixer = sdl::Mixer::Attach(engine);
+    return sdl::RunWindowLoop(engine, *window, [&] {
+        sdl_bench::PrintFirstFrameTime();
+        mixer->Start();
+        engine.Quit();
+    });
 }
 
 }  // namespace
@@ -107,7 +104,8 @@ int main(int argc, char** argv) {
     const double seconds = argc > 2 ? std::stod(argv[2]) : 60;
     if (mode == "match") return IdleMatch(seconds);
     if (mode == "game") return IdleGame(seconds);
-    if (mode == "clear") return ClearAndPresent(seconds);
-    std::cerr << "usage: bench_sdl_idle_window match|game|clear SECONDS\n";
+    if (mode == "clear") return sdl_bench::ClearAndPresent(seconds);
+    if (mode == "start") return FirstFrame();
+    std::cerr << "usage: bench_sdl_idle_window match|game|clear SECONDS, or start\n";
     return 2;
 }

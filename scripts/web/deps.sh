@@ -3,8 +3,8 @@
 # (static, with threads), once: a PREFIX holding a finished build is left as it is, and a
 # build cut short goes on from the last library it finished.
 #   scripts/web/deps.sh PREFIX
-# Debian's emscripten can use none of its own "ports" (its cache is frozen), so SDL2 and its
-# companions, FreeType, SQLite and libsodium are made here with emcmake / emconfigure.
+# Debian's emscripten can use none of its own "ports" (its cache is frozen), so SDL2, SDL2_ttf,
+# FreeType, HarfBuzz, zlib, libpng, SQLite and libsodium are made here with emcmake / emconfigure.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=$1
@@ -36,7 +36,7 @@ CONF
 export APT_CONFIG=$work/apt/apt.conf
 if ! built sources; then
   apt-get update -qq
-  packages=(libsdl2 freetype harfbuzz libsdl2-ttf libsdl2-mixer libsdl2-image sqlite3 libsodium)
+  packages=(libsdl2 freetype harfbuzz libsdl2-ttf zlib libpng1.6 sqlite3 libsodium)
   (cd "$work/src" && apt-get source -qq "${packages[@]}" >/dev/null)
   done_with sources
 fi
@@ -56,8 +56,16 @@ cmake_lib() { # NAME SOURCE_DIR OPTIONS...
 }
 
 cmake_lib SDL2 "$(src libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=ON
-cmake_lib freetype "$(src freetype)" -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_ZLIB=ON \
-  -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON
+# zlib, FreeType's (its compressed fonts) and libpng's: one copy, where FreeType would
+# otherwise compile its own under the same names.
+if ! built zlib; then
+  (cd "$(src zlib)" && emconfigure ./configure --static --prefix="$prefix" >"$work/zlib.log" 2>&1 \
+    && emmake make -j"$jobs" libz.a >>"$work/zlib.log" 2>&1 && emmake make install >>"$work/zlib.log" 2>&1) \
+    || { tail -40 "$work/zlib.log"; exit 1; }
+  done_with zlib
+fi
+cmake_lib freetype "$(src freetype)" -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON \
+  -DZLIB_ROOT="$prefix" -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON
 # HarfBuzz places the glyphs of a line (its kerning) as on the desktop, whose SDL_ttf has it:
 # without it the page's text would stand a pixel apart here and there. Its one-file build.
 if ! built harfbuzz; then
@@ -70,13 +78,10 @@ if ! built harfbuzz; then
   done_with harfbuzz
 fi
 cmake_lib SDL2_ttf "$(src libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF
-mixer_off=()
-for codec in CMD FLAC GME MOD MIDI MP3 OPUS VORBIS WAVPACK; do mixer_off+=("-DSDL2MIXER_$codec=OFF"); done
-cmake_lib SDL2_mixer "$(src libsdl2-mixer)" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF "${mixer_off[@]}"
-image_off=()
-for format in AVIF BMP GIF JPG JXL LBM PCX PNM QOI SVG TGA TIF WEBP XCF XPM XV; do image_off+=("-DSDL2IMAGE_$format=OFF"); done
-cmake_lib SDL2_image "$(src libsdl2-image)" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF \
-  -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON "${image_off[@]}"
+# libpng, for the screenshots the game writes; the processor-specific filters are the
+# desktop's, the browser takes the portable ones.
+cmake_lib libpng "$(src libpng1.6)" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+  -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_ROOT="$prefix"
 
 # SQLite: the amalgamation made from Debian's source tree, compiled as the game wants it.
 if ! built sqlite3; then

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,8 +27,16 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
+        // A variable given here replaces the inherited one: the first of two would win (a
+        // DISPLAY the test runs under would take the child off the test's own X server).
+        auto givenHere = [&extraEnv](const std::string& entry) {
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            return std::any_of(extraEnv.begin(), extraEnv.end(),
+                               [&name](const std::string& given) { return given.starts_with(name); });
+        };
         std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        for (char** e = environ; *e; ++e)
+            if (!givenHere(*e)) env.emplace_back(*e);
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         auto pointers = [](std::vector<std::string>& v) {
             std::vector<char*> p;

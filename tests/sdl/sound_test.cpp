@@ -8,8 +8,6 @@
 #include <set>
 #include <sstream>
 
-#include <SDL_mixer.h>
-
 #include "platform/sdl/stderr_capture.h"
 #include "platform/sdl/wav.h"
 #include "scenes/clips.h"
@@ -172,8 +170,8 @@ TEST_F(MixerTest, ASoundPlaysOnWhenItsSceneGoesAndALoopStopsWithIt) {
     const int clickChannel = mixer->ChannelOf(click);
     engine_.LoadScene("Fixture");  // a tap that changes the scene
     engine_.RunFrame(1.0 / 30);
-    EXPECT_EQ(Mix_Playing(clickChannel), 1);
-    EXPECT_EQ(Mix_Playing(loopChannel), 0);
+    EXPECT_TRUE(mixer->Playing(clickChannel));
+    EXPECT_FALSE(mixer->Playing(loopChannel));
     // The next scene's first source does not take the channel that still sounds.
     auto& next = Source("dice");
     next.Play();

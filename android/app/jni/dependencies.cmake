@@ -19,20 +19,19 @@ add_subdirectory(${deps}/SDL ${CMAKE_BINARY_DIR}/deps/SDL SYSTEM)
 set(SDL2TTF_VENDORED ON CACHE BOOL "" FORCE)
 set(SDL2TTF_SAMPLES OFF CACHE BOOL "" FORCE)
 add_subdirectory(${deps}/SDL_ttf ${CMAKE_BINARY_DIR}/deps/SDL_ttf SYSTEM)
-# The game's clips are WAV made in memory: no codec library is needed.
-set(SDL2MIXER_VENDORED ON CACHE BOOL "" FORCE)
-set(SDL2MIXER_SAMPLES OFF CACHE BOOL "" FORCE)
-foreach(codec CMD FLAC GME MOD MIDI MP3 OPUS VORBIS WAVPACK)
-  set(SDL2MIXER_${codec} OFF CACHE BOOL "" FORCE)
-endforeach()
-add_subdirectory(${deps}/SDL_mixer ${CMAKE_BINARY_DIR}/deps/SDL_mixer SYSTEM)
-# Screenshots are written as PNG; nothing else is read or written.
+# Screenshots are written as PNG; nothing else is read or written. The game writes them with
+# libpng itself, so SDL_image takes libpng (which it builds from its own copy, as PNG::PNG)
+# rather than stb_image.
 set(SDL2IMAGE_VENDORED ON CACHE BOOL "" FORCE)
 set(SDL2IMAGE_SAMPLES OFF CACHE BOOL "" FORCE)
+set(SDL2IMAGE_BACKEND_STB OFF CACHE BOOL "" FORCE)
 foreach(format AVIF JPG JXL TIF WEBP)
   set(SDL2IMAGE_${format} OFF CACHE BOOL "" FORCE)
 endforeach()
 add_subdirectory(${deps}/SDL_image ${CMAKE_BINARY_DIR}/deps/SDL_image SYSTEM)
+# Its headers, pnglibconf.h among them, for the game's own use.
+target_include_directories(png_static SYSTEM INTERFACE ${deps}/SDL_image/external/libpng
+                           ${CMAKE_BINARY_DIR}/deps/SDL_image/external/libpng)
 
 set(JSON_BuildTests OFF CACHE BOOL "" FORCE)
 add_subdirectory(${deps}/json ${CMAKE_BINARY_DIR}/deps/json SYSTEM)

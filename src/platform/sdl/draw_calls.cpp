@@ -100,7 +100,7 @@ void DrawCalls::CopyRotated(SDL_Texture* texture, std::uint64_t serial, const SD
     Keep(c, serial, dst, degrees, pivot);
 }
 
-void DrawCalls::Run(SDL_Renderer* renderer) {
+void DrawCalls::Run(SDL_Renderer* renderer, SDL_Surface* surface, SurfaceTriangles* triangles) {
     for (const Call& c : calls_) {
         switch (c.kind) {
             case Kind::Clip: SDL_RenderSetClipRect(renderer, &c.rect); break;
@@ -110,8 +110,10 @@ void DrawCalls::Run(SDL_Renderer* renderer) {
             case Kind::FillRect: SDL_RenderFillRect(renderer, &c.rect); break;
             case Kind::FillRectF: SDL_RenderFillRectF(renderer, &c.frect); break;
             case Kind::Geometry:
-                SDL_RenderGeometry(renderer, nullptr, vertices_.data() + c.firstVertex, c.vertexCount,
-                                   indices_.data() + c.firstIndex, c.indexCount);
+                if (!triangles || !triangles->Draw(renderer, surface, vertices_.data() + c.firstVertex, c.vertexCount,
+                                                   indices_.data() + c.firstIndex, c.indexCount))
+                    SDL_RenderGeometry(renderer, nullptr, vertices_.data() + c.firstVertex, c.vertexCount,
+                                       indices_.data() + c.firstIndex, c.indexCount);
                 break;
             case Kind::Copy: SDL_RenderCopy(renderer, c.texture, &c.src, &c.rect); break;
             case Kind::CopyRotated:

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "surface_triangles.h"
+
 namespace sdl {
 
 // A fresh number for a texture whose pixels never change after it is made: draw calls name
@@ -35,8 +37,9 @@ public:
 
     bool empty() const { return calls_.empty(); }
     std::uint64_t key() const { return key_; }
-    // Issues the calls in order and forgets them.
-    void Run(SDL_Renderer* renderer);
+    // Issues the calls in order and forgets them. With `surface`, the software renderer's own,
+    // triangles are filled into it by `triangles`, to the same pixels.
+    void Run(SDL_Renderer* renderer, SDL_Surface* surface = nullptr, SurfaceTriangles* triangles = nullptr);
     void Clear();
 
 private:

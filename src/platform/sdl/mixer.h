@@ -1,16 +1,18 @@
 #pragma once
 
+#include <SDL.h>
+
 #include <map>
 #include <memory>
 #include <string>
 
 #include "platform/engine/engine.h"
-
-struct Mix_Chunk;
+#include "voices.h"
 
 namespace sdl {
 
-// Sounds the engine's audio sources through SDL_mixer. Each source has a channel of its own,
+// Sounds the engine's audio sources through SDL's audio device, mixing them itself: the clips
+// are plain WAV, so no codec library is loaded. Each source has a channel of its own,
 // so restarting one cuts only its own sound. Without an audio device it stays silent.
 //
 // Open attaches the mixer to the engine and the destructor detaches it, so the mixer must
@@ -34,22 +36,27 @@ public:
     bool silent() const { return !open_; }
     // The channel a source plays on, or -1 when it has none.
     int ChannelOf(const engine::AudioSource& source) const;
+    // Whether a channel still sounds.
+    bool Playing(int channel) const;
 
 private:
     explicit Mixer(engine::Engine& engine);
     // Fills problem_ when it fails.
     bool OpenDevice();
     int FreeChannel();
-    // The clip's chunk, made from the engine's clip library on its first play.
-    Mix_Chunk* ChunkOf(const std::string& clip);
+    // The clip in the device's format, made from the engine's clip library on its first play.
+    Voices::Sound SoundOf(const std::string& clip);
+    static void Fill(void* self, Uint8* stream, int bytes);
 
     engine::Engine& engine_;
     bool open_ = false;
     bool started_ = false;  // the device was asked for
     std::string problem_;   // why the device could not be opened
-    std::map<std::string, Mix_Chunk*> chunks_;  // null for a clip that cannot be had
+    SDL_AudioDeviceID device_ = 0;
+    SDL_AudioSpec spec_{};  // what the device plays
+    Voices voices_;         // under the device's lock
+    std::map<std::string, Voices::Sound> sounds_;  // null for a clip that cannot be had
     std::map<const engine::AudioSource*, int> channels_;
-    int allocated_ = 0;
 };
 
 }  // namespace sdl

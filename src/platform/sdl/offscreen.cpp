@@ -1,8 +1,7 @@
 #include "offscreen.h"
 
-#include <SDL_image.h>
-
 #include "letterbox.h"
+#include "png_file.h"
 #include "renderer.h"
 
 namespace sdl {
@@ -35,6 +34,7 @@ UniqueSurface RenderOffscreen(engine::Engine& engine, std::string& error) {
     }
     {
         Renderer renderer(software, &engine.log());
+        renderer.SetSurface(large.get());
         std::vector<DrawItem> items;
         if (const engine::Scene* scene = engine.activeScene())
             items = BuildDrawList(*scene, engine.focus(), engine.time(), engine.pressed());
@@ -51,11 +51,7 @@ UniqueSurface RenderOffscreen(engine::Engine& engine, std::string& error) {
 bool WriteScreenshot(engine::Engine& engine, const std::filesystem::path& png, std::string& error) {
     const UniqueSurface surface = RenderOffscreen(engine, error);
     if (!surface) return false;
-    if (IMG_SavePNG(surface.get(), png.string().c_str()) != 0) {
-        error = "cannot write " + png.string() + ": " + IMG_GetError();
-        return false;
-    }
-    return true;
+    return WritePng(surface.get(), png, error);
 }
 
 }  // namespace sdl

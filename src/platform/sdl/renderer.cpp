@@ -273,7 +273,7 @@ void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& b
     calls_.SetBlend(SDL_BLENDMODE_BLEND);
     if (clip.w <= 0 || clip.h <= 0) {
         calls_.SetClip(nullptr);
-        calls_.Run(renderer_);
+        calls_.Run(renderer_, surface_, surface_ ? &triangles_ : nullptr);
         if (keepAt) KeepBackdrop(0, region.w, region.h);
         return;
     }
@@ -282,7 +282,7 @@ void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& b
         if (keepAt && *keepAt == i) {
             mesh_.Flush(calls_);
             calls_.SetClip(nullptr);
-            calls_.Run(renderer_);
+            calls_.Run(renderer_, surface_, surface_ ? &triangles_ : nullptr);
             KeepBackdrop(i, region.w, region.h);
             calls_.SetClip(&clip);
         }
@@ -291,7 +291,7 @@ void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& b
     }
     mesh_.Flush(calls_);
     calls_.SetClip(nullptr);
-    calls_.Run(renderer_);
+    calls_.Run(renderer_, surface_, surface_ ? &triangles_ : nullptr);
     if (cached) regions_.Keep(renderer_, key, region);
 }
 

@@ -13,6 +13,7 @@
 #include "frame_diff.h"
 #include "mesh.h"
 #include "region_cache.h"
+#include "surface_triangles.h"
 #include "text_cache.h"
 
 namespace sdl {
@@ -46,6 +47,10 @@ public:
     std::vector<Footprint> Footprints(const std::vector<DrawItem>& items, int outputWidth, int outputHeight);
     // After the device lost its textures.
     void ForgetTextures();
+    // The surface a software renderer draws into (its window's, or the one it was made on):
+    // triangles are then filled into it directly, to the pixels SDL would give them, faster.
+    // Null (the default) leaves them to SDL.
+    void SetSurface(SDL_Surface* surface) { surface_ = surface; }
     // How many leading items the last frame took from the backdrop.
     std::size_t itemsFromBackdrop() const { return fromBackdrop_; }
     // How many parts of the last frame were copied from the kept parts instead of drawn.
@@ -107,6 +112,8 @@ private:
     void DrawText(const DrawItem& item, const Letterbox& box, const SDL_Rect& clip);
 
     SDL_Renderer* renderer_;
+    SDL_Surface* surface_ = nullptr;
+    SurfaceTriangles triangles_;
     Mesh mesh_;
     DrawCalls calls_;
     DrawCalls keyCalls_;         // only for the key of a part

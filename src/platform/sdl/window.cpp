@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "fixed_frames.h"
+#include "frame_clock.h"
 #include "icon.h"
 #include "stderr_capture.h"
 #include "window_renderer.h"
@@ -154,6 +154,8 @@ void Window::Render() {
     }
 
     if (viaCanvas) SDL_SetRenderTarget(sdlRenderer_, canvas_);
+    // The software renderer draws into the window's surface, which a resize replaces.
+    renderer_->SetSurface(keepsPicture_ ? SDL_GetWindowSurface(window_) : nullptr);
     renderer_->Redraw(items, g.pixelWidth, g.pixelHeight, regions, &look);
     shown_ = std::move(look);
     if (viaCanvas) {
@@ -196,8 +198,8 @@ void Window::Pace() {
 }
 
 int RunWindowLoop(engine::Engine& engine, Window& window, const std::function<void()>& afterFirstFrame) {
+    FrameClock frames(engine);
     std::uint64_t last = Now();
-    FixedFrames frames;
     bool first = true;
     while (!engine.quitRequested()) {
         window.PumpEvents();
@@ -209,7 +211,7 @@ int RunWindowLoop(engine::Engine& engine, Window& window, const std::function<vo
             window.Render();
             if (afterFirstFrame && std::exchange(first, false)) afterFirstFrame();
         }
-        window.Pace();
+        if (!engine.quitRequested()) window.Pace();  // a game that quits waits for no frame
     }
     return 0;
 }

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "browser_input.h"
-#include "platform/sdl/fixed_frames.h"
+#include "platform/sdl/frame_clock.h"
 
 extern "C" {
 // src/platform/web/library.js
@@ -22,11 +22,11 @@ struct Loop {
     sdl::Window& window;
     LoopHooks hooks;
     BrowserInput input;
-    sdl::FixedFrames frames;
+    sdl::FrameClock frames;
     double last = emscripten_get_now();
     bool first = true;
 
-    Loop(engine::Engine& e, sdl::Window& w, LoopHooks h) : engine(e), window(w), hooks(std::move(h)), input(e, w) {}
+    Loop(engine::Engine& e, sdl::Window& w, LoopHooks h) : engine(e), window(w), hooks(std::move(h)), input(e, w), frames(e) {}
 };
 
 Loop* running = nullptr;

@@ -7,7 +7,7 @@ public class LudoActivity extends SDLActivity {
     @Override
     protected String[] getLibraries() {
         // Each before the libraries that need it; SDLActivity calls SDL_main in the last one.
-        return new String[] {"c++_shared", "SDL2", "SDL2_ttf", "SDL2_mixer", "SDL2_image", "main"};
+        return new String[] {"c++_shared", "SDL2", "SDL2_ttf", "SDL2_image", "main"};
     }
 
     @Override
