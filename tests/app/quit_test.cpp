@@ -17,6 +17,8 @@
 #include <thread>
 
 #include "platform/online/session_file.h"
+#include "support/quiet_spawn.h"
+#include "support/silent_server.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -25,44 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// Takes connections (the kernel completes them) and never answers a byte, so that every call
-// of the game waits for the whole of its 15 s read timeout.
-class SilentServer {
-public:
-    SilentServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(::listen(fd_, 64), 0);
-        socklen_t length = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentServer() { ::close(fd_); }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
-pid_t Spawn(const std::vector<std::string>& args) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
 
 // The exit status once the process has ended, or nothing when it is still running at the
 // deadline (it is killed then).
@@ -91,7 +55,7 @@ TEST(QuitTest, AQuitDoesNotWaitForTheServiceInAnyScene) {
         {"the match's read of the player's name", "tap offlineButton\ntap TwoPlayersButton\nquit\n", true},
     };
     for (const auto& c : cases) {
-        SilentServer silent;
+        testing_support::SilentServer silent;
         testing_support::TempDir dir;
         const fs::path data = dir.path() / "data";
         fs::create_directories(data);
@@ -102,8 +66,9 @@ TEST(QuitTest, AQuitDoesNotWaitForTheServiceInAnyScene) {
         }
         const fs::path script = dir.path() / "quit.script";
         std::ofstream(script) << c.script;
-        const pid_t pid = Spawn({LUDO_BINARY, "--headless", "--network", "on", "--database-url", silent.url(),
-                                 "--data-dir", data.string(), "--script", script.string()});
+        const pid_t pid =
+            testing_support::SpawnQuietly({LUDO_BINARY, "--headless", "--network", "on", "--database-url",
+                                           silent.url(), "--data-dir", data.string(), "--script", script.string()});
         ASSERT_GT(pid, 0);
         // Well under the 15 s that the call under way waits for its answer; quitting itself
         // takes at most a second, the rest is room for a busy machine to start the game.

@@ -19,6 +19,7 @@
 
 #include "run_command.h"
 #include "server_process.h"
+#include "support/quiet_spawn.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -108,27 +109,6 @@ struct Trials {
     }
 };
 
-pid_t Spawn(const std::vector<std::string>& args) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-void Reap(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
 // The last line a script printed: its final `state`.
 json FinalState(const std::string& out) {
     const auto at = out.rfind('\n', out.size() - 2);
@@ -163,11 +143,11 @@ TEST_P(WithdrawKillTest, ASubmitKilledAtAnyMomentEndsWithOneRequestAndTheCoinsCl
         const std::string email = "p" + std::to_string(k) + "@example.com";
         const auto uid = setup.NewPlayer(data, email);
         std::mt19937 moments(static_cast<unsigned>(k));
-        const pid_t game = Spawn(setup.Game(data, submit));
+        const pid_t game = testing_support::SpawnQuietly(setup.Game(data, submit));
         if (game <= 0) return failures[k] = "cannot start the game", void();
         std::this_thread::sleep_for(std::chrono::microseconds(moments() % static_cast<unsigned>(runMicros)));
         kill(game, SIGKILL);
-        Reap(game);
+        testing_support::Reap(game);
 
         // The player comes back (signing in again if need be) and, with the coins still on the
         // device, asks again.

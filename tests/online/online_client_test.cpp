@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "main_thread_queue.h"
+#include "support/silent_server.h"
 #include "make_online_client.h"
 #include "serial_worker.h"
 #include "session_file.h"
@@ -320,30 +321,8 @@ TEST(OnlineClientSettings, AnUnknownDatabaseUrlIsRefusedClearly) {
 namespace ludo::online {
 namespace {
 
-// Takes connections (the kernel completes them) and never answers a byte.
-class SilentServer {
-public:
-    SilentServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(::listen(fd_, 16), 0);
-        socklen_t length = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentServer() { ::close(fd_); }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
 TEST(OnlineClientQuit, AgainstAServerThatNeverAnswersQueuedReadsAreDroppedAndUnwrittenWritesLogged) {
-    SilentServer silent;
+    testing_support::SilentServer silent;
     testing::TempDir dir;
     testing::MainThreadQueue queue;
     // Someone signed in on an earlier run: every write first renews the ID token.
