@@ -37,12 +37,7 @@ bool Differs(engine::Color a, engine::Color b) {
 // the text: the pixels that change are the glyphs, what they cover is what lies behind.
 class ContrastTest : public AppTest {
 protected:
-    sdl::UniqueSurface Render() {
-        std::string error;
-        auto surface = sdl::RenderOffscreen(engine(), error);
-        EXPECT_TRUE(surface) << error;
-        return surface;
-    }
+    sdl::UniqueSurface Render() { return sdl_testing::Render(engine()); }
 
     // Blanks every text the object shows, to a space so that it still counts as captioned;
     // puts them back when the guard goes.

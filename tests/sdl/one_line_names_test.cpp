@@ -16,12 +16,7 @@ using testing_support::AppTest;
 
 class OneLineNamesTest : public AppTest {
 protected:
-    sdl::UniqueSurface Render() {
-        std::string error;
-        auto surface = sdl::RenderOffscreen(engine(), error);
-        EXPECT_TRUE(surface) << error;
-        return surface;
-    }
+    sdl::UniqueSurface Render() { return sdl_testing::Render(engine()); }
     struct Ink {
         int top = 1 << 30, bottom = -1, left = 1 << 30, right = -1;
     };

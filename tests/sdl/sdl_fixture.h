@@ -4,10 +4,20 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/sdl/offscreen.h"
 #include "support/engine_fixture.h"
 
 namespace sdl_testing {
+
+// The engine's current frame drawn offscreen, as the window draws it; a failure fails the test.
+inline sdl::UniqueSurface Render(engine::Engine& engine) {
+    std::string error;
+    auto surface = sdl::RenderOffscreen(engine, error);
+    EXPECT_TRUE(surface) << error;
+    return surface;
+}
 
 inline bool Near(engine::Color a, engine::Color b, int tolerance = 10) {
     auto close = [tolerance](int x, int y) { return std::abs(x - y) <= tolerance; };
