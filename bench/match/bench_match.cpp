@@ -2,7 +2,7 @@
 
 #include "match/match_journal.h"
 #include "match_driver.h"
-#include "scenes/content/ludo_scene.h"
+#include "authoring/ludo_scene.h"
 
 // Whole headless matches on the virtual clock at the game's 30 frames a second, played by
 // the same random players as the soak; items per second is matches per second of CPU.

@@ -38,7 +38,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "retry_backoff.h"
+#include "platform/online/retry_backoff.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "online/room_session.h"
 #include "platform/online/fault_injecting_client.h"
 #include "platform/online/room_client.h"
-#include "scenes/content/scene_registry.h"
+#include "authoring/scene_registry.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "platform/files/atomic_file.h"
-#include "scenes/content/scene_registry.h"
+#include "authoring/scene_registry.h"
 
 namespace app {
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "await_operation.h"
-#include "display_name.h"
+#include "server/core/display_name.h"
 #include "records.h"
 
 namespace online {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "payout_address.h"
+#include "payout/payout_address.h"
 #include "platform/engine/engine.h"
 #include "platform/online/online_client.h"
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "display_name.h"
+#include "server/core/display_name.h"
 #include "platform/engine/utf8.h"
 #include "platform/files/atomic_file.h"
 #include "platform/engine/engine.h"

@@ -3,7 +3,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "display_name.h"
+#include "server/core/display_name.h"
 #include "platform/engine/utf8.h"
 #include "sound_manager.h"
 

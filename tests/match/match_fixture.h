@@ -13,7 +13,7 @@
 #include "match/game_manager.h"
 #include "match/player_contact_script.h"
 #include "platform/engine/engine.h"
-#include "scenes/content/ludo_scene.h"
+#include "authoring/ludo_scene.h"
 #include "scenes/main_menu_manager.h"
 
 namespace match {

@@ -6,7 +6,7 @@
 #include "match_fixture.h"
 #include "platform/engine/contrast.h"
 #include "platform/engine/layout.h"
-#include "scenes/content/corner_names.h"
+#include "authoring/corner_names.h"
 #include "scenes/palette.h"
 #include "scenes/player_preferences.h"
 #include "support/temp_dir.h"

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "http_backend.h"
-#include "retry_backoff.h"
+#include "platform/online/http_backend.h"
+#include "platform/online/retry_backoff.h"
 
 namespace ludo::online {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "fault_injecting_client.h"
+#include "platform/online/fault_injecting_client.h"
 #include "main_thread_queue.h"
-#include "make_online_client.h"
+#include "platform/online/make_online_client.h"
 #include "test_storage.h"
 
 namespace ludo::online {

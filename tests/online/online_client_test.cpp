@@ -14,9 +14,9 @@
 
 #include "main_thread_queue.h"
 #include "support/silent_server.h"
-#include "make_online_client.h"
-#include "serial_worker.h"
-#include "session_file.h"
+#include "platform/online/make_online_client.h"
+#include "platform/online/serial_worker.h"
+#include "platform/online/session_file.h"
 #include "test_server.h"
 #include "test_storage.h"
 

@@ -8,7 +8,7 @@
 #include <future>
 #include <mutex>
 
-#include "service_client.h"
+#include "platform/online/service_client.h"
 #include "test_storage.h"
 
 namespace ludo::online {

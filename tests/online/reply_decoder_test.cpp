@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "reply_decoder.h"
+#include "platform/online/reply_decoder.h"
 
 namespace ludo::online {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "room_client.h"
-#include "room_decoder.h"
+#include "platform/online/room_client.h"
+#include "platform/online/room_decoder.h"
 
 namespace ludo::online {
 namespace {

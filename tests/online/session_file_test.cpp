@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "session_file.h"
+#include "platform/online/session_file.h"
 #include "test_storage.h"
 
 namespace ludo::online {

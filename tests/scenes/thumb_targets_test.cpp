@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "scenes/content/scene_registry.h"
+#include "authoring/scene_registry.h"
 #include "support/app_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/engine/layout.h"
 #include "platform/sdl/draw_list.h"
-#include "scenes/content/scene_registry.h"
+#include "authoring/scene_registry.h"
 #include "sdl_fixture.h"
 #include "support/app_fixture.h"
 

@@ -4,12 +4,12 @@
 #include <fstream>
 
 #include "backend_fixture.h"
-#include "clock.h"
-#include "embedded_backend.h"
-#include "payout_report.h"
+#include "server/core/clock.h"
+#include "platform/online/embedded_backend.h"
+#include "server/payouts/payout_report.h"
 #include "run_command.h"
-#include "service.h"
-#include "storage_location.h"
+#include "server/core/service.h"
+#include "server/storage/storage_location.h"
 #include "test_server.h"
 
 namespace ludo::server {

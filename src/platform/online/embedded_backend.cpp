@@ -1,7 +1,7 @@
 #include "embedded_backend.h"
 
-#include "crypto.h"
-#include "sqlite_storage.h"
+#include "server/core/crypto.h"
+#include "server/sqlite/sqlite_storage.h"
 
 namespace ludo::online {
 namespace {

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "clock.h"
-#include "service.h"
+#include "server/core/clock.h"
+#include "server/core/service.h"
 #include "service_backend.h"
 
 namespace ludo::online {

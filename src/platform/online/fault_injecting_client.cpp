@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "error.h"
+#include "server/core/error.h"
 
 namespace ludo::online {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "error.h"
+#include "server/core/error.h"
 #include "online_client.h"
 
 namespace ludo::online {

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "session_file.h"
-#include "tree_path.h"
+#include "server/core/tree_path.h"
 
 namespace ludo::online {
 

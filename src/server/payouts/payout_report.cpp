@@ -4,8 +4,8 @@
 #include <ctime>
 #include <string_view>
 
-#include "display_name.h"
-#include "utf8.h"
+#include "server/core/display_name.h"
+#include "server/core/utf8.h"
 
 namespace ludo::server {
 namespace {

@@ -1,4 +1,4 @@
-#include "display_name.h"
+#include "server/core/display_name.h"
 #include "online/login_script.h"
 #include "scene_registry.h"
 #include "scenes/authoring.h"
