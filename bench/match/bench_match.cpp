@@ -59,9 +59,9 @@ void BM_WholeMatchJournaled(benchmark::State& state) {
     match::testing::MatchDriver driver(mode);
     auto& engine = driver.harness().engine();
     match::MatchJournal journal(driver.harness().dataDir() / "match-journal.txt", engine.log());
-    scenes::SceneServices services;
+    authoring::SceneServices services;
     services.journal = &journal;
-    engine.RegisterScene("Ludo", [&services](engine::Scene& scene) { scenes::AuthorLudoScene(scene, services); });
+    engine.RegisterScene("Ludo", [&services](engine::Scene& scene) { authoring::AuthorLudoScene(scene, services); });
     unsigned seed = 1;
     std::size_t inputs = 0;
     for (auto _ : state) {

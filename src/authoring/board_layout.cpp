@@ -1,6 +1,6 @@
 #include "board_layout.h"
 
-namespace scenes::board {
+namespace authoring::board {
 
 using match::Colour;
 
@@ -77,4 +77,4 @@ std::array<engine::Vec3, 4> YardSeats(Colour c) {
     return {{{cx - d, cy - d, 0}, {cx + d, cy - d, 0}, {cx - d, cy + d, 0}, {cx + d, cy + d, 0}}};
 }
 
-}  // namespace scenes::board
+}  // namespace authoring::board

@@ -11,7 +11,7 @@
 // The geometry of the Ludo board: a 15 x 15 grid of 44-unit squares centred on the canvas.
 // Red's yard is top left, green's top right, yellow's bottom right and blue's bottom left,
 // so that walking the ring clockwise passes the colours in turn order.
-namespace scenes::board {
+namespace authoring::board {
 
 inline constexpr float kSquare = 44;
 inline constexpr int kGrid = 15;
@@ -51,4 +51,4 @@ Cell YardCorner(match::Colour c);
 // The four seats of a colour's tokens in its yard.
 std::array<engine::Vec3, 4> YardSeats(match::Colour c);
 
-}  // namespace scenes::board
+}  // namespace authoring::board

@@ -1,9 +1,9 @@
 #include "board_layout.h"
 #include "ludo_parts.h"
-#include "scenes/authoring.h"
+#include "from_scenes.h"
 #include "scenes/palette.h"
 
-namespace scenes::ludo {
+namespace authoring::match_scene {
 
 using match::Colour;
 
@@ -101,4 +101,4 @@ void AuthorBoard(engine::Scene& scene, match::GameManager& gm) {
     }
 }
 
-}  // namespace scenes::ludo
+}  // namespace authoring::match_scene

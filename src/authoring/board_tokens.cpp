@@ -1,10 +1,10 @@
 #include "board_layout.h"
 #include "ludo_parts.h"
 #include "match/player_contact_script.h"
-#include "scenes/authoring.h"
+#include "from_scenes.h"
 #include "scenes/palette.h"
 
-namespace scenes::ludo {
+namespace authoring::match_scene {
 
 using match::Colour;
 using match::GameManager;
@@ -72,4 +72,4 @@ void AuthorTokens(engine::Scene& scene, GameManager& gm) {
     }
 }
 
-}  // namespace scenes::ludo
+}  // namespace authoring::match_scene

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace scenes::ludo {
+namespace authoring::match_scene {
 
 using match::Colour;
 
@@ -28,4 +28,4 @@ std::string PlaceText(int place) {
     return std::to_string(place) + suffix;
 }
 
-}  // namespace scenes::ludo
+}  // namespace authoring::match_scene

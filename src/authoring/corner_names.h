@@ -4,9 +4,9 @@
 #include <string>
 
 #include "match/colour.h"
-#include "scenes/player_preferences.h"
+#include "from_scenes.h"
 
-namespace scenes::ludo {
+namespace authoring::match_scene {
 
 // Who plays colour `c` in the mode, as its corner names them. Against the computer: red is
 // "Computer", yellow is "You" or the signed-in player's name. Otherwise the colours in turn
@@ -24,4 +24,4 @@ std::string NothingMovedText(int value);
 // "1st", "2nd", "3rd", "4th".
 std::string PlaceText(int place);
 
-}  // namespace scenes::ludo
+}  // namespace authoring::match_scene

@@ -1,9 +1,9 @@
 #include "scene_registry.h"
-#include "scenes/authoring.h"
+#include "from_scenes.h"
 #include "scenes/lobby_manager.h"
 #include "scenes/palette.h"
 
-namespace scenes {
+namespace authoring {
 
 void AuthorLobbyScene(engine::Scene& scene, const SceneServices& services) {
     using namespace palette;
@@ -47,4 +47,4 @@ void AuthorLobbyScene(engine::Scene& scene, const SceneServices& services) {
     MakeSoundHolder(scene);
 }
 
-}  // namespace scenes
+}  // namespace authoring

@@ -1,10 +1,10 @@
 #include "server/core/display_name.h"
 #include "online/login_script.h"
 #include "scene_registry.h"
-#include "scenes/authoring.h"
+#include "from_scenes.h"
 #include "scenes/palette.h"
 
-namespace scenes {
+namespace authoring {
 
 namespace {
 
@@ -100,4 +100,4 @@ void AuthorLoginScene(engine::Scene& scene, const SceneServices& services) {
         f->cutNotice = reg.warning;
 }
 
-}  // namespace scenes
+}  // namespace authoring

@@ -1,9 +1,9 @@
 #include "ludo_parts.h"
-#include "scenes/authoring.h"
+#include "from_scenes.h"
 #include "scenes/current_player_script.h"
 #include "scenes/palette.h"
 
-namespace scenes::ludo {
+namespace authoring::match_scene {
 
 using match::Colour;
 
@@ -106,4 +106,4 @@ void AuthorDice(engine::Scene& scene, match::GameManager& gm) {
     scene.BindConfirmKey(press);  // Space and Enter roll, where a tap could
 }
 
-}  // namespace scenes::ludo
+}  // namespace authoring::match_scene

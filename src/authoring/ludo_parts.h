@@ -7,7 +7,7 @@
 #include "platform/engine/ui.h"
 
 // The pieces of the match scene, each authored by its own file.
-namespace scenes::ludo {
+namespace authoring::match_scene {
 
 // Drawing order of the match scene, lowest first.
 enum Layer : int {
@@ -35,7 +35,7 @@ void AuthorScreens(engine::Scene& scene, match::GameManager& gm);
 // null; in an online match, the seats' names), the turn banner with the note of a roll that moves nothing, the last move's trail,
 // the places on the win screens and the match's end, and the rules page opened from the leave question.
 using NameTags = std::array<engine::Label*, 4>;  // red, green, yellow, blue
-NameTags AuthorPlayerTags(engine::Scene& scene, match::GameManager& gm, ::ludo::online::OnlineClient* online);
+NameTags AuthorPlayerTags(engine::Scene& scene, match::GameManager& gm, online_client::OnlineClient* online);
 void AuthorTurnBanner(engine::Scene& scene, match::GameManager& gm, const NameTags& tags);
 void AuthorMoveTrail(engine::Scene& scene, match::GameManager& gm);
 void AuthorWinPlaces(engine::Scene& scene, match::GameManager& gm, const NameTags& tags);
@@ -48,4 +48,4 @@ engine::Color Lighter(engine::Color c);
 // The ring that marks an offered token of fill `token`: as distinct on every colour.
 engine::Color OfferRingOn(engine::Color token);
 
-}  // namespace scenes::ludo
+}  // namespace authoring::match_scene

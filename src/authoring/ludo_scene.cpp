@@ -2,12 +2,12 @@
 
 #include "ludo_parts.h"
 #include "online/room_session.h"
-#include "scenes/authoring.h"
+#include "from_scenes.h"
 #include "scenes/palette.h"
 
-namespace scenes {
+namespace authoring {
 
-namespace ludo {
+namespace match_scene {
 engine::Color ColourOf(match::Colour c) {
     static constexpr std::array<engine::Color, 4> kColours{palette::kRed, palette::kGreen, palette::kYellow,
                                                            palette::kBlue};
@@ -28,7 +28,7 @@ engine::Color OfferRingOn(engine::Color token) {
     constexpr double kEnough = 2;
     return engine::ContrastRatio(kGold, token) >= kEnough ? kGold : kWhite;
 }
-}  // namespace ludo
+}  // namespace match_scene
 
 void AuthorLudoScene(engine::Scene& scene, const SceneServices& services) {
     MakePanel(scene, "Background", {palette::kCanvasWidth / 2, palette::kCanvasHeight / 2, palette::kCanvasWidth,
@@ -45,16 +45,16 @@ void AuthorLudoScene(engine::Scene& scene, const SceneServices& services) {
     // Only a match of a started room plays one: a local match's scene stays as it was.
     if (services.rooms && services.rooms->inRoom() && services.rooms->started()) gm.rooms = services.rooms;
     MakeSoundHolder(scene);
-    ludo::AuthorBoard(scene, gm);
-    ludo::AuthorDice(scene, gm);
-    ludo::AuthorTokens(scene, gm);
-    ludo::AuthorScreens(scene, gm);
-    const auto tags = ludo::AuthorPlayerTags(scene, gm, services.onlineClient);
-    ludo::AuthorTurnBanner(scene, gm, tags);
-    ludo::AuthorMoveTrail(scene, gm);
-    ludo::AuthorWinPlaces(scene, gm, tags);
-    ludo::AuthorMatchRules(scene, gm);
-    if (gm.rooms) ludo::AuthorRoomParts(scene, gm);
+    match_scene::AuthorBoard(scene, gm);
+    match_scene::AuthorDice(scene, gm);
+    match_scene::AuthorTokens(scene, gm);
+    match_scene::AuthorScreens(scene, gm);
+    const auto tags = match_scene::AuthorPlayerTags(scene, gm, services.onlineClient);
+    match_scene::AuthorTurnBanner(scene, gm, tags);
+    match_scene::AuthorMoveTrail(scene, gm);
+    match_scene::AuthorWinPlaces(scene, gm, tags);
+    match_scene::AuthorMatchRules(scene, gm);
+    if (gm.rooms) match_scene::AuthorRoomParts(scene, gm);
 }
 
-}  // namespace scenes
+}  // namespace authoring

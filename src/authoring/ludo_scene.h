@@ -3,7 +3,7 @@
 #include "platform/engine/scene.h"
 #include "scene_registry.h"
 
-namespace scenes {
+namespace authoring {
 
 // Authors the match scene "Ludo": the board, the tokens, the die, the screens and the
 // match controller that drives them.
@@ -11,4 +11,4 @@ namespace scenes {
 // there are no videos, without a journal the match cannot be continued.
 void AuthorLudoScene(engine::Scene& scene, const SceneServices& services = {});
 
-}  // namespace scenes
+}  // namespace authoring

@@ -1,9 +1,9 @@
 #include "board_layout.h"
 #include "ludo_parts.h"
-#include "scenes/authoring.h"
+#include "from_scenes.h"
 #include "scenes/palette.h"
 
-namespace scenes::ludo {
+namespace authoring::match_scene {
 
 using match::Colour;
 using match::GameManager;
@@ -117,4 +117,4 @@ void AuthorScreens(engine::Scene& scene, GameManager& gm) {
         [&gm] { gm.noGameCompleted(); });
 }
 
-}  // namespace scenes::ludo
+}  // namespace authoring::match_scene

@@ -1,13 +1,13 @@
 #include "scene_registry.h"
 
 #include "match/match_journal.h"
-#include "platform/online/online_client.h"
-#include "scenes/authoring.h"
+#include "platform/online_client/online_client.h"
+#include "from_scenes.h"
 #include "scenes/main_menu_manager.h"
 #include "scenes/palette.h"
 #include "scenes/sound_manager.h"
 
-namespace scenes {
+namespace authoring {
 
 namespace {
 
@@ -131,4 +131,4 @@ void AuthorMainScene(engine::Scene& scene, const SceneServices& services) {
     MakeSoundHolder(scene);
 }
 
-}  // namespace scenes
+}  // namespace authoring

@@ -1,11 +1,11 @@
 #include "ludo_parts.h"
-#include "scenes/authoring.h"
+#include "from_scenes.h"
 #include "scenes/back_key_handler.h"
 #include "scenes/palette.h"
 #include "scenes/rules_page.h"
 #include "scenes/sound_manager.h"
 
-namespace scenes::ludo {
+namespace authoring::match_scene {
 
 // The rules open over the leave question inside the match scene, so the match stands
 // behind them untouched; their Back (button or key) returns to the question.
@@ -27,4 +27,4 @@ void AuthorMatchRules(engine::Scene& scene, match::GameManager& gm) {
     });
 }
 
-}  // namespace scenes::ludo
+}  // namespace authoring::match_scene

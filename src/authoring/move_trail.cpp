@@ -1,8 +1,8 @@
 #include "ludo_parts.h"
-#include "scenes/authoring.h"
+#include "from_scenes.h"
 #include "scenes/main_menu_manager.h"
 
-namespace scenes::ludo {
+namespace authoring::match_scene {
 
 using match::Colour;
 
@@ -87,4 +87,4 @@ void AuthorMoveTrail(engine::Scene& scene, match::GameManager& gm) {
     }
 }
 
-}  // namespace scenes::ludo
+}  // namespace authoring::match_scene

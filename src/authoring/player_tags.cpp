@@ -2,11 +2,11 @@
 #include "corner_names.h"
 #include "ludo_parts.h"
 #include "online/room_session.h"
-#include "scenes/authoring.h"
+#include "from_scenes.h"
 #include "scenes/main_menu_manager.h"
 #include "scenes/palette.h"
 
-namespace scenes::ludo {
+namespace authoring::match_scene {
 
 using match::Colour;
 
@@ -16,7 +16,7 @@ namespace {
 class PlayerTags : public engine::Component {
 public:
     NameTags tags{};
-    ::ludo::online::OnlineClient* online = nullptr;
+    online_client::OnlineClient* online = nullptr;
     const ::online::RoomSession* room = nullptr;
 
     void Start() override {
@@ -45,7 +45,7 @@ public:
 };
 }  // namespace
 
-NameTags AuthorPlayerTags(engine::Scene& scene, match::GameManager& gm, ::ludo::online::OnlineClient* online) {
+NameTags AuthorPlayerTags(engine::Scene& scene, match::GameManager& gm, online_client::OnlineClient* online) {
     auto& tags = scene.CreateObject("PlayerTags").AddComponent<PlayerTags>();
     tags.online = online;
     tags.room = gm.rooms;
@@ -65,4 +65,4 @@ NameTags AuthorPlayerTags(engine::Scene& scene, match::GameManager& gm, ::ludo::
     return tags.tags;
 }
 
-}  // namespace scenes::ludo
+}  // namespace authoring::match_scene

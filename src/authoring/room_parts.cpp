@@ -1,8 +1,8 @@
 #include "ludo_parts.h"
-#include "scenes/authoring.h"
+#include "from_scenes.h"
 #include "scenes/palette.h"
 
-namespace scenes::ludo {
+namespace authoring::match_scene {
 
 void AuthorRoomParts(engine::Scene& scene, match::GameManager& gm) {
     using namespace palette;
@@ -15,4 +15,4 @@ void AuthorRoomParts(engine::Scene& scene, match::GameManager& gm) {
     gm.diceCheckText->gameObject().appearance.bold = true;
 }
 
-}  // namespace scenes::ludo
+}  // namespace authoring::match_scene

@@ -1,10 +1,10 @@
 #include "scene_registry.h"
-#include "scenes/authoring.h"
+#include "from_scenes.h"
 #include "scenes/back_key_handler.h"
 #include "scenes/rules_page.h"
 #include "scenes/sound_manager.h"
 
-namespace scenes {
+namespace authoring {
 
 void AuthorRulesScene(engine::Scene& scene, const SceneServices&) {
     auto& engine = scene.engine();
@@ -18,4 +18,4 @@ void AuthorRulesScene(engine::Scene& scene, const SceneServices&) {
     MakeSoundHolder(scene);
 }
 
-}  // namespace scenes
+}  // namespace authoring

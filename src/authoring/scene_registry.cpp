@@ -1,9 +1,9 @@
 #include "scene_registry.h"
 
 #include "ludo_scene.h"
-#include "scenes/clips.h"
+#include "from_scenes.h"
 
-namespace scenes {
+namespace authoring {
 
 void RegisterScenes(engine::Engine& engine, const SceneServices& services) {
     RegisterClips(engine.clips());
@@ -21,4 +21,4 @@ void RegisterScenes(engine::Engine& engine, const SceneServices& services) {
         engine.RegisterScene(name, [author = author, &services](engine::Scene& scene) { author(scene, services); });
 }
 
-}  // namespace scenes
+}  // namespace authoring

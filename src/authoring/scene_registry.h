@@ -7,7 +7,7 @@
 
 #include "platform/engine/engine.h"
 
-namespace ludo::online {
+namespace online_client {
 class OnlineClient;
 }
 namespace ads {
@@ -20,14 +20,14 @@ namespace online {
 class RoomSession;
 }
 
-namespace scenes {
+namespace authoring {
 
 // What the scenes need from outside the engine, handed to every scene's authoring.
 struct SceneServices {
     // The signed-in user's id, or nothing when nobody is signed in.
     std::function<std::optional<std::string>()> currentUserId = [] { return std::nullopt; };
     // The account and database client: embedded or over HTTP, as the settings say.
-    ludo::online::OnlineClient* onlineClient = nullptr;
+    online_client::OnlineClient* onlineClient = nullptr;
     // The rewarded-video service the match shows its videos through, and its settings.
     ads::AdService* ads = nullptr;
     std::string adGameId;
@@ -58,4 +58,4 @@ void AuthorLobbyScene(engine::Scene& scene, const SceneServices& services);
 // Registers every scene; `services` must outlive the engine's scenes.
 void RegisterScenes(engine::Engine& engine, const SceneServices& services);
 
-}  // namespace scenes
+}  // namespace authoring

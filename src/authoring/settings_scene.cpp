@@ -1,11 +1,11 @@
 #include "scene_registry.h"
-#include "scenes/authoring.h"
+#include "from_scenes.h"
 #include "scenes/back_key_handler.h"
 #include "scenes/palette.h"
 #include "scenes/settings_manager.h"
 #include "scenes/sound_manager.h"
 
-namespace scenes {
+namespace authoring {
 
 void AuthorSettingsScene(engine::Scene& scene, const SceneServices&) {
     using namespace palette;
@@ -55,4 +55,4 @@ void AuthorSettingsScene(engine::Scene& scene, const SceneServices&) {
     MakeSoundHolder(scene);
 }
 
-}  // namespace scenes
+}  // namespace authoring

@@ -1,10 +1,10 @@
 #include "scene_registry.h"
 
-#include "scenes/authoring.h"
+#include "from_scenes.h"
 #include "scenes/confirm_scene_manager.h"
 #include "scenes/palette.h"
 
-namespace scenes {
+namespace authoring {
 
 void AuthorStartScene(engine::Scene& scene, const SceneServices& services) {
     using namespace palette;
@@ -39,4 +39,4 @@ void AuthorStartScene(engine::Scene& scene, const SceneServices& services) {
     MakeSoundHolder(scene);
 }
 
-}  // namespace scenes
+}  // namespace authoring

@@ -2,11 +2,11 @@
 #include "corner_names.h"
 #include "ludo_parts.h"
 #include "online/room_session.h"
-#include "scenes/authoring.h"
+#include "from_scenes.h"
 #include "scenes/main_menu_manager.h"
 #include "scenes/palette.h"
 
-namespace scenes::ludo {
+namespace authoring::match_scene {
 
 using match::Colour;
 
@@ -147,4 +147,4 @@ void AuthorTurnBanner(engine::Scene& scene, match::GameManager& gm, const NameTa
     watcher.rolledFace = &face;
 }
 
-}  // namespace scenes::ludo
+}  // namespace authoring::match_scene

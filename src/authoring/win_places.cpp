@@ -3,11 +3,11 @@
 
 #include "corner_names.h"
 #include "ludo_parts.h"
-#include "scenes/authoring.h"
+#include "from_scenes.h"
 #include "scenes/main_menu_manager.h"
 #include "scenes/palette.h"
 
-namespace scenes::ludo {
+namespace authoring::match_scene {
 
 using match::Colour;
 
@@ -156,4 +156,4 @@ void AuthorWinPlaces(engine::Scene& scene, match::GameManager& gm, const NameTag
     places.coverPlate = &plate;
 }
 
-}  // namespace scenes::ludo
+}  // namespace authoring::match_scene

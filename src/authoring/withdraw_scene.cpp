@@ -3,10 +3,10 @@
 #include "match/match_journal.h"
 #include "online/withdraw_script.h"
 #include "scene_registry.h"
-#include "scenes/authoring.h"
+#include "from_scenes.h"
 #include "scenes/palette.h"
 
-namespace scenes {
+namespace authoring {
 
 namespace {
 
@@ -126,4 +126,4 @@ void AuthorWithdrawScene(engine::Scene& scene, const SceneServices& services) {
     MakeLabel(scene, "backHint", {360, 1200, 640, 40}, "Back returns to the match", 26, kLightText);
 }
 
-}  // namespace scenes
+}  // namespace authoring

@@ -53,7 +53,7 @@ public:
         : dataDir_(dataDir.empty() ? FreshDir() : dataDir), ownsDir_(dataDir.empty()), engine_(Settings(dataDir_)) {
         engine_.log().SetEcho(false);
         if (seed) engine_.SeedRandom(*seed);
-        engine_.RegisterScene("Ludo", [](engine::Scene& scene) { scenes::AuthorLudoScene(scene); });
+        engine_.RegisterScene("Ludo", [](engine::Scene& scene) { authoring::AuthorLudoScene(scene); });
         engine_.RegisterScene("MainScene", [](engine::Scene& s) { s.CreateObject("MainMenu"); });
         scenes::MainMenuManager::howManyPlayers = mode;
         engine_.LoadSceneNow("Ludo");

@@ -17,7 +17,7 @@ class BackdropTest : public testing_support::EngineTest {
 protected:
     BackdropTest() {
         scenes::MainMenuManager::howManyPlayers = 4;
-        engine_.RegisterScene("Ludo", [](engine::Scene& s) { scenes::AuthorLudoScene(s); });
+        engine_.RegisterScene("Ludo", [](engine::Scene& s) { authoring::AuthorLudoScene(s); });
         engine_.LoadSceneNow("Ludo");
         Frames(2);
     }

@@ -5,7 +5,7 @@
 
 #include "backend_fixture.h"
 #include "server/core/clock.h"
-#include "platform/online/embedded_backend.h"
+#include "platform/online_client/embedded_backend.h"
 #include "server/payouts/payout_report.h"
 #include "run_command.h"
 #include "server/core/service.h"
@@ -127,7 +127,7 @@ std::string UtcNow() {
 TEST(PayoutsCommand, WorksOnTheGamesOwnEmbeddedDatabaseWhileTheGameHasItOpen) {
     testing::TempDir dir;
     const std::string file = (dir.path() / "online.db").string();
-    online::EmbeddedBackend game(file);
+    online_client::EmbeddedBackend game(file);
     auto session = game.SignUp("Player@Example.com", "password1");
     ASSERT_TRUE(session.ok()) << session.error().message;
     const auto& id = session->user.id;
