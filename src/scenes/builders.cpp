@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "palette.h"
-#include "platform/engine/utf8.h"
+#include "utf8/utf8.h"
 #include "sound_manager.h"
 
 namespace scenes {
@@ -82,7 +82,7 @@ void FitBoldLine(engine::Label& label, std::string_view text) {
     auto& look = label.gameObject().appearance;
     if (label.authoredTextSize == 0) label.authoredTextSize = look.textSize > 0 ? look.textSize : kSmallestBold;
     float ems = 0;
-    for (std::size_t at = 0; at < text.size();) ems += BoldEms(engine::NextCharacter(text, at));
+    for (std::size_t at = 0; at < text.size();) ems += BoldEms(utf8::NextCharacter(text, at));
     // The renderer wraps at the box's edge: a margin keeps the line whole.
     constexpr float kMargin = 0.95f;
     const float size = std::min(label.authoredTextSize, kMargin * label.gameObject().size.width / std::max(ems, 0.001f));

@@ -1,6 +1,6 @@
 #include "utf8.h"
 
-namespace engine {
+namespace utf8 {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -32,7 +32,16 @@ std::size_t SequenceLength(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-std::string ValidUtf8(std::string_view text) {
+bool IsValid(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = SequenceLength(text, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string Repaired(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
@@ -68,8 +77,9 @@ char32_t NextCharacter(std::string_view validText, std::size_t& i) {
     const auto lead = static_cast<unsigned char>(validText[i++]);
     const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
     char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 0; k < extra && i < validText.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(validText[i++]) & 0x3F);
+    for (int k = 0; k < extra && i < validText.size(); ++k)
+        c = (c << 6) | (static_cast<unsigned char>(validText[i++]) & 0x3F);
     return c;
 }
 
-}  // namespace engine
+}  // namespace utf8
