@@ -4,7 +4,8 @@
 Every quoted include in a library's folder must name either a header beside the including
 file or a header by its library's path ("platform/engine/engine.h"), and that library must be
 one the table lets the folder use. A header of an outside library (below) may be included only
-where the table names that library. The table itself must have no cycle.
+where the table names that library. Every folder that holds sources has a row of its own,
+and the table must have no cycle.
 
     check_layers.py MAP SOURCES    prints each crossing and exits 1 when there is one
 """
@@ -108,8 +109,9 @@ def crossings(table, outside, sources):
                 continue
             file = os.path.join(top, name)
             relative = os.path.relpath(file, sources).replace(os.sep, "/")
-            own = library_of(os.path.dirname(relative), folders)
-            if own is None:
+            # A folder of its own is a library of its own, so it needs its own row.
+            own = os.path.dirname(relative)
+            if own not in table:
                 yield f"{relative}: in no folder of the table"
                 continue
             with open(file, encoding="utf-8") as text:
