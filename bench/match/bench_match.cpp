@@ -2,7 +2,7 @@
 
 #include "match/match_journal.h"
 #include "match_driver.h"
-#include "scenes/content/ludo_scene.h"
+#include "authoring/ludo_scene.h"
 
 // Whole headless matches on the virtual clock at the game's 30 frames a second, played by
 // the same random players as the soak; items per second is matches per second of CPU.
@@ -59,9 +59,9 @@ void BM_WholeMatchJournaled(benchmark::State& state) {
     match::testing::MatchDriver driver(mode);
     auto& engine = driver.harness().engine();
     match::MatchJournal journal(driver.harness().dataDir() / "match-journal.txt", engine.log());
-    scenes::SceneServices services;
+    authoring::SceneServices services;
     services.journal = &journal;
-    engine.RegisterScene("Ludo", [&services](engine::Scene& scene) { scenes::AuthorLudoScene(scene, services); });
+    engine.RegisterScene("Ludo", [&services](engine::Scene& scene) { authoring::AuthorLudoScene(scene, services); });
     unsigned seed = 1;
     std::size_t inputs = 0;
     for (auto _ : state) {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "argon2id.h"
-#include "crypto.h"
+#include "server/core/argon2id.h"
+#include "server/core/crypto.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "platform/files/atomic_file.h"
-#include "scenes/content/scene_registry.h"
+#include "authoring/scene_registry.h"
 
 namespace app {
 
@@ -17,8 +17,8 @@ std::string JournalAsScript(const match::Journal& journal) {
     using Kind = match::JournalEntry::Kind;
     std::ostringstream out;
     out << "# A match from its journal; replay it with: ludo --headless --script FILE\n"
-        << "tap " << scenes::kOfflineButton << "\n"
-        << "tap " << scenes::ModeButtonName(journal.mode) << "\n";
+        << "tap " << authoring::kOfflineButton << "\n"
+        << "tap " << authoring::ModeButtonName(journal.mode) << "\n";
     std::size_t inLine = 0;
     for (const auto& e : journal.entries) {
         if (e.kind != Kind::Roll) continue;

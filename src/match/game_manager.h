@@ -14,7 +14,7 @@
 #include "online/room_session.h"
 #include "platform/ads/ad_service.h"
 #include "platform/engine/engine.h"
-#include "platform/online/online_client.h"
+#include "platform/online_client/online_client.h"
 #include "rules/match_state.h"
 #include "rules/offer.h"
 #include "rules/strength.h"
@@ -70,7 +70,7 @@ public:
     engine::GameObject* withdrawDialog = nullptr;
     engine::Label* nameText = nullptr;
     // The account and database client; null in a match that has none.
-    ludo::online::OnlineClient* onlineClient = nullptr;
+    online_client::OnlineClient* onlineClient = nullptr;
     // The rewarded-video service; null in a match that has none.
     ads::AdService* ads = nullptr;
     std::string gameId;
@@ -253,18 +253,18 @@ private:
     bool PlayRoomEvents();
     bool PlayReadyRoomEvents();
     enum class Step { Wait, Played, Diverged };
-    Step PlayRoomEvent(const ludo::online::RoomEvent& e);
+    Step PlayRoomEvent(const online_client::RoomEvent& e);
     Step CheckLastStep();
     // What the match must show once the last played event has run its course.
-    std::string CheckAfter(const ludo::online::RoomEvent& e) const;
-    void EndRoomMatch(const ludo::online::RoomEvent& ended);
+    std::string CheckAfter(const online_client::RoomEvent& e) const;
+    void EndRoomMatch(const online_client::RoomEvent& ended);
     void Rebuild(const std::string& why);
     std::vector<int> OfferedTokens(Colour c) const;
     struct RoomPlay {
         std::uint64_t generation = 0;
         std::size_t played = 0;
         bool playingEvent = false;  // the die or a token is raised for an event, not a person
-        std::optional<ludo::online::RoomEvent> check;  // the last played event, checked once settled
+        std::optional<online_client::RoomEvent> check;  // the last played event, checked once settled
         bool stopped = false;
         std::string diceCheck;
     };
@@ -289,8 +289,8 @@ private:
     std::int32_t coin = 0;
     std::string coinstring;
     std::optional<engine::Random> randomNum;
-    ludo::online::OnlineClient* auth = nullptr;
-    std::optional<ludo::online::UserProfile> User;
+    online_client::OnlineClient* auth = nullptr;
+    std::optional<online_client::UserProfile> User;
     online::NameGreeting greeting_;
     online::AdSessionReport adSession_;
     // The match goes on after the withdrawal screen: its journal is kept when the scene ends.

@@ -4,7 +4,7 @@
 
 namespace match {
 
-using ludo::online::RoomEvent;
+using online_client::RoomEvent;
 
 namespace {
 // A match that differs from the log again right after being rebuilt from it cannot follow it.
@@ -36,7 +36,7 @@ void GameManager::SendIntent(int token) {
         onlineStatusText->text = "You have no seat in this room";
         return;
     }
-    scene().Await(rooms->Send({*seat, token}), [this](const ludo::online::Pending<std::int64_t>& sent) {
+    scene().Await(rooms->Send({*seat, token}), [this](const online_client::Pending<std::int64_t>& sent) {
         if (!sent.failed()) {
             onlineStatusText->text.clear();
             return;

@@ -1,6 +1,6 @@
 #include "dice_check.h"
 
-#include "fair_dice.h"
+#include "fairdice/fair_dice.h"
 
 namespace online {
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "await_operation.h"
-#include "display_name.h"
+#include "server/core/display_name.h"
 #include "records.h"
 
 namespace online {
@@ -17,7 +17,7 @@ constexpr const char* kAskingAgain = "Not connected to the service yet, asking i
 }  // namespace
 
 template <class T>
-bool LoginScript::Failed(const ludo::online::Pending<T>& task) {
+bool LoginScript::Failed(const online_client::Pending<T>& task) {
     if (!task.failed()) return false;
     engine().log().Warning("Failed to register task with " + task.errorMessage());
     return true;
@@ -67,7 +67,7 @@ void LoginScript::CheckService(engine::Label* warning) {
         toldOfCheck_.push_back(warning);
     if (checking_) return;
     checking_ = true;
-    scene().Await(client_.CheckDependencies(), [this](const ludo::online::Pending<int>& result) {
+    scene().Await(client_.CheckDependencies(), [this](const online_client::Pending<int>& result) {
         checking_ = false;
         dependencyStatus = result.completed() ? result.result() : result.errorCode();
         const bool available = dependencyStatus == 0;

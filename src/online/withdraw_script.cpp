@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "await_operation.h"
-#include "coin_ledger.h"
+#include "server/core/coin_ledger.h"
 #include "records.h"
 #include "withdraw_submit.h"
 

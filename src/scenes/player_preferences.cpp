@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "display_name.h"
-#include "platform/engine/utf8.h"
+#include "server/core/display_name.h"
+#include "utf8/utf8.h"
 #include "platform/files/atomic_file.h"
 #include "platform/engine/engine.h"
 
@@ -66,7 +66,7 @@ std::string CleanName(std::string_view typed) {
             continue;
         }
         std::size_t at = 0;
-        const char32_t c = engine::NextCharacter(typed.substr(0, length), at);
+        const char32_t c = utf8::NextCharacter(typed.substr(0, length), at);
         if (!ludo::service::IsForbiddenInName(c) && !(c == ' ' && kept.empty())) {
             kept.append(typed.substr(0, length));
             ++characters;

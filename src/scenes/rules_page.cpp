@@ -1,6 +1,6 @@
 #include "rules_page.h"
 
-#include "authoring.h"
+#include "builders.h"
 #include "palette.h"
 
 namespace scenes {

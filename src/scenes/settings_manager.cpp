@@ -3,8 +3,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "display_name.h"
-#include "platform/engine/utf8.h"
+#include "server/core/display_name.h"
+#include "utf8/utf8.h"
 #include "sound_manager.h"
 
 namespace scenes {
@@ -25,7 +25,7 @@ void SettingsManager::Update() {
     if (namesCut && !namesCut->text.empty()) {
         bool atLimit = false;
         for (const auto* field : nameFields)
-            atLimit = atLimit || engine::CountCharacters(field->text) >= PlayerPreferences::kMaxNameLength;
+            atLimit = atLimit || utf8::CountCharacters(field->text) >= PlayerPreferences::kMaxNameLength;
         if (!atLimit) namesCut->text.clear();
     }
     if (!namesHint) return;

@@ -13,7 +13,7 @@
 #include "match/game_manager.h"
 #include "match/player_contact_script.h"
 #include "platform/engine/engine.h"
-#include "scenes/content/ludo_scene.h"
+#include "authoring/ludo_scene.h"
 #include "scenes/main_menu_manager.h"
 
 namespace match {
@@ -53,7 +53,7 @@ public:
         : dataDir_(dataDir.empty() ? FreshDir() : dataDir), ownsDir_(dataDir.empty()), engine_(Settings(dataDir_)) {
         engine_.log().SetEcho(false);
         if (seed) engine_.SeedRandom(*seed);
-        engine_.RegisterScene("Ludo", [](engine::Scene& scene) { scenes::AuthorLudoScene(scene); });
+        engine_.RegisterScene("Ludo", [](engine::Scene& scene) { authoring::AuthorLudoScene(scene); });
         engine_.RegisterScene("MainScene", [](engine::Scene& s) { s.CreateObject("MainMenu"); });
         scenes::MainMenuManager::howManyPlayers = mode;
         engine_.LoadSceneNow("Ludo");

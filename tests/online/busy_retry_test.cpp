@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "http_backend.h"
-#include "retry_backoff.h"
+#include "platform/online_client/http_backend.h"
+#include "platform/online_client/retry_backoff.h"
 
-namespace ludo::online {
+namespace online_client {
 namespace {
 
 using std::chrono::milliseconds;
@@ -153,4 +153,4 @@ TEST(BusyRetry, TheHttpBackendAsksAgainAfterTheServersRetryAfterAndNoSooner) {
 }
 
 }  // namespace
-}  // namespace ludo::online
+}  // namespace online_client

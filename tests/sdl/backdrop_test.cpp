@@ -3,7 +3,7 @@
 #include "platform/sdl/draw_list.h"
 #include "platform/sdl/frame_diff.h"
 #include "platform/sdl/renderer.h"
-#include "scenes/content/ludo_scene.h"
+#include "authoring/ludo_scene.h"
 #include "scenes/main_menu_manager.h"
 #include "sdl_fixture.h"
 
@@ -17,7 +17,7 @@ class BackdropTest : public testing_support::EngineTest {
 protected:
     BackdropTest() {
         scenes::MainMenuManager::howManyPlayers = 4;
-        engine_.RegisterScene("Ludo", [](engine::Scene& s) { scenes::AuthorLudoScene(s); });
+        engine_.RegisterScene("Ludo", [](engine::Scene& s) { authoring::AuthorLudoScene(s); });
         engine_.LoadSceneNow("Ludo");
         Frames(2);
     }

@@ -6,7 +6,7 @@
 
 #include "backend_fixture.h"
 #include "crashing_storage.h"
-#include "service.h"
+#include "server/core/service.h"
 #include "test_server.h"
 
 namespace ludo::service {

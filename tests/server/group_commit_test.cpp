@@ -1,4 +1,4 @@
-#include "group_commit.h"
+#include "server/sqlite/group_commit.h"
 
 #include <gtest/gtest.h>
 

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "hash_workers.h"
-#include "service.h"
+#include "server/http/hash_workers.h"
+#include "server/core/service.h"
 #include "test_server.h"
 #include "test_storage.h"
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "backend_fixture.h"
-#include "http_errors.h"
+#include "server/http/http_errors.h"
 #include "test_server.h"
 
 namespace ludo::server {

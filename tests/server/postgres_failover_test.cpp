@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "crypto.h"
-#include "deadline.h"
-#include "postgres_connect.h"
+#include "server/core/crypto.h"
+#include "server/core/deadline.h"
+#include "server/postgres/postgres_connect.h"
 #include "pg_backends.h"
-#include "storage.h"
-#include "storage_location.h"
+#include "server/core/storage.h"
+#include "server/storage/storage_location.h"
 #include "test_storage.h"
 
 namespace ludo::service {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <map>
 
-#include "server_config.h"
+#include "server/http/server_config.h"
 #include "test_storage.h"
 
 namespace ludo::server {

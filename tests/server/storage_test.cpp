@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "backend_fixture.h"
-#include "sqlite_storage.h"
-#include "storage.h"
+#include "server/sqlite/sqlite_storage.h"
+#include "server/core/storage.h"
 #include "test_storage.h"
 
 namespace ludo::service {

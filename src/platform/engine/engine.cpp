@@ -5,7 +5,7 @@
 
 #include "layout.h"
 #include "platform/files/private_directory.h"
-#include "utf8.h"
+#include "utf8/utf8.h"
 
 namespace engine {
 
@@ -107,7 +107,7 @@ void Engine::ApplyInput() {
             case PendingInput::Kind::Text: {
                 InputField* field = e.field ? e.field : focus_;
                 if (!field) break;
-                SetFieldText(*field, e.field ? ValidUtf8(e.text) : field->text + ValidUtf8(e.text));
+                SetFieldText(*field, e.field ? utf8::Repaired(e.text) : field->text + utf8::Repaired(e.text));
                 break;
             }
             case PendingInput::Kind::Confirm: {
@@ -136,11 +136,11 @@ void Engine::ApplyInput() {
 }
 
 void Engine::SetFieldText(InputField& field, std::string text) {
-    if (CountCharacters(text) <= field.maxLength) {
+    if (utf8::CountCharacters(text) <= field.maxLength) {
         field.text = std::move(text);
         return;
     }
-    field.text = FirstCharacters(text, field.maxLength);
+    field.text = utf8::FirstCharacters(text, field.maxLength);
     const std::string notice = "Text cut to " + std::to_string(field.maxLength) + " characters";
     log_.Info(notice + " in " + field.gameObject().name);
     if (field.cutNotice) field.cutNotice->text = notice;

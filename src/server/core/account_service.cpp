@@ -5,7 +5,7 @@
 #include "crypto.h"
 #include "email_rules.h"
 #include "display_name.h"
-#include "utf8.h"
+#include "utf8/utf8.h"
 
 namespace ludo::service {
 namespace {

@@ -1,6 +1,6 @@
 #include "room_service.h"
 
-#include "fair_dice.h"
+#include "fairdice/fair_dice.h"
 #include "room_code.h"
 
 namespace ludo::service {

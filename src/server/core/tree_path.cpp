@@ -1,6 +1,6 @@
 #include "tree_path.h"
 
-#include "utf8.h"
+#include "utf8/utf8.h"
 
 namespace ludo::service {
 
@@ -32,7 +32,7 @@ Status ValidatePath(const TreePath& path) {
     }
     for (const auto& segment : path) {
         // Storages compare keys as bytes or as text; only well-formed text means the same to both.
-        if (!IsValidUtf8(segment))
+        if (!utf8::IsValid(segment))
             return MakeError(ErrorCode::BadPathEncoding, "a path segment must be valid UTF-8");
         if (auto problem = SegmentProblem(segment); !problem.empty()) {
             return MakeError(ErrorCode::BadPath, problem);

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "coin_routes.h"
-#include "deadline.h"
+#include "server/core/deadline.h"
 #include "http_errors.h"
 #include "room_routes.h"
 #include "target_path.h"

@@ -6,7 +6,7 @@
 
 #include "http_message.h"
 #include "request_log.h"
-#include "service.h"
+#include "server/core/service.h"
 
 namespace ludo::server {
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "error.h"
+#include "server/core/error.h"
 #include "http_message.h"
 
 namespace ludo::server {

@@ -13,7 +13,7 @@
 #include <boost/beast/http.hpp>
 
 #include "client_address.h"
-#include "crypto.h"
+#include "server/core/crypto.h"
 #include "http_api.h"
 #include "http_errors.h"
 #include "loop_reads.h"

@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "payout_address.h"
-#include "tree_path.h"
-#include "tree_rows.h"
+#include "payout/payout_address.h"
+#include "server/core/tree_path.h"
+#include "server/core/tree_rows.h"
 
 namespace ludo::server {
 namespace {

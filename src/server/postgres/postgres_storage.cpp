@@ -16,17 +16,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "coin_rules.h"
+#include "server/core/coin_rules.h"
 #include "postgres_coin_schema.h"
 #include "postgres_loop_reader.h"
 #include "postgres_room_feed.h"
 #include "room_notice.h"
 #include "postgres_rows.h"
-#include "batch_queue.h"
-#include "deadline.h"
+#include "server/core/batch_queue.h"
+#include "server/core/deadline.h"
 #include "postgres_connect.h"
-#include "result_of.h"
-#include "thread_connections.h"
+#include "server/core/result_of.h"
+#include "server/core/thread_connections.h"
 
 namespace ludo::service {
 namespace {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <span>
 
-#include "batch_queue.h"
-#include "error.h"
+#include "server/core/batch_queue.h"
+#include "server/core/error.h"
 #include "sqlite_connection.h"
 
 namespace ludo::service::sqlite {

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "group_commit.h"
-#include "result_of.h"
+#include "server/core/result_of.h"
 #include "sqlite_coin_ledger.h"
 #include "shared_snapshot.h"
 #include "sqlite_connection.h"
-#include "thread_connections.h"
+#include "server/core/thread_connections.h"
 
 namespace ludo::service {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "storage.h"
+#include "server/core/storage.h"
 
 namespace ludo::testing {
 

@@ -1,0 +1,31 @@
+#include "corner_names.h"
+
+#include <algorithm>
+
+namespace authoring::match_scene {
+
+using match::Colour;
+
+std::string CornerName(Colour c, std::int32_t mode, const PlayerPreferences& prefs, const std::string& signedInName) {
+    if (!match::HasTurns(c, mode)) return {};
+    if (mode == match::kComputerMode) {
+        if (c == Colour::Red) return "Computer";
+        return signedInName.empty() ? "You" : signedInName;
+    }
+    const auto inPlay = match::ColoursInPlay(mode);
+    const int seat = static_cast<int>(std::find(inPlay.begin(), inPlay.end(), c) - inPlay.begin()) + 1;
+    if (seat == 1 && prefs.names[0].empty() && !signedInName.empty()) return signedInName;
+    return prefs.NameOf(seat);
+}
+
+std::string TurnText(const std::string& name, bool yours) { return yours ? "Your turn" : name + "'s turn"; }
+
+std::string NothingMovedText(int value) { return "Rolled " + std::to_string(value) + ": no token can move"; }
+
+std::string PlaceText(int place) {
+    static constexpr const char* kSuffixes[] = {"st", "nd", "rd"};
+    const char* suffix = place >= 1 && place <= 3 ? kSuffixes[place - 1] : "th";
+    return std::to_string(place) + suffix;
+}
+
+}  // namespace authoring::match_scene
