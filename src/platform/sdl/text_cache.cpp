@@ -5,6 +5,7 @@
 
 #include "draw_calls.h"
 #include "platform/engine/log.h"
+#include "platform/engine/utf8.h"
 
 namespace sdl {
 namespace {
@@ -26,17 +27,6 @@ std::string FontPath(bool bold, bool bengali) {
     }();
     return base + "assets/fonts/" + face;
 #endif
-}
-
-// The code point at `at`, moving `at` past it; invalid UTF-8 reads as one byte.
-char32_t NextCodePoint(const std::string& text, std::size_t& at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (lead < 0x80 || at + static_cast<std::size_t>(length) > text.size()) return text[at++] & 0xFF;
-    char32_t c = lead & (0x3F >> (length - 1));
-    for (int i = 1; i < length; ++i) c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-    at += static_cast<std::size_t>(length);
-    return c;
 }
 
 // Bengali letters and signs, the dandas, and the joiners that steer conjuncts.
@@ -132,7 +122,7 @@ TextImage TextCache::Get(const std::string& text, const TextStyle& style) {
 
 bool TextCache::HasBengali(const std::string& text) {
     for (std::size_t at = 0; at < text.size();)
-        if (IsBengali(NextCodePoint(text, at))) return true;
+        if (IsBengali(engine::NextCharacter(text, at))) return true;
     return false;
 }
 
@@ -142,9 +132,9 @@ std::vector<TextCache::Run> TextCache::Runs(const std::string& text, int pixelSi
     std::string pending;  // spaces and signs that either face holds, before the first letter
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t from = at;
-        const char32_t c = NextCodePoint(text, at);
+        const char32_t c = engine::NextCharacter(text, at);
         const std::string_view bytes(text.data() + from, at - from);
-        const bool either = !IsBengali(c) && bengali && c <= 0xFFFF && TTF_GlyphIsProvided32(bengali, c);
+        const bool either = !IsBengali(c) && bengali && TTF_GlyphIsProvided32(bengali, c);
         if (either && runs.empty()) {
             pending += bytes;
             continue;
