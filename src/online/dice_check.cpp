@@ -13,7 +13,8 @@ DiceCheck CheckDice(const std::string& seedHex, const std::string& commitmentHex
     std::vector<int> expected;
     for (const auto& roll : rolls) {
         if (roll.index < 0 || roll.index != static_cast<std::int64_t>(expected.size()))
-            return {false, words::Say("Roll {} is missing from the log", {words::Number(static_cast<long long>(expected.size() + 1))})};
+            return {false, words::Say("Roll {} is missing from the log",
+                                      {words::Number(static_cast<long long>(expected.size() + 1))})};
         expected.push_back(roll.value);
     }
     const auto verdict = ludo::fairdice::Verify(*seed, commitmentHex, expected);

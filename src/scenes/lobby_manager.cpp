@@ -44,8 +44,9 @@ void LobbyManager::ShowRoom() {
     for (std::size_t i = 0; i < room.seats.size() && i < seatTexts.size(); ++i) {
         const auto& seat = room.seats[i];
         full = full && seat.taken();
-        std::string who =
-            seat.taken() ? (seat.displayName.empty() ? words::Say("a player") : seat.displayName) : words::Say("waiting...");
+        std::string who = !seat.taken()                 ? words::Say("waiting...")
+                          : seat.displayName.empty() ? words::Say("a player")
+                                                     : seat.displayName;
         if (mine && *mine == static_cast<int>(i)) who = words::Say("{} (you)", {who});
         engine::FitText(*seatTexts[i], words::Say("{}: {}", {words::Say(Capitalised(seat.colour)), who}));
         seatTexts[i]->gameObject().SetActive(true);

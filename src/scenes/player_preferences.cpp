@@ -38,7 +38,9 @@ void ReadChoice(const nlohmann::json& doc, const char* key, FromCode fromCode, C
     const auto& kept = doc[key];
     const auto choice = kept.is_string() ? fromCode(kept.get<std::string>()) : std::nullopt;
     if (choice) value = *choice;
-    else problems += std::string(problems.empty() ? "" : "; ") + "\"" + key + "\" is " + kept.dump() + ", not one of the choices";
+    else
+        problems += std::string(problems.empty() ? "" : "; ") + "\"" + key + "\" is " + kept.dump() +
+                    ", not one of the choices";
 }
 
 PlayerPreferences Parse(const std::string& text, std::string& problems) {

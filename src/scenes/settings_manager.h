@@ -9,7 +9,8 @@
 namespace scenes {
 
 // The settings screen: the sound switch, the four players' names, the computer's strength,
-// the only-token switch, the language and its digits, kept in the player preferences file. Leaving the screen (its button or the Back key) keeps what was typed.
+// the only-token switch, the language and its digits, kept in the player preferences file.
+// Leaving the screen (its button or the Back key) keeps what was typed.
 class SettingsManager : public engine::Component {
 public:
     // Bound when the scene is authored.

@@ -127,7 +127,8 @@ TEST_F(PlayerPreferencesTest, TheLanguageAndDigitsComeBackAnOldFileReadsAsEnglis
          "\"language\" is \"fr\""},
         {R"({"soundOn": false, "names": ["Ayesha", "", "", ""], "computerStrength": "Hard", "language": 7})",
          "\"language\" is 7"},
-        {R"({"soundOn": false, "names": ["Ayesha", "", "", ""], "computerStrength": "Hard", "language": "bn", "digits": "roman"})",
+        {R"({"soundOn": false, "names": ["Ayesha", "", "", ""], "computerStrength": "Hard", "language": "bn",)"
+         R"( "digits": "roman"})",
          "\"digits\" is \"roman\""},
     };
     for (const auto& [text, told] : bad) {
@@ -146,7 +147,8 @@ TEST_F(PlayerPreferencesTest, TheLanguageAndDigitsComeBackAnOldFileReadsAsEnglis
         EXPECT_NE(lines[0].text.find(told), std::string::npos) << lines[0].text;
     }
     Write(bad[2].first);
-    EXPECT_EQ(PlayerPreferences::Load(File(), log_).language, words::Language::Bangla) << "a good value beside a bad one stands";
+    EXPECT_EQ(PlayerPreferences::Load(File(), log_).language, words::Language::Bangla)
+        << "a good value beside a bad one stands";
 }
 
 TEST_F(PlayerPreferencesTest, AFileThatCannotBeWrittenSaysSoInTheLog) {

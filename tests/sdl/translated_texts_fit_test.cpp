@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <set>
 #include <string>
@@ -218,7 +220,8 @@ protected:
                 word += c;
                 continue;
             }
-            if (!word.empty() && !KeptInLatin(word)) ADD_FAILURE() << name << " shows English in Bangla: \"" << text << "\"";
+            if (!word.empty() && !KeptInLatin(word))
+                ADD_FAILURE() << name << " shows English in Bangla: \"" << text << "\"";
             word.clear();
         }
     }
@@ -246,11 +249,13 @@ protected:
             if (scene != w.scene) continue;
             auto* o = engine().Find(w.object);
             ASSERT_NE(o, nullptr) << w.object;
+            // Numbers are written in the chosen digits, as the game writes them; names as typed.
+            const auto isNumber = [](const std::string& v) {
+                return std::all_of(v.begin(), v.end(),
+                                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == ':'; });
+            };
             std::vector<std::string> values;
-            for (const auto& v : w.values)
-                values.push_back(std::all_of(v.begin(), v.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == ':'; })
-                                     ? words::WithChosenDigits(v)
-                                     : v);
+            for (const auto& v : w.values) values.push_back(isNumber(v) ? words::WithChosenDigits(v) : v);
             std::string text;
             switch (values.size()) {
                 case 0: text = words::Say(w.english); break;

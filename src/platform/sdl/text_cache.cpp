@@ -197,7 +197,8 @@ SDL_Surface* TextCache::RenderMixed(const std::string& text, const TextStyle& st
                 const int y0 = top + ascent - TTF_FontAscent(font);
                 for (int y = 0; y < argb->h; ++y) {
                     if (y0 + y < 0 || y0 + y >= height) continue;
-                    const auto* from = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
+                    const auto* from =
+                        reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
                     auto* to = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + (y0 + y) * out->pitch);
                     for (int px = 0; px < argb->w; ++px) {
                         if (x + px < 0 || x + px >= width) continue;
