@@ -31,7 +31,9 @@ void RemoveWhatCrashesLeft(engine::Engine& engine, const std::vector<std::filesy
 
 App::App(const AppSettings& settings) : engine_(std::make_unique<engine::Engine>(settings.engine)) {
     auto& engine = *engine_;
-    engine.SetSoundOn(scenes::PlayerPreferences::Load(engine).soundOn);
+    const auto prefs = scenes::PlayerPreferences::Load(engine);
+    engine.SetSoundOn(prefs.soundOn);
+    prefs.ChooseWords();
     online_client::ClientSettings online;
     online.databaseUrl = settings.databaseUrl;
     online.dataDirectory = engine.settings().dataDir;

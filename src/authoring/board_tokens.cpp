@@ -3,6 +3,7 @@
 #include "match/player_contact_script.h"
 #include "from_scenes.h"
 #include "scenes/palette.h"
+#include "words/language.h"
 
 namespace authoring::match_scene {
 
@@ -45,7 +46,7 @@ void AuthorTokens(engine::Scene& scene, GameManager& gm) {
             token.appearance.fill = ColourOf(c);
             token.appearance.stroke = palette::kPanelEdge;
             token.appearance.strokeWidth = 2;
-            token.appearance.text = std::to_string(k);
+            token.appearance.text = words::Number(k);
             token.appearance.textSize = 20;
             token.appearance.bold = true;
             token.appearance.textColor = palette::TextOn(token.appearance.fill);

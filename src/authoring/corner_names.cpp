@@ -1,6 +1,7 @@
 #include "corner_names.h"
 
 #include <algorithm>
+#include "words/language.h"
 
 namespace authoring::match_scene {
 
@@ -9,8 +10,8 @@ using match::Colour;
 std::string CornerName(Colour c, std::int32_t mode, const PlayerPreferences& prefs, const std::string& signedInName) {
     if (!match::HasTurns(c, mode)) return {};
     if (mode == match::kComputerMode) {
-        if (c == Colour::Red) return "Computer";
-        return signedInName.empty() ? "You" : signedInName;
+        if (c == Colour::Red) return words::Say("Computer");
+        return signedInName.empty() ? words::Say("You") : signedInName;
     }
     const auto inPlay = match::ColoursInPlay(mode);
     const int seat = static_cast<int>(std::find(inPlay.begin(), inPlay.end(), c) - inPlay.begin()) + 1;
@@ -18,14 +19,20 @@ std::string CornerName(Colour c, std::int32_t mode, const PlayerPreferences& pre
     return prefs.NameOf(seat);
 }
 
-std::string TurnText(const std::string& name, bool yours) { return yours ? "Your turn" : name + "'s turn"; }
+std::string TurnText(const std::string& name, bool yours) {
+    return yours ? words::Say("Your turn") : words::Say("{}'s turn", {name});
+}
 
-std::string NothingMovedText(int value) { return "Rolled " + std::to_string(value) + ": no token can move"; }
+std::string NothingMovedText(int value) {
+    return words::Say("Rolled {}: no token can move", {words::Number(value)});
+}
+
+std::string ColourName(Colour c) { return words::Say(match::CapitalisedName(c)); }
 
 std::string PlaceText(int place) {
     static constexpr const char* kSuffixes[] = {"st", "nd", "rd"};
     const char* suffix = place >= 1 && place <= 3 ? kSuffixes[place - 1] : "th";
-    return std::to_string(place) + suffix;
+    return words::Say(std::to_string(place) + suffix);
 }
 
 }  // namespace authoring::match_scene

@@ -21,6 +21,8 @@ std::string TurnText(const std::string& name, bool yours);
 // "Rolled 3: no token can move".
 std::string NothingMovedText(int value);
 
+// "Red", "Green", ...: a colour named for a player without a name.
+std::string ColourName(match::Colour c);
 // "1st", "2nd", "3rd", "4th".
 std::string PlaceText(int place);
 

@@ -2,6 +2,7 @@
 #include "from_scenes.h"
 #include "scenes/lobby_manager.h"
 #include "scenes/palette.h"
+#include "words/language.h"
 
 namespace authoring {
 
@@ -21,7 +22,7 @@ void AuthorLobbyScene(engine::Scene& scene, const SceneServices& services) {
     float x = 140;
     for (const auto& [players, colour] : sizes) {
         auto& button = MakeButton(scene, "create" + std::to_string(players) + "Button", {x, 350, 200, 110},
-                                  std::to_string(players) + " players", colour, &choose);
+                                  words::Say("{} players", {words::Number(players)}), colour, &choose);
         button.gameObject().appearance.textSize = 30;
         button.AddListener([&lobby, players = players] { lobby.CreateRoom(players); });
         x += 220;

@@ -2,6 +2,7 @@
 #include "from_scenes.h"
 #include "scenes/current_player_script.h"
 #include "scenes/palette.h"
+#include "words/language.h"
 
 namespace authoring::match_scene {
 
@@ -74,7 +75,7 @@ void AuthorDice(engine::Scene& scene, match::GameManager& gm) {
     die.appearance.fill = palette::kPanel;
     die.appearance.stroke = palette::kPanelEdge;
     die.appearance.strokeWidth = 3;
-    die.appearance.text = "ROLL";
+    die.appearance.text = words::Say("ROLL");
     die.appearance.textSize = 22;
     die.appearance.bold = true;
     die.appearance.layer = kDieLayer;

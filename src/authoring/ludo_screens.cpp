@@ -2,6 +2,7 @@
 #include "ludo_parts.h"
 #include "from_scenes.h"
 #include "scenes/palette.h"
+#include "words/language.h"
 
 namespace authoring::match_scene {
 
@@ -20,7 +21,7 @@ void MakeWinScreens(engine::Scene& scene, GameManager& gm) {
                                  palette::kPanel, nullptr, kWinLayer);
         screen.appearance.stroke = ColourOf(c);
         screen.appearance.strokeWidth = 6;
-        screen.appearance.text = "WINNER!";
+        screen.appearance.text = words::Say("WINNER!");
         screen.appearance.textSize = 44;
         screen.appearance.bold = true;
         screen.appearance.textColor = engine::DarkenedToContrast(ColourOf(c), palette::kPanel, 4.6);

@@ -6,6 +6,7 @@
 #include "scenes/main_menu_manager.h"
 #include "scenes/palette.h"
 #include "scenes/sound_manager.h"
+#include "words/language.h"
 
 namespace authoring {
 
@@ -25,7 +26,7 @@ void AddSignInOrOut(engine::Scene& scene, const SceneServices& services, MainMen
     if (!user) return;
     const std::string who = user->displayName.empty() ? user->email : user->displayName;
     auto& label = MakeLabel(scene, "signedInText", {360, 1140, 640, 40}, "", 26, kLightText);
-    engine::FitText(label, "Signed in as " + who);
+    engine::FitText(label, words::Say("Signed in as {}", {who}));
     auto& signOut = MakeButton(scene, "SignOutButton", {360, 1214, 260, 88}, "Sign out", kPanel);
     signOut.gameObject().appearance.textSize = 26;
     signOut.AddListener([client, &label, &signOut, &signIn] {

@@ -26,7 +26,7 @@ public:
                 const auto c = match::FromId(seat.colour);
                 if (!c) continue;
                 auto* tag = tags[static_cast<std::size_t>(match::Index(*c))];
-                FitBoldLine(*tag, seat.displayName.empty() ? std::string(match::CapitalisedName(*c)) : seat.displayName);
+                FitBoldLine(*tag, seat.displayName.empty() ? ColourName(*c) : seat.displayName);
                 tag->gameObject().SetActive(true);
             }
             return;

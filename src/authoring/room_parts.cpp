@@ -6,8 +6,8 @@ namespace authoring::match_scene {
 
 void AuthorRoomParts(engine::Scene& scene, match::GameManager& gm) {
     using namespace palette;
-    // Under the turn banner, where nothing takes taps.
-    gm.onlineStatusText = &MakeLabel(scene, "onlineStatusText", {360, 1250, 680, 40}, "", 24, kLightText, nullptr,
+    // Under the turn banner, where nothing takes taps; tall enough for a refusal's two lines.
+    gm.onlineStatusText = &MakeLabel(scene, "onlineStatusText", {360, 1250, 680, 60}, "", 24, kLightText, nullptr,
                                      kBannerLayer);
     // Under the question of the end screen, so that it shows with it.
     gm.diceCheckText = &MakeLabel(scene, "diceCheckText", {360, 860, 680, 60}, "", 32, kLightText,

@@ -4,6 +4,7 @@
 #include "scenes/palette.h"
 #include "scenes/settings_manager.h"
 #include "scenes/sound_manager.h"
+#include "words/language.h"
 
 namespace authoring {
 
@@ -18,12 +19,22 @@ void AuthorSettingsScene(engine::Scene& scene, const SceneServices&) {
     sound.AddListener([&manager] { manager.ToggleSound(); });
     manager.soundButton = &sound;
 
+    // The language and its digits stand in the top corners, beside the title.
+    auto& language = MakeButton(scene, "languageButton", {110, 70, 190, 88}, "English", kPanel);
+    language.gameObject().appearance.textSize = 30;
+    language.AddListener([&manager] { manager.ToggleLanguage(); });
+    manager.languageButton = &language;
+    auto& digits = MakeButton(scene, "digitsButton", {kCanvasWidth - 110, 70, 190, 88}, "123", kPanel);
+    digits.gameObject().appearance.textSize = 30;
+    digits.AddListener([&manager] { manager.ToggleDigits(); });
+    manager.digitsButton = &digits;
+
     MakeLabel(scene, "namesCaption", {360, 330, 640, 50}, "Player names", 34, kLightText)
         .gameObject()
         .appearance.bold = true;
     for (int seat = 1; seat <= PlayerPreferences::kSeats; ++seat) {
         const float y = 300 + 110.0f * static_cast<float>(seat);
-        const std::string player = "Player " + std::to_string(seat);
+        const std::string player = words::Say("Player {}", {words::Number(seat)});
         MakeLabel(scene, "playerName" + std::to_string(seat) + "Caption", {135, y, 190, 88}, player, 30, kLightText);
         auto& field = MakeInputField(scene, "playerName" + std::to_string(seat) + "Field", {455, y, 440, 88},
                                      engine::KeyboardKind::Plain, player);

@@ -94,7 +94,7 @@ private:
         if (turn && !over) {
             const Colour c = *turn;
             const std::string& name = tags[static_cast<std::size_t>(match::Index(c))]->text;
-            FitBoldLine(*banner, TurnText(name.empty() ? std::string(match::CapitalisedName(c)) : name, YourColour() == c));
+            FitBoldLine(*banner, TurnText(name.empty() ? ColourName(c) : name, YourColour() == c));
             banner->gameObject().appearance.stroke = ColourOf(c);
         }
         banner->gameObject().SetActive(turn && !over);

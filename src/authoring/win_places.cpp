@@ -87,7 +87,7 @@ private:
             const Colour c = standings[i];
             const std::string& name = tags[static_cast<std::size_t>(match::Index(c))]->text;
             FitBoldLine(*rows[i], PlaceText(static_cast<int>(i) + 1) + "   " +
-                                          (name.empty() ? std::string(match::CapitalisedName(c)) : name));
+                                          (name.empty() ? ColourName(c) : name));
             row.appearance.stroke = ColourOf(c);
             row.SetPosition({kCentreX, kPlacesTop + kPlacesPadding + kRowHeight / 2 +
                                            static_cast<float>(i) * (kRowHeight + kRowGap), 0});

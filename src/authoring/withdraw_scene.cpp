@@ -5,6 +5,7 @@
 #include "scene_registry.h"
 #include "from_scenes.h"
 #include "scenes/palette.h"
+#include "words/language.h"
 
 namespace authoring {
 
@@ -47,7 +48,7 @@ void MakeMethodPanel(engine::Scene& scene, const MethodNames& names, const Metho
     auto& panel = MakeMethodFrame(scene, names.panel);
     const float top = kPanelY - 280;
     const std::string panelName = names.panel;
-    MakeLabel(scene, panelName + "Heading", {360, top + 60, 560, 60}, std::string("Payout by ") + names.method, 42,
+    MakeLabel(scene, panelName + "Heading", {360, top + 60, 560, 60}, words::Say("Payout by {}", {names.method}), 42,
               kText, &panel, 2)
         .gameObject()
         .appearance.bold = true;

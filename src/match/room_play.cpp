@@ -1,6 +1,7 @@
 #include "game_manager.h"
 #include "online/dice_check.h"
 #include "online/refusal_text.h"
+#include "words/language.h"
 
 namespace match {
 
@@ -33,7 +34,7 @@ void GameManager::FollowRoom() {
 void GameManager::SendIntent(int token) {
     const auto seat = rooms->mySeat();
     if (!seat) {
-        onlineStatusText->text = "You have no seat in this room";
+        onlineStatusText->text = words::Say("You have no seat in this room");
         return;
     }
     scene().Await(rooms->Send({*seat, token}), [this](const online_client::Pending<std::int64_t>& sent) {
@@ -43,7 +44,7 @@ void GameManager::SendIntent(int token) {
         }
         engine().log().Warning("The server refused the tap (" + std::to_string(sent.errorCode()) +
                                "): " + sent.errorMessage());
-        onlineStatusText->text = online::RefusalText(sent.errorCode());
+        onlineStatusText->text = words::Say(online::RefusalText(sent.errorCode()));
     });
 }
 
@@ -171,7 +172,7 @@ void GameManager::Rebuild(const std::string& why) {
     room_->stopped = true;
     if (++rooms->rebuilds > kMostRebuilds) {
         engine().log().Error("The match cannot follow the room's log: " + why);
-        onlineStatusText->text = "This match cannot follow the server: " + why;
+        onlineStatusText->text = words::Say("This match cannot follow the server: {}", {why});
         rooms->GiveUp(onlineStatusText->text);
         return;
     }

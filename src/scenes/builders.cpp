@@ -5,6 +5,7 @@
 #include "palette.h"
 #include "utf8/utf8.h"
 #include "sound_manager.h"
+#include "words/language.h"
 
 namespace scenes {
 
@@ -32,7 +33,7 @@ engine::Button& MakeButton(engine::Scene& scene, const std::string& name, Rect r
     o.appearance.cornerRadius = rect.height / 2.5f;
     o.appearance.stroke = palette::kPanelEdge;
     o.appearance.strokeWidth = 3;
-    o.appearance.text = caption;
+    o.appearance.text = words::Say(caption);
     o.appearance.textSize = 34;
     o.appearance.bold = true;
     o.appearance.textColor = palette::TextOn(fill);
@@ -45,7 +46,7 @@ engine::Label& MakeLabel(engine::Scene& scene, const std::string& name, Rect rec
     o.appearance.textSize = textSize;
     o.appearance.textColor = color;
     o.appearance.layer = layer;
-    return o.AddComponent<engine::Label>(text);
+    return o.AddComponent<engine::Label>(words::Say(text));
 }
 
 engine::InputField& MakeInputField(engine::Scene& scene, const std::string& name, Rect rect,
@@ -57,7 +58,7 @@ engine::InputField& MakeInputField(engine::Scene& scene, const std::string& name
     o.appearance.strokeWidth = 2;
     o.appearance.textSize = 30;
     o.appearance.textAlign = engine::TextAlign::Left;
-    return o.AddComponent<engine::InputField>(kind, placeholder);
+    return o.AddComponent<engine::InputField>(kind, words::Say(placeholder));
 }
 
 SoundManager& MakeSoundHolder(engine::Scene& scene) {

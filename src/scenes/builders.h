@@ -20,7 +20,8 @@ engine::GameObject& MakeObject(engine::Scene& scene, const std::string& name, Re
 engine::GameObject& MakePanel(engine::Scene& scene, const std::string& name, Rect rect, engine::Color fill,
                               engine::GameObject* parent = nullptr, int layer = 0);
 
-// A rounded button with a caption; `handler` is bound to its click.
+// A rounded button with a caption; `handler` is bound to its click. Captions, label texts and
+// placeholders are given in English and shown in the chosen language.
 engine::Button& MakeButton(engine::Scene& scene, const std::string& name, Rect rect, const std::string& caption,
                            engine::Color fill, engine::GameObject* parent = nullptr, int layer = 0);
 

@@ -6,6 +6,7 @@
 #include "layout.h"
 #include "platform/files/private_directory.h"
 #include "utf8/utf8.h"
+#include "words/language.h"
 
 namespace engine {
 
@@ -143,7 +144,9 @@ void Engine::SetFieldText(InputField& field, std::string text) {
     field.text = utf8::FirstCharacters(text, field.maxLength);
     const std::string notice = "Text cut to " + std::to_string(field.maxLength) + " characters";
     log_.Info(notice + " in " + field.gameObject().name);
-    if (field.cutNotice) field.cutNotice->text = notice;
+    if (field.cutNotice)
+        field.cutNotice->text =
+            words::Say("Text cut to {} characters", {words::Number(static_cast<long long>(field.maxLength))});
 }
 
 void Engine::RunFrame(double dt) {
