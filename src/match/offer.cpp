@@ -9,9 +9,7 @@ constexpr double kComputerPause = 0.35;
 }  // namespace
 
 rules::ColourSteps GameManager::StepsOf(Colour c) const {
-    rules::ColourSteps steps{};
-    for (int k = 1; k <= kTokensPerColour; ++k) steps[static_cast<std::size_t>(k - 1)] = token(c, k).steps;
-    return steps;
+    return match_.steps[static_cast<std::size_t>(Index(c))];
 }
 
 std::int32_t GameManager::TrackLength(Colour c) const { return static_cast<std::int32_t>(of(c).movementBlock.size()); }
