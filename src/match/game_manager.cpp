@@ -51,27 +51,17 @@ void GameManager::SetUpMode() {
     auto hideTokens = [this](Colour c) {
         for (auto& t : of(c).tokens) t.object->SetActive(false);
     };
-    switch (mode()) {
-        case 2:
-        case 3:
-        case 4:
-            playerTurn = Colour::Red;
-            for (Colour c : kColours) of(c).frame->SetActive(c == Colour::Red);
-            break;
-        case kComputerMode:
-            playerTurn = Colour::Yellow;
-            computerplace->SetActive(true);
-            for (Colour c : kColours) of(c).frame->SetActive(c == Colour::Yellow);
-            break;
-        default:
-            return;
-    }
+    const rules::Mode* m = rules::ModeOf(mode());
+    if (!m) return;
+    playerTurn = m->first;
+    if (m->computer) computerplace->SetActive(true);
+    for (Colour c : kColours) of(c).frame->SetActive(c == m->first);
     for (Colour c : kColours)
         if (!HasTurns(c, mode())) {
             hideTokens(c);
             of(c).place->SetActive(false);
         }
-    if (mode() == kComputerMode) {
+    if (m->computer) {
         for (Colour c : kColours) of(c).place->SetActive(false);
         MoveDieTo(*cYellowDicePlace);
         cyellowPlace->SetActive(true);

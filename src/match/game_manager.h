@@ -16,6 +16,7 @@
 #include "platform/engine/engine.h"
 #include "platform/online/online_client.h"
 #include "rules/match_state.h"
+#include "rules/mode.h"
 #include "rules/offer.h"
 #include "rules/strength.h"
 #include "rules/wins.h"

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "rules/mode.h"
+
 namespace match {
 
 namespace {
@@ -74,7 +76,8 @@ std::optional<Journal> ParseJournal(std::string_view text, std::string& error) {
         const auto words = Words(line);
         if (!hasMode) {
             long mode = 0;
-            if (words.size() != 2 || words[0] != "mode" || !ParseNumber(words[1], mode) || mode < 2 || mode > 5)
+            if (words.size() != 2 || words[0] != "mode" || !ParseNumber(words[1], mode) ||
+                !rules::ModeOf(static_cast<std::int32_t>(mode)))
                 return fail("a mode from 2 to 5 must come first");
             journal.mode = static_cast<std::int32_t>(mode);
             hasMode = true;

@@ -28,7 +28,7 @@ void GameManager::EndMatch() {
     if (journal && !room_) journal->End();
     StartRoutine("GameCompletedRoutine", GameCompletedRoutine());
     diceRollButton->interactable = false;
-    if (mode() == kComputerMode) computerplace->SetActive(false);
+    if (rules::ModeOf(mode())->computer) computerplace->SetActive(false);
     match_.ended = true;
 }
 
@@ -89,11 +89,12 @@ void GameManager::ShowFrameOf(Colour c) {
 
 void GameManager::StartTurn(bool matchEnded) {
     const std::int32_t m = mode();
-    if (m < 2 || m > kComputerMode) return;
+    const rules::Mode* kind = rules::ModeOf(m);
+    if (!kind) return;
     if (playerTurn && HasTurns(*playerTurn, m)) {
         const Colour c = *playerTurn;
-        if (m == kComputerMode) {
-            const bool computer = rules::ComputerPlays(c, m);
+        if (kind->computer) {
+            const bool computer = kind->computer == c;
             credPlace->SetActive(computer);
             cyellowPlace->SetActive(!computer);
             MoveDieTo(computer ? *cRedDicePlace : *cYellowDicePlace);

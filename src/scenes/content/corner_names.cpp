@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
+#include "rules/mode.h"
+
 namespace scenes::ludo {
 
 using match::Colour;
 
 std::string CornerName(Colour c, std::int32_t mode, const PlayerPreferences& prefs, const std::string& signedInName) {
     if (!match::HasTurns(c, mode)) return {};
-    if (mode == match::kComputerMode) {
-        if (c == Colour::Red) return "Computer";
+    if (const auto computer = rules::ModeOf(mode)->computer) {
+        if (c == *computer) return "Computer";
         return signedInName.empty() ? "You" : signedInName;
     }
     const auto inPlay = match::ColoursInPlay(mode);
