@@ -9,6 +9,8 @@
 
 #include "colour.h"
 #include "match_journal.h"
+#include "player_contact_script.h"
+#include "replay_moves.h"
 #include "online/ad_session_report.h"
 #include "online/name_greeting.h"
 #include "online/room_session.h"
@@ -86,6 +88,8 @@ public:
 
     void Start() override;
     void Update() override {
+        // The contacts of the frame in which a continued match was shown have been noticed.
+        ContactTracker::quiet = false;
         BackMethod();
         if (room_) FollowRoom();
     }
@@ -186,6 +190,8 @@ private:
 
     // Offer and computer play.
     engine::Routine PlayerNotInitialized();
+    // Offers what the roll lets move, or passes the turn; on the computer's turn, its pick.
+    void OfferRoll();
     void Offer(Colour c, int k, bool offered);
     void ComputerPlay(Colour c, std::int32_t d);
     engine::Routine ComputerPicks(Colour c, int k);
@@ -217,23 +223,14 @@ private:
 
     engine::Routine GameCompletedRoutine();
 
-    // The journal: a new match starts one, a continued one replays it first.
+    // The journal: a new match starts one; a continued one replays its moves through the
+    // rules and shows where they lead.
     void StartJournal();
-    void JournalTap();
     void JournalRoll();
-    // Before each replayed frame: hands the taps that are due to the engine; false once the
-    // match stands where it stood, every routine of its last input run to its end.
-    bool ReplayStep();
+    void JournalMove(int token);
+    void ShowMatch(const ReplayedMatch& replayed);
+    // No routine of the match's turns is under way.
     bool Settled() const;
-    bool AbandonReplay(const std::string& why);
-    struct Replay {
-        std::vector<JournalEntry> taps;
-        std::size_t nextTap = 0;
-        std::size_t rolls = 0;
-        std::size_t rollsDrawn = 0;
-        long lastFrame = 1;
-    };
-    std::optional<Replay> replay_;
     // Loads the scene and writes the live coin count back to the store.
     void LeaveFor(const std::string& sceneName);
 

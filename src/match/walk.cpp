@@ -14,9 +14,9 @@ void GameManager::Movement(Colour c, int k) {
         SendIntent(k);
         return;
     }
-    JournalTap();
     // One walk per colour at a time, and none while the computer is about to pick its own.
     if (walking_[static_cast<std::size_t>(Index(c))] || (c == Colour::Red && computerPause_)) return;
+    JournalMove(k);
     for (auto& t : of(c).tokens) t.border->SetActive(false);
     for (auto& t : of(c).tokens) t.button->interactable = false;
     StartRoutine(RoutineName(c, k), MoveSteps(c, k));

@@ -4,6 +4,11 @@
 #include "scenes/authoring.h"
 #include "scenes/palette.h"
 
+namespace scenes {
+// Declared with the scene registry, whose header this one cannot share a unit with.
+std::string SelectButtonName(rules::Colour c, int k);
+}  // namespace scenes
+
 namespace scenes::ludo {
 
 using match::Colour;
@@ -21,14 +26,6 @@ constexpr std::array<std::array<Handler, 4>, 4> kHandlers{{
     {&GameManager::BluePlayer1Movement, &GameManager::BluePlayer2Movement, &GameManager::BluePlayer3Movement,
      &GameManager::BluePlayer4Movement},
 }};
-
-// The select buttons keep their historic spellings.
-std::string ButtonName(Colour c, int k) {
-    const std::string colour(match::LowerName(c));
-    if (k == 3) return colour + "PLayer3Button";
-    if (k == 4) return colour + "Player4button";
-    return colour + "Player" + std::to_string(k) + "Button";
-}
 
 constexpr float kTokenSize = 36;
 constexpr float kMarkerSize = 50;
@@ -60,7 +57,7 @@ void AuthorTokens(engine::Scene& scene, GameManager& gm) {
             border.appearance.layer = kTokenLayer + 1;
             border.SetActive(false);
 
-            auto& select = MakeObject(scene, ButtonName(c, k), {p.x, p.y, board::kSquare, board::kSquare}, &token);
+            auto& select = MakeObject(scene, scenes::SelectButtonName(c, k), {p.x, p.y, board::kSquare, board::kSquare}, &token);
             select.appearance.layer = kTokenLayer + 2;
             auto& button = select.AddComponent<engine::Button>();
             button.interactable = false;
@@ -73,3 +70,15 @@ void AuthorTokens(engine::Scene& scene, GameManager& gm) {
 }
 
 }  // namespace scenes::ludo
+
+namespace scenes {
+
+// The select buttons keep their historic spellings.
+std::string SelectButtonName(rules::Colour c, int k) {
+    const std::string colour(match::LowerName(c));
+    if (k == 3) return colour + "PLayer3Button";
+    if (k == 4) return colour + "Player4button";
+    return colour + "Player" + std::to_string(k) + "Button";
+}
+
+}  // namespace scenes
