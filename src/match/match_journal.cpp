@@ -33,7 +33,6 @@ std::optional<Journal> MatchJournal::Saved() {
     }
     // A match that started and took no input yet has nothing to continue.
     if (parsed->journal.entries.empty()) return std::nullopt;
-    resumeBytes_ = parsed->wholeLines;
     return std::move(parsed->journal);
 }
 
@@ -44,18 +43,15 @@ std::optional<Journal> MatchJournal::Begin(std::int32_t mode, rules::Strength co
     writeFailed_ = false;
     file_.Close();
     auto resume = std::exchange(resume_, std::nullopt);
+    const bool resuming = resume && resume->mode == mode;
+    live_ = resuming ? *resume : Journal{mode, {}, computer, moveOnlyToken};
+    // Written in one replacement as the match starts, so that a journal is never without its
+    // mode, and a continued one goes on from its whole lines (a torn last one is gone); then
+    // each input appends.
     std::string error;
-    if (resume && resume->mode == mode) {
-        live_ = *resume;
-        // Appends go on from the last whole line: a torn one is cut off first.
-        if (!file_.Open(path_, resumeBytes_, error)) CannotKeep(error);
-        return resume;
-    }
-    live_ = Journal{mode, {}, computer, moveOnlyToken};
-    // The header in one replacement, so that a journal is never without its mode.
-    if (!files::WriteFileAtomically(path_, FormatJournalHeader(live_), error) || !file_.Open(path_, ~0ULL, error))
+    if (!files::WriteFileAtomically(path_, FormatJournal(live_), error) || !file_.Open(path_, error))
         CannotKeep(error);
-    return std::nullopt;
+    return resuming ? resume : std::nullopt;
 }
 
 void MatchJournal::Record(const JournalEntry& entry) {

@@ -45,7 +45,6 @@ private:
     engine::Log& log_;
     files::AppendFile file_;
     std::optional<Journal> resume_;
-    std::uintmax_t resumeBytes_ = 0;  // how much of the file the journal to resume is
     Journal live_;
     bool active_ = false;  // a match is under way and not yet finished or left
     bool writeFailed_ = false;

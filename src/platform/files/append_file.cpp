@@ -1,7 +1,6 @@
 #include "append_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,18 +8,11 @@
 
 namespace files {
 
-bool AppendFile::Open(const std::filesystem::path& path, std::uintmax_t keep, std::string& error) {
+bool AppendFile::Open(const std::filesystem::path& path, std::string& error) {
     Close();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || (static_cast<std::uintmax_t>(info.st_size) > keep &&
-                                     ::ftruncate(fd, static_cast<off_t>(keep)) != 0)) {
-        error = std::strerror(errno);
-        ::close(fd);
         return false;
     }
     fd_ = fd;

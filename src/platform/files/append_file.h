@@ -20,9 +20,8 @@ public:
     AppendFile(const AppendFile&) = delete;
     AppendFile& operator=(const AppendFile&) = delete;
 
-    // Opens `path` to append after its first `keep` bytes (what follows is cut off); false
-    // with `error` when it cannot be opened or cut.
-    bool Open(const std::filesystem::path& path, std::uintmax_t keep, std::string& error);
+    // Opens `path` to append to its end; false with `error` when it cannot be opened.
+    bool Open(const std::filesystem::path& path, std::string& error);
     bool isOpen() const { return fd_ >= 0; }
     // One write of the whole text to the end; false with `error` when it was not all written.
     bool Append(std::string_view text, std::string& error);
