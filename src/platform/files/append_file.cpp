@@ -18,7 +18,9 @@ bool AppendFile::Open(const std::filesystem::path& path, std::string& error) {
     fd_ = fd;
     closing_ = false;
     dirty_ = false;
+#ifndef __EMSCRIPTEN__
     syncer_ = std::thread([this] { SyncLoop(); });
+#endif
     return true;
 }
 
@@ -36,12 +38,18 @@ bool AppendFile::Append(std::string_view text, std::string& error) {
         error = n < 0 ? std::strerror(errno) : "the disk took only part of it";
         return false;
     }
+#ifdef __EMSCRIPTEN__
+    // A browser's sync only starts an asynchronous copy to its storage: cheap here, and the page
+    // then knows at once that something is still to keep.
+    ::fdatasync(fd_);
+#else
     {
         std::lock_guard lock(mutex_);
         if (dirty_) return true;
         dirty_ = true;
     }
     wake_.notify_one();
+#endif
     return true;
 }
 
@@ -73,7 +81,7 @@ void AppendFile::Close() {
         closing_ = true;
     }
     wake_.notify_one();
-    syncer_.join();
+    if (syncer_.joinable()) syncer_.join();
     ::fdatasync(fd_);
     ::close(fd_);
     fd_ = -1;

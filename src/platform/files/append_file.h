@@ -12,7 +12,8 @@ namespace files {
 // A file that only grows: each Append is one write to the end, so a kill of the process
 // loses nothing appended (the system holds it), and a power cut at worst the end of the last
 // write. What is appended is made durable (fdatasync) on Sync and, off the caller's thread, a
-// few seconds after it was appended.
+// few seconds after it was appended (in a browser, whose sync is itself a copy made later, at
+// once).
 class AppendFile {
 public:
     AppendFile() = default;
