@@ -299,6 +299,32 @@ TEST_F(JournalTest, AContinuedMatchPlaysOnWithTheSettingsItWasPlayedWith) {
     EXPECT_EQ(MatchStates(continued.out), before) << continued.out;
 }
 
+// Quit between a roll and the token it offers: the continued match stands with the roll's face
+// shown and its offer made, and the tap then plays the turn as it would have gone.
+TEST_F(JournalTest, AContinuedMatchCutOffBeforeItsMoveOffersTheRollsTokensAgain) {
+    const std::string roll = "tap offlineButton\ntap ComputerPlayerButton\ndice 6\ntap diceRollButton\nwait 1\n";
+    // Yellow's four hands the turn to the computer, whose five passes it back.
+    const std::string rest = "tap yellowPlayer1Button\nwait 0.5\ndice 4 5\ntap diceRollButton\nwait 1\n"
+                             "tap yellowPlayer1Button\nwait 4\nstate\n";
+    const auto through = Run(roll + rest);
+    ASSERT_EQ(through.status, 0) << through.out;
+    fs::remove_all(data());
+    ASSERT_EQ(Run(roll + "show yellowPlayer1Button\n").status, 0);
+    ASSERT_NE(Read(journalFile()).find("roll 6 "), std::string::npos) << Read(journalFile());
+    const auto continued = Run("tap offlineButton\ntap continueButton\nshow yellowPlayer1Button\n"
+                               "show yellowPlayer1Border\nshow dice6rollAnimation\n" + rest);
+    ASSERT_EQ(continued.status, 0) << continued.out;
+    std::istringstream lines(continued.out);
+    std::string button, border, face;
+    std::getline(lines, button);
+    std::getline(lines, border);
+    std::getline(lines, face);
+    EXPECT_NE(button.find(R"("interactable":true)"), std::string::npos) << button;
+    EXPECT_NE(border.find(R"("visible":true)"), std::string::npos) << border;
+    EXPECT_NE(face.find(R"("visible":true)"), std::string::npos) << face;
+    EXPECT_EQ(MatchStates(continued.out), MatchStates(through.out));
+}
+
 TEST_F(JournalTest, TheJournalWrittenAsAScriptReplaysTheMatch) {
     const auto script = dir_.path() / "bug-report.script";
     const auto played = Run(kComputerMatch + "wait 6\nstate\njournal " + script.string() + "\n");
