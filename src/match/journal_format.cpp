@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "older_journal.h"
 #include "rules/mode.h"
 
 namespace match {
@@ -9,8 +10,6 @@ namespace match {
 namespace {
 
 constexpr std::string_view kHeader = "ludo match journal 2";
-// The journals of frames and taps that the game kept before.
-constexpr std::string_view kOlderHeader = "ludo match journal 1";
 
 template <class Number>
 bool ParseNumber(std::string_view word, Number& out, int base = 10) {
@@ -89,10 +88,17 @@ std::optional<ParsedJournal> ParseJournal(std::string_view text, std::string& er
     int number = 0;
     bool hasMode = false;
     if (olderVersion) *olderVersion = false;
-    if (text.substr(0, kOlderHeader.size() + 1) == std::string(kOlderHeader) + "\n") {
+    if (text.substr(0, kOlderJournalHeader.size() + 1) == std::string(kOlderJournalHeader) + "\n") {
         if (olderVersion) *olderVersion = true;
-        error = "it was written by an earlier version of the game, as frames and taps";
-        return std::nullopt;
+        std::string why;
+        auto older = FromOlderJournal(text, why);
+        if (!older) {
+            error = "it was written by an earlier version of the game, as frames and taps, and does not read as moves: " + why;
+            return std::nullopt;
+        }
+        parsed.journal = std::move(*older);
+        parsed.wholeLines = text.size();
+        return parsed;
     }
     for (std::size_t at = 0; at < text.size();) {
         const auto end = text.find('\n', at);

@@ -50,8 +50,8 @@ struct ParsedJournal {
     std::size_t wholeLines = 0;
     bool droppedTornLine = false;
 };
-// Nothing, with `error` saying why, unless the text is a well-formed journal of this
-// version. `olderVersion` tells that it is a journal the game wrote before, of frames and taps.
+// Nothing, with `error` saying why, unless the text is a well-formed journal. One of the
+// version before, of frames and taps, is read as moves (`olderVersion` tells so).
 std::optional<ParsedJournal> ParseJournal(std::string_view text, std::string& error, bool* olderVersion = nullptr);
 
 }  // namespace match

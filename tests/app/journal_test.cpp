@@ -166,12 +166,48 @@ TEST(JournalFormatTest, ADamagedJournalIsNeverTaken) {
         EXPECT_FALSE(match::ParseJournal(c.text, error)) << c.text;
         EXPECT_NE(error.find(c.says), std::string::npos) << c.text << " -> " << error;
     }
-    // A journal of the version before, of frames and taps, is known for what it is.
+}
+
+// What the version before wrote for kComputerMatch: the frames of the rolls and the person's taps.
+const std::string kOlderComputerMatch =
+    "ludo match journal 1\nmode 5\ntap 2 diceRollButton\nroll 11 6\ntap 33 yellowPlayer1Button\n"
+    "tap 49 diceRollButton\nroll 58 4\ntap 80 yellowPlayer1Button\nroll 132 6\nroll 186 5\n";
+
+TEST(JournalFormatTest, AJournalOfTheVersionBeforeReadsAsItsMovesOrSaysWhyNot) {
     bool older = false;
     std::string error;
-    EXPECT_FALSE(match::ParseJournal("ludo match journal 1\nmode 2\ntap 2 diceRollButton\n", error, &older));
+    const auto read = match::ParseJournal(kOlderComputerMatch, error, &older);
+    ASSERT_TRUE(read) << error;
     EXPECT_TRUE(older);
-    EXPECT_NE(error.find("an earlier version"), std::string::npos) << error;
+    // Yellow's two taps move its first token; the computer's six and five are its own picks.
+    EXPECT_EQ(read->journal.mode, 5);
+    const auto& entries = read->journal.entries;
+    ASSERT_EQ(entries.size(), 8u);
+    const std::vector<std::pair<int, int>> moves{{6, 1}, {4, 1}, {6, 1}, {5, 1}};
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        EXPECT_EQ(entries[2 * i].kind, Kind::Roll);
+        EXPECT_EQ(entries[2 * i].value, moves[i].first);
+        EXPECT_EQ(entries[2 * i + 1], (JournalEntry{Kind::Move, moves[i].second, 0}));
+    }
+    EXPECT_TRUE(match::ReplayMoves(read->journal, error)) << error;
+    const struct {
+        std::string text;
+        const char* says;
+    } refused[] = {
+        {"ludo match journal 1\nmode 2\nroll 3 6\nroll 9 2\n", "line 4: a roll while the one before waits"},
+        {"ludo match journal 1\nmode 7\n", "line 2: a mode from 2 to 5"},
+        {"ludo match journal 1\nmode 2\nhop 3 x\n", "line 3: not \"roll|tap FRAME ...\""},
+        {"ludo match journal 1\nmode 2\nroll 3 9\n", "line 3: not \"roll|tap FRAME ...\""},
+        {"ludo match journal 1\nmode 2\nroll 3 6", "it does not end with a whole line"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(match::ParseJournal(c.text, error, &older)) << c.text;
+        EXPECT_TRUE(older) << c.text;
+        EXPECT_NE(error.find("it was written by an earlier version of the game, as frames and taps, and does not read "
+                             "as moves: " + std::string(c.says)),
+                  std::string::npos)
+            << c.text << " -> " << error;
+    }
 }
 
 TEST(JournalReplayTest, TheMovesBringTheMatchWhereTheRulesPlayThem) {
@@ -299,6 +335,18 @@ TEST_F(JournalTest, AContinuedMatchPlaysOnWithTheSettingsItWasPlayedWith) {
     EXPECT_EQ(MatchStates(continued.out), before) << continued.out;
 }
 
+// A match kept by the version before goes on where it stood, and its journal is one of moves
+// from then on.
+TEST_F(JournalTest, AMatchKeptByTheVersionBeforeGoesOnWhereItStood) {
+    const auto played = Run(kComputerMatch + "wait 6\nstate\n");
+    ASSERT_EQ(played.status, 0) << played.out;
+    std::ofstream(journalFile(), std::ios::trunc) << kOlderComputerMatch;
+    const auto continued = Run("tap offlineButton\ntap continueButton\nstate\n");
+    ASSERT_EQ(continued.status, 0) << continued.out;
+    EXPECT_EQ(MatchStates(continued.out), MatchStates(played.out)) << continued.out;
+    EXPECT_EQ(Read(journalFile()).substr(0, 28), "ludo match journal 2\nmode 5\n") << Read(journalFile());
+}
+
 // Quit between a roll and the token it offers: the continued match stands with the roll's face
 // shown and its offer made, and the tap then plays the turn as it would have gone.
 TEST_F(JournalTest, AContinuedMatchCutOffBeforeItsMoveOffersTheRollsTokensAgain) {
@@ -377,8 +425,10 @@ TEST_F(JournalTest, ADamagedJournalIsMovedAsideWithAWarningAndNotOffered) {
     } cases[] = {
         {"garbled", head + "roll 6 0000000000000001\nroll 1\n", false,
          "is damaged (line 4: not \"roll FACE MATCH\" or \"move TOKEN\")"},
-        {"of the version before", "ludo match journal 1\nmode 2\ntap 2 diceRollButton\nroll 11 6\n", false,
-         "is damaged (it was written by an earlier version of the game, as frames and taps)"},
+        {"of the version before, whose taps do not fit its rolls",
+         "ludo match journal 1\nmode 2\ntap 2 diceRollButton\nroll 11 6\nroll 40 3\n", false,
+         "is damaged (it was written by an earlier version of the game, as frames and taps, and does not read as "
+         "moves: line 5: a roll while the one before waits for its token)"},
         // Every move one the rules allow, but the match recorded at the roll is another one.
         {"of another match", head + "roll 6 0000000000000001\nmove 1\n", true,
          "it cannot be replayed: entry 1: the roll finds the match otherwise than it was"},
