@@ -70,7 +70,7 @@ void MatchJournal::CannotKeep(const std::string& error) {
 
 void MatchJournal::End() {
     active_ = false;
-    file_.Close();
+    file_.Close(false);  // removed at once: nothing of it need last
     std::error_code ec;
     std::filesystem::remove(path_, ec);
 }

@@ -74,7 +74,7 @@ void AppendFile::SyncLoop() {
     }
 }
 
-void AppendFile::Close() {
+void AppendFile::Close(bool sync) {
     if (fd_ < 0) return;
     {
         std::lock_guard lock(mutex_);
@@ -82,7 +82,7 @@ void AppendFile::Close() {
     }
     wake_.notify_one();
     if (syncer_.joinable()) syncer_.join();
-    ::fdatasync(fd_);
+    if (sync) ::fdatasync(fd_);
     ::close(fd_);
     fd_ = -1;
 }

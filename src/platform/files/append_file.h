@@ -28,8 +28,8 @@ public:
     bool Append(std::string_view text, std::string& error);
     // Makes everything appended so far durable, on the caller's thread.
     void Sync();
-    // Syncs and closes; nothing is appended after.
-    void Close();
+    // Syncs (unless the file is about to go) and closes; nothing is appended after.
+    void Close(bool sync = true);
 
     // How long an append waits, at most, for the background sync.
     static constexpr auto kSyncDelay = std::chrono::seconds(3);
