@@ -57,6 +57,13 @@ if [ "$what" = default ] || [ "$what" = all ]; then
   echo "figure                                                          value        floor                  ratio"
   # A match's cost in empty engine frames: the fewer, the better.
   row "headless 4-player match, in empty engine frames" "$(awk -v m="$matches" -v e="$emptyFrames" 'BEGIN { print e / m }')" 1 frames "(matches per CPU-second $(awk -v m="$matches" 'BEGIN { printf "%.0f", m }'), >= 1000)"
+  # An input's cost on the frame thread: its journal line appended, beside a bare write of one line.
+  row "journal cost of one input on the frame thread" "$(value "$matchBench" BM_JournalInput 4)" "$(value "$matchBench" BM_AppendLineFloor 4)" us "<= 50 us"
+  # Continue of a 400-move match: the moves replayed through the rules, then the whole scene load,
+  # beside the load of a new match's scene.
+  newScene=$(value "$matchBench" BM_NewMatchScene 4)
+  row "replay of a 400-move journal through the rules, CPU" "$(value "$matchBench" BM_ReplayMoves400 4)" "$newScene" ms "<= 10 ms"
+  row "Continue of a 400-move match, the scene loaded and shown, CPU" "$(value "$matchBench" BM_ContinueMatchScene400 4)" "$newScene" ms "<= 10 ms"
   rules=$(alternated "$build/bench/rules/bench_rules" BM_RulesWholeMatch/mode:4 BM_IntegerModelWholeMatch/mode:4)
   read -r rulesMatches integerMatches <<<"$rules"
   # A speed: the ratio is the library's share of the plain integer model's matches per CPU-second.

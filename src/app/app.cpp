@@ -65,6 +65,7 @@ App::App(const AppSettings& settings) : engine_(std::make_unique<engine::Engine>
                                    online_client::SessionFileIn(dataDir)});
     journal_ = std::make_unique<match::MatchJournal>(journalFile, engine.log());
     services_.journal = journal_.get();
+    engine.onBackground.push_back([journal = journal_.get()] { journal->Sync(); });
     authoring::RegisterScenes(engine, services_);
 }
 

@@ -2,6 +2,7 @@
 #include "ludo_parts.h"
 #include "match/player_contact_script.h"
 #include "from_scenes.h"
+#include "scene_registry.h"
 #include "scenes/palette.h"
 #include "words/language.h"
 
@@ -22,14 +23,6 @@ constexpr std::array<std::array<Handler, 4>, 4> kHandlers{{
     {&GameManager::BluePlayer1Movement, &GameManager::BluePlayer2Movement, &GameManager::BluePlayer3Movement,
      &GameManager::BluePlayer4Movement},
 }};
-
-// The select buttons keep their historic spellings.
-std::string ButtonName(Colour c, int k) {
-    const std::string colour(match::LowerName(c));
-    if (k == 3) return colour + "PLayer3Button";
-    if (k == 4) return colour + "Player4button";
-    return colour + "Player" + std::to_string(k) + "Button";
-}
 
 constexpr float kTokenSize = 36;
 constexpr float kMarkerSize = 50;
@@ -61,7 +54,7 @@ void AuthorTokens(engine::Scene& scene, GameManager& gm) {
             border.appearance.layer = kTokenLayer + 1;
             border.SetActive(false);
 
-            auto& select = MakeObject(scene, ButtonName(c, k), {p.x, p.y, board::kSquare, board::kSquare}, &token);
+            auto& select = MakeObject(scene, SelectButtonName(c, k), {p.x, p.y, board::kSquare, board::kSquare}, &token);
             select.appearance.layer = kTokenLayer + 2;
             auto& button = select.AddComponent<engine::Button>();
             button.interactable = false;
@@ -74,3 +67,15 @@ void AuthorTokens(engine::Scene& scene, GameManager& gm) {
 }
 
 }  // namespace authoring::match_scene
+
+namespace authoring {
+
+// The select buttons keep their historic spellings.
+std::string SelectButtonName(rules::Colour c, int k) {
+    const std::string colour(match::LowerName(c));
+    if (k == 3) return colour + "PLayer3Button";
+    if (k == 4) return colour + "Player4button";
+    return colour + "Player" + std::to_string(k) + "Button";
+}
+
+}  // namespace authoring

@@ -1,6 +1,8 @@
 #include "corner_names.h"
 
 #include <algorithm>
+
+#include "rules/mode.h"
 #include "words/language.h"
 
 namespace authoring::match_scene {
@@ -9,8 +11,8 @@ using match::Colour;
 
 std::string CornerName(Colour c, std::int32_t mode, const PlayerPreferences& prefs, const std::string& signedInName) {
     if (!match::HasTurns(c, mode)) return {};
-    if (mode == match::kComputerMode) {
-        if (c == Colour::Red) return words::Say("Computer");
+    if (const auto computer = rules::ModeOf(mode)->computer) {
+        if (c == *computer) return words::Say("Computer");
         return signedInName.empty() ? words::Say("You") : signedInName;
     }
     const auto inPlay = match::ColoursInPlay(mode);

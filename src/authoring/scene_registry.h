@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/engine/engine.h"
+#include "rules/colour.h"
 
 namespace online_client {
 class OnlineClient;
@@ -44,6 +45,8 @@ inline constexpr const char* kOfflineButton = "offlineButton";
 
 // The main menu's button that starts a match of `mode` (2 to 5); empty for another mode.
 std::string ModeButtonName(std::int32_t mode);
+// The select button of token 1 to 4 of a colour in the match: "redPlayer1Button" ...
+std::string SelectButtonName(rules::Colour c, int token);
 
 void AuthorStartScene(engine::Scene& scene, const SceneServices& services);
 void AuthorMainScene(engine::Scene& scene, const SceneServices& services);

@@ -4,6 +4,7 @@
 #include "online/room_session.h"
 #include "from_scenes.h"
 #include "scenes/main_menu_manager.h"
+#include "rules/mode.h"
 #include "scenes/palette.h"
 
 namespace authoring::match_scene {
@@ -44,13 +45,7 @@ private:
             if (gm->diceFaces[v]->activeInHierarchy()) return static_cast<int>(v) + 1;
         return 0;
     }
-    bool MatchOver() const {
-        int winners = 0;
-        for (Colour c : match::kColours) winners += gm->of(c).winScreen->activeInHierarchy() ? 1 : 0;
-        const std::int32_t mode = MainMenuManager::howManyPlayers;
-        const int needed = mode == 3 ? 2 : mode == 4 ? 3 : 1;
-        return winners >= needed || gm->MatchCompletedScreen->activeInHierarchy();
-    }
+    bool MatchOver() const { return gm->matchEnded() || gm->MatchCompletedScreen->activeInHierarchy(); }
     // The colour played on this device by the one person who holds it.
     std::optional<Colour> YourColour() const {
         if (gm->rooms) {
@@ -59,8 +54,8 @@ private:
             if (!seat || *seat < 0 || static_cast<std::size_t>(*seat) >= seats.size()) return std::nullopt;
             return match::FromId(seats[static_cast<std::size_t>(*seat)].colour);
         }
-        if (MainMenuManager::howManyPlayers == match::kComputerMode) return Colour::Yellow;
-        return std::nullopt;
+        const rules::Mode* mode = rules::ModeOf(MainMenuManager::howManyPlayers);
+        return mode ? mode->person() : std::nullopt;
     }
 
     void WatchTheDie() {

@@ -52,11 +52,21 @@ public:
 
 private:
     void NumberTheFinished() {
-        for (Colour c : match::kColours) {
-            auto& order = finishOrder_[static_cast<std::size_t>(match::Index(c))];
-            if (order != 0 || !gm->hasFinished(c)) continue;
-            order = ++finished_;
-            badges[static_cast<std::size_t>(match::Index(c))]->text = PlaceText(order);
+        // Several at once only in a continued match: they came home in the order of their places.
+        std::vector<Colour> newly;
+        for (Colour c : match::kColours)
+            if (finishOrder_[static_cast<std::size_t>(match::Index(c))] == 0 && gm->hasFinished(c)) newly.push_back(c);
+        const auto& places = gm->matchState().places;
+        std::stable_sort(newly.begin(), newly.end(), [&places](Colour a, Colour b) {
+            const auto rank = [&places](Colour c) {
+                const int place = places[static_cast<std::size_t>(match::Index(c))];
+                return place == 0 ? std::numeric_limits<int>::max() : place;
+            };
+            return rank(a) < rank(b);
+        });
+        for (Colour c : newly) {
+            finishOrder_[static_cast<std::size_t>(match::Index(c))] = ++finished_;
+            badges[static_cast<std::size_t>(match::Index(c))]->text = PlaceText(finished_);
         }
     }
 

@@ -94,7 +94,10 @@ void GameManager::OnAdFinished(const std::string& /*placementId*/, ads::ShowResu
     WriteCoins();
 }
 
-void GameManager::OnApplicationQuit() { WriteCoins(); }
+void GameManager::OnApplicationQuit() {
+    WriteCoins();
+    if (journal && !room_) journal->Sync();
+}
 
 void GameManager::WriteCoins() {
     engine().store().SetInt("coin", coin);

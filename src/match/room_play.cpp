@@ -148,8 +148,8 @@ std::string GameManager::CheckAfter(const RoomEvent& e) const {
         if (OfferedTokens(*colour) != e.offered) return "the roll " + std::to_string(e.roll) + " offers other tokens";
         return {};
     }
-    if (e.type == "moved" && token(*colour, e.token).steps != e.steps)
-        return Label(*colour, e.token) + " stands " + std::to_string(token(*colour, e.token).steps) +
+    if (e.type == "moved" && steps(*colour, e.token) != e.steps)
+        return Label(*colour, e.token) + " stands " + std::to_string(steps(*colour, e.token)) +
                " steps in, the log says " + std::to_string(e.steps);
     const bool over = MatchCompletedScreen->activeInHierarchy() || scene().IsRoutineRunning("GameCompletedRoutine");
     if (!over && !e.turn.empty() && (!playerTurn || Id(*playerTurn) != e.turn))

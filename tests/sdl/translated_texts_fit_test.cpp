@@ -282,7 +282,7 @@ protected:
     void LeaveAMatchUnfinished() {
         match::MatchJournal kept(dir_.path() / "match-journal.txt", engine().log());
         kept.Begin(4);
-        kept.Record({match::JournalEntry::Kind::Tap, 2, 0, "diceRollButton"});
+        kept.Record({match::JournalEntry::Kind::Roll, 2, 0});
     }
 
     void CheckEveryScreen(std::set<std::string>& seen) {

@@ -221,6 +221,11 @@ void Engine::Quit() {
     store_->Save();
 }
 
+void Engine::EnterBackground() {
+    store_->Save();
+    for (const auto& keep : onBackground) keep();
+}
+
 void Engine::RecordPlay(const AudioSource& source) {
     if (catchingUp_) return;  // nobody saw or heard those frames
     const std::string& label = source.label.empty() ? source.clip : source.label;
