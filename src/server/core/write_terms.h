@@ -34,7 +34,7 @@ struct WriteTerms {
 inline Error StaleWriteRefused() {
     return MakeError(ErrorCode::StaleWrite,
                      "a write of this path (or of one above or below it) that arrived later is stored; this one "
-                     "was not applied");
+                     "was not applied over it");
 }
 inline Error RequestKeyReusedRefused() {
     return MakeError(ErrorCode::RequestKeyReused, "the Idempotency-Key was sent before with another request");
