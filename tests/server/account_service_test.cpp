@@ -396,6 +396,27 @@ TEST_P(ServiceTest, AccountCreationIsLimitedPerAddress) {
     EXPECT_TRUE(accounts().SignUp("later@example.com", "password1", "", kAddress).ok());
 }
 
+// A sign-up sent again with its Idempotency-Key (its answer lost, say) signs in to the account
+// its first try made instead of finding the address taken; nothing else does.
+TEST_P(ServiceTest, ASignUpSentAgainWithItsKeySignsInToTheAccountItMade) {
+    auto first = accounts().SignUp("keyed@example.com", "password1", "Ann", kAddress, "key-1");
+    ASSERT_TRUE(first.ok()) << first.error().message;
+    auto again = accounts().SignUp("Keyed@example.com", "password1", "Ann", kAddress, "key-1");
+    ASSERT_TRUE(again.ok()) << again.error().message;
+    EXPECT_EQ(again->user.id, first->user.id);
+    EXPECT_TRUE(accounts().Refresh(again->refreshToken).ok()) << "the repeat's session works";
+
+    EXPECT_EQ(CodeOf(accounts().SignUp("keyed@example.com", "password1", "", kAddress)), ErrorCode::EmailAlreadyInUse);
+    EXPECT_EQ(CodeOf(accounts().SignUp("keyed@example.com", "password1", "", kAddress, "key-2")),
+              ErrorCode::EmailAlreadyInUse);
+    EXPECT_EQ(CodeOf(accounts().SignUp("keyed@example.com", "password2", "", kAddress, "key-1")),
+              ErrorCode::RequestKeyReused);
+    clock_.Advance(testing::TestServiceSettings().requestKeySeconds + 1);
+    EXPECT_EQ(CodeOf(accounts().SignUp("keyed@example.com", "password1", "", kAddress, "key-1")),
+              ErrorCode::EmailAlreadyInUse)
+        << "past the window the key is forgotten";
+}
+
 struct AccessCase {
     std::string path;  // "{me}" stands for the user's own id
     bool asOperator;

@@ -2,12 +2,17 @@
 
 namespace online_client {
 
-std::optional<HttpReply> SendWhileBusy(const std::function<std::optional<HttpReply>()>& send, const Pause& pause) {
+std::optional<HttpReply> SendWhileBusy(const std::function<std::optional<HttpReply>()>& send, const Pause& pause,
+                                       bool repeatable, const std::function<bool()>& mayHaveArrived) {
     RetryBackoff backoff;
     for (;;) {
         auto reply = send();
-        if (!reply || reply->status != 503 || !reply->retryAfter) return reply;
-        const auto wait = backoff.Next(ParseRetryAfter(*reply->retryAfter));
+        const bool busy = reply && reply->status == 503 && reply->retryAfter;
+        const bool unknown =
+            repeatable && (reply ? reply->status == 504 : mayHaveArrived && mayHaveArrived());
+        if (!busy && !unknown) return reply;
+        const auto asked = reply && reply->retryAfter ? ParseRetryAfter(*reply->retryAfter) : std::nullopt;
+        const auto wait = backoff.Next(asked);
         if (!wait || !pause(*wait)) return reply;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/core/crypto.h"
 #include "reply_decoder.h"
 
 namespace online_client {
@@ -13,6 +14,12 @@ using nlohmann::json;
 using ludo::service::MakeError;
 
 HttpHeaders Bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
+
+// A fresh key for one operation, kept across its tries: the server answers a repeat as the first.
+HttpHeaders WithRequestKey(HttpHeaders headers) {
+    headers.emplace_back("Idempotency-Key", ludo::service::RandomHex(16));
+    return headers;
+}
 
 // Segments are percent-encoded so that any byte reaches the server's own path rules intact.
 std::string DataPath(const PathSegments& path) {
@@ -46,11 +53,13 @@ HttpBackend::HttpBackend(const std::string& baseUrl, std::string operatorKey, Pa
       pause_(pause ? std::move(pause) : [this](std::chrono::milliseconds d) { return systemPause_.Wait(d); }) {}
 
 Result<std::string> HttpBackend::Call(const std::string& method, const std::string& path,
-                                      const std::string& body, const HttpHeaders& headers) {
+                                      const std::string& body, const HttpHeaders& headers, bool repeatable) {
     if (interrupted_) return MakeError(ErrorCode::Unavailable, "the game is quitting");
     std::string error;
-    const auto reply = SendWhileBusy([&] { return transport_->Send(method, path, headers, body, error); },
-                                     [this](std::chrono::milliseconds d) { return !interrupted_ && pause_(d) && !interrupted_; });
+    const auto reply = SendWhileBusy(
+        [&] { return transport_->Send(method, path, headers, body, error); },
+        [this](std::chrono::milliseconds d) { return !interrupted_ && pause_(d) && !interrupted_; }, repeatable,
+        [this] { return transport_->LastRequestMayHaveArrived(); });
     if (!reply) return MakeError(ErrorCode::Unavailable, "the server cannot be reached (" + error + ")");
     if (reply->status == 200) return reply->body;
     return DecodeFailure(reply->status, reply->body);
@@ -62,8 +71,9 @@ void HttpBackend::Interrupt() {
     transport_->Cancel();
 }
 
-Result<BackendSession> HttpBackend::Session(const std::string& path, const std::string& body) {
-    auto reply = Call("POST", path, body, {});
+Result<BackendSession> HttpBackend::Session(const std::string& path, const std::string& body,
+                                            const HttpHeaders& headers, bool repeatable) {
+    auto reply = Call("POST", path, body, headers, repeatable);
     if (!reply) return reply.error();
     return DecodeSession(reply.value());
 }
@@ -76,7 +86,8 @@ Result<int> HttpBackend::CheckAvailable() {
 }
 
 Result<BackendSession> HttpBackend::SignUp(const std::string& email, const std::string& password) {
-    return Session("/v1/accounts/signup", RequestBody(json{{"email", email}, {"password", password}}));
+    return Session("/v1/accounts/signup", RequestBody(json{{"email", email}, {"password", password}}),
+                   WithRequestKey({}), true);
 }
 
 Result<BackendSession> HttpBackend::SignIn(const std::string& email, const std::string& password) {
@@ -102,7 +113,7 @@ Result<UserProfile> HttpBackend::UpdateDisplayName(const std::string& idToken, c
 
 Status HttpBackend::SetValue(const std::string& idToken, const PathSegments& path,
                              const std::string& jsonText) {
-    auto reply = Call("PUT", DataPath(path), jsonText, Bearer(idToken));
+    auto reply = Call("PUT", DataPath(path), jsonText, WithRequestKey(Bearer(idToken)), true);
     if (!reply) return reply.error();
     return ludo::service::Ok{};
 }
@@ -111,7 +122,7 @@ Status HttpBackend::SubmitValue(const std::string& idToken, const PathSegments& 
                                 const std::string& submitId) {
     auto headers = Bearer(idToken);
     headers.emplace_back("X-Submit-Id", submitId);
-    auto reply = Call("PUT", DataPath(path), jsonText, headers);
+    auto reply = Call("PUT", DataPath(path), jsonText, headers, true);
     if (!reply) return reply.error();
     return ludo::service::Ok{};
 }

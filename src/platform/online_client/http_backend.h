@@ -35,9 +35,11 @@ public:
     void Interrupt() override;
 
 private:
+    // `repeatable`: the request is safe to send again when its outcome is unknown.
     Result<std::string> Call(const std::string& method, const std::string& path, const std::string& body,
-                             const HttpHeaders& headers);
-    Result<BackendSession> Session(const std::string& path, const std::string& body);
+                             const HttpHeaders& headers, bool repeatable = false);
+    Result<BackendSession> Session(const std::string& path, const std::string& body, const HttpHeaders& headers = {},
+                                   bool repeatable = false);
 
     std::unique_ptr<HttpTransport> transport_;
     std::string operatorKey_;

@@ -33,6 +33,9 @@ public:
                                   const std::string& body, std::string& error);
     // From any thread: ends the request under way, if the transport can; the next one opens anew.
     void Cancel();
+    // After Send answered nothing: false when the request surely never reached the server (no
+    // connection could be made), true when it may have (the answer was lost, or cannot be told).
+    bool LastRequestMayHaveArrived() const;
 
 private:
     struct Impl;

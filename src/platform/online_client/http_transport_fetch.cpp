@@ -80,4 +80,7 @@ std::optional<HttpReply> HttpTransport::Send(const std::string& method, const st
 // A synchronous fetch cannot be cut short: it ends by its answer or its timeout.
 void HttpTransport::Cancel() {}
 
+// The browser does not say whether a failed fetch reached the server.
+bool HttpTransport::LastRequestMayHaveArrived() const { return true; }
+
 }  // namespace online_client

@@ -6,6 +6,7 @@ namespace online_client {
 
 struct HttpTransport::Impl {
     httplib::Client client;
+    bool mayHaveArrived = false;
     explicit Impl(const std::string& baseUrl) : client(baseUrl) {}
 };
 
@@ -30,6 +31,8 @@ std::optional<HttpReply> HttpTransport::Send(const std::string& method, const st
                             : method == "PUT" ? c.Put(path.c_str(), sent, body, "application/json")
                                               : c.Post(path.c_str(), sent, body, "application/json");
     if (!reply) {
+        impl_->mayHaveArrived =
+            reply.error() != httplib::Error::Connection && reply.error() != httplib::Error::ConnectionTimeout;
         error = httplib::to_string(reply.error());
         return std::nullopt;
     }
@@ -39,5 +42,7 @@ std::optional<HttpReply> HttpTransport::Send(const std::string& method, const st
 }
 
 void HttpTransport::Cancel() { impl_->client.stop(); }
+
+bool HttpTransport::LastRequestMayHaveArrived() const { return impl_->mayHaveArrived; }
 
 }  // namespace online_client

@@ -6,6 +6,7 @@
 #include "email_rules.h"
 #include "display_name.h"
 #include "utf8/utf8.h"
+#include "write_terms.h"
 
 namespace ludo::service {
 namespace {
@@ -47,7 +48,8 @@ AccountService::AccountService(Storage& storage, const Clock& clock, ServiceSett
       signer_(settings_.tokenSigningKey) {}
 
 Result<SignedIn> AccountService::SignUp(std::string_view email, std::string_view password,
-                                        std::string_view displayName, const std::string& clientAddress) {
+                                        std::string_view displayName, const std::string& clientAddress,
+                                        std::string_view requestKey) {
     if (auto shape = CheckCredentialsShape(email, password, settings_.maxPasswordBytes); !shape)
         return shape.error();
     if (password.size() < kMinPasswordLength) {
@@ -64,15 +66,38 @@ Result<SignedIn> AccountService::SignUp(std::string_view email, std::string_view
     const auto normalised = NormaliseEmail(email);
     auto existing = storage_.FindAccountByEmail(normalised);
     if (!existing) return existing.error();
-    if (existing.value())
+    if (existing.value()) {
+        if (auto repeat = RepeatOfSignUp(*existing.value(), password, requestKey)) return std::move(*repeat);
         return MakeError(ErrorCode::EmailAlreadyInUse, "an account with this e-mail address exists");
+    }
 
     auto hash = hasher_.Hash(password, settings_.passwordCost);
     if (!hash) return hash.error();
     AccountRecord account{RandomHex(kUserIdBytes), normalised, std::string(displayName),
-                          std::move(hash.value()), clock_.NowSeconds()};
-    if (auto inserted = storage_.InsertAccount(account); !inserted) return inserted.error();
+                          std::move(hash.value()), clock_.NowSeconds(), std::string(requestKey)};
+    if (auto inserted = storage_.InsertAccount(account); !inserted) {
+        // The first try may have been stored meanwhile, its answer still on the way.
+        if (inserted.error().code == ErrorCode::EmailAlreadyInUse && !requestKey.empty()) {
+            auto first = storage_.FindAccountByEmail(normalised);
+            if (first && first.value()) {
+                if (auto repeat = RepeatOfSignUp(*first.value(), password, requestKey)) return std::move(*repeat);
+            }
+        }
+        return inserted.error();
+    }
     return IssueSession(account);
+}
+
+std::optional<Result<SignedIn>> AccountService::RepeatOfSignUp(const AccountRecord& existing,
+                                                               std::string_view password,
+                                                               std::string_view requestKey) {
+    if (requestKey.empty() || existing.signUpKey.empty() || !SecretsEqual(existing.signUpKey, requestKey) ||
+        existing.createdAt + settings_.requestKeySeconds < clock_.NowSeconds())
+        return std::nullopt;
+    auto matches = hasher_.Verify(existing.passwordHash, password);
+    if (!matches) return Result<SignedIn>(matches.error());
+    if (!matches.value()) return Result<SignedIn>(RequestKeyReusedRefused());
+    return IssueSession(existing);
 }
 
 Result<SignedIn> AccountService::SignIn(std::string_view email, std::string_view password,

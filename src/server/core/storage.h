@@ -22,6 +22,9 @@ struct AccountRecord {
     std::string displayName;
     std::string passwordHash;  // libsodium's encoded Argon2id string
     std::int64_t createdAt = 0;
+    // The Idempotency-Key of the sign-up that made it, empty when none: that sign-up sent again
+    // signs in instead of finding the address taken.
+    std::string signUpKey = {};
 };
 
 struct RefreshRecord {

@@ -64,6 +64,17 @@ std::string PathKey(const TreePath& path) {
 
 TreePath KeySegments(std::string_view key) { return SplitPath(key); }
 
+std::vector<std::string> AncestorKeys(const TreePath& path) {
+    std::vector<std::string> ancestors;
+    if (!path.empty()) ancestors.push_back("");
+    TreePath prefix;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        prefix.push_back(path[i]);
+        ancestors.push_back(PathKey(prefix));
+    }
+    return ancestors;
+}
+
 std::string SubtreeEnd(const std::string& key) { return key + "0"; }
 
 }  // namespace ludo::service

@@ -6,6 +6,7 @@
 #include "coin_routes.h"
 #include "server/core/deadline.h"
 #include "http_errors.h"
+#include "request_key.h"
 #include "room_routes.h"
 #include "target_path.h"
 
@@ -129,7 +130,9 @@ Result<json> HttpApi::Route(const HttpRequest& req, const RequestContext& contex
     if (method == http::verb::post && path == "/v1/accounts/signup") {
         auto f = TextFields<3>(req, {"email", "password", "displayName"});
         if (!f) return f.error();
-        return SessionJson(accounts.SignUp((*f)[0], (*f)[1], (*f)[2], context.clientAddress), idSeconds);
+        auto key = RequestKeyOf(req);
+        if (!key) return key.error();
+        return SessionJson(accounts.SignUp((*f)[0], (*f)[1], (*f)[2], context.clientAddress, *key), idSeconds);
     }
     if (method == http::verb::post && path == "/v1/accounts/signin") {
         auto f = TextFields<2>(req, {"email", "password"});
@@ -176,7 +179,11 @@ Result<json> HttpApi::Route(const HttpRequest& req, const RequestContext& contex
     }
     const auto treePath = DataTreePath(path);
     if (method == http::verb::get) return service_.tree().Get(*who, treePath);
-    if (auto done = service_.tree().Set(*who, treePath, req.body(), req["X-Submit-Id"]); !done) return done.error();
+    auto key = RequestKeyOf(req);
+    if (!key) return key.error();
+    const service::WriteTermsScope terms(
+        TreeWriteTerms(req, context, service::PathKey(treePath), *key, accounts.settings().requestKeySeconds));
+    if (auto done = service_.tree().Set(*who, treePath, req.body(), SubmitIdOf(req, *key)); !done) return done.error();
     return json{{"ok", true}};
 }
 

@@ -19,7 +19,10 @@ http::status HttpStatusFor(ErrorCode code) {
         case ErrorCode::CoinsNotConfirmed:
         case ErrorCode::RequestWaiting:
         case ErrorCode::AdNotCredited:
+        case ErrorCode::StaleWrite:
             return http::status::conflict;
+        case ErrorCode::RequestKeyReused:
+            return http::status::unprocessable_entity;
         case ErrorCode::WrongPassword:
         case ErrorCode::InvalidToken:
         case ErrorCode::NotSignedIn:

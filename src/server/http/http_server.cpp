@@ -19,6 +19,7 @@
 #include "loop_reads.h"
 #include "static_files.h"
 #include "work_pool.h"
+#include "server/core/write_terms.h"
 
 namespace ludo::server {
 namespace {
@@ -310,7 +311,8 @@ private:
         parser_.reset();
         deadline_ = Clock::time_point::max();  // however long the answer takes
         RequestContext context{client_, core_.NewRequestId(),
-                               std::chrono::steady_clock::now() + core_.settings.storageDeadline};
+                               std::chrono::steady_clock::now() + core_.settings.storageDeadline,
+                               service::WallClockMillis()};
         started_ = std::chrono::steady_clock::now();
         if (core_.files && StaticFiles::Serves(*req)) return ServeFile(req, context);
         const auto lane = HttpApi::LaneOf(*req);

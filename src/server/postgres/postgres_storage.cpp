@@ -18,6 +18,7 @@
 
 #include "server/core/coin_rules.h"
 #include "postgres_coin_schema.h"
+#include "postgres_write_marks_schema.h"
 #include "postgres_loop_reader.h"
 #include "postgres_room_feed.h"
 #include "room_notice.h"
@@ -27,6 +28,7 @@
 #include "postgres_connect.h"
 #include "server/core/result_of.h"
 #include "server/core/thread_connections.h"
+#include "server/core/write_terms.h"
 
 namespace ludo::service {
 namespace {
@@ -251,10 +253,12 @@ END
 $fn$;
 -- Tree writes in a group, one commit for all: each under its own savepoint (the exception
 -- block), so one that fails takes back only itself. Answers one outcome per write, in order:
--- '0', '1' (the owner's account is gone), 'LQ001' (past the quota) or the failure's SQLSTATE.
+-- '0', '1' (the owner's account is gone), 'LQ001' (past the quota), one of ludo_take_write_marks
+-- or the failure's SQLSTATE.
 CREATE OR REPLACE FUNCTION ludo_replace_subtrees(p_writes jsonb) RETURNS text[] LANGUAGE plpgsql AS $fn$
 DECLARE
   w jsonb;
+  mark text;
   wanted record;
   outcome text[] := '{}';
 BEGIN
@@ -278,9 +282,14 @@ BEGIN
   END LOOP;
   FOR w IN SELECT value FROM jsonb_array_elements(p_writes) LOOP
     BEGIN
-      outcome := outcome || ludo_replace_subtree(w->>'key', w->>'from', w->>'to', w->'ancestors', w->'rows',
-                                                 w->>'owner', w->>'area', w->>'area_from', w->>'area_to',
-                                                 (w->>'quota')::bigint)::text;
+      mark := ludo_take_write_marks(w);
+      IF mark <> '0' THEN
+        outcome := outcome || mark;
+      ELSE
+        outcome := outcome || ludo_replace_subtree(w->>'key', w->>'from', w->>'to', w->'ancestors', w->'rows',
+                                                   w->>'owner', w->>'area', w->>'area_from', w->>'area_to',
+                                                   (w->>'quota')::bigint)::text;
+      END IF;
     EXCEPTION WHEN OTHERS THEN
       outcome := outcome || SQLSTATE::text;
     END;
@@ -532,19 +541,7 @@ std::string JsonArray(const std::vector<std::string>& items) { return nlohmann::
 
 std::optional<AccountRecord> AccountFrom(const PgResult& r) {
     if (r.rows() == 0) return std::nullopt;
-    return AccountRecord{r.Text(0, 0), r.Text(0, 1), r.Text(0, 2), r.Text(0, 3), r.Integer(0, 4)};
-}
-
-// Keys of the root and of every node between it and `path`, without `path` itself.
-std::vector<std::string> AncestorKeys(const TreePath& path) {
-    std::vector<std::string> ancestors;
-    if (!path.empty()) ancestors.push_back("");
-    TreePath prefix;
-    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
-        prefix.push_back(path[i]);
-        ancestors.push_back(PathKey(prefix));
-    }
-    return ancestors;
+    return AccountRecord{r.Text(0, 0), r.Text(0, 1), r.Text(0, 2), r.Text(0, 3), r.Integer(0, 4), r.Text(0, 5)};
 }
 
 std::vector<NodeRow> SubtreeRows(Connection& c, const std::string& key) {
@@ -561,7 +558,7 @@ struct TreeWrite {
 };
 
 nlohmann::json TreeWriteRequest(const TreePath& path, const std::vector<NodeRow>& rows,
-                                const std::optional<TreeOwner>& owner) {
+                                const std::optional<TreeOwner>& owner, const WriteTerms& terms) {
     const std::string key = PathKey(path);
     nlohmann::json rowsJson = nlohmann::json::array();
     for (const auto& row : rows) {
@@ -578,13 +575,21 @@ nlohmann::json TreeWriteRequest(const TreePath& path, const std::vector<NodeRow>
             {"area", area},
             {"area_from", area + "/"},
             {"area_to", SubtreeEnd(area)},
-            {"quota", owner ? owner->quotaBytes : 0}};
+            {"quota", owner ? owner->quotaBytes : 0},
+            {"arrived", terms.arrivedMillis},
+            {"ordered", terms.ordered},
+            {"forget", terms.forgetBeforeMillis},
+            {"rkey", terms.requestKey},
+            {"rfp", terms.fingerprint}};
 }
 
 Status TreeWriteStatus(const std::string& outcome, std::int64_t quotaBytes) {
     if (outcome == "0") return Ok{};
     if (outcome == "1") return MakeError(ErrorCode::InvalidToken, "the token's account no longer exists");
     if (outcome == kQuotaExceeded) return QuotaExceeded(quotaBytes);
+    if (outcome == "2") return StaleWriteRefused();
+    if (outcome == "3") return Ok{};  // done by an earlier try with the same request key
+    if (outcome == "4") return RequestKeyReusedRefused();
     return MakeError(ErrorCode::StorageFailure, "postgres: the tree write failed (SQLSTATE " + outcome + ")");
 }
 
@@ -643,8 +648,9 @@ public:
     Status InsertAccount(const AccountRecord& a) override {
         return Guarded([&](Connection& c) -> Status {
             auto r = c.Query(
-                "INSERT INTO accounts(id, email, display_name, password_hash, created_at) VALUES($1, $2, $3, $4, $5::bigint)",
-                {a.id, a.email, a.displayName, a.passwordHash, std::to_string(a.createdAt)}, true);
+                "INSERT INTO accounts(id, email, display_name, password_hash, created_at, signup_key) "
+                "VALUES($1, $2, $3, $4, $5::bigint, NULLIF($6, ''))",
+                {a.id, a.email, a.displayName, a.passwordHash, std::to_string(a.createdAt), a.signUpKey}, true);
             if (r.ok()) return Ok{};
             if (r.SqlState() == kUniqueViolation) {
                 // The account's id is fresh for every sign-up: found under it, it is this one's
@@ -660,7 +666,8 @@ public:
     Result<std::optional<AccountRecord>> FindAccountByEmail(const std::string& email) override {
         return Guarded([&](Connection& c) {
             return AccountFrom(c.Query(
-                "SELECT id, email, display_name, password_hash, created_at FROM accounts WHERE email = $1",
+                "SELECT id, email, display_name, password_hash, created_at, COALESCE(signup_key, '') FROM accounts "
+                "WHERE email = $1",
                 {email}));
         }, Replay::Read);
     }
@@ -668,7 +675,8 @@ public:
     Result<std::optional<AccountRecord>> FindAccountById(const std::string& id) override {
         return Guarded([&](Connection& c) {
             return AccountFrom(c.Query(
-                "SELECT id, email, display_name, password_hash, created_at FROM accounts WHERE id = $1",
+                "SELECT id, email, display_name, password_hash, created_at, COALESCE(signup_key, '') FROM accounts "
+                "WHERE id = $1",
                 {id}));
         }, Replay::Read);
     }
@@ -747,8 +755,8 @@ public:
 
     Status ReplaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows,
                           const std::optional<TreeOwner>& owner) override {
-        TreeWrite write{TreeWriteRequest(path, rows, owner), owner ? owner->quotaBytes : 0, CurrentDeadline(),
-                        std::nullopt};
+        TreeWrite write{TreeWriteRequest(path, rows, owner, CurrentWriteTerms()), owner ? owner->quotaBytes : 0,
+                        CurrentDeadline(), std::nullopt};
         auto& writer = *treeWriters_[std::hash<std::string>{}(WriterLane(path, owner)) % treeWriters_.size()];
         if (!writer.Run(write)) return MakeError(ErrorCode::Unavailable, "the storage is closing");
         return *write.status;
@@ -875,7 +883,12 @@ public:
             if (outcome.verdict != HoldVerdict::Place) return outcome;
             c.Query("INSERT INTO coin_holds(user_id, submit_id, amount, state, at) VALUES($1, $2, $3::bigint, 0, $4::bigint)",
                     {hold.userId, hold.submitId, std::to_string(hold.amount), std::to_string(hold.atSeconds)});
-            const auto w = TreeWriteRequest(path, rows, owner);
+            // The submit's id makes it idempotent; a hold is never placed without its request.
+            auto terms = CurrentWriteTerms();
+            terms.requestKey.clear();
+            const auto w = TreeWriteRequest(path, rows, owner, terms);
+            const auto mark = c.Query("SELECT ludo_take_write_marks($1::jsonb)", {w.dump()}).Text(0, 0);
+            if (auto marked = TreeWriteStatus(mark, owner.quotaBytes); !marked) return marked.error();
             auto written = c.Query(
                 "SELECT ludo_replace_subtree($1, $2, $3, $4::jsonb, $5::jsonb, $6, $7, $8, $9, $10::bigint)",
                 {w["key"].get<std::string>(), w["from"].get<std::string>(), w["to"].get<std::string>(),
@@ -1073,6 +1086,7 @@ private:
         if (schemaReady_) return;
         c.Script(kSchema);
         c.Script(kPostgresCoinSchema);
+        c.Script(kPostgresWriteMarkSchema);
         schemaReady_ = true;
     }
 
@@ -1144,48 +1158,60 @@ private:
 
     // One statement and one commit for the whole group, answered only once it is committed.
     // A write whose deadline passed while it waited is dropped, never sent: its client has gone.
+    // That is looked at whenever the group is sent, a try on a fresh connection and a replay too.
     // `unknown` when an earlier try of these writes was lost after it was sent.
-    void WriteGroup(const std::vector<TreeWrite*>& queued, bool replayed = false, bool unknown = false) {
-        std::vector<TreeWrite*> group;
-        const auto now = std::chrono::steady_clock::now();
-        for (auto* write : queued) {
-            if (write->deadline && *write->deadline <= now)
-                write->status = unknown ? Status(OutcomeUnknown("the deadline passed before the write ran again"))
-                                        : Status(NotSentInTime());
-            else
-                group.push_back(write);
-        }
-        if (group.empty()) return;
+    void WriteGroup(const std::vector<TreeWrite*>& group, bool replayed = false, bool unknown = false) {
+        std::vector<TreeWrite*> sent;
         auto outcomes = Guarded(
             [&](Connection& c) {
+                sent = Unexpired(group, unknown);
+                if (sent.empty()) return std::vector<std::string>();
                 nlohmann::json writes = nlohmann::json::array();
-                for (const auto* write : group) writes.push_back(write->request);
+                for (const auto* write : sent) writes.push_back(write->request);
                 auto words = WordsOf(c.Query("SELECT ludo_replace_subtrees($1::jsonb)", {writes.dump()}).Text(0, 0));
-                if (words.size() != group.size())
+                if (words.size() != sent.size())
                     throw StorageError("postgres: the tree writes answered too few outcomes");
                 return words;
             },
             Replay::Once);
         if (!outcomes) {
+            // Dropped before the failure: those still waiting are the ones it concerns.
+            if (sent.empty()) sent = Unexpired(group, unknown);
+            if (sent.empty()) return;
             const auto code = outcomes.error().code;
             if ((code == ErrorCode::OutcomeUnknown || code == ErrorCode::Unavailable) && !replayed) {
                 // A replaced subtree is the same replaced twice: the whole group once more, on a
                 // fresh connection, but never write by write, which would order them anew.
-                return WriteGroup(group, true, code == ErrorCode::OutcomeUnknown);
+                return WriteGroup(sent, true, code == ErrorCode::OutcomeUnknown);
             }
             if (unknown) {
                 if (code != ErrorCode::OutcomeUnknown) outcomes = OutcomeUnknown(outcomes.error().detail);
-            } else if (code == ErrorCode::StorageFailure && group.size() > 1) {
+            } else if (code == ErrorCode::StorageFailure && sent.size() > 1) {
                 // The group failed as a whole and did nothing (a value that cannot be sent, say):
                 // each write again on its own.
-                for (auto* write : group) WriteGroup({write}, replayed);
+                for (auto* write : sent) WriteGroup({write}, replayed);
                 return;
             }
         }
-        for (std::size_t i = 0; i < group.size(); ++i) {
-            group[i]->status = outcomes ? TreeWriteStatus((*outcomes)[i], group[i]->quotaBytes)
-                                        : Status(outcomes.error());
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            sent[i]->status = outcomes ? TreeWriteStatus((*outcomes)[i], sent[i]->quotaBytes)
+                                       : Status(outcomes.error());
         }
+    }
+
+    // The writes whose deadline has not passed; the others are answered here.
+    std::vector<TreeWrite*> Unexpired(const std::vector<TreeWrite*>& writes, bool unknown) const {
+        std::vector<TreeWrite*> left;
+        const auto now = std::chrono::steady_clock::now();
+        for (auto* write : writes) {
+            if (write->status) continue;
+            if (write->deadline && *write->deadline <= now)
+                write->status = unknown ? Status(OutcomeUnknown("the deadline passed before the write ran again"))
+                                        : Status(NotSentInTime());
+            else
+                left.push_back(write);
+        }
+        return left;
     }
 
     // More writers commit side by side; a group stays under PostgreSQL's 64 cached subtransactions.

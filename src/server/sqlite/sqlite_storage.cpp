@@ -11,7 +11,9 @@
 #include "sqlite_coin_ledger.h"
 #include "shared_snapshot.h"
 #include "sqlite_connection.h"
+#include "sqlite_write_marks.h"
 #include "server/core/thread_connections.h"
+#include "server/core/write_terms.h"
 
 namespace ludo::service {
 namespace {
@@ -92,6 +94,12 @@ void Migrate(Connection& c) {
             c.Exec("ALTER TABLE nodes ADD COLUMN written_at INTEGER");
         c.Exec("COMMIT");
     }
+    if (!HasColumn(c, "SELECT name FROM pragma_table_info('accounts')", "signup_key")) {
+        c.Exec("BEGIN IMMEDIATE");
+        if (!HasColumn(c, "SELECT name FROM pragma_table_info('accounts')", "signup_key"))
+            c.Exec("ALTER TABLE accounts ADD COLUMN signup_key TEXT");
+        c.Exec("COMMIT");
+    }
     // Rooms made when turn times were whole seconds kept their last event's time in seconds.
     if (HasColumn(c, "SELECT name FROM pragma_table_info('rooms')", "last_event_at")) {
         c.Exec("BEGIN IMMEDIATE");
@@ -138,7 +146,7 @@ std::int64_t DeleteSubtree(Connection& c, const std::string& key) {
 }
 
 AccountRecord ReadAccount(const Statement& s) {
-    return AccountRecord{s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Integer(4)};
+    return AccountRecord{s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Integer(4), s.Text(5)};
 }
 
 // Stores a fresh token and drops the user's tokens that are expired, used longer ago than the
@@ -175,6 +183,7 @@ public:
         auto writer = std::make_unique<Connection>(file, createMissingFile);
         writer->Exec(kSchema);
         sqlite::CreateCoinTables(*writer);
+        sqlite::CreateWriteMarkTables(*writer);
         Migrate(*writer);
         writer_ = std::make_unique<GroupCommit>(std::move(writer));
     }
@@ -189,12 +198,14 @@ public:
     Status InsertAccount(const AccountRecord& a) override {
         return Writing([&](Connection& c) -> Status {
             auto s = c.Prepare(
-                "INSERT INTO accounts(id, email, display_name, password_hash, created_at) VALUES(?1, ?2, ?3, ?4, ?5)");
+                "INSERT INTO accounts(id, email, display_name, password_hash, created_at, signup_key) "
+                "VALUES(?1, ?2, ?3, ?4, ?5, NULLIF(?6, ''))");
             s.Bind(1, a.id)
                 .Bind(2, a.email)
                 .Bind(3, a.displayName)
                 .Bind(4, a.passwordHash)
-                .Bind(5, a.createdAt);
+                .Bind(5, a.createdAt)
+                .Bind(6, a.signUpKey);
             if (!s.RunUnlessDuplicate()) {
                 return MakeError(ErrorCode::EmailAlreadyInUse, "an account with this e-mail address exists");
             }
@@ -204,13 +215,13 @@ public:
 
     Result<std::optional<AccountRecord>> FindAccountByEmail(const std::string& email) override {
         return FindAccount(
-            "SELECT id, email, display_name, password_hash, created_at FROM accounts WHERE email = ?1",
+            "SELECT id, email, display_name, password_hash, created_at, signup_key FROM accounts WHERE email = ?1",
             email);
     }
 
     Result<std::optional<AccountRecord>> FindAccountById(const std::string& id) override {
         return FindAccount(
-            "SELECT id, email, display_name, password_hash, created_at FROM accounts WHERE id = ?1", id);
+            "SELECT id, email, display_name, password_hash, created_at, signup_key FROM accounts WHERE id = ?1", id);
     }
 
     Status UpdateDisplayName(const std::string& id, const std::string& name) override {
@@ -311,7 +322,8 @@ public:
 
     Status ReplaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows,
                           const std::optional<TreeOwner>& owner) override {
-        return Writing([&](Connection& c) { return ReplaceRows(c, path, rows, owner); });
+        const auto terms = CurrentWriteTerms();
+        return Writing([&](Connection& c) { return ReplaceRows(c, path, rows, owner, terms); });
     }
 
     Result<std::vector<NodeRow>> ReadSubtree(const TreePath& path) override {
@@ -419,10 +431,13 @@ public:
     Result<HoldOutcome> HoldAndWriteRequest(const PayoutHold& hold, const TreePath& path,
                                             const std::vector<NodeRow>& rows, const TreeOwner& owner) override {
         HoldOutcome outcome;
+        // The submit's id makes it idempotent; a hold is never placed without its request.
+        auto terms = CurrentWriteTerms();
+        terms.requestKey.clear();
         auto done = Writing([&](Connection& c) -> Status {
             outcome = sqlite::PlaceHold(c, hold);
             if (outcome.verdict != HoldVerdict::Place) return Ok{};
-            return ReplaceRows(c, path, rows, owner);
+            return ReplaceRows(c, path, rows, owner, terms);
         });
         if (!done) return done.error();
         return outcome;
@@ -548,7 +563,7 @@ public:
 
 private:
     static Status ReplaceRows(Connection& c, const TreePath& path, const std::vector<NodeRow>& rows,
-                              const std::optional<TreeOwner>& owner) {
+                              const std::optional<TreeOwner>& owner, const WriteTerms& terms) {
         const std::string key = PathKey(path);
         std::int64_t used = 0;
         if (owner) {
@@ -556,8 +571,19 @@ private:
             if (!account.Bind(1, owner->userId).Step()) {
                 return MakeError(ErrorCode::InvalidToken, "the token's account no longer exists");
             }
-            used = AreaUsage(c, owner->areaKey);
         }
+        switch (sqlite::TakeWriteMarks(c, path, terms, owner ? owner->userId : std::string(),
+                                       owner ? owner->areaKey : std::string())) {
+            case sqlite::WriteMark::Fresh:
+                break;
+            case sqlite::WriteMark::Repeat:
+                return Ok{};
+            case sqlite::WriteMark::KeyReused:
+                return RequestKeyReusedRefused();
+            case sqlite::WriteMark::Stale:
+                return StaleWriteRefused();
+        }
+        if (owner) used = AreaUsage(c, owner->areaKey);
         std::int64_t removed = DeleteSubtree(c, key);
         TreePath ancestor;
         for (std::size_t i = 0; i + 1 < path.size(); ++i) {
