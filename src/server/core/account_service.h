@@ -54,13 +54,11 @@ public:
     const ServiceSettings& settings() const { return settings_; }
 
 private:
-    Result<SignedIn> IssueSession(const AccountRecord& account, std::vector<std::string> clear = {},
-                                  std::vector<std::string> release = {});
+    Result<SignedIn> IssueSession(const AccountRecord& account, std::vector<CounterChange> counters = {});
     SignedIn SuccessorOf(const AccountRecord& account, std::string_view refreshToken,
                          std::int64_t issuedAt) const;
     std::string SuccessorToken(std::string_view refreshToken) const;
-    Status StoreSession(const SignedIn& session, std::int64_t now, std::vector<std::string> clear,
-                        std::vector<std::string> release);
+    Status StoreSession(const SignedIn& session, std::int64_t now, std::vector<CounterChange> counters);
     // A hash no password matches, checked for unknown addresses so they cost what a wrong password costs.
     const std::string& UnknownAccountHash();
     Result<AccountRecord> AccountOf(const Principal& who);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "coin_records.h"
+#include "counter_change.h"
 #include "error.h"
-#include "limit_rule.h"
 #include "loop_reader.h"
 #include "room_records.h"
 #include "tree_path.h"
@@ -37,8 +37,7 @@ struct NewSession {
     std::int64_t now = 0;
     std::int64_t graceSeconds = 0;  // used tokens are kept this long, so a retried refresh still finds them
     std::int64_t maxTokens = 0;     // the user's newest tokens kept, the new one included
-    std::vector<std::string> clearBuckets;    // attempt counters restarted
-    std::vector<std::string> releaseBuckets;  // attempt counters that give back the one attempt reserved
+    std::vector<CounterChange> counters;  // made with it, whether the counters are held or not
 };
 
 // A refresh: the token presented and the one that takes its place.
@@ -91,7 +90,7 @@ public:
     // Removes the account and its refresh tokens; its ID tokens can then write nothing more.
     virtual Status DeleteAccount(const std::string& id) = 0;
 
-    // Stores the session's refresh token and settles its attempt counters; drops the user's tokens that
+    // Stores the session's refresh token and makes its counter changes; drops the user's tokens that
     // are expired, used longer ago than the grace, or beyond the newest `maxTokens`.
     virtual Status StoreSession(const NewSession& session) = 0;
     // Returns the token as it stood before this use. On its first use marks it used at `now` and
@@ -102,11 +101,12 @@ public:
     virtual Result<std::optional<RefreshRecord>> RotateRefreshToken(const TokenRotation& rotation) = 0;
     virtual Status RevokeRefreshToken(const std::string& tokenHash) = 0;
 
-    // Attempt counters live in storage, not in the process, so every server behind a balancer sees
-    // the same counts and a restart does not lift a lock.
-    // Reserves one attempt in every bucket, or in none when one of them is locked: answers 0, or
-    // the time the lock that refused ends. The attempt that fills a bucket locks it.
-    virtual Result<std::int64_t> ReserveAttempt(const std::vector<BucketRule>& rules, std::int64_t now) = 0;
+    // Counters live in storage, not in the process, so every server behind a balancer sees the
+    // same counts and a restart does not lift a hold.
+    // Makes every change, or none when one of the counters is held at `now`: answers 0, or the
+    // latest time a hold that refused ends. One atomic step.
+    virtual Result<std::int64_t> ChangeCountersUnlessHeld(const std::vector<CounterChange>& changes,
+                                                          std::int64_t now) = 0;
 
     // Replaces the subtree at `path` by `rows` in one transaction. Ancestors that are not objects
     // stop being what they were, since the path now runs through them. With an owner: InvalidToken

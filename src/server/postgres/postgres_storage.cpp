@@ -158,42 +158,52 @@ BEGIN
   END LOOP;
 END
 $fn$;
-CREATE OR REPLACE FUNCTION ludo_reserve_attempt(p_rules json, p_now bigint) RETURNS bigint LANGUAGE plpgsql AS $fn$
+-- The storage's counters, changed as counter_change.h says, in one step; what they count is
+-- decided by the server. Answers 0, or (when p_refuse_held) the latest end of a hold that
+-- refused every change.
+CREATE OR REPLACE FUNCTION ludo_change_counters(p_changes json, p_now bigint, p_refuse_held boolean)
+  RETURNS bigint LANGUAGE plpgsql AS $fn$
 DECLARE
-  r record;
+  c record;
   f bigint;
   s bigint;
-  lk bigint;
-  locked bigint := 0;
-  counts bigint[] := '{}';
-  starts bigint[] := '{}';
-  i integer := 0;
+  h bigint;
+  held bigint;
 BEGIN
-  -- Counters are held through a lock of their name, taken in one order by reservations and
-  -- sessions alike, so none waits on another in a circle (row locks alone cannot hold a counter
-  -- that a session has just deleted).
-  PERFORM ludo_lock_counters(ARRAY(SELECT x.b FROM json_to_recordset(p_rules) AS x(b text)));
-  FOR r IN SELECT * FROM json_to_recordset(p_rules) AS x(b text, w bigint, m bigint, l bigint) ORDER BY b COLLATE "C" LOOP
-    -- Made, or found and locked, in one step: a counter a session clears meanwhile is made again.
-    INSERT INTO attempts(bucket, failures, window_start, locked_until) VALUES (r.b, 0, p_now, 0)
-      ON CONFLICT (bucket) DO UPDATE SET bucket = EXCLUDED.bucket
-      RETURNING failures, window_start, locked_until INTO f, s, lk;
-    IF lk > p_now THEN locked := GREATEST(locked, lk); END IF;
-    IF s + r.w <= p_now THEN
+  -- Counters are held through a lock of their name, taken in one order by every change, so none
+  -- waits on another in a circle (row locks alone cannot hold a counter that is not there).
+  PERFORM ludo_lock_counters(ARRAY(SELECT x.k FROM json_to_recordset(p_changes) AS x(k text)));
+  IF p_refuse_held THEN
+    SELECT COALESCE(MAX(locked_until), 0) INTO held FROM attempts
+      WHERE bucket = ANY (ARRAY(SELECT x.k FROM json_to_recordset(p_changes) AS x(k text))) AND locked_until > p_now;
+    IF held > 0 THEN RETURN held; END IF;
+  END IF;
+  FOR c IN SELECT * FROM json_to_recordset(p_changes)
+             AS x(k text, forget boolean, restart bigint, a bigint, hold_at bigint, hold_until bigint) LOOP
+    IF c.forget THEN
+      DELETE FROM attempts WHERE bucket = c.k;
+      CONTINUE;
+    END IF;
+    SELECT failures, window_start, locked_until INTO f, s, h FROM attempts WHERE bucket = c.k;
+    IF NOT FOUND THEN
+      CONTINUE WHEN c.a <= 0;
+      f := 0;
+      s := p_now;
+      h := 0;
+    END IF;
+    IF c.restart IS NOT NULL AND s < c.restart THEN
       f := 0;
       s := p_now;
     END IF;
-    counts := counts || (f + 1);
-    starts := starts || s;
-  END LOOP;
-  IF locked > 0 THEN RETURN locked; END IF;
-  -- The attempt that fills a bucket locks it.
-  FOR r IN SELECT * FROM json_to_recordset(p_rules) AS x(b text, w bigint, m bigint, l bigint) ORDER BY b COLLATE "C" LOOP
-    i := i + 1;
-    UPDATE attempts SET failures = CASE WHEN counts[i] >= r.m THEN 0 ELSE counts[i] END,
-                        window_start = CASE WHEN counts[i] >= r.m THEN p_now ELSE starts[i] END,
-                        locked_until = CASE WHEN counts[i] >= r.m THEN p_now + r.l ELSE 0 END
-      WHERE bucket = r.b;
+    f := GREATEST(f + c.a, 0);
+    IF c.hold_at IS NOT NULL AND f >= c.hold_at THEN
+      f := 0;
+      s := p_now;
+      h := c.hold_until;
+    END IF;
+    INSERT INTO attempts(bucket, failures, window_start, locked_until) VALUES (c.k, f, s, h)
+      ON CONFLICT (bucket) DO UPDATE
+      SET failures = EXCLUDED.failures, window_start = EXCLUDED.window_start, locked_until = EXCLUDED.locked_until;
   END LOOP;
   RETURN 0;
 END
@@ -210,15 +220,12 @@ BEGIN
 END
 $fn$;
 CREATE OR REPLACE FUNCTION ludo_store_session(p_token text, p_user text, p_expires bigint, p_now bigint, p_grace bigint,
-                                              p_max bigint, p_clear json, p_release json) RETURNS void LANGUAGE plpgsql AS $fn$
+                                              p_max bigint, p_counters json) RETURNS void LANGUAGE plpgsql AS $fn$
 BEGIN
-  -- One user's sessions take turns, and the counters are held as reservations hold them:
+  -- One user's sessions take turns, and the counters are locked as every change locks them:
   -- concurrent sign-ins otherwise deadlock (PostgreSQL then aborts one after a second).
   PERFORM pg_advisory_xact_lock(hashtextextended('session ' || p_user, 0));
-  PERFORM ludo_lock_counters(ARRAY(SELECT json_array_elements_text(p_clear)
-                                   UNION SELECT json_array_elements_text(p_release)));
-  DELETE FROM attempts WHERE bucket = ANY (ARRAY(SELECT json_array_elements_text(p_clear)));
-  UPDATE attempts SET failures = GREATEST(failures - 1, 0) WHERE bucket = ANY (ARRAY(SELECT json_array_elements_text(p_release)));
+  PERFORM ludo_change_counters(p_counters, p_now, false);
   PERFORM ludo_put_refresh_token(p_token, p_user, p_expires, p_now, p_grace, p_max);
 END
 $fn$;
@@ -530,6 +537,21 @@ private:
 
 std::string JsonArray(const std::vector<std::string>& items) { return nlohmann::json(items).dump(); }
 
+// As ludo_change_counters takes them.
+std::string CounterChangesJson(const std::vector<CounterChange>& changes) {
+    const auto optional = [](const std::optional<std::int64_t>& v) { return v ? nlohmann::json(*v) : nlohmann::json(); };
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& c : changes) {
+        out.push_back({{"k", c.key},
+                       {"forget", c.forget},
+                       {"restart", optional(c.restartIfStartedBefore)},
+                       {"a", c.add},
+                       {"hold_at", optional(c.holdAtCount)},
+                       {"hold_until", c.holdUntil}});
+    }
+    return out.dump();
+}
+
 std::optional<AccountRecord> AccountFrom(const PgResult& r) {
     if (r.rows() == 0) return std::nullopt;
     return AccountRecord{r.Text(0, 0), r.Text(0, 1), r.Text(0, 2), r.Text(0, 3), r.Integer(0, 4)};
@@ -695,10 +717,9 @@ public:
         return Guarded([&](Connection& c) {
             const auto& t = s.token;
             auto r = c.Query(
-                "SELECT ludo_store_session($1, $2, $3::bigint, $4::bigint, $5::bigint, $6::bigint, $7::json, $8::json)",
+                "SELECT ludo_store_session($1, $2, $3::bigint, $4::bigint, $5::bigint, $6::bigint, $7::json)",
                 {t.tokenHash, t.userId, std::to_string(t.expiresAt), std::to_string(s.now),
-                 std::to_string(s.graceSeconds), std::to_string(s.maxTokens), JsonArray(s.clearBuckets),
-                 JsonArray(s.releaseBuckets)},
+                 std::to_string(s.graceSeconds), std::to_string(s.maxTokens), CounterChangesJson(s.counters)},
                 true);
             if (r.ok()) return Ok{};
             // A fresh token already stored for its user: this session's first try was committed.
@@ -731,16 +752,11 @@ public:
         }, Replay::Idempotent);
     }
 
-    Result<std::int64_t> ReserveAttempt(const std::vector<BucketRule>& rules, std::int64_t now) override {
+    Result<std::int64_t> ChangeCountersUnlessHeld(const std::vector<CounterChange>& changes,
+                                                  std::int64_t now) override {
         return Guarded([&](Connection& c) -> std::int64_t {
-            nlohmann::json rulesJson = nlohmann::json::array();
-            for (const auto& r : rules) {
-                rulesJson.push_back({{"b", r.bucket},
-                                     {"w", r.rule.windowSeconds},
-                                     {"m", r.rule.maxEvents},
-                                     {"l", r.rule.lockSeconds}});
-            }
-            return c.Query("SELECT ludo_reserve_attempt($1::json, $2::bigint)", {rulesJson.dump(), std::to_string(now)})
+            return c.Query("SELECT ludo_change_counters($1::json, $2::bigint, true)",
+                           {CounterChangesJson(changes), std::to_string(now)})
                 .Integer(0, 0);
         }, Replay::Idempotent);
     }

@@ -164,8 +164,49 @@ void PutRefreshToken(Connection& c, const RefreshRecord& t, std::int64_t now, st
         .Run();
 }
 
-void ReleaseAttempt(Connection& c, const std::string& bucket) {
-    c.Prepare("UPDATE attempts SET failures = MAX(failures - 1, 0) WHERE bucket = ?1").Bind(1, bucket).Run();
+// The counter's stored state (count, window start, held until), after `change`.
+void ChangeCounter(Connection& c, const CounterChange& change, std::int64_t now) {
+    if (change.forget) {
+        c.Prepare("DELETE FROM attempts WHERE bucket = ?1").Bind(1, change.key).Run();
+        return;
+    }
+    auto s = c.Prepare("SELECT failures, window_start, locked_until FROM attempts WHERE bucket = ?1");
+    s.Bind(1, change.key);
+    std::int64_t count = 0, start = now, heldUntil = 0;
+    if (s.Step()) {
+        count = s.Integer(0);
+        start = s.Integer(1);
+        heldUntil = s.Integer(2);
+    } else if (change.add <= 0) {
+        return;
+    }
+    if (change.restartIfStartedBefore && start < *change.restartIfStartedBefore) {
+        count = 0;
+        start = now;
+    }
+    count = std::max<std::int64_t>(count + change.add, 0);
+    if (change.holdAtCount && count >= *change.holdAtCount) {
+        count = 0;
+        start = now;
+        heldUntil = change.holdUntil;
+    }
+    c.Prepare("INSERT OR REPLACE INTO attempts(bucket, failures, window_start, locked_until) VALUES(?1, ?2, ?3, ?4)")
+        .Bind(1, change.key)
+        .Bind(2, count)
+        .Bind(3, start)
+        .Bind(4, heldUntil)
+        .Run();
+}
+
+// The latest time a hold on one of the counters ends, when it is after `now`; else 0.
+std::int64_t LatestHold(Connection& c, const std::vector<CounterChange>& changes, std::int64_t now) {
+    std::int64_t latest = 0;
+    for (const auto& change : changes) {
+        auto s = c.Prepare("SELECT locked_until FROM attempts WHERE bucket = ?1 AND locked_until > ?2");
+        s.Bind(1, change.key).Bind(2, now);
+        if (s.Step()) latest = std::max(latest, s.Integer(0));
+    }
+    return latest;
 }
 
 class SqliteStorage final : public Storage {
@@ -230,9 +271,7 @@ public:
 
     Status StoreSession(const NewSession& s) override {
         return Writing([&](Connection& c) -> Status {
-            for (const auto& bucket : s.clearBuckets)
-                c.Prepare("DELETE FROM attempts WHERE bucket = ?1").Bind(1, bucket).Run();
-            for (const auto& bucket : s.releaseBuckets) ReleaseAttempt(c, bucket);
+            for (const auto& change : s.counters) ChangeCounter(c, change, s.now);
             PutRefreshToken(c, s.token, s.now, s.graceSeconds, s.maxTokens);
             return Ok{};
         });
@@ -272,41 +311,17 @@ public:
         });
     }
 
-    Result<std::int64_t> ReserveAttempt(const std::vector<BucketRule>& rules, std::int64_t now) override {
-        std::int64_t lockedUntil = 0;
+    Result<std::int64_t> ChangeCountersUnlessHeld(const std::vector<CounterChange>& changes,
+                                                  std::int64_t now) override {
+        std::int64_t heldUntil = 0;
         auto done = Writing([&](Connection& c) -> Status {
-            struct Window {
-                std::int64_t failures = 0, start = 0;
-            };
-            std::vector<Window> windows;
-            for (const auto& r : rules) {
-                auto s =
-                    c.Prepare("SELECT failures, window_start, locked_until FROM attempts WHERE bucket = ?1");
-                s.Bind(1, r.bucket);
-                Window w{0, now};
-                if (s.Step()) {
-                    if (s.Integer(2) > now) lockedUntil = std::max(lockedUntil, s.Integer(2));
-                    if (s.Integer(1) + r.rule.windowSeconds > now) w = {s.Integer(0), s.Integer(1)};
-                }
-                windows.push_back(w);
-            }
-            if (lockedUntil > 0) return Ok{};
-            for (std::size_t i = 0; i < rules.size(); ++i) {
-                const auto& rule = rules[i].rule;
-                const auto count = windows[i].failures + 1;
-                const bool fills = count >= rule.maxEvents;
-                c.Prepare(
-                     "INSERT OR REPLACE INTO attempts(bucket, failures, window_start, locked_until) VALUES(?1, ?2, ?3, ?4)")
-                    .Bind(1, rules[i].bucket)
-                    .Bind(2, fills ? std::int64_t{0} : count)
-                    .Bind(3, fills ? now : windows[i].start)
-                    .Bind(4, fills ? now + rule.lockSeconds : std::int64_t{0})
-                    .Run();
-            }
+            heldUntil = LatestHold(c, changes, now);
+            if (heldUntil > 0) return Ok{};
+            for (const auto& change : changes) ChangeCounter(c, change, now);
             return Ok{};
         });
         if (!done) return done.error();
-        return lockedUntil;
+        return heldUntil;
     }
 
     Status ReplaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows,

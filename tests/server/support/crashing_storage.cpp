@@ -48,8 +48,9 @@ Result<std::optional<RefreshRecord>> CrashingStorage::RotateRefreshToken(const T
 Status CrashingStorage::RevokeRefreshToken(const std::string& tokenHash) {
     return Forward([&](Storage& s) { return s.RevokeRefreshToken(tokenHash); });
 }
-Result<std::int64_t> CrashingStorage::ReserveAttempt(const std::vector<BucketRule>& rules, std::int64_t now) {
-    return Forward([&](Storage& s) { return s.ReserveAttempt(rules, now); });
+Result<std::int64_t> CrashingStorage::ChangeCountersUnlessHeld(const std::vector<CounterChange>& changes,
+                                                               std::int64_t now) {
+    return Forward([&](Storage& s) { return s.ChangeCountersUnlessHeld(changes, now); });
 }
 Status CrashingStorage::ReplaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows,
                                        const std::optional<TreeOwner>& owner) {

@@ -29,8 +29,8 @@ public:
     service::Result<std::optional<service::RefreshRecord>> RotateRefreshToken(
         const service::TokenRotation& rotation) override;
     service::Status RevokeRefreshToken(const std::string& tokenHash) override;
-    service::Result<std::int64_t> ReserveAttempt(const std::vector<service::BucketRule>& rules,
-                                                 std::int64_t now) override;
+    service::Result<std::int64_t> ChangeCountersUnlessHeld(const std::vector<service::CounterChange>& changes,
+                                                           std::int64_t now) override;
     using service::Storage::ReplaceSubtree;
     service::Status ReplaceSubtree(const service::TreePath& path, const std::vector<service::NodeRow>& rows,
                                    const std::optional<service::TreeOwner>& owner) override;
