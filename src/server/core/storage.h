@@ -61,11 +61,18 @@ struct PaidRequest {
     std::int64_t paidAt = 0;
 };
 
-// Who a tree write belongs to: the account must still exist, and its area stays within its quota.
+// Who a tree write belongs to: the account must still exist, and the bytes (keys and leaves)
+// stored at or below `areaKey` may grow only while they stay within `quotaBytes`.
 struct TreeOwner {
     std::string userId;
-    std::string areaKey;  // pathKey of "Users/<id>"
+    std::string areaKey;
     std::int64_t quotaBytes = 0;
+};
+
+// A subtree whose bytes count in the usage of the area `areaKey` (as a TreeOwner's do).
+struct AreaPath {
+    TreePath path;
+    std::string areaKey;
 };
 
 inline Error QuotaExceeded(std::int64_t quotaBytes) {
@@ -76,6 +83,12 @@ inline Error QuotaExceeded(std::int64_t quotaBytes) {
 // Everything the service keeps lives behind this interface, so several servers can share one
 // database. Implementations are safe to call from any number of threads; each thread works
 // on a connection of its own.
+//
+// It stores and makes generic atomic changes: counters with windows and holds, an area's byte
+// usage kept under a bound. What those mean (attempt limits and lock-outs in attempt_limits.h,
+// the user's area and quota in tree_service.h) is decided above it, once for every storage.
+// Each call is one atomic step, and one round trip (one statement or function call) on a
+// storage reached over a socket.
 class Storage {
 public:
     virtual ~Storage() = default;
@@ -140,9 +153,9 @@ public:
     virtual LoopReaderFactory LoopReaders() { return {}; }
 
     // In one transaction: appends `paid` to the ledger with the value and last write time of the
-    // subtree at `requestPath`, and deletes that subtree. Empty, changing nothing, when nothing is there.
-    virtual Result<std::optional<PaidRequest>> MovePaidRequest(const TreePath& requestPath,
-                                                               PaidRequest paid) = 0;
+    // subtree at `request`, and deletes that subtree, its bytes leaving its area's usage. Empty,
+    // changing nothing, when nothing is there.
+    virtual Result<std::optional<PaidRequest>> MovePaidRequest(const AreaPath& request, PaidRequest paid) = 0;
     // Oldest payment first.
     virtual Result<std::vector<PaidRequest>> ReadPaidRequests() = 0;
 
@@ -159,9 +172,9 @@ public:
     // `rows` (as ReplaceSubtree does), or changes nothing.
     virtual Result<HoldOutcome> HoldAndWriteRequest(const PayoutHold& hold, const TreePath& path,
                                                     const std::vector<NodeRow>& rows, const TreeOwner& owner) = 0;
-    // Deletes the waiting request at `requestPath` of `userId` and frees its hold. False, changing
-    // nothing, when no request waits.
-    virtual Result<bool> RefuseRequest(const TreePath& requestPath, const std::string& userId) = 0;
+    // Deletes the waiting request at `request` of `userId` (its bytes leaving its area's usage)
+    // and frees its hold. False, changing nothing, when no request waits.
+    virtual Result<bool> RefuseRequest(const AreaPath& request, const std::string& userId) = 0;
 
     // Rooms and their event logs. False when the code is taken; the log starts with `events`.
     virtual Result<bool> InsertRoom(const RoomRecord& room, const std::vector<std::string>& events) = 0;

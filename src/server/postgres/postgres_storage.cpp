@@ -778,17 +778,12 @@ public:
         return [url = url_, settings = settings_] { return OpenPostgresLoopReader(url, settings); };
     }
 
-    Result<std::optional<PaidRequest>> MovePaidRequest(const TreePath& requestPath,
-                                                       PaidRequest paid) override {
+    Result<std::optional<PaidRequest>> MovePaidRequest(const AreaPath& request, PaidRequest paid) override {
         return Guarded([&](Connection& c) -> std::optional<PaidRequest> {
-            const std::string key = PathKey(requestPath);
+            const std::string key = PathKey(request.path);
             Transaction tx(c);
             LockCoins(c, paid.userId);
-            // The same locks as a write there, so a request written meanwhile is never deleted unseen.
-            c.Query(
-                "SELECT pg_advisory_xact_lock_shared(hashtextextended(a.k, 0)) FROM json_array_elements_text($1::json) AS a(k)",
-                {JsonArray(AncestorKeys(requestPath))});
-            c.Query("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {key});
+            LockSubtree(c, request.path);
             const auto rows = SubtreeRows(c, key);
             if (rows.empty()) return std::nullopt;
             paid.requestJson = AssembleValue(key, rows).dump();
@@ -799,15 +794,7 @@ public:
                 {paid.userId, paid.email, paid.name, paid.requestJson,
                  paid.writtenAt ? std::to_string(*paid.writtenAt) : std::string(),
                  std::to_string(paid.paidAt)});
-            auto gone = c.Query(
-                "WITH gone AS (DELETE FROM nodes WHERE path = $1 OR (path >= $2 AND path < $3) "
-                "RETURNING octet_length(path) + octet_length(leaf) AS n) SELECT COALESCE(SUM(n), 0) FROM gone",
-                {key, key + "/", SubtreeEnd(key)});
-            // The request's bytes leave the player's area with it.
-            if (requestPath.size() >= 2) {
-                c.Query("UPDATE area_usage SET bytes = GREATEST(bytes - $2::bigint, 0) WHERE area = $1",
-                        {PathKey({requestPath[0], requestPath[1]}), gone.Text(0, 0)});
-            }
+            DeleteFromArea(c, request);
             SettleHold(c, paid.userId, HoldState::Paid);
             tx.Commit();
             return paid;
@@ -905,24 +892,12 @@ public:
         }, Replay::Once);
     }
 
-    Result<bool> RefuseRequest(const TreePath& requestPath, const std::string& userId) override {
+    Result<bool> RefuseRequest(const AreaPath& request, const std::string& userId) override {
         return Guarded([&](Connection& c) {
-            const std::string key = PathKey(requestPath);
             Transaction tx(c);
             LockCoins(c, userId);
-            c.Query(
-                "SELECT pg_advisory_xact_lock_shared(hashtextextended(a.k, 0)) FROM json_array_elements_text($1::json) AS a(k)",
-                {JsonArray(AncestorKeys(requestPath))});
-            c.Query("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {key});
-            auto gone = c.Query(
-                "WITH gone AS (DELETE FROM nodes WHERE path = $1 OR (path >= $2 AND path < $3) "
-                "RETURNING octet_length(path) + octet_length(leaf) AS n) SELECT COUNT(*), COALESCE(SUM(n), 0) FROM gone",
-                {key, key + "/", SubtreeEnd(key)});
-            const bool stored = gone.Integer(0, 0) > 0;
-            if (stored && requestPath.size() >= 2) {
-                c.Query("UPDATE area_usage SET bytes = GREATEST(bytes - $2::bigint, 0) WHERE area = $1",
-                        {PathKey({requestPath[0], requestPath[1]}), gone.Text(0, 1)});
-            }
+            LockSubtree(c, request.path);
+            const bool stored = DeleteFromArea(c, request) > 0;
             const bool freed = SettleHold(c, userId, HoldState::Refused);
             tx.Commit();
             return stored || freed;
@@ -1037,6 +1012,28 @@ private:
             "INSERT INTO room_events(code, n, event) "
             "SELECT $1, $2::bigint + e.i - 1, e.v FROM json_array_elements_text($3::json) WITH ORDINALITY AS e(v, i)",
             {code, std::to_string(first), JsonArray(events)});
+    }
+
+    // The locks a tree write there takes, so a value written meanwhile is never deleted unseen.
+    static void LockSubtree(Connection& c, const TreePath& path) {
+        c.Query(
+            "SELECT pg_advisory_xact_lock_shared(hashtextextended(a.k, 0)) FROM json_array_elements_text($1::json) AS a(k)",
+            {JsonArray(AncestorKeys(path))});
+        c.Query("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {PathKey(path)});
+    }
+
+    // Deletes the subtree, its bytes leaving its area's usage; answers those bytes. One statement.
+    static std::int64_t DeleteFromArea(Connection& c, const AreaPath& at) {
+        const std::string key = PathKey(at.path);
+        return c.Query(
+                    "WITH gone AS (DELETE FROM nodes WHERE path = $1 OR (path >= $2 AND path < $3) "
+                    "RETURNING octet_length(path) + octet_length(leaf) AS n), "
+                    "removed AS (SELECT COALESCE(SUM(n), 0) AS bytes FROM gone), "
+                    "charged AS (UPDATE area_usage SET bytes = GREATEST(area_usage.bytes - removed.bytes, 0) "
+                    "FROM removed WHERE area = $4 AND removed.bytes > 0) "
+                    "SELECT bytes FROM removed",
+                    {key, key + "/", SubtreeEnd(key), at.areaKey})
+            .Integer(0, 0);
     }
 
     static void LockCoins(Connection& c, const std::string& userId) {

@@ -360,11 +360,10 @@ public:
         }
     }
 
-    Result<std::optional<PaidRequest>> MovePaidRequest(const TreePath& requestPath,
-                                                       PaidRequest paid) override {
+    Result<std::optional<PaidRequest>> MovePaidRequest(const AreaPath& request, PaidRequest paid) override {
         std::optional<PaidRequest> moved;
         auto done = Writing([&](Connection& c) -> Status {
-            const std::string key = PathKey(requestPath);
+            const std::string key = PathKey(request.path);
             const auto rows = SubtreeRows(c, key);
             if (rows.empty()) return Ok{};
             paid.requestJson = AssembleValue(key, rows).dump();
@@ -379,7 +378,7 @@ public:
                 .Bind(5, paid.writtenAt)
                 .Bind(6, paid.paidAt)
                 .Run();
-            DeleteRequest(c, requestPath);
+            DeleteFromArea(c, request);
             sqlite::SettleHold(c, paid.userId, HoldState::Paid);
             moved = paid;
             return Ok{};
@@ -443,12 +442,10 @@ public:
         return outcome;
     }
 
-    Result<bool> RefuseRequest(const TreePath& requestPath, const std::string& userId) override {
+    Result<bool> RefuseRequest(const AreaPath& request, const std::string& userId) override {
         bool refused = false;
         auto done = Writing([&](Connection& c) -> Status {
-            const std::string key = PathKey(requestPath);
-            const bool stored = !SubtreeRows(c, key).empty();
-            if (stored) DeleteRequest(c, requestPath);
+            const bool stored = DeleteFromArea(c, request) > 0;
             refused = sqlite::SettleHold(c, userId, HoldState::Refused) || stored;
             return Ok{};
         });
@@ -606,18 +603,17 @@ private:
         return Ok{};
     }
 
-    // The request's bytes leave the player's area with it.
-    static void DeleteRequest(Connection& c, const TreePath& requestPath) {
-        const bool inArea = requestPath.size() >= 2;
-        const auto area = inArea ? PathKey({requestPath[0], requestPath[1]}) : std::string();
-        const std::int64_t used = inArea ? AreaUsage(c, area) : 0;
-        const std::int64_t removed = DeleteSubtree(c, PathKey(requestPath));
-        if (inArea) {
+    // Deletes the subtree, its bytes leaving its area's usage; answers those bytes.
+    static std::int64_t DeleteFromArea(Connection& c, const AreaPath& at) {
+        const std::int64_t used = AreaUsage(c, at.areaKey);
+        const std::int64_t removed = DeleteSubtree(c, PathKey(at.path));
+        if (removed > 0) {
             c.Prepare("INSERT OR REPLACE INTO area_usage(area, bytes) VALUES(?1, ?2)")
-                .Bind(1, area)
+                .Bind(1, at.areaKey)
                 .Bind(2, std::max<std::int64_t>(used - removed, 0))
                 .Run();
         }
+        return removed;
     }
 
     static void InsertRoomEvent(Connection& c, const std::string& code, std::int64_t n, const std::string& event) {

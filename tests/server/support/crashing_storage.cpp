@@ -63,8 +63,8 @@ Result<std::optional<std::vector<NodeRow>>> CrashingStorage::ReadSmallSubtree(co
                                                                               std::size_t maxRows) {
     return Forward([&](Storage& s) { return s.ReadSmallSubtree(path, maxRows); });
 }
-Result<std::optional<PaidRequest>> CrashingStorage::MovePaidRequest(const TreePath& requestPath, PaidRequest paid) {
-    return Forward([&](Storage& s) { return s.MovePaidRequest(requestPath, paid); });
+Result<std::optional<PaidRequest>> CrashingStorage::MovePaidRequest(const AreaPath& request, PaidRequest paid) {
+    return Forward([&](Storage& s) { return s.MovePaidRequest(request, paid); });
 }
 Result<std::vector<PaidRequest>> CrashingStorage::ReadPaidRequests() {
     return Forward([&](Storage& s) { return s.ReadPaidRequests(); });
@@ -108,8 +108,8 @@ Result<HoldOutcome> CrashingStorage::HoldAndWriteRequest(const PayoutHold& hold,
                                                          const std::vector<NodeRow>& rows, const TreeOwner& owner) {
     return Forward([&](Storage& s) { return s.HoldAndWriteRequest(hold, path, rows, owner); });
 }
-Result<bool> CrashingStorage::RefuseRequest(const TreePath& requestPath, const std::string& userId) {
-    return Forward([&](Storage& s) { return s.RefuseRequest(requestPath, userId); });
+Result<bool> CrashingStorage::RefuseRequest(const AreaPath& request, const std::string& userId) {
+    return Forward([&](Storage& s) { return s.RefuseRequest(request, userId); });
 }
 
 }  // namespace ludo::testing
