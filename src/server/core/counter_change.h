@@ -23,4 +23,17 @@ struct CounterChange {
     std::int64_t holdUntil = 0;
 };
 
+struct CounterState {
+    std::int64_t count = 0;
+    std::int64_t windowStart = 0;
+    std::int64_t heldUntil = 0;
+    friend bool operator==(const CounterState&, const CounterState&) = default;
+};
+
+// The counter as `change` leaves it at `now`, from how it is stored; none when it is dropped or
+// stays missing. The storages that change counters in process apply this; PostgreSQL's
+// ludo_change_counters does the same in one statement, and the storage tests hold both to it.
+std::optional<CounterState> Changed(const std::optional<CounterState>& stored, const CounterChange& change,
+                                    std::int64_t now);
+
 }  // namespace ludo::service

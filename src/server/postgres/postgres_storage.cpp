@@ -158,9 +158,9 @@ BEGIN
   END LOOP;
 END
 $fn$;
--- The storage's counters, changed as counter_change.h says, in one step; what they count is
--- decided by the server. Answers 0, or (when p_refuse_held) the latest end of a hold that
--- refused every change.
+-- The storage's counters, each changed as Changed() in counter_change.h, all in one step; what
+-- they count is decided by the server. Answers 0, or (when p_refuse_held) the latest end of a
+-- hold that refused every change.
 CREATE OR REPLACE FUNCTION ludo_change_counters(p_changes json, p_now bigint, p_refuse_held boolean)
   RETURNS bigint LANGUAGE plpgsql AS $fn$
 DECLARE

@@ -164,37 +164,23 @@ void PutRefreshToken(Connection& c, const RefreshRecord& t, std::int64_t now, st
         .Run();
 }
 
-// The counter's stored state (count, window start, held until), after `change`.
+// Stores the counter as `change` leaves it.
 void ChangeCounter(Connection& c, const CounterChange& change, std::int64_t now) {
-    if (change.forget) {
+    auto s = c.Prepare("SELECT failures, window_start, locked_until FROM attempts WHERE bucket = ?1");
+    s.Bind(1, change.key);
+    std::optional<CounterState> stored;
+    if (s.Step()) stored = CounterState{s.Integer(0), s.Integer(1), s.Integer(2)};
+    const auto changed = Changed(stored, change, now);
+    if (changed == stored) return;
+    if (!changed) {
         c.Prepare("DELETE FROM attempts WHERE bucket = ?1").Bind(1, change.key).Run();
         return;
     }
-    auto s = c.Prepare("SELECT failures, window_start, locked_until FROM attempts WHERE bucket = ?1");
-    s.Bind(1, change.key);
-    std::int64_t count = 0, start = now, heldUntil = 0;
-    if (s.Step()) {
-        count = s.Integer(0);
-        start = s.Integer(1);
-        heldUntil = s.Integer(2);
-    } else if (change.add <= 0) {
-        return;
-    }
-    if (change.restartIfStartedBefore && start < *change.restartIfStartedBefore) {
-        count = 0;
-        start = now;
-    }
-    count = std::max<std::int64_t>(count + change.add, 0);
-    if (change.holdAtCount && count >= *change.holdAtCount) {
-        count = 0;
-        start = now;
-        heldUntil = change.holdUntil;
-    }
     c.Prepare("INSERT OR REPLACE INTO attempts(bucket, failures, window_start, locked_until) VALUES(?1, ?2, ?3, ?4)")
         .Bind(1, change.key)
-        .Bind(2, count)
-        .Bind(3, start)
-        .Bind(4, heldUntil)
+        .Bind(2, changed->count)
+        .Bind(3, changed->windowStart)
+        .Bind(4, changed->heldUntil)
         .Run();
 }
 
