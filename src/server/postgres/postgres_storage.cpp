@@ -78,7 +78,8 @@ DO $$ BEGIN
   END IF;
 END $$;
 -- A whole tree write in one statement, so its locks are held for one round trip, not seven.
--- Answers 0, or 1 when the owner's account is gone; raises LQ001 past the quota.
+-- Answers 0, or 1 when the owner's account is gone; raises LQ001 past the quota, the area's
+-- usage kept as UsageAfterWrite() in area_usage.h says.
 CREATE OR REPLACE FUNCTION ludo_replace_subtree(p_key text, p_from text, p_to text, p_ancestors jsonb, p_rows jsonb,
                                                 p_owner text, p_area text, p_area_from text, p_area_to text,
                                                 p_quota bigint) RETURNS integer LANGUAGE plpgsql AS $fn$
@@ -1022,7 +1023,8 @@ private:
         c.Query("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {PathKey(path)});
     }
 
-    // Deletes the subtree, its bytes leaving its area's usage; answers those bytes. One statement.
+    // Deletes the subtree, its bytes leaving its area's usage (as UsageAfterDelete() says);
+    // answers those bytes. One statement.
     static std::int64_t DeleteFromArea(Connection& c, const AreaPath& at) {
         const std::string key = PathKey(at.path);
         return c.Query(

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "area_usage.h"
 #include "group_commit.h"
 #include "result_of.h"
 #include "sqlite_coin_ledger.h"
@@ -579,11 +580,11 @@ private:
             added += static_cast<std::int64_t>(row.key.size() + row.leafJson.size());
         }
         if (owner) {
-            const auto after = used - removed + added;
-            if (added > removed && after > owner->quotaBytes) return QuotaExceeded(owner->quotaBytes);
+            const auto after = UsageAfterWrite(used, removed, added, owner->quotaBytes);
+            if (!after) return QuotaExceeded(owner->quotaBytes);
             c.Prepare("INSERT OR REPLACE INTO area_usage(area, bytes) VALUES(?1, ?2)")
                 .Bind(1, owner->areaKey)
-                .Bind(2, after)
+                .Bind(2, *after)
                 .Run();
         }
         return Ok{};
@@ -596,7 +597,7 @@ private:
         if (removed > 0) {
             c.Prepare("INSERT OR REPLACE INTO area_usage(area, bytes) VALUES(?1, ?2)")
                 .Bind(1, at.areaKey)
-                .Bind(2, std::max<std::int64_t>(used - removed, 0))
+                .Bind(2, UsageAfterDelete(used, removed))
                 .Run();
         }
         return removed;
