@@ -1,17 +1,22 @@
 #include "tree_service.h"
 
+#include <algorithm>
+
 #include "display_name.h"
 #include "json_value_rules.h"
 #include "tree_rows.h"
 
 namespace ludo::service {
 
+TreePath UserArea(const std::string& userId) { return {"Users", userId}; }
+
 Status CheckAccess(const Principal& who, const TreePath& path, bool writing) {
     if (who.isOperator()) {
         if (writing) return MakeError(ErrorCode::PermissionDenied, "operator access is read-only");
         return Ok{};
     }
-    if (path.size() >= 2 && path[0] == "Users" && path[1] == who.userId) return Ok{};
+    const auto area = UserArea(who.userId);
+    if (path.size() >= area.size() && std::equal(area.begin(), area.end(), path.begin())) return Ok{};
     return MakeError(ErrorCode::PermissionDenied, "a user may only use Users/<own user id> and below");
 }
 
@@ -68,8 +73,8 @@ Status TreeService::Set(const Principal& who, const TreePath& path, std::string_
     // Stamped here, where the server's writes and the game's embedded ones both pass.
     const auto now = clock_.NowSeconds();
     for (auto& row : rows) row.writtenAt = now;
-    // checkAccess let only a user through, into "Users/<own id>"; the account must still exist.
-    const TreeOwner owner{who.userId, PathKey({path[0], path[1]}), static_cast<std::int64_t>(quotaBytes_)};
+    // checkAccess let only a user through, into the user's area; the account must still exist.
+    const TreeOwner owner{who.userId, PathKey(UserArea(who.userId)), static_cast<std::int64_t>(quotaBytes_)};
     if (ledger_ && ledger_->Governs(path)) return ledger_->WriteGoverned(who, path, value.value(), rows, owner, submitId);
     return storage_.ReplaceSubtree(path, rows, owner);
 }

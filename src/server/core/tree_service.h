@@ -16,6 +16,8 @@ namespace ludo::service {
 
 // A signed-in user reads and writes "Users/<own id>" and below; the operator reads everything.
 Status CheckAccess(const Principal& who, const TreePath& path, bool writing);
+// What a user owns, "Users/<id>": its bytes count against the user's quota.
+TreePath UserArea(const std::string& userId);
 
 class TreeService {
 public:
