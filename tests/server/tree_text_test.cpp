@@ -86,7 +86,7 @@ TEST(LeafText, OnlyTheTextADumpWouldWriteIsCanonical) {
         std::string text;
         bool canonical;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"null", true}, {"true", true}, {"0", true}, {"-1", true}, {"18446744073709551615", true},
         {"-9223372036854775808", true}, {R"("")", true}, {R"("\u001f\u0000\"\\\n")", true}, {"\"\xc3\xbc\"", true},
         {"-0", false}, {"01", false}, {"1.5", false}, {"18446744073709551616", false},
@@ -94,6 +94,13 @@ TEST(LeafText, OnlyTheTextADumpWouldWriteIsCanonical) {
         {R"("\u000a")", false}, {R"("\/")", false}, {"\"\x01\"", false}, {"\"\xc3\"", false},
         {R"("a"b")", false}, {R"("\")", false}, {R"("\u00")", false}, {"", false}, {"nul", false}, {"[]", false},
     };
+    // Long texts are passed over a word at a time: what is wrong in one must still be seen.
+    const std::string run(21, 'x');
+    for (const std::string& odd : {std::string("\x01"), std::string("\""), std::string("\xc3"), std::string("\xed\xa0\x80"),
+                                   std::string("\\u00e9"), std::string("\\/")}) {
+        cases.push_back({"\"" + run + odd + run + "\"", false});
+    }
+    cases.push_back({"\"" + run + "\xc3\xbc\\n\\u0001\x7f" + run + "\"", true});
     for (const auto& c : cases) EXPECT_EQ(IsCanonicalLeaf(c.text), c.canonical) << c.text;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -32,11 +33,32 @@ char ShortEscape(unsigned char c) {
     }
 }
 
+// Whether any of the 8 bytes at `at` needs a look: a control character, '"', '\\' or a byte of a
+// multi-byte character. Most of a stored text needs none, so it is passed over a word at a time.
+bool WordNeedsALook(const char* at) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, at, sizeof w);
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    const auto zeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    return ((w | ((w & ~kHigh) - kOnes * 0x20) | zeroByte(w ^ (kOnes * '"')) | zeroByte(w ^ (kOnes * '\\'))) & kHigh) != 0;
+}
+
 bool IsCanonicalString(std::string_view text) {
     if (text.size() < 2 || text.back() != '"') return false;
     const std::string_view inner = text.substr(1, text.size() - 2);
     for (std::size_t i = 0; i < inner.size(); ++i) {
+        if (i + 8 <= inner.size() && !WordNeedsALook(inner.data() + i)) {
+            i += 7;
+            continue;
+        }
         const auto c = static_cast<unsigned char>(inner[i]);
+        if (c >= 0x80) {  // one character of several bytes, whose lead byte tells how many
+            const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            if (i + length > inner.size() || !IsValidUtf8(inner.substr(i, length))) return false;
+            i += length - 1;
+            continue;
+        }
         if (c < 0x20 || c == '"') return false;
         if (c != '\\') continue;
         if (++i == inner.size()) return false;
@@ -50,7 +72,7 @@ bool IsCanonicalString(std::string_view text) {
         if (ShortEscape(static_cast<unsigned char>((high - kHex) * 16 + (low - kHex))) != 0) return false;
         i += 4;
     }
-    return IsValidUtf8(inner);
+    return true;
 }
 
 // An integer as nlohmann dumps one: no sign on zero, no leading zeros, within 64 bits (a larger
@@ -95,12 +117,14 @@ void AppendKey(std::string& out, std::string_view segment) {
 bool TreeOrder(const NodeRow* a, const NodeRow* b) {
     const std::string& x = a->key;
     const std::string& y = b->key;
-    const auto [p, q] = std::mismatch(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(std::min(x.size(), y.size())),
-                                      y.begin());
-    if (p == x.end() || q == y.end()) return x.size() < y.size();
-    if (*p == '/') return true;
-    if (*q == '/') return false;
-    return static_cast<unsigned char>(*p) < static_cast<unsigned char>(*q);
+    const std::size_t n = std::min(x.size(), y.size());
+    std::size_t i = 0;  // keys share long prefixes: passed over a word at a time
+    while (i + 8 <= n && std::memcmp(x.data() + i, y.data() + i, 8) == 0) i += 8;
+    while (i < n && x[i] == y[i]) ++i;
+    if (i == n) return x.size() < y.size();
+    if (x[i] == '/') return true;
+    if (y[i] == '/') return false;
+    return static_cast<unsigned char>(x[i]) < static_cast<unsigned char>(y[i]);
 }
 
 bool IsBelow(const std::string& key, const std::string& ancestor) {
@@ -229,7 +253,8 @@ std::optional<std::string> SpliceText(const std::string& baseKey, const std::vec
     std::vector<const NodeRow*> ordered;
     ordered.reserve(rows.size());
     for (const auto& row : rows) ordered.push_back(&row);
-    std::sort(ordered.begin(), ordered.end(), TreeOrder);
+    // Both storages read rows in byte order, which is tree order unless a key holds a byte below '/'.
+    if (!std::is_sorted(ordered.begin(), ordered.end(), TreeOrder)) std::sort(ordered.begin(), ordered.end(), TreeOrder);
     const auto sameKey = [](const NodeRow* a, const NodeRow* b) { return a->key == b->key; };
     if (ordered.front()->key != baseKey || std::adjacent_find(ordered.begin(), ordered.end(), sameKey) != ordered.end())
         return std::nullopt;

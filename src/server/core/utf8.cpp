@@ -1,11 +1,20 @@
 #include "utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace ludo::service {
 
 bool IsValidUtf8(std::string_view text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n;) {
+        // Runs of ASCII, most of any text, a word at a time.
+        std::uint64_t word = 0;
+        if (i + 8 <= n && (std::memcpy(&word, s + i, 8), (word & 0x8080808080808080ull) == 0)) {
+            i += 8;
+            continue;
+        }
         const unsigned char c = s[i];
         if (c < 0x80) {
             ++i;
