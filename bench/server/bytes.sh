@@ -24,6 +24,7 @@ server_cpus=${SERVER_CPUS:-2,3}
 wrk_cpus=${WRK_CPUS:-4,5}
 threads=$(taskset -c "$server_cpus" nproc)
 connections=16
+records=${BYTES_RECORDS:-small big many}  # which of the records below, small and big at least
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUDO_TESTS=OFF >/dev/null
 cmake --build "$build" --target ludo-server bench_constant_server >/dev/null
@@ -104,7 +105,7 @@ PY
 declare -A sessions
 # Stores both records, each under an account of its own, and the answers nginx and the constant server give.
 store_records() {
-  for size in small big many; do
+  for size in $records; do
     read -r user token < <(sign_up "$size")
     sessions[$size]="$user $token"
     curl -sf -o /dev/null -X PUT -H "Authorization: Bearer $token" "$url/v1/data/Users/$user" --data-binary @"$work/$size.body"
@@ -118,7 +119,7 @@ store_records
 start_nginx "$work/www" "$threads"
 declare -A cpu
 echo "== CPU per request by the bytes served (servers on CPUs $server_cpus, $threads threads / workers; wrk on $wrk_cpus, $connections connections, ${duration}s runs, $rounds rounds)"
-for size in small big many; do
+for size in $records; do
   constant_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
   "${server_wrap[@]}" "$constant_exe" "$constant_port" "$work/www/$size.json" "$threads" >/dev/null &
   constant_pid=$!
@@ -135,13 +136,14 @@ for size in small big many; do
 done
 stop_nginx
 stop_server
-for size in small big many; do
+for size in $records; do
   bytes=$(stat -c %s "$work/www/$size.json")
   g=$(median ${cpu[$size-get]}) n=$(median ${cpu[$size-nginx]}) c=$(median ${cpu[$size-constant]}) p=$(median ${cpu[$size-put]})
   printf '%-5s record, %7d bytes: GET %8.1f µs, nginx %6.1f µs (%s x), constant server %6.1f µs (%s x); PUT %8.1f µs\n' \
     "$size" "$bytes" "$g" "$n" "$(ratio "$g" "$n")" "$c" "$(ratio "$g" "$c")" "$p"
 done
-for size in big many; do
+for size in $records; do
+  [ "$size" = small ] && continue
   awk -v l="$size" -v gs="$(median ${cpu[small-get]})" -v gb="$(median ${cpu[$size-get]})" -v ps="$(median ${cpu[small-put]})" \
     -v pb="$(median ${cpu[$size-put]})" -v ns="$(median ${cpu[small-nginx]})" -v nb="$(median ${cpu[$size-nginx]})" \
     -v s="$(stat -c %s "$work/www/small.json")" -v b="$(stat -c %s "$work/www/$size.json")" 'BEGIN { kb = (b - s) / 1024
