@@ -33,23 +33,26 @@ char ShortEscape(unsigned char c) {
     }
 }
 
-// Whether any of the 8 bytes at `at` needs a look: a control character, '"', '\\' or a byte of a
-// multi-byte character. Most of a stored text needs none, so it is passed over a word at a time.
-bool WordNeedsALook(const char* at) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, at, sizeof w);
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-    const auto zeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-    return ((w | ((w & ~kHigh) - kOnes * 0x20) | zeroByte(w ^ (kOnes * '"')) | zeroByte(w ^ (kOnes * '\\'))) & kHigh) != 0;
+// Whether any of the 16 bytes at `at` needs a look: a control character, '"', '\\' or a byte of a
+// multi-byte character. Most of a stored text needs none, so it is passed over a block at a time
+// (in the compiler's vector registers).
+constexpr std::size_t kBlock = 16;  // one vector register on every target built for
+bool BlockNeedsALook(const char* at) {
+    using Bytes = unsigned char __attribute__((vector_size(kBlock)));
+    Bytes v;
+    std::memcpy(&v, at, kBlock);
+    const auto odd = (v - ' ' >= 0x60) | (v == '"') | (v == '\\');  // outside ' '..0x7f, or a quote or backslash
+    std::uint64_t lanes[kBlock / 8];
+    std::memcpy(lanes, &odd, kBlock);
+    return (lanes[0] | lanes[1]) != 0;
 }
 
 bool IsCanonicalString(std::string_view text) {
     if (text.size() < 2 || text.back() != '"') return false;
     const std::string_view inner = text.substr(1, text.size() - 2);
     for (std::size_t i = 0; i < inner.size(); ++i) {
-        if (i + 8 <= inner.size() && !WordNeedsALook(inner.data() + i)) {
-            i += 7;
+        if (i + kBlock <= inner.size() && !BlockNeedsALook(inner.data() + i)) {
+            i += kBlock - 1;
             continue;
         }
         const auto c = static_cast<unsigned char>(inner[i]);
