@@ -5,14 +5,15 @@
 #       bytes as a static file, and ÷ bench_constant_server answering them from memory
 #   PUT of the same two records: CPU per write, and per KB beyond the small one
 #   GET and PUT of the small record with 1k, 100k and 1M other rows in the tree, on SQLite and
-#       PostgreSQL (PostgreSQL also with its socket threads' poll for answers off)
+#       PostgreSQL (PostgreSQL with its socket threads' poll for answers off and on)
 # Every server gets SERVER_CPUS (default 2,3) and as many socket threads / workers; wrk gets
 # WRK_CPUS (default 4,5). CPU is the servers' own (user + system, from /proc), never wrk's.
 #   bench/server/bytes.sh [seconds per run, default 4] [rounds, default 3] [rows, default "1000 100000 1000000"]
 # The 100 KB record holds a hundred leaves of about 1 KB (a player's saved texts, say): what grows
 # is the bytes; a third record of the same size in 10,000 small leaves shows the cost of rows.
 # Prints last the lines get-small-cpu-vs-nginx and get-100k-cpu-vs-nginx. BYTES_ONLY=1 leaves out
-# the rows counts; BENCH_SERVER_EXE measures another build of the server.
+# the rows counts, ROWS_STORAGES (default "sqlite postgres") picks their storages; BYTES_RECORDS
+# (default "small big many") the records; BENCH_SERVER_EXE measures another build of the server.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 here="$top/bench/server"
@@ -168,7 +169,7 @@ PY
       psql "$LUDO_TEST_PG_URL" -q -c "INSERT INTO nodes(path, kind, leaf, written_at) SELECT '/Users/fill' || lpad(i::text, 7, '0') || '/name', 0, '\"Filler ' || i || '\"', 1 FROM generate_series(0, $2 - 1) AS i ON CONFLICT DO NOTHING; ANALYZE nodes;"
     fi
   }
-  for label in sqlite postgres; do
+  for label in ${ROWS_STORAGES:-sqlite postgres}; do
     for n in "${row_counts[@]}"; do
       storage="sqlite:$work/rows.db"
       if [ "$label" = postgres ]; then
@@ -177,12 +178,15 @@ PY
       else
         rm -f "$work"/rows.db*
       fi
+      # A socket thread polls for PostgreSQL's answers only when sized for 8 CPUs or more: both ways.
       variants=("")
-      [ "$label" = postgres ] && variants=("" "--poll-microseconds 0")
+      [ "$label" = postgres ] && variants=("--poll-microseconds 0" "--poll-microseconds 200")
+      filled=""
       for variant in "${variants[@]}"; do
         # shellcheck disable=SC2086
         start_server rows "$storage" --io-threads "$threads" --cpus "$threads" $variant
-        [ "$variant" = "" ] && fill "$label" "$n"
+        [ -n "$filled" ] || fill "$label" "$n"
+        filled=yes
         read -r user token < <(sign_up "rows$n")
         export BENCH_USER=$user BENCH_TOKEN=$token BENCH_BODY_FILE="$work/small.body"
         curl -sf -o /dev/null -X PUT -H "Authorization: Bearer $token" "$url/v1/data/Users/$user" --data-binary @"$work/small.body"
