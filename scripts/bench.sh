@@ -9,6 +9,8 @@
 #                             ratio to its anchor (one hash, raw SQLite, pgbench, nginx), then the exhaustion soak
 #   scripts/bench.sh cpus     sign-ins on two CPUs (taskset), the server sized for them and for the whole
 #                             machine, beside processes hashing side by side on the same CPUs (bench/server/cpus.sh)
+#   scripts/bench.sh bytes    the server's CPU per GET and PUT as records and the tree grow, beside nginx and
+#                             a constant-answering epoll server on the same CPUs (bench/server/bytes.sh)
 #   scripts/bench.sh poll     GETs on PostgreSQL, the server on two CPUs, its socket threads polling for
 #                             answers or sleeping at once (bench/server/poll.sh)
 #   scripts/bench.sh rooms    online rooms: 5,000 rooms of 4 seats at one intent every 2 s per room, the p99
@@ -121,6 +123,9 @@ if [ "$what" = server ] || [ "$what" = all ]; then
 fi
 if [ "$what" = cpus ] || [ "$what" = server ] || [ "$what" = all ]; then
   "$top/bench/server/cpus.sh"
+fi
+if [ "$what" = bytes ] || [ "$what" = all ]; then
+  "$top/bench/server/bytes.sh"
 fi
 if [ "$what" = poll ] || [ "$what" = all ]; then
   "$top/bench/server/poll.sh"
