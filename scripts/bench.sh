@@ -42,12 +42,16 @@ value() {  # binary, name, column
 }
 # Two benchmarks run alternately, repeated: their medians of items per second, on one line.
 # The rules bench first checks that the library and its integer model play the same matches.
+# (JSON rather than CSV: the CSV reporter fails when the two carry different counters.)
 alternated() {  # binary, name, anchor's name
-  local csv
-  csv=$("$1" --benchmark_format=csv --benchmark_filter="^($2|$3)\$" --benchmark_repetitions=5 \
+  local out
+  out=$("$1" --benchmark_format=json --benchmark_filter="^($2|$3)\$" --benchmark_repetitions=5 \
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true 2>"$build/alternated.err") ||
     { cat "$build/alternated.err" >&2; return 1; }
-  awk -F, -v a="\"$2_median\"" -v b="\"$3_median\"" '$1 == a { x = $7 } $1 == b { y = $7 } END { print x, y }' <<<"$csv"
+  python3 -c '
+import json, sys
+runs = {b["name"]: b["items_per_second"] for b in json.load(sys.stdin)["benchmarks"]}
+print(runs[sys.argv[1] + "_median"], runs[sys.argv[2] + "_median"])' "$2" "$3" <<<"$out"
 }
 row() {  # figure, value, floor, unit, goal
   awk -v f="$1" -v v="$2" -v fl="$3" -v u="$4" -v g="$5" \

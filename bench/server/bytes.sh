@@ -139,19 +139,19 @@ stop_nginx
 stop_server
 for size in $records; do
   bytes=$(stat -c %s "$work/www/$size.json")
-  g=$(median ${cpu[$size-get]}) n=$(median ${cpu[$size-nginx]}) c=$(median ${cpu[$size-constant]}) p=$(median ${cpu[$size-put]})
+  g=$(median "${cpu[$size-get]}") n=$(median "${cpu[$size-nginx]}") c=$(median "${cpu[$size-constant]}") p=$(median "${cpu[$size-put]}")
   printf '%-5s record, %7d bytes: GET %8.1f µs, nginx %6.1f µs (%s x), constant server %6.1f µs (%s x); PUT %8.1f µs\n' \
     "$size" "$bytes" "$g" "$n" "$(ratio "$g" "$n")" "$c" "$(ratio "$g" "$c")" "$p"
 done
 for size in $records; do
   [ "$size" = small ] && continue
-  awk -v l="$size" -v gs="$(median ${cpu[small-get]})" -v gb="$(median ${cpu[$size-get]})" -v ps="$(median ${cpu[small-put]})" \
-    -v pb="$(median ${cpu[$size-put]})" -v ns="$(median ${cpu[small-nginx]})" -v nb="$(median ${cpu[$size-nginx]})" \
+  awk -v l="$size" -v gs="$(median "${cpu[small-get]}")" -v gb="$(median "${cpu[$size-get]}")" -v ps="$(median "${cpu[small-put]}")" \
+    -v pb="$(median "${cpu[$size-put]}")" -v ns="$(median "${cpu[small-nginx]}")" -v nb="$(median "${cpu[$size-nginx]}")" \
     -v s="$(stat -c %s "$work/www/small.json")" -v b="$(stat -c %s "$work/www/$size.json")" 'BEGIN { kb = (b - s) / 1024
       printf "per KB beyond the small record, %-4s: GET %.2f µs, PUT %.2f µs, nginx %.2f µs\n", l, (gb - gs) / kb, (pb - ps) / kb, (nb - ns) / kb }'
 done
-summary_small="get-small-cpu-vs-nginx: $(ratio "$(median ${cpu[small-get]})" "$(median ${cpu[small-nginx]})") ($(median ${cpu[small-get]}) µs a GET; $(median ${cpu[small-nginx]}) µs nginx, $(median ${cpu[small-constant]}) µs the constant server)"
-summary_big="get-100k-cpu-vs-nginx: $(ratio "$(median ${cpu[big-get]})" "$(median ${cpu[big-nginx]})") ($(median ${cpu[big-get]}) µs a GET; $(median ${cpu[big-nginx]}) µs nginx, $(median ${cpu[big-constant]}) µs the constant server)"
+summary_small="get-small-cpu-vs-nginx: $(ratio "$(median "${cpu[small-get]}")" "$(median "${cpu[small-nginx]}")") ($(median "${cpu[small-get]}") µs a GET; $(median "${cpu[small-nginx]}") µs nginx, $(median "${cpu[small-constant]}") µs the constant server)"
+summary_big="get-100k-cpu-vs-nginx: $(ratio "$(median "${cpu[big-get]}")" "$(median "${cpu[big-nginx]}")") ($(median "${cpu[big-get]}") µs a GET; $(median "${cpu[big-nginx]}") µs nginx, $(median "${cpu[big-constant]}") µs the constant server)"
 
 if [ -z "${BYTES_ONLY:-}" ]; then
   echo
@@ -196,7 +196,7 @@ PY
           puts+=" $(cpu_per_request "$server_pid" -s "$here/put.lua" "$url")"
         done
         stop_server
-        printf '%-8s %8d rows%-24s GET %7.1f µs, PUT %7.1f µs\n' "$label" "$n" "${variant:+, $variant}" "$(median $gets)" "$(median $puts)"
+        printf '%-8s %8d rows%-24s GET %7.1f µs, PUT %7.1f µs\n' "$label" "$n" "${variant:+, $variant}" "$(median "$gets")" "$(median "$puts")"
       done
     done
   done

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154 # $work is the sourcing script's folder
 # Sourced by the server benchmarks: nginx serving a folder as the anchor of a read.
 # start_nginx ROOT WORKERS [CONNECTIONS] starts it (behind the command in the array nginx_wrap,
 # taskset say, if one is set) on a free loopback port with ROOT as its document root, logging
