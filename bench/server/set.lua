@@ -10,7 +10,7 @@ local n = 0
 request = function()
   n = n + 1
   local s = sessions[n % #sessions + 1]
-  local body = string.format('{"name":"Bench \\"Player\\"","email":"%s","userid":"%s"}',
+  local body = string.format('{"name":"Bench \\"Player\\"","email":"%s","userid":"%s","settings":{"sound":true,"strength":"hard"}}',
     os.getenv("BENCH_EMAIL"), s.id)
   return wrk.format("PUT", "/v1/data/Users/" .. s.id, { ["Content-Type"] = "application/json", ["Authorization"] = s.auth }, body)
 end
