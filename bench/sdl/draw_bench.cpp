@@ -185,6 +185,7 @@ void BusyFrameVsClear(benchmark::State& state) {
     SDL_Renderer* clearing = SDL_CreateSoftwareRenderer(bare.get());
     std::vector<double> busy, clear;
     double reused = 0;
+    std::size_t made = 0;
     {
         sdl::Renderer renderer(software, &engine.log(), surface->format->format);
         renderer.SetSurface(surface.get());
@@ -203,6 +204,7 @@ void BusyFrameVsClear(benchmark::State& state) {
             shown = std::move(now);
             const auto drawn = Clock::now();
             reused += static_cast<double>(renderer.partsReused());
+            made = renderer.spritesMade();
             busy.push_back(ms(drawn - start));
             SDL_SetRenderDrawColor(clearing, 24, 32, 56, 255);
             SDL_RenderClear(clearing);
@@ -221,6 +223,7 @@ void BusyFrameVsClear(benchmark::State& state) {
     state.counters["clear_ms"] = Median(clear);
     state.counters["ratio"] = Median(clear) > 0 ? Median(busy) / Median(clear) : 0;
     state.counters["parts reused"] = benchmark::Counter(reused, benchmark::Counter::kAvgIterations);
+    state.counters["sprites made"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BusyFrameVsClear)->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond);
 

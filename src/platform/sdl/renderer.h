@@ -13,6 +13,7 @@
 #include "frame_diff.h"
 #include "mesh.h"
 #include "region_cache.h"
+#include "sprite_cache.h"
 #include "surface_triangles.h"
 #include "text_cache.h"
 
@@ -55,6 +56,8 @@ public:
     std::size_t itemsFromBackdrop() const { return fromBackdrop_; }
     // How many parts of the last frame were copied from the kept parts instead of drawn.
     std::size_t partsReused() const { return partsReused_; }
+    // How many sprites were painted, over all frames.
+    std::size_t spritesMade() const { return sprites_.made(); }
 
 private:
     struct TextLayout {
@@ -99,14 +102,20 @@ private:
     void KeepLastFrame(const std::vector<SDL_Rect>& drawn, int width, int height);
     void DrawBackdrop(const SDL_Rect& region);
     TextLayout LayOutText(const DrawItem& item, const Letterbox& box);
-    void DrawShape(const DrawItem& item, const Letterbox& box);
+    void DrawShape(const DrawItem& item, const Letterbox& box, float degrees);
     void FillRects(std::initializer_list<SDL_FRect> rects, engine::Color color);
     void DrawUprightRect(const DrawItem& item, const Letterbox& box);
     void FillOpaqueRoundedRect(const DrawItem& item, float radius, float feather, const Letterbox& box);
-    void DrawRing(const DrawItem& item, const Letterbox& box);
-    void DrawToken(const DrawItem& item, const Letterbox& box);
-    void DrawDie(const DrawItem& item, const Letterbox& box);
-    void DrawShadow(const DrawItem& item, const Letterbox& box);
+    void DrawRing(const DrawItem& item, const Letterbox& box, float degrees, float pulse);
+    void DrawToken(const DrawItem& item, const Letterbox& box, float degrees);
+    void DrawDie(const DrawItem& item, const Letterbox& box, Point centre, float degrees, int pips);
+    void DrawShadow(const DrawItem& item, const Letterbox& box, float degrees);
+    // The shadow and shape of a token, a die, a star or a marker, copied from their sprites.
+    bool DrawSprites(const DrawItem& item, const Letterbox& box);
+    // Copies the sprite of `key` with its centre at `centre`; `draw` draws it as an item centred
+    // on the canvas's origin would be, the first time. `reach`: how far from the centre it may draw.
+    bool CopySprite(const SpriteKey& key, float reach, Point centre, const Letterbox& box,
+                    const std::function<void(const Letterbox&)>& draw);
     // Greys out a button that takes no taps.
     void DrawVeil(const DrawItem& item, const Letterbox& box, SDL_Color veil);
     void DrawText(const DrawItem& item, const Letterbox& box, const SDL_Rect& clip);
@@ -122,6 +131,7 @@ private:
     Uint32 outputFormat_ = 0;  // 0: no backdrop
     Backdrop backdrop_;
     RegionCache regions_;
+    SpriteCache sprites_;
     LastFrame last_;
     long framesDrawn_ = 0;
     std::vector<std::uint64_t> looks_;
