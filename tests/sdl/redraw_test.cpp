@@ -166,4 +166,39 @@ TEST_P(RedrawOverBackdropTest, APanelShownInPlaceOfAnotherAndALabelInItRedrawLik
     SDL_DestroyRenderer(target);
 }
 
+// A captioned button held down shows its shade, and lets it go when released, in frames drawn
+// only where they changed as the window draws them: each has the pixels of the frame drawn
+// whole, and the held frame is not the released one.
+TEST_F(RedrawTest, AButtonHeldDownShowsItsShadeInARedrawnFrameAndLosesItWhenReleased) {
+    Shape("background", 360, 640, 720, 1280, kNight);
+    auto& ok = Shape("ok", 360, 640, 300, 110, kGreen, engine::Shape::RoundedRect, 1);
+    ok.appearance.cornerRadius = 30;
+    ok.appearance.text = "OK";
+    ok.AddComponent<engine::Button>();
+    Target partial;
+    sdl::Renderer incremental(partial.renderer, &engine_.log(), partial.surface->format->format);
+    auto whole = [&](const engine::GameObject* pressed) {
+        Target full;
+        sdl::Renderer(full.renderer, &engine_.log()).Draw(sdl::BuildDrawList(scene(), nullptr, 0, pressed), 360, 640);
+        return full.Pixels();
+    };
+    auto items = sdl::BuildDrawList(scene(), nullptr, 0);
+    incremental.Draw(items, 360, 640);
+    incremental.Draw(items, 360, 640);  // and the next frames over the backdrop
+    auto shown = incremental.Footprints(items, 360, 640);
+    const auto released = partial.Pixels();
+    const struct {
+        const char* what;
+        const engine::GameObject* pressed;
+    } steps[] = {{"held down", &ok}, {"released", nullptr}, {"held again", &ok}};
+    for (const auto& step : steps) {
+        items = sdl::BuildDrawList(scene(), nullptr, 0, step.pressed);
+        auto now = incremental.Footprints(items, 360, 640);
+        incremental.Redraw(items, 360, 640, sdl::ChangedRegions(shown, now), &now);
+        shown = std::move(now);
+        EXPECT_EQ(partial.Pixels(), whole(step.pressed)) << step.what;
+        EXPECT_EQ(partial.Pixels() == released, step.pressed == nullptr) << step.what;
+    }
+}
+
 }  // namespace
