@@ -63,7 +63,7 @@ TEST_F(BackdropTest, ChangedRegionsOverTheBackdropHaveThePixelsOfAWholeFrame) {
     const auto box = sdl::Letterbox::Fit(360, 640);
     auto footprints = [&](const std::vector<sdl::DrawItem>& items) {
         std::vector<sdl::Footprint> out;
-        for (const auto& item : items) out.push_back({item.object->id(), sdl::HashItem(item), renderer.Bounds(item, box)});
+        for (const auto& item : items) out.push_back({item.object->id(), sdl::LookOf(item), renderer.Bounds(item, box)});
         return out;
     };
     auto items = Items();

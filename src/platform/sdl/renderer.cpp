@@ -127,7 +127,7 @@ void Renderer::ForgetTextures() {
 std::size_t Renderer::BackdropMatch(const std::vector<DrawItem>& items, int width, int height,
                                     const std::vector<Footprint>* footprints) {
     looks_.clear();
-    for (std::size_t i = 0; i < items.size(); ++i) looks_.push_back(footprints ? (*footprints)[i].look : HashItem(items[i]));
+    for (std::size_t i = 0; i < items.size(); ++i) looks_.push_back(footprints ? (*footprints)[i].look : LookOf(items[i]));
     if (!backdrop_.valid || backdrop_.width != width || backdrop_.height != height) return 0;
     std::size_t n = 0;
     while (n < backdrop_.looks.size() && n < looks_.size() && backdrop_.looks[n] == looks_[n]) ++n;
@@ -174,11 +174,12 @@ std::vector<Footprint> Renderer::Footprints(const std::vector<DrawItem>& items, 
     const Letterbox box = Letterbox::Fit(outputWidth, outputHeight);
     std::vector<Footprint> out;
     out.reserve(items.size() + 1);
-    for (const auto& item : items) out.push_back({item.object->id(), HashItem(item), Bounds(item, box)});
+    for (const auto& item : items) out.push_back({item.object->id(), LookOf(item), Bounds(item, box)});
     // The bars take the backdrop's colour: when it changes, all of the output is drawn again.
-    const engine::Color bars = BarsColour(items);
-    out.push_back({-1, (std::uint64_t{bars.r} << 16) | (std::uint64_t{bars.g} << 8) | bars.b,
-                   {0, 0, outputWidth, outputHeight}});
+    ItemLook bars;
+    bars.id = -1;
+    bars.fill = BarsColour(items);
+    out.push_back({-1, std::move(bars), {0, 0, outputWidth, outputHeight}});
     return out;
 }
 
@@ -282,7 +283,7 @@ void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& b
                             static_cast<long long>(backdrop_.width) * backdrop_.height;
     std::uint64_t key = 0;
     if (cached) {
-        key = RegionKey(items, box, region, clip, from, reaches);
+        key = RegionKey(items, box, region, clip, from, reaches, footprints);
         if (regions_.Restore(renderer_, key, region)) {
             ++partsReused_;
             return;
@@ -323,9 +324,10 @@ void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& b
 
 std::uint64_t Renderer::RegionKey(const std::vector<DrawItem>& items, const Letterbox& box, const SDL_Rect& region,
                                   const SDL_Rect& clip, std::size_t from,
-                                  const std::function<bool(std::size_t)>& reaches) {
+                                  const std::function<bool(std::size_t)>& reaches,
+                                  const std::vector<Footprint>* footprints) {
     // What decides a part's pixels: what lies under it, the place and scale of the canvas, and
-    // each item that reaches it as it looks. A turned or animated item without text (the
+    // each item that reaches it as it looks (the very look that decided to draw it). A turned or animated item without text (the
     // spinning turn frame, a breathing marker) is named by its triangles, on whole pixels:
     // its poses repeat, its angles and times do not.
     DrawCalls& key = keyCalls_;
@@ -347,8 +349,7 @@ std::uint64_t Renderer::RegionKey(const std::vector<DrawItem>& items, const Lett
             out_ = &calls_;
             continue;
         }
-        key.Note(HashItem(item));
-        key.Note((item.editable ? 1u : 0u) | (item.showsPlaceholder ? 2u : 0u) | (CastsShadow(item) ? 4u : 0u));
+        key.Note(Hash(footprints ? (*footprints)[i].look : LookOf(item)));
     }
     return key.key();
 }

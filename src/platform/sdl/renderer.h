@@ -70,7 +70,7 @@ private:
     struct Backdrop {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
-        std::vector<std::uint64_t> looks;  // of the items it holds, in order
+        std::vector<ItemLook> looks;  // of the items it holds, in order
         std::uint64_t serial = 0;          // changes with its pixels
         bool valid = false;
     };
@@ -96,7 +96,8 @@ private:
                                     const std::vector<Footprint>* footprints);
     // Sums up what decides the pixels of a part drawn over the backdrop.
     std::uint64_t RegionKey(const std::vector<DrawItem>& items, const Letterbox& box, const SDL_Rect& region,
-                            const SDL_Rect& clip, std::size_t from, const std::function<bool(std::size_t)>& reaches);
+                            const SDL_Rect& clip, std::size_t from, const std::function<bool(std::size_t)>& reaches,
+                            const std::vector<Footprint>* footprints);
     // An item's shadow, shape, veils and text.
     void DrawWhole(const DrawItem& item, const Letterbox& box, const SDL_Rect& clip);
     void KeepLastFrame(const std::vector<SDL_Rect>& drawn, int width, int height);
@@ -134,7 +135,7 @@ private:
     SpriteCache sprites_;
     LastFrame last_;
     long framesDrawn_ = 0;
-    std::vector<std::uint64_t> looks_;
+    std::vector<ItemLook> looks_;
     std::size_t fromBackdrop_ = 0;
     std::size_t partsReused_ = 0;
     SDL_Color bars_{0, 0, 0, 255};
