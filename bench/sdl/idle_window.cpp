@@ -1,5 +1,6 @@
 // Runs a real window for some seconds so that idle_cpu.sh can measure its CPU use:
 //   bench_sdl_idle_window match SECONDS   the busy match in the game's window loop, untouched
+//   bench_sdl_idle_window motion SECONDS  the busy match in motion (the die tumbling, a token walking)
 //   bench_sdl_idle_window game SECONDS    the game itself, led into a four-player match, untouched
 //   bench_sdl_idle_window clear SECONDS   a bare window that clears and presents at 30 fps
 //                                         (once at least)
@@ -47,10 +48,10 @@ engine::Settings BenchSettings(const char* name) {
     return settings;
 }
 
-int IdleMatch(double seconds) {
+int IdleMatch(double seconds, void (*author)(engine::Scene&) = sdl_bench::AuthorBusyMatch) {
     engine::Engine engine(BenchSettings("ludo-bench-idle"));
     engine.log().SetEcho(false);
-    engine.RegisterScene("Match", sdl_bench::AuthorBusyMatch);
+    engine.RegisterScene("Match", author);
     engine.LoadSceneNow("Match");
     return RunFor(engine, seconds);
 }
@@ -103,9 +104,10 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     const double seconds = argc > 2 ? std::stod(argv[2]) : 60;
     if (mode == "match") return IdleMatch(seconds);
+    if (mode == "motion") return IdleMatch(seconds, sdl_bench::AuthorBusyMatchInMotion);
     if (mode == "game") return IdleGame(seconds);
     if (mode == "clear") return sdl_bench::ClearAndPresent(seconds);
     if (mode == "start") return FirstFrame();
-    std::cerr << "usage: bench_sdl_idle_window match|game|clear SECONDS, or start\n";
+    std::cerr << "usage: bench_sdl_idle_window match|motion|game|clear SECONDS, or start\n";
     return 2;
 }
