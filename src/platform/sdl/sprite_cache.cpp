@@ -8,13 +8,13 @@
 namespace sdl {
 namespace {
 
-void MixBytes(std::size_t& h, const void* data, std::size_t size) {
+void MixBytes(std::uint64_t& h, const void* data, std::size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     for (std::size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
 }
 
 template <class T>
-void Mix(std::size_t& h, const T& value) {
+void Mix(std::uint64_t& h, const T& value) {
     MixBytes(h, &value, sizeof value);
 }
 
@@ -28,7 +28,7 @@ UniqueSurface Ground(int size, Uint8 level) {
 }  // namespace
 
 std::size_t SpriteKeyHash::operator()(const SpriteKey& k) const {
-    std::size_t h = 14695981039346656037ull;
+    std::uint64_t h = 14695981039346656037ull;
     Mix(h, k.shape);
     Mix(h, k.shadow);
     Mix(h, k.pips);
@@ -36,7 +36,7 @@ std::size_t SpriteKeyHash::operator()(const SpriteKey& k) const {
     for (float f : {k.width, k.height, k.scale, k.degrees, k.pulse, k.outputScale, k.strokeWidth, k.cornerRadius})
         Mix(h, f == 0 ? 0.f : f);
     for (const auto& c : {k.fill, k.stroke, k.pipColour}) Mix(h, c);
-    return h;
+    return static_cast<std::size_t>(h ^ (h >> 32));
 }
 
 UniqueSurface Matte(SDL_Surface* overBlack, SDL_Surface* overWhite) {
