@@ -76,10 +76,10 @@ if [ "$what" = default ] || [ "$what" = all ]; then
     row "frame mid-turn, software ${width}x$((width * 16 / 9)), beside a clear in the same run" "$busy" "$clearSame" ms "<= 2 x the clear"
   done
   motion=$("$top/bench/sdl/motion_cpu.sh" "$build" "${MOTION_SECONDS:-10}")
-  read -r _ softMotion _ softClear _ _ < <(grep '^software' <<<"$motion")
-  read -r _ glMotion _ glClear _ _ < <(grep '^opengl' <<<"$motion")
-  row "busy match in motion in a window, software, CPU seconds" "$softMotion" "$softClear" s "beside a clearing window"
-  row "busy match in motion in a window, GL (llvmpipe), CPU seconds" "$glMotion" "$glClear" s "beside a clearing GL window"
+  while read -r renderer height _ busyCpu _ clearCpu; do
+    [ "$renderer" = software ] && path="software" || path="GL (llvmpipe here; a phone's GPU)"
+    row "busy match in motion in a $((height * 9 / 16))x$height window, $path, CPU s" "$busyCpu" "$clearCpu" s "beside a clearing window"
+  done <<<"$motion"
   idle=$("$top/bench/sdl/idle_cpu.sh" "$build" "${IDLE_SECONDS:-20}")
   cpu() { awk -v l="$1" 'index($0, l) == 1 { for (i = 1; i <= NF; ++i) if ($i == "CPU") print $(i - 2) }' <<<"$idle"; }
   row "idle 4-player match in a window, CPU seconds" "$(cpu "the game")" "$(cpu "bare window")" s "<= 1.5 x the bare window"
