@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/sdl/sprite_cache.h"
 
 namespace {
@@ -47,6 +49,30 @@ TEST(MatteTest, APixelSeenOverBlackAndWhiteBlendsOverAnyGroundAsTheShapeDoes) {
             EXPECT_NEAR(got.g, want.g, 2) << "alpha " << c.alpha;
             EXPECT_NEAR(got.b, want.b, 2) << "alpha " << c.alpha;
         }
+    }
+}
+
+// A sprite keeps only the pixels its shape covers: the smallest rectangle of every pixel with
+// any alpha, none for a surface with nothing on it.
+TEST(MatteTest, ASpriteKeepsTheRectangleOfThePixelsItsShapeCovers) {
+    const struct {
+        std::vector<SDL_Point> touched;
+        SDL_Rect covered;
+    } cases[] = {
+        {{}, {0, 0, 0, 0}},
+        {{{3, 4}}, {3, 4, 1, 1}},
+        {{{1, 6}, {7, 2}}, {1, 2, 7, 5}},
+        {{{0, 0}, {9, 9}}, {0, 0, 10, 10}},
+    };
+    for (const auto& c : cases) {
+        sdl::UniqueSurface s(SDL_CreateRGBSurfaceWithFormat(0, 10, 10, 32, SDL_PIXELFORMAT_ARGB8888));
+        SDL_FillRect(s.get(), nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 0));
+        for (const auto& p : c.touched) {
+            const SDL_Rect one{p.x, p.y, 1, 1};
+            SDL_FillRect(s.get(), &one, SDL_MapRGBA(s->format, 0, 0, 0, 1));
+        }
+        const SDL_Rect got = sdl::Covered(s.get());
+        EXPECT_TRUE(SDL_RectEquals(&got, &c.covered)) << got.x << "," << got.y << " " << got.w << "x" << got.h;
     }
 }
 

@@ -584,9 +584,10 @@ bool Renderer::CopySprite(const SpriteKey& key, float reach, Point centre, const
     });
     if (!sprite) return false;
     const Point at = box.ToPixels(centre);
-    const SDL_Rect dst{static_cast<int>(Mesh::ToPixel(at.x)) - half, static_cast<int>(Mesh::ToPixel(at.y)) - half,
-                       sprite->size(), sprite->size()};
-    out_->Copy(sprite->texture, sprite->serial, {0, 0, sprite->size(), sprite->size()}, dst);
+    const SDL_Rect& covered = sprite->covered;
+    const SDL_Rect dst{static_cast<int>(Mesh::ToPixel(at.x)) - half + covered.x,
+                       static_cast<int>(Mesh::ToPixel(at.y)) - half + covered.y, covered.w, covered.h};
+    out_->Copy(sprite->texture, sprite->serial, {0, 0, covered.w, covered.h}, dst);
     return true;
 }
 

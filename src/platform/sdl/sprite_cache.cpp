@@ -66,6 +66,22 @@ UniqueSurface Matte(SDL_Surface* overBlack, SDL_Surface* overWhite) {
     return out;
 }
 
+SDL_Rect Covered(SDL_Surface* surface) {
+    int left = surface->w, top = surface->h, right = -1, bottom = -1;
+    for (int y = 0; y < surface->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w; ++x) {
+            if ((row[x] & surface->format->Amask) == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return {0, 0, 0, 0};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
 const Sprite* SpriteCache::Get(SDL_Renderer* output, const SpriteKey& key, int half, const Paint& paint) {
     if (const auto it = entries_.find(key); it != entries_.end() && it->second.sprite.half == half) {
         it->second.lastUse = ++clock_;
@@ -82,10 +98,19 @@ const Sprite* SpriteCache::Get(SDL_Renderer* output, const SpriteKey& key, int h
         SDL_DestroyRenderer(painter);
     }
     const UniqueSurface matte = Matte(grounds[0].get(), grounds[1].get());
-    SDL_Texture* texture = matte ? SDL_CreateTextureFromSurface(output, matte.get()) : nullptr;
+    if (!matte) return nullptr;
+    // Only what the shape covers is kept and copied: the rest would be blended for nothing.
+    SDL_Rect covered = Covered(matte.get());
+    if (covered.w == 0) covered = {half, half, 1, 1};
+    SDL_Texture* texture = SDL_CreateTexture(output, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, covered.w, covered.h);
     if (!texture) return nullptr;
+    const auto* first = static_cast<const Uint8*>(matte->pixels) + covered.y * matte->pitch + covered.x * 4;
+    if (SDL_UpdateTexture(texture, nullptr, first, matte->pitch) != 0) {
+        SDL_DestroyTexture(texture);
+        return nullptr;
+    }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    const std::size_t bytes = static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4;
+    const std::size_t bytes = static_cast<std::size_t>(covered.w) * static_cast<std::size_t>(covered.h) * 4;
     if (auto it = entries_.find(key); it != entries_.end()) {
         bytes_ -= it->second.bytes;
         SDL_DestroyTexture(it->second.sprite.texture);
@@ -93,7 +118,7 @@ const Sprite* SpriteCache::Get(SDL_Renderer* output, const SpriteKey& key, int h
     }
     ++made_;
     auto& entry = entries_[key];
-    entry = {{texture, NextTextureSerial(), half}, bytes, ++clock_};
+    entry = {{texture, NextTextureSerial(), half, covered}, bytes, ++clock_};
     bytes_ += bytes;
     return &entry.sprite;
 }

@@ -31,18 +31,22 @@ struct SpriteKeyHash {
     std::size_t operator()(const SpriteKey& key) const;
 };
 
-// A shape drawn once into a texture of its own, its centre on pixel (half, half).
+// A shape drawn once into a texture of its own: what it covers of a square of 2 * half + 1
+// pixels about its centre, on pixel (half, half) of that square.
 struct Sprite {
     SDL_Texture* texture = nullptr;
     std::uint64_t serial = 0;
     int half = 0;
-    int size() const { return 2 * half + 1; }
+    SDL_Rect covered{0, 0, 0, 0};  // in the square; the texture's size
 };
 
 // The straight colour and coverage of each pixel of a shape, from two drawings of it that
 // differ only in what lay under: opaque black and opaque white. Blending the result over any
 // colour gives what drawing the shape there gives, to the rounding of the blends.
 UniqueSurface Matte(SDL_Surface* overBlack, SDL_Surface* overWhite);
+
+// The smallest rectangle holding every pixel of `surface` that is not wholly transparent.
+SDL_Rect Covered(SDL_Surface* surface);
 
 // Sprites of the shapes that cost the most to fill (tokens, dice, markers, the turn frame's poses),
 // made once for each look and output size, then copied. Holds at most `byteBudget` bytes,
