@@ -28,6 +28,10 @@ namespace sdl {
 // items are those starts from a copy of it, which gives the very pixels of drawing them.
 // There it also keeps the pixels of redrawn parts by the draw calls that made them, and the
 // last whole frame: a frame after the first draws only where it differs from the one before.
+//
+// On every renderer, tokens, dice, markers and the turn frame's poses (with their shadows) are
+// copied from sprites painted once for each look and output size: the sprite is the one
+// definition of how such a shape looks, so whole frames and redrawn parts agree to the pixel.
 class Renderer {
 public:
     // `outputFormat`: the pixel format of what it draws into; 0 keeps no backdrop.
