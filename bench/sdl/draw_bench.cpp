@@ -172,8 +172,9 @@ double Median(std::vector<double> v) {
 // changed, over what the window's surface already shows. Each iteration also clears the same
 // surface once, the floor, so that the two alternate; counters give their medians in ms and
 // the ratio. The argument is the window's width, its height 16:9 of it. This is the path of a
-// machine without a GPU; a phone's GPU takes the accelerated one, where the window draws the
-// changed parts into a canvas texture and the GPU copies it to the screen.
+// machine without a GPU; a phone's GPU takes the accelerated one, where the window draws each
+// changed frame whole straight onto the screen from the same sprites (motion_cpu.sh measures
+// it through GL in a real window).
 void BusyFrameVsClear(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0)), height = width * 16 / 9;
     BusyMatch match(sdl_bench::AuthorBusyMatchInMotion);
