@@ -107,6 +107,8 @@ Renderer::Renderer(SDL_Renderer* renderer, engine::Log* log, Uint32 outputFormat
     mesh_.SetRoundToPixels(software);
     // Reading the output back is a copy only on the software renderer.
     if (software) outputFormat_ = outputFormat;
+    // A GPU draws the backdrop into a texture of its own instead.
+    else targetBackdrop_ = SDL_RenderTargetSupported(renderer) == SDL_TRUE;
 }
 
 Renderer::~Renderer() {
@@ -155,6 +157,29 @@ void Renderer::KeepBackdrop(std::size_t count, int width, int height) {
     backdrop_.valid = count > 0;
     // What was kept was drawn over the old backdrop.
     regions_.Clear();
+}
+
+bool Renderer::DrawBackdropTexture(const std::vector<DrawItem>& items, const Letterbox& box, std::size_t count,
+                                   int width, int height, const std::vector<Footprint>* footprints) {
+    backdrop_.valid = false;
+    if (count == 0) return false;
+    if (!backdrop_.texture || backdrop_.width != width || backdrop_.height != height) {
+        if (backdrop_.texture) SDL_DestroyTexture(backdrop_.texture);
+        backdrop_.texture =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+        backdrop_.width = width;
+        backdrop_.height = height;
+        if (!backdrop_.texture) return false;
+        SDL_SetTextureBlendMode(backdrop_.texture, SDL_BLENDMODE_NONE);
+    }
+    SDL_Texture* const screen = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, backdrop_.texture) != 0) return false;
+    DrawRegion(items, box, {0, 0, width, height}, false, 0, std::nullopt, footprints, count);
+    SDL_SetRenderTarget(renderer_, screen);
+    backdrop_.looks.assign(looks_.begin(), looks_.begin() + static_cast<std::ptrdiff_t>(count));
+    backdrop_.serial = NextTextureSerial();
+    backdrop_.valid = true;
+    return true;
 }
 
 void Renderer::DrawBackdrop(const SDL_Rect& region) {
@@ -248,7 +273,7 @@ std::vector<SDL_Rect> Renderer::DrawFrame(const std::vector<DrawItem>& items, in
     regions_.SetBudget(2 * static_cast<std::size_t>(outputWidth) * static_cast<std::size_t>(outputHeight) * 4);
     // Three frames' worth: the turn frame's and a tumbling die's every pose, and the markers' breaths.
     sprites_.SetBudget(3 * static_cast<std::size_t>(outputWidth) * static_cast<std::size_t>(outputHeight) * 4);
-    if (outputFormat_ == 0) {
+    if (outputFormat_ == 0 && !targetBackdrop_) {
         for (const auto& region : regions)
             DrawRegion(items, box, region, onlyWhatReaches, 0, std::nullopt, footprints);
     } else if (const std::size_t held = BackdropMatch(items, outputWidth, outputHeight, footprints);
@@ -256,6 +281,13 @@ std::vector<SDL_Rect> Renderer::DrawFrame(const std::vector<DrawItem>& items, in
         fromBackdrop_ = held;
         for (const auto& region : regions)
             DrawRegion(items, box, region, onlyWhatReaches, held, std::nullopt, footprints);
+    } else if (targetBackdrop_) {
+        // The leading items that stayed as they were (all of them the first time) go into the
+        // backdrop's texture, and the frame is drawn over a copy of it.
+        const std::size_t kept = backdrop_.valid ? held : items.size();
+        fromBackdrop_ = DrawBackdropTexture(items, box, kept, outputWidth, outputHeight, footprints) ? kept : 0;
+        DrawRegion(items, box, whole, false, fromBackdrop_, std::nullopt, footprints);
+        regions = {whole};
     } else {
         // The whole output once, keeping what stayed as it was: the first frame keeps all of
         // it, the next what still stands.
@@ -269,7 +301,8 @@ std::vector<SDL_Rect> Renderer::DrawFrame(const std::vector<DrawItem>& items, in
 
 void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& box, const SDL_Rect& region,
                           bool onlyWhatReaches, std::size_t from, std::optional<std::size_t> keepAt,
-                          const std::vector<Footprint>* footprints) {
+                          const std::vector<Footprint>* footprints, std::size_t to) {
+    to = std::min(to, items.size());
     const SDL_Rect clip = Intersect(CanvasRect(box), region);
     auto reaches = [&](std::size_t i) {
         if (!onlyWhatReaches) return true;
@@ -278,7 +311,7 @@ void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& b
     };
     // Small parts over the backdrop repeat (a turning marker); a large one is a frame that
     // seldom does.
-    const bool cached = from > 0 && !keepAt && clip.w > 0 && clip.h > 0 &&
+    const bool cached = outputFormat_ != 0 && from > 0 && !keepAt && clip.w > 0 && clip.h > 0 &&
                         static_cast<long long>(region.w) * region.h * 4 <=
                             static_cast<long long>(backdrop_.width) * backdrop_.height;
     std::uint64_t key = 0;
@@ -305,7 +338,7 @@ void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& b
         return;
     }
     calls_.SetClip(&clip);
-    for (std::size_t i = from; i <= items.size(); ++i) {
+    for (std::size_t i = from; i <= to; ++i) {
         if (keepAt && *keepAt == i) {
             mesh_.Flush(calls_);
             calls_.SetClip(nullptr);
@@ -313,7 +346,7 @@ void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& b
             KeepBackdrop(i, region.w, region.h);
             calls_.SetClip(&clip);
         }
-        if (i == items.size()) break;
+        if (i == to) break;
         if (reaches(i)) DrawWhole(items[i], box, clip);
     }
     mesh_.Flush(calls_);

@@ -25,7 +25,9 @@ namespace sdl {
 // On the software renderer, given the output's pixel format, it keeps a backdrop: the output
 // as it stands after the bars and the longest run of leading items that have not changed
 // (the board, the yards, the stars), in a texture of that format. A frame whose leading
-// items are those starts from a copy of it, which gives the very pixels of drawing them.
+// items are those starts from a copy of it, which gives the very pixels of drawing them. On a
+// GPU the backdrop is drawn into a texture of its own, so a frame is one copy and the shapes
+// that moved.
 // There it also keeps the pixels of redrawn parts by the draw calls that made them, and the
 // last whole frame: a frame after the first draws only where it differs from the one before.
 //
@@ -87,9 +89,13 @@ private:
     static SDL_Rect CanvasRect(const Letterbox& box);
     // Draws items from `from` on, over the bars or over the backdrop; when `keepAt` is
     // given, the output is kept as the backdrop once the items before it are drawn.
+    // Items up to `to` only, when given.
     void DrawRegion(const std::vector<DrawItem>& items, const Letterbox& box, const SDL_Rect& region,
                     bool onlyWhatReaches, std::size_t from, std::optional<std::size_t> keepAt,
-                    const std::vector<Footprint>* footprints);
+                    const std::vector<Footprint>* footprints, std::size_t to = SIZE_MAX);
+    // On a GPU: draws the first `count` items into the backdrop's own texture.
+    bool DrawBackdropTexture(const std::vector<DrawItem>& items, const Letterbox& box, std::size_t count, int width,
+                             int height, const std::vector<Footprint>* footprints);
     // The looks of the items, and how many leading ones the backdrop holds as they are now.
     std::size_t BackdropMatch(const std::vector<DrawItem>& items, int width, int height,
                               const std::vector<Footprint>* footprints);
@@ -133,7 +139,8 @@ private:
     DrawCalls keyCalls_;         // only for the key of a part
     DrawCalls* out_ = &calls_;   // where the drawing goes
     TextCache text_;
-    Uint32 outputFormat_ = 0;  // 0: no backdrop
+    Uint32 outputFormat_ = 0;  // 0: no backdrop read back from the output
+    bool targetBackdrop_ = false;  // a backdrop drawn into a texture of its own
     Backdrop backdrop_;
     RegionCache regions_;
     SpriteCache sprites_;

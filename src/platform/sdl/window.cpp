@@ -134,9 +134,9 @@ void Window::Render() {
         return;
     }
     // What a GPU's screen held before a present is gone after it: a changed frame is drawn
-    // whole, straight onto the screen, which sprites make a few hundred quads. A render target
-    // kept between frames would cost a copy of the whole window each frame, and a phone's
-    // tiled GPU a switch of target besides.
+    // whole, straight onto the screen, as a copy of the backdrop (the board, drawn once into a
+    // texture) and the few moving shapes over it, from their sprites. No canvas is drawn into
+    // and then copied, which a phone's tiled GPU pays for with a switch of target as well.
     if (stale_ || !keepsPicture_) regions = {{0, 0, g.pixelWidth, g.pixelHeight}};
     // The software renderer draws into the window's surface, which a resize replaces.
     renderer_->SetSurface(keepsPicture_ ? SDL_GetWindowSurface(window_) : nullptr);
