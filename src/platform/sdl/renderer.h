@@ -58,6 +58,9 @@ public:
     // triangles are then filled into it directly, to the pixels SDL would give them, faster.
     // Null (the default) leaves them to SDL.
     void SetSurface(SDL_Surface* surface) { surface_ = surface; }
+    // Keeps the backdrop as a GPU does, drawn into a texture of its own (a GPU's renderer does
+    // from the start); any renderer that draws into textures can.
+    void DrawBackdropIntoTexture() { targetBackdrop_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE; }
     // How many leading items the last frame took from the backdrop.
     std::size_t itemsFromBackdrop() const { return fromBackdrop_; }
     // How many parts of the last frame were copied from the kept parts instead of drawn.
