@@ -24,7 +24,8 @@
 #   scripts/bench.sh strength the hard computer against the easy one and against random choices: 10,000
 #                             seeded 2-player matches each, the share won with its 95% interval
 #   scripts/bench.sh all      all of them
-# IDLE_SECONDS (default 20) is how long each idle window runs.
+# IDLE_SECONDS (default 20) is how long each idle window runs, MOTION_SECONDS (default 10) each
+# window of the busy match in motion.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -80,14 +81,22 @@ if [ "$what" = default ] || [ "$what" = all ]; then
   row "rules library 4-player matches per CPU-second, of the integer model's" "$rulesMatches" "$integerMatches" "/s" ">= 0.5 x the integer model"
   row "busy game match frame, software 720x1280, after an engine frame" "$(value "$drawBench" DrawGameMatchFrame 4)" "$clear" ms "<= 1.5 ms"
   row "busy bench match frame, software 720x1280, after an engine frame" "$(value "$drawBench" DrawBusyMatchFrame 4)" "$clear" ms "<= 1.5 ms"
-  # The window's software path, as a machine without a GPU draws; a phone's GPU takes the
-  # accelerated path (the frame drawn into a canvas texture, then copied to the screen).
+  # The window's software path, as a machine without a GPU draws: only the changed parts, over
+  # what the window's surface shows, tokens, dice, markers and the turn frame copied from their
+  # sprites. A phone's GPU takes the accelerated path: each changed frame drawn whole straight
+  # onto the screen from the same sprites (no canvas texture copied whole), measured below
+  # through GL on the processor (llvmpipe here).
   for width in 720 1080; do
     busyRun=$("$drawBench" --benchmark_format=csv --benchmark_filter="^BusyFrameVsClear/$width\$" 2>/dev/null)
     busyMs=$(awk -F, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == "\"busy_ms\"") b = i; else if ($i == "\"clear_ms\"") c = i } NR == 2 { print $b, $c }' <<<"$busyRun")
     read -r busy clearSame <<<"$busyMs"
     row "frame mid-turn, software ${width}x$((width * 16 / 9)), beside a clear in the same run" "$busy" "$clearSame" ms "<= 2 x the clear"
   done
+  motion=$("$top/bench/sdl/motion_cpu.sh" "$build" "${MOTION_SECONDS:-10}")
+  while read -r renderer height _ busyCpu _ clearCpu; do
+    [ "$renderer" = software ] && path="software" || path="GL (llvmpipe here; a phone's GPU)"
+    row "busy match in motion in a $((height * 9 / 16))x$height window, $path, CPU s" "$busyCpu" "$clearCpu" s "beside a clearing window"
+  done <<<"$motion"
   idle=$("$top/bench/sdl/idle_cpu.sh" "$build" "${IDLE_SECONDS:-20}")
   cpu() { awk -v l="$1" 'index($0, l) == 1 { for (i = 1; i <= NF; ++i) if ($i == "CPU") print $(i - 2) }' <<<"$idle"; }
   row "idle 4-player match in a window, CPU seconds" "$(cpu "the game")" "$(cpu "bare window")" s "<= 1.5 x the bare window"

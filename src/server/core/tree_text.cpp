@@ -58,7 +58,7 @@ bool IsCanonicalString(std::string_view text) {
         const auto c = static_cast<unsigned char>(inner[i]);
         if (c >= 0x80) {  // one character of several bytes, whose lead byte tells how many
             const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-            if (i + length > inner.size() || !IsValidUtf8(inner.substr(i, length))) return false;
+            if (i + length > inner.size() || !utf8::IsValid(inner.substr(i, length))) return false;
             i += length - 1;
             continue;
         }
@@ -108,7 +108,7 @@ void AppendLeaf(std::string& out, const std::string& leafJson) {
 }
 
 void AppendKey(std::string& out, std::string_view segment) {
-    if (IsValidUtf8(segment)) {
+    if (utf8::IsValid(segment)) {
         AppendJsonString(out, segment);
     } else {
         out += Dumped(json(std::string(segment)));
