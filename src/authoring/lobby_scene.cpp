@@ -1,5 +1,6 @@
 #include "scene_registry.h"
 #include "from_scenes.h"
+#include "reconnecting_notice.h"
 #include "scenes/lobby_manager.h"
 #include "scenes/palette.h"
 #include "words/language.h"
@@ -45,6 +46,7 @@ void AuthorLobbyScene(engine::Scene& scene, const SceneServices& services) {
 
     lobby.statusText = &MakeLabel(scene, "statusText", {360, 960, 660, 120}, "", 28, kLightText);
     MakeLabel(scene, "backHint", {360, 1200, 640, 40}, "Back: to the main menu", 24, kLightText);
+    AddReconnectingNotice(scene, *services.rooms, {360, 1100, 420, 70}, 5);
     MakeSoundHolder(scene);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,14 @@ public:
     std::uint64_t generation() const { return generation_; }
     // Why following the log stopped for good; empty while it goes on.
     const std::string& problem() const { return problem_; }
+    // The server could not be reached for the log's latest events; the session asks again by
+    // itself, after a pause that grows with each failure in a row.
+    bool reconnecting() const { return failures_ > 0; }
+    int failuresInARow() const { return failures_; }
+
+    // Told the room to keep for a return (its code and the player's seat) whenever the player
+    // takes one up, and none once it has ended or they leave it.
+    std::function<void(const std::optional<std::pair<std::string, int>>&)> onKeep;
 
     // How many rebuilds of the match the current room has needed; the match counts them.
     int rebuilds = 0;
@@ -64,6 +73,7 @@ private:
     void NewGeneration();
     void Follow(int delaySeconds);
     void Take(const online_client::EventBatch& batch);
+    void Keep();
 
     online_client::RoomClient* rooms_;
     online_client::OnlineClient& accounts_;
@@ -72,6 +82,7 @@ private:
     std::int64_t after_ = 0;
     bool following_ = false;
     bool started_ = false;
+    int failures_ = 0;
     std::string problem_;
     std::uint64_t generation_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
