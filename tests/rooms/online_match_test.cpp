@@ -185,6 +185,8 @@ protected:
     }
 
     void FourClientsPlayAWholeMatch(const std::vector<std::string>& urls);
+    void BackToTheMatchAfterARestart(const std::string& storage);
+    void ShareTheCode(const std::string& storage);
 
     // What the match stands at: whose turn, every token's steps and square, the homes.
     static json MatchFields(const json& state) {
@@ -342,8 +344,8 @@ json KeptRoom(const std::filesystem::path& clientDir) {
 
 // A player whose game ends mid-match starts it again: the main menu offers the way back,
 // and one tap takes them to their own seat of the match, caught up from the room's log.
-TEST_F(OnlineMatchTest, AGameStartedAgainOffersBackToTheMatchAndRejoinsItsSeat) {
-    server_ = Server((dir_.path() / "back.db").string(), "5");
+void OnlineMatchTest::BackToTheMatchAfterARestart(const std::string& storage) {
+    server_ = Server(storage, "5");
     const std::vector<Account> accounts{MakeAccount("ann"), MakeAccount("bo")};
     auto host = SignedInClient(accounts[0]);
     auto guest = SignedInClient(accounts[1]);
@@ -367,6 +369,42 @@ TEST_F(OnlineMatchTest, AGameStartedAgainOffersBackToTheMatchAndRejoinsItsSeat) 
     EXPECT_EQ(json::parse(back->ReadLine()).at("text"), accounts[0].name + "'s turn")
         << "the guest is back in its own seat, yellow, with red to roll";
     EXPECT_EQ(Room(code, accounts[1]).at("seat"), 1);
+}
+
+TEST_F(OnlineMatchTest, AGameStartedAgainOffersBackToTheMatchAndRejoinsItsSeat) {
+    BackToTheMatchAfterARestart((dir_.path() / "back.db").string());
+}
+
+TEST_F(OnlineMatchTest, AGameStartedAgainOffersBackToTheMatchAndRejoinsItsSeatOnPostgres) {
+    if (const auto why = ludo::testing::TestStorage::UnavailableReason(ludo::testing::Backend::Postgres); !why.empty())
+        GTEST_SKIP() << why;
+    shared_ = std::make_unique<ludo::testing::TestStorage>(ludo::testing::Backend::Postgres);
+    BackToTheMatchAfterARestart(shared_->location());
+}
+
+// The lobby copies the room's code for the player to hand on: the button shows once there is
+// a room, and without a window (no clipboard) the player is told to say the code instead.
+void OnlineMatchTest::ShareTheCode(const std::string& storage) {
+    server_ = Server(storage, "5");
+    const auto host = SignedInClient(MakeAccount("ann"));
+    host->Send("show copyCodeButton\nroom create 3\nwait 0.1\nshow copyCodeButton\ntap copyCodeButton\nclipboard\n"
+               "show statusText\nsounds");
+    EXPECT_EQ(json::parse(host->ReadLine()).at("active"), false) << "no room, no code to copy";
+    const std::string code = json::parse(host->ReadLine()).at("code");
+    EXPECT_EQ(json::parse(host->ReadLine()).at("active"), true);
+    EXPECT_EQ(json::parse(host->ReadLine()).at("text"), code);
+    EXPECT_EQ(json::parse(host->ReadLine()).at("text"), "This device cannot copy: tell your friends the code.");
+    EXPECT_NE(host->ReadLine().find("buttonAudioSource"), std::string::npos);
+    EXPECT_EQ(host->Finish(), 0);
+}
+
+TEST_F(OnlineMatchTest, TheLobbyCopiesTheRoomsCode) { ShareTheCode((dir_.path() / "share.db").string()); }
+
+TEST_F(OnlineMatchTest, TheLobbyCopiesTheRoomsCodeOnPostgres) {
+    if (const auto why = ludo::testing::TestStorage::UnavailableReason(ludo::testing::Backend::Postgres); !why.empty())
+        GTEST_SKIP() << why;
+    shared_ = std::make_unique<ludo::testing::TestStorage>(ludo::testing::Backend::Postgres);
+    ShareTheCode(shared_->location());
 }
 
 // A kept room whose match ended while the game was closed is forgotten, and the player told.

@@ -131,6 +131,8 @@ const std::vector<Written>& WrittenTexts() {
         {"Starting the match...", "LobbyScene", "statusText", {}},
         {"The match cannot start: {}", "LobbyScene", "statusText", {"a seat is empty"}},
         {"That match is over.", "MainScene", "onlineMatchText", {}},
+        {"The code is copied: paste it to your friends.", "LobbyScene", "statusText", {}},
+        {"This device cannot copy: tell your friends the code.", "LobbyScene", "statusText", {}},
     };
     return texts;
 }
