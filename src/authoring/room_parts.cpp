@@ -15,7 +15,7 @@ void AuthorRoomParts(engine::Scene& scene, match::GameManager& gm) {
                                   gm.MatchCompletedScreen, kDialogLayer + 2);
     gm.diceCheckText->gameObject().appearance.bold = true;
     // Over the board's middle, where it cannot be missed, under the dialogs.
-    if (gm.rooms) AddReconnectingNotice(scene, *gm.rooms, {360, 640, 420, 70}, kDialogLayer - 2);
+    if (gm.rooms) AddReconnectingNotice(scene, *gm.rooms, {360, 580, 340, 64}, kDialogLayer - 2);
 }
 
 }  // namespace authoring::match_scene
