@@ -5,7 +5,7 @@
 
 namespace authoring {
 
-void AddReconnectingNotice(engine::Scene& scene, const online::RoomSession& rooms, scenes::Rect where, int layer) {
+void AddReconnectingNotice(engine::Scene& scene, online::RoomSession& rooms, scenes::Rect where, int layer) {
     using namespace palette;
     auto& pill = MakePanel(scene, "reconnectingNotice", where, kPanel, nullptr, layer);
     MakeLabel(scene, "reconnectingText", {where.x, where.y, where.width - 20, where.height}, "Reconnecting…", 30,

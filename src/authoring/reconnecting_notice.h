@@ -11,6 +11,6 @@ namespace authoring {
 
 // "Reconnecting…" on a pill at `where`, above the scene's other parts, while the room's log
 // cannot be reached.
-void AddReconnectingNotice(engine::Scene& scene, const online::RoomSession& rooms, scenes::Rect where, int layer);
+void AddReconnectingNotice(engine::Scene& scene, online::RoomSession& rooms, scenes::Rect where, int layer);
 
 }  // namespace authoring

@@ -117,8 +117,15 @@ void RoomSession::GiveUp(const std::string& why) {
     problem_ = why;
 }
 
+void RoomSession::Poll() {
+    if (!retryAt_ || !clock || clock() < *retryAt_) return;
+    retryAt_.reset();
+    Follow(0);
+}
+
 void RoomSession::NewGeneration() {
     ++generation_;
+    retryAt_.reset();
     // The wait for the older room's events ends now, unanswered.
     if (following_ && rooms_) rooms_->CancelWait();
     following_ = false;
@@ -139,7 +146,12 @@ void RoomSession::Follow(int delaySeconds) {
                 return;
             }
             ++failures_;
-            Follow(ReconnectDelaySeconds(failures_));
+            const int pause = ReconnectDelaySeconds(failures_);
+            if (!clock) {
+                Follow(pause);
+                return;
+            }
+            retryAt_ = clock() + pause;
             return;
         }
         failures_ = 0;

@@ -54,6 +54,13 @@ public:
     // itself, after a pause that grows with each failure in a row.
     bool reconnecting() const { return failures_ > 0; }
     int failuresInARow() const { return failures_; }
+    // When the next try is due on `clock`, while one waits.
+    std::optional<double> nextTryAt() const { return retryAt_; }
+    // The game's clock in seconds, on which the pause before asking again is counted; the
+    // scenes that follow the room call Poll every frame. Without one the pause is slept on the
+    // client's thread.
+    std::function<double()> clock;
+    void Poll();
 
     // Told the room to keep for a return (its code and the player's seat) whenever the player
     // takes one up, and none once it has ended or they leave it.
@@ -83,6 +90,7 @@ private:
     bool following_ = false;
     bool started_ = false;
     int failures_ = 0;
+    std::optional<double> retryAt_;
     std::string problem_;
     std::uint64_t generation_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
