@@ -49,6 +49,15 @@ App::App(const AppSettings& settings) : engine_(std::make_unique<engine::Engine>
         roomClient_ = std::make_unique<online_client::RoomClient>(settings.databaseUrl, *online_, online.dispatch);
     rooms_ = std::make_unique<online::RoomSession>(roomClient_.get(), *online_);
     services_.rooms = rooms_.get();
+    rooms_->clock = [&engine] { return engine.time(); };
+    rooms_->onKeep = [&engine](const std::optional<std::pair<std::string, int>>& kept) {
+        auto prefs = scenes::PlayerPreferences::Load(engine);
+        std::optional<scenes::PlayerPreferences::KeptRoom> room;
+        if (kept) room = scenes::PlayerPreferences::KeptRoom{kept->first, kept->second};
+        if (prefs.room == room) return;
+        prefs.room = room;
+        prefs.Save(engine);
+    };
     services_.adGameId = settings.adGameId;
     services_.adPlacement = settings.adPlacement;
     services_.currentUserId = [client = online_.get()]() -> std::optional<std::string> {

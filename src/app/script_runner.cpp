@@ -195,6 +195,10 @@ void ScriptRunner::AddBuiltins() {
         RequireNoArgs("sounds", args);
         out_ << Dump(nlohmann::json(engine_.TakePlays())) << "\n";
     });
+    AddCommand("clipboard", [this](const std::string& args) {
+        RequireNoArgs("clipboard", args);
+        out_ << Dump(nlohmann::json{{"text", engine_.copiedText()}}) << "\n";
+    });
     AddCommand("log", [this](const std::string& args) {
         RequireNoArgs("log", args);
         for (const auto& line : engine_.log().TakeNew())

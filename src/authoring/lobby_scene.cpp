@@ -1,5 +1,7 @@
 #include "scene_registry.h"
 #include "from_scenes.h"
+#include "reconnecting_notice.h"
+#include "scenes/share_code.h"
 #include "scenes/lobby_manager.h"
 #include "scenes/palette.h"
 #include "words/language.h"
@@ -45,6 +47,12 @@ void AuthorLobbyScene(engine::Scene& scene, const SceneServices& services) {
 
     lobby.statusText = &MakeLabel(scene, "statusText", {360, 960, 660, 120}, "", 28, kLightText);
     MakeLabel(scene, "backHint", {360, 1200, 640, 40}, "Back: to the main menu", 24, kLightText);
+    auto& share = scene.CreateObject("ShareCode").AddComponent<scenes::ShareCode>(*services.rooms);
+    share.statusText = lobby.statusText;
+    share.button = &MakeButton(scene, "copyCodeButton", {360, 1090, 320, 88}, "Copy code", kButtonSecondary);
+    share.button->AddListener([&share] { share.Copy(); });
+    // Over the status, which waits for the server too while it shows.
+    AddReconnectingNotice(scene, *services.rooms, {360, 960, 420, 70}, 5);
     MakeSoundHolder(scene);
 }
 

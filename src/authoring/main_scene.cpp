@@ -1,5 +1,7 @@
 #include "scene_registry.h"
 
+#include "back_to_match_button.h"
+
 #include "match/match_journal.h"
 #include "platform/online_client/online_client.h"
 #include "from_scenes.h"
@@ -128,6 +130,7 @@ void AuthorMainScene(engine::Scene& scene, const SceneServices& services) {
     }
 
     AddContinue(scene, services, menu, caption);
+    AddBackToMatch(scene, services, menu, caption);
     AddSignInOrOut(scene, services, menu);
     MakeSoundHolder(scene);
 }

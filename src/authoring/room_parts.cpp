@@ -1,4 +1,5 @@
 #include "ludo_parts.h"
+#include "reconnecting_notice.h"
 #include "from_scenes.h"
 #include "scenes/palette.h"
 
@@ -13,6 +14,8 @@ void AuthorRoomParts(engine::Scene& scene, match::GameManager& gm) {
     gm.diceCheckText = &MakeLabel(scene, "diceCheckText", {360, 860, 680, 60}, "", 32, kLightText,
                                   gm.MatchCompletedScreen, kDialogLayer + 2);
     gm.diceCheckText->gameObject().appearance.bold = true;
+    // Over the board's middle, where it cannot be missed, under the dialogs.
+    if (gm.rooms) AddReconnectingNotice(scene, *gm.rooms, {360, 580, 340, 64}, kDialogLayer - 2);
 }
 
 }  // namespace authoring::match_scene

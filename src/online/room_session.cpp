@@ -1,5 +1,7 @@
 #include "room_session.h"
 
+#include "reconnect_backoff.h"
+
 namespace online {
 
 using online_client::EventBatch;
@@ -10,7 +12,6 @@ using online_client::Room;
 namespace {
 // The log's first wait asks for every event: "after" counts the events already held.
 constexpr std::int64_t kNoEventsYet = 0;
-constexpr int kRetrySeconds = 1;
 // Errors after which asking again cannot help: a bad token, no access, no such room.
 bool Lasting(int code) { return code == 101 || code == 102 || code == 104 || code == 106 || code == 110 || code > 114; }
 
@@ -81,12 +82,16 @@ void RoomSession::Adopt(const Room& room, bool newRoom) {
         rebuilds = 0;
         played = 0;
         caughtUp = false;
+        failures_ = 0;
     }
+    if (newRoom) Keep();
     if (!following_ && problem_.empty()) Follow(0);
 }
 
 void RoomSession::Leave() {
+    const bool had = room_.has_value();
     room_.reset();
+    failures_ = 0;
     events_.clear();
     started_ = false;
     problem_.clear();
@@ -94,6 +99,7 @@ void RoomSession::Leave() {
     played = 0;
     caughtUp = false;
     NewGeneration();
+    if (had) Keep();
 }
 
 void RoomSession::ReadAgain() {
@@ -111,8 +117,15 @@ void RoomSession::GiveUp(const std::string& why) {
     problem_ = why;
 }
 
+void RoomSession::Poll() {
+    if (!retryAt_ || !clock || clock() < *retryAt_) return;
+    retryAt_.reset();
+    Follow(0);
+}
+
 void RoomSession::NewGeneration() {
     ++generation_;
+    retryAt_.reset();
     // The wait for the older room's events ends now, unanswered.
     if (following_ && rooms_) rooms_->CancelWait();
     following_ = false;
@@ -128,15 +141,26 @@ void RoomSession::Follow(int delaySeconds) {
         if (done.failed()) {
             if (Lasting(done.errorCode())) {
                 following_ = false;
+                failures_ = 0;
                 problem_ = done.errorMessage();
                 return;
             }
-            Follow(kRetrySeconds);
+            ++failures_;
+            const int pause = ReconnectDelaySeconds(failures_);
+            if (!clock) {
+                Follow(pause);
+                return;
+            }
+            retryAt_ = clock() + pause;
             return;
         }
+        failures_ = 0;
         Take(done.result());
         const bool over = !events_.empty() && events_.back().type == "ended";
-        if (over) following_ = false;
+        if (over) {
+            following_ = false;
+            Keep();
+        }
         else Follow(0);
     });
 }
@@ -154,6 +178,14 @@ void RoomSession::Take(const EventBatch& batch) {
         }
     }
     if (batch.next > after_) after_ = batch.next;
+}
+
+void RoomSession::Keep() {
+    if (!onKeep) return;
+    const bool over = !events_.empty() && events_.back().type == "ended";
+    const auto seat = mySeat();
+    if (room_ && seat && !over && !room_->ended) onKeep(std::make_pair(room_->code, *seat));
+    else onKeep(std::nullopt);
 }
 
 std::optional<int> RoomSession::mySeat() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,21 @@ public:
     std::uint64_t generation() const { return generation_; }
     // Why following the log stopped for good; empty while it goes on.
     const std::string& problem() const { return problem_; }
+    // The server could not be reached for the log's latest events; the session asks again by
+    // itself, after a pause that grows with each failure in a row.
+    bool reconnecting() const { return failures_ > 0; }
+    int failuresInARow() const { return failures_; }
+    // When the next try is due on `clock`, while one waits.
+    std::optional<double> nextTryAt() const { return retryAt_; }
+    // The game's clock in seconds, on which the pause before asking again is counted; the
+    // scenes that follow the room call Poll every frame. Without one the pause is slept on the
+    // client's thread.
+    std::function<double()> clock;
+    void Poll();
+
+    // Told the room to keep for a return (its code and the player's seat) whenever the player
+    // takes one up, and none once it has ended or they leave it.
+    std::function<void(const std::optional<std::pair<std::string, int>>&)> onKeep;
 
     // How many rebuilds of the match the current room has needed; the match counts them.
     int rebuilds = 0;
@@ -64,6 +80,7 @@ private:
     void NewGeneration();
     void Follow(int delaySeconds);
     void Take(const online_client::EventBatch& batch);
+    void Keep();
 
     online_client::RoomClient* rooms_;
     online_client::OnlineClient& accounts_;
@@ -72,6 +89,8 @@ private:
     std::int64_t after_ = 0;
     bool following_ = false;
     bool started_ = false;
+    int failures_ = 0;
+    std::optional<double> retryAt_;
     std::string problem_;
     std::uint64_t generation_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -1,5 +1,6 @@
 #include "player_preferences.h"
 
+#include <cctype>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -43,6 +44,29 @@ void ReadChoice(const nlohmann::json& doc, const char* key, FromCode fromCode, C
                     ", not one of the choices";
 }
 
+// A room code as the server makes them: letters and digits; a seat of the four.
+std::optional<PlayerPreferences::KeptRoom> RoomFrom(const nlohmann::json& kept) {
+    if (!kept.is_object() || !kept.contains("code") || !kept.contains("seat")) return std::nullopt;
+    const auto& code = kept["code"];
+    const auto& seat = kept["seat"];
+    if (!code.is_string() || !seat.is_number_integer()) return std::nullopt;
+    const auto text = code.get<std::string>();
+    if (text.empty() || text.size() > 16) return std::nullopt;
+    for (const char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+    const auto index = seat.get<std::int64_t>();
+    if (index < 0 || index >= PlayerPreferences::kSeats) return std::nullopt;
+    return PlayerPreferences::KeptRoom{text, static_cast<int>(index)};
+}
+
+void ReadRoom(const nlohmann::json& doc, std::optional<PlayerPreferences::KeptRoom>& room, std::string& problems) {
+    if (!doc.contains("room") || doc["room"].is_null()) return;
+    room = RoomFrom(doc["room"]);
+    if (!room)
+        problems += std::string(problems.empty() ? "" : "; ") + "\"room\" is " + doc["room"].dump() +
+                    ", not a room's code and seat";
+}
+
 PlayerPreferences Parse(const std::string& text, std::string& problems) {
     const auto doc = nlohmann::json::parse(text);
     if (!doc.is_object()) throw std::runtime_error("not an object");
@@ -66,6 +90,7 @@ PlayerPreferences Parse(const std::string& text, std::string& problems) {
         prefs.moveOnlyToken = doc["moveOnlyToken"].get<bool>();
     ReadChoice(doc, "language", words::LanguageFromCode, prefs.language, problems);
     ReadChoice(doc, "digits", words::DigitsFromCode, prefs.digits, problems);
+    ReadRoom(doc, prefs.room, problems);
     return prefs;
 }
 }  // namespace
@@ -129,6 +154,7 @@ bool PlayerPreferences::Save(const std::filesystem::path& file, engine::Log& log
                        {"moveOnlyToken", moveOnlyToken},
                        {"language", words::LanguageCode(language)},
                        {"digits", words::DigitsCode(digits)}};
+    if (room) doc["room"] = {{"code", room->code}, {"seat", room->seat}};
     std::string error;
     if (!files::WriteFileAtomically(file, doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
                                      error)) {

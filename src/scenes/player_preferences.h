@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,15 @@ struct PlayerPreferences {
     // choices reads so too, with an error in the log, and the rest of the file is kept.
     words::Language language = words::Language::English;
     words::Digits digits = words::Digits::Western;
+    // The online room the player sits in until its match ends or they leave it, so that the
+    // main menu can take them back after a restart. A file without it has none; a bad one
+    // reads as none, with an error in the log, and the rest of the file is kept.
+    struct KeptRoom {
+        std::string code;
+        int seat = 0;
+        bool operator==(const KeptRoom&) const = default;
+    };
+    std::optional<KeptRoom> room;
 
     // "player.json" in the data directory.
     static std::filesystem::path FileIn(const std::filesystem::path& dataDir);

@@ -185,6 +185,8 @@ protected:
     }
 
     void FourClientsPlayAWholeMatch(const std::vector<std::string>& urls);
+    void BackToTheMatchAfterARestart(const std::string& storage);
+    void ShareTheCode(const std::string& storage);
 
     // What the match stands at: whose turn, every token's steps and square, the homes.
     static json MatchFields(const json& state) {
@@ -331,6 +333,104 @@ TEST_F(OnlineMatchTest, AClientKilledMidMatchRejoinsAndCatchesUp) {
     EXPECT_EQ(MatchFields(rejoined), MatchFields(hostState));
     ExpectStepsAsTheServerCounts(rejoined, Room(code, accounts[0]));
     EXPECT_EQ(MatchFields(hostState), MatchFields(PlayedLocally(Log(code, accounts[0]), 2)));
+}
+
+// The room the game keeps in its preferences for a way back: code and seat, or none.
+json KeptRoom(const std::filesystem::path& clientDir) {
+    std::ifstream in(clientDir / "player.json");
+    const auto prefs = json::parse(in, nullptr, false);
+    return prefs.is_object() && prefs.contains("room") ? prefs.at("room") : json(nullptr);
+}
+
+// A player whose game ends mid-match starts it again: the main menu offers the way back,
+// and one tap takes them to their own seat of the match, caught up from the room's log.
+void OnlineMatchTest::BackToTheMatchAfterARestart(const std::string& storage) {
+    server_ = Server(storage, "5");
+    const std::vector<Account> accounts{MakeAccount("ann"), MakeAccount("bo")};
+    auto host = SignedInClient(accounts[0]);
+    auto guest = SignedInClient(accounts[1]);
+    const std::string code = TwoSeatRoom(*host, *guest);
+    EXPECT_EQ(KeptRoom(dir_.path() / "client-bo"), (json{{"code", code}, {"seat", 1}}));
+    EXPECT_EQ(KeptRoom(dir_.path() / "client-ann"), (json{{"code", code}, {"seat", 0}}));
+    host->Send("room start\nroom follow 4\nstate");
+    EXPECT_EQ(json::parse(host->ReadLine()).at("scene"), "Ludo");
+    guest->Kill();
+
+    auto back = std::make_unique<LudoClient>(LUDO_BINARY, url(), dir_.path() / "client-bo");
+    back->Send("tap onlineButton\nwait 0.2\nshow backToMatchButton\ntap backToMatchButton\nwait 0.2\n"
+               "room follow 4\nstate\nshow turnBanner");
+    const auto offered = json::parse(back->ReadLine());
+    EXPECT_EQ(offered.at("active"), true);
+    EXPECT_EQ(offered.at("text"), "Back to the match");
+    const auto state = json::parse(back->ReadLine());
+    EXPECT_EQ(state.at("scene"), "Ludo");
+    EXPECT_EQ(state.at("room"), code);
+    EXPECT_EQ(state.at("roomEventsPlayed"), 4);
+    EXPECT_EQ(json::parse(back->ReadLine()).at("text"), accounts[0].name + "'s turn")
+        << "the guest is back in its own seat, yellow, with red to roll";
+    EXPECT_EQ(Room(code, accounts[1]).at("seat"), 1);
+}
+
+TEST_F(OnlineMatchTest, AGameStartedAgainOffersBackToTheMatchAndRejoinsItsSeat) {
+    BackToTheMatchAfterARestart((dir_.path() / "back.db").string());
+}
+
+TEST_F(OnlineMatchTest, AGameStartedAgainOffersBackToTheMatchAndRejoinsItsSeatOnPostgres) {
+    if (const auto why = ludo::testing::TestStorage::UnavailableReason(ludo::testing::Backend::Postgres); !why.empty())
+        GTEST_SKIP() << why;
+    shared_ = std::make_unique<ludo::testing::TestStorage>(ludo::testing::Backend::Postgres);
+    BackToTheMatchAfterARestart(shared_->location());
+}
+
+// The lobby copies the room's code for the player to hand on: the button shows once there is
+// a room, and without a window (no clipboard) the player is told to say the code instead.
+void OnlineMatchTest::ShareTheCode(const std::string& storage) {
+    server_ = Server(storage, "5");
+    const auto host = SignedInClient(MakeAccount("ann"));
+    host->Send("show copyCodeButton\nroom create 3\nwait 0.1\nshow copyCodeButton\ntap copyCodeButton\nclipboard\n"
+               "show statusText\nsounds");
+    EXPECT_EQ(json::parse(host->ReadLine()).at("active"), false) << "no room, no code to copy";
+    const std::string code = json::parse(host->ReadLine()).at("code");
+    EXPECT_EQ(json::parse(host->ReadLine()).at("active"), true);
+    EXPECT_EQ(json::parse(host->ReadLine()).at("text"), code);
+    EXPECT_EQ(json::parse(host->ReadLine()).at("text"), "This device cannot copy: tell your friends the code.");
+    EXPECT_NE(host->ReadLine().find("buttonAudioSource"), std::string::npos);
+    EXPECT_EQ(host->Finish(), 0);
+}
+
+TEST_F(OnlineMatchTest, TheLobbyCopiesTheRoomsCode) { ShareTheCode((dir_.path() / "share.db").string()); }
+
+TEST_F(OnlineMatchTest, TheLobbyCopiesTheRoomsCodeOnPostgres) {
+    if (const auto why = ludo::testing::TestStorage::UnavailableReason(ludo::testing::Backend::Postgres); !why.empty())
+        GTEST_SKIP() << why;
+    shared_ = std::make_unique<ludo::testing::TestStorage>(ludo::testing::Backend::Postgres);
+    ShareTheCode(shared_->location());
+}
+
+// A kept room whose match ended while the game was closed is forgotten, and the player told.
+TEST_F(OnlineMatchTest, AKeptRoomWhoseMatchEndedMeanwhileIsForgottenWithANotice) {
+    const std::vector<Account> accounts{MakeAccount("ann"), MakeAccount("bo")};
+    auto host = SignedInClient(accounts[0]);
+    auto guest = SignedInClient(accounts[1]);
+    const std::string code = TwoSeatRoom(*host, *guest);
+    guest->Kill();
+    host->Send("room start\nroom follow\nstate");
+    AwaitTheEnd(code, accounts[0]);
+    const auto hostState = host->ReadLine();
+    ASSERT_TRUE(json::accept(hostState)) << hostState;
+    EXPECT_EQ(KeptRoom(dir_.path() / "client-ann"), nullptr) << "a match followed to its end is no longer kept";
+    ASSERT_EQ(KeptRoom(dir_.path() / "client-bo"), (json{{"code", code}, {"seat", 1}}));
+
+    auto back = std::make_unique<LudoClient>(LUDO_BINARY, url(), dir_.path() / "client-bo");
+    back->Send("tap onlineButton\nwait 0.2\ntap backToMatchButton\nwait 0.2\nshow onlineMatchText\n"
+               "show backToMatchButton\nstate");
+    const auto told = back->ReadLine();
+    ASSERT_TRUE(json::accept(told)) << told;
+    EXPECT_EQ(json::parse(told).at("text"), "That match is over.");
+    EXPECT_EQ(json::parse(back->ReadLine()).at("active"), false);
+    EXPECT_EQ(json::parse(back->ReadLine()).at("scene"), "MainScene");
+    EXPECT_EQ(back->Finish(), 0);
+    EXPECT_EQ(KeptRoom(dir_.path() / "client-bo"), nullptr);
 }
 
 // The seed can only be checked once the match is over, and then it catches a log that was

@@ -151,6 +151,45 @@ TEST_F(PlayerPreferencesTest, TheLanguageAndDigitsComeBackAnOldFileReadsAsEnglis
         << "a good value beside a bad one stands";
 }
 
+TEST_F(PlayerPreferencesTest, TheKeptRoomComesBackAnOldFileHasNoneAndABadOneIsToldAndLosesNothing) {
+    PlayerPreferences prefs;
+    prefs.names = {"Ayesha", "", "", ""};
+    prefs.room = PlayerPreferences::KeptRoom{"K7QH2M", 2};
+    ASSERT_TRUE(prefs.Save(File(), log_));
+    EXPECT_EQ(PlayerPreferences::Load(File(), log_).room, prefs.room);
+    prefs.room.reset();
+    ASSERT_TRUE(prefs.Save(File(), log_));
+    EXPECT_FALSE(PlayerPreferences::Load(File(), log_).room) << "a room left is no longer kept";
+
+    const std::string before = R"({"soundOn": false, "names": ["Ayesha", "", "", ""], "computerStrength": "Hard")";
+    Write(before + "}");
+    log_.TakeNew();
+    EXPECT_FALSE(PlayerPreferences::Load(File(), log_).room);
+    EXPECT_TRUE(log_.TakeNew().empty()) << "a file older than the kept room is no fault";
+
+    const char* bad[] = {R"("K7QH2M")",
+                         R"({"code": "K7QH2M"})",
+                         R"({"code": "K7QH2M", "seat": 4})",
+                         R"({"code": "K7QH2M", "seat": -1})",
+                         R"({"code": "K7QH2M", "seat": "1"})",
+                         R"({"code": "", "seat": 1})",
+                         R"({"code": "K7/../x", "seat": 1})",
+                         R"({"code": 12, "seat": 1})"};
+    for (const auto* room : bad) {
+        Write(before + R"(, "room": )" + room + "}");
+        log_.TakeNew();
+        const auto read = PlayerPreferences::Load(File(), log_);
+        EXPECT_FALSE(read.room) << room;
+        EXPECT_FALSE(read.soundOn) << "the rest of the file is kept: " << room;
+        EXPECT_EQ(read.names[0], "Ayesha") << room;
+        EXPECT_TRUE(Aside().empty()) << room;
+        const auto lines = log_.TakeNew();
+        ASSERT_EQ(lines.size(), 1u) << room;
+        EXPECT_EQ(lines[0].level, engine::Log::Level::Error);
+        EXPECT_NE(lines[0].text.find("\"room\" is"), std::string::npos) << lines[0].text;
+    }
+}
+
 TEST_F(PlayerPreferencesTest, AFileThatCannotBeWrittenSaysSoInTheLog) {
     std::filesystem::create_directories(File());  // a directory where the file should be
     log_.TakeNew();

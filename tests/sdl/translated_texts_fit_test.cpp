@@ -14,6 +14,7 @@
 #include "scenes/builders.h"
 #include "authoring/ludo_parts.h"
 #include "scenes/main_menu_manager.h"
+#include "scenes/player_preferences.h"
 #include "sdl_fixture.h"
 #include "words/language.h"
 
@@ -129,6 +130,9 @@ const std::vector<Written>& WrittenTexts() {
         {"Waiting for the host to start the match.", "LobbyScene", "statusText", {}},
         {"Starting the match...", "LobbyScene", "statusText", {}},
         {"The match cannot start: {}", "LobbyScene", "statusText", {"a seat is empty"}},
+        {"That match is over.", "MainScene", "onlineMatchText", {}},
+        {"The code is copied: paste it to your friends.", "LobbyScene", "statusText", {}},
+        {"This device cannot copy: tell your friends the code.", "LobbyScene", "statusText", {}},
     };
     return texts;
 }
@@ -295,6 +299,16 @@ protected:
             CheckAuthored(seen);
             CheckWritten(scene, seen);
         }
+        // The menu again, with an online room kept for a return.
+        auto prefs = scenes::PlayerPreferences::Load(engine());
+        prefs.room = scenes::PlayerPreferences::KeptRoom{"K7QX2M", 1};
+        prefs.Save(engine());
+        engine().LoadSceneNow("MainScene");
+        Script("wait 0.1\n");
+        EXPECT_NE(engine().Find("backToMatchButton"), nullptr);
+        CheckAuthored(seen);
+        prefs.room.reset();
+        prefs.Save(engine());
         for (int mode : {4, 5}) {
             scenes::MainMenuManager::howManyPlayers = mode;
             engine().LoadSceneNow("Ludo");

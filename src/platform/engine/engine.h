@@ -131,6 +131,17 @@ public:
     // Counts the plays so far as taken, without making their list.
     void DropPlays() { plays_.clear(); }
 
+    // Text the player asked to copy (a room's code): kept for the scripted mode's `clipboard`
+    // and handed to the front end's clipboard or share sheet; false when the platform has
+    // none or it refused the text.
+    bool CopyText(const std::string& text) {
+        copied_ = text;
+        return clipboard && clipboard(text);
+    }
+    const std::string& copiedText() const { return copied_; }
+    // Set by a front end that has a clipboard.
+    std::function<bool(const std::string&)> clipboard;
+
     // Services
     Log& log() { return log_; }
     ClipLibrary& clips() { return clips_; }
@@ -170,6 +181,7 @@ private:
     MainThreadQueue mainThread_;
     RiggedValues rigged_;
     std::optional<unsigned> seed_;
+    std::string copied_;
 
     std::map<std::string, SceneAuthor> authors_;
     std::unique_ptr<Scene> scene_;

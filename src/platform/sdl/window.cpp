@@ -83,9 +83,11 @@ Window::Window(engine::Engine& engine, SDL_Window* window, SDL_Renderer* rendere
       renderer_(std::make_unique<Renderer>(renderer, &engine.log(), SDL_GetWindowPixelFormat(window))),
       keepsPicture_(KeepsItsPicture(renderer)) {
     vSync_ = engine.vSyncCount();
+    engine.clipboard = [](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; };
 }
 
 Window::~Window() {
+    engine_.clipboard = nullptr;
     renderer_.reset();
     SDL_DestroyRenderer(sdlRenderer_);
     SDL_DestroyWindow(window_);

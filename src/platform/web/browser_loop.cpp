@@ -12,6 +12,7 @@ extern "C" {
 // src/platform/web/library.js
 int ludo_web_sync_busy(void);
 void ludo_web_quit(void);
+int ludo_web_share(const char* text);
 }
 
 namespace web {
@@ -62,6 +63,8 @@ void Tick(void*) {
 
 void RunBrowserLoop(engine::Engine& engine, sdl::Window& window, LoopHooks hooks) {
     running = new Loop(engine, window, std::move(hooks));
+    // The page's share sheet where the browser has one, else its clipboard.
+    engine.clipboard = [](const std::string& text) { return ludo_web_share(text.c_str()) != 0; };
     // At every second animation frame (30 a second on a 60 Hz screen): the frames of 1/30 s
     // run as the time owes them, and a faster screen gains nothing the game would draw.
     emscripten_set_main_loop_arg(Tick, nullptr, 0, false);

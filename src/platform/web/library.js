@@ -7,6 +7,20 @@ mergeInto(LibraryManager.library, {
   ludo_web_online__deps: ['$autoResumeAudioContext', '$dynCall'],
   ludo_web_online: function() { return navigator.onLine ? 1 : 0; },
 
+  // A room's code handed to the share sheet, else to the clipboard; 0 when the page has neither.
+  ludo_web_share: function(text) {
+    var shared = UTF8ToString(text);
+    if (navigator.share) {
+      navigator.share({text: shared}).catch(function() {});
+      return 1;
+    }
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(shared).catch(function() {});
+      return 1;
+    }
+    return 0;
+  },
+
   // Durability: every fsync the game makes (it makes one for each write it must not lose,
   // as on the desktop) starts a sync of the data directory to IndexedDB; the frame loop
   // runs no frame while one is due or under way, so the game goes on only once it is kept.
