@@ -20,10 +20,11 @@ KEYS_PER_WRITER = 8
 
 
 class Answer:
-    __slots__ = ("status", "body", "retry_after")
+    __slots__ = ("status", "body", "retry_after", "stale")
 
     def __init__(self, status, body, retry_after=None):
         self.status, self.body, self.retry_after = status, body, retry_after
+        self.stale = False
 
 
 class Client:
@@ -34,7 +35,16 @@ class Client:
         self.conns = {}
 
     def call(self, server, method, path, body=None, token=None, timeout=CLIENT_TIMEOUT):
-        """Status None: no answer (refused, reset, timed out)."""
+        """Status None: no answer (refused, reset, timed out). A kept-alive connection that the
+        server closed meanwhile fails before it answers; a GET or PUT then goes once more on a
+        fresh one, as an HTTP client does."""
+        reused = server in self.conns
+        answer = self._call(server, method, path, body, token, timeout)
+        if answer.status is None and reused and answer.stale and method in ("GET", "PUT"):
+            answer = self._call(server, method, path, body, token, timeout)
+        return answer
+
+    def _call(self, server, method, path, body, token, timeout):
         conn = self.conns.get(server)
         if conn is None:
             conn = http.client.HTTPConnection(IP, self.ports[server], timeout=timeout,
@@ -60,6 +70,12 @@ class Client:
             except ValueError:
                 parsed = None
             return Answer(reply.status, parsed, float(retry) if retry else None)
+        except (http.client.RemoteDisconnected, BrokenPipeError, ConnectionResetError):
+            conn.close()
+            self.conns.pop(server, None)
+            answer = Answer(None, None)
+            answer.stale = True
+            return answer
         except (OSError, http.client.HTTPException):
             conn.close()
             self.conns.pop(server, None)
