@@ -121,6 +121,7 @@ class Load:
         self.lock = threading.Lock()
         # Ledgers: what was acknowledged, and what was sent without a known outcome.
         self.keys = {}          # (user id, key) -> {"acked": [(version, time)], "status": {version: outcome}}
+        self.logged = []        # (user id, key, time) of writes to keys written once, answered 200
         self.signups = []       # (e-mail address, time) answered 200
         self.signup_taken = []  # addresses a retry found taken (its own first try, or a loss)
         self.rooms = []         # (code, time) answered 201
@@ -168,8 +169,24 @@ class Load:
                 self.keys[(uid, k)] = {"acked": [], "status": {}}
         interval = self.writers / self.write_rate
         turn = 0
+        logged = 0
         while not self.stop.is_set():
             started = time.monotonic()
+            if turn % 2:
+                # Every other write adds a key of its own: a loss cannot hide under a later value.
+                turn += 1
+                logged += 1
+                a = client.call(home, "PUT", f"/v1/data/Users/{uid}/ha/log/n{logged}", {"v": logged}, token)
+                self.record.add(home, "write", a.status)
+                if a.status == 200:
+                    with self.lock:
+                        self.logged.append((uid, f"n{logged}", time.monotonic()))
+                elif a.status == 503:
+                    time.sleep(min(a.retry_after or 1.0, 2.0))
+                left = interval - (time.monotonic() - started)
+                if left > 0:
+                    time.sleep(left)
+                continue
             free = [k for k in keys if blocked_until[k] <= started]
             if not free:
                 time.sleep(0.2)

@@ -75,10 +75,14 @@ def read_back(cluster, load, log):
         path, leaf = line.split("|", 1)
         _, _, uid, _, key, _ = path.split("/")
         values[(uid, key)] = leaf
-    return emails, rooms, events, values
+    logged = set()
+    for path in leader.psql("SELECT path FROM nodes WHERE path LIKE '/Users/%/ha/log/%/v'").split():
+        _, _, uid, _, _, key, _ = path.split("/")
+        logged.add((uid, key))
+    return emails, rooms, events, values, logged
 
 
-def check(load, emails, rooms, events, values):
+def check(load, emails, rooms, events, values, logged):
     """Each loss or late write with the time of the acknowledgement it undid."""
     lost, late = [], []
     for (uid, key), entry in load.keys.items():
@@ -94,6 +98,7 @@ def check(load, emails, rooms, events, values):
             late.append((what, at))
         else:
             lost.append((what, at))
+    lost += [(f"Users/{uid}/ha/log/{key}", at) for uid, key, at in load.logged if (uid, key) not in logged]
     lost += [(f"sign-up {email}", at) for email, at in load.signups if email not in emails]
     lost += [(f"room {code}", at) for code, at in load.rooms if code not in rooms]
     lost += [(f"room {code} event {n}", at) for code, n, at in load.intents if (code, str(n)) not in events]
@@ -157,13 +162,13 @@ def main():
         end = time.monotonic()
         load.finish()
         log("load stopped")
-        emails, rooms, events, values = read_back(c, load, log)
+        emails, rooms, events, values, logged = read_back(c, load, log)
     finally:
         if load:
             load.stop.set()
         c.stop()
 
-    lost, late = check(load, emails, rooms, events, values)
+    lost, late = check(load, emails, rooms, events, values, logged)
     with open(os.path.join(args.work, "answers.tsv"), "w") as f:
         f.write("seconds\tserver\tkind\tstatus\n")
         for t, server, kind, status in load.record.answers:
@@ -205,7 +210,7 @@ def main():
     statuses = {}
     for _, _, _, s in answers:
         statuses[s] = statuses.get(s, 0) + 1
-    acked = sum(len(e["acked"]) for e in load.keys.values())
+    acked = sum(len(e["acked"]) for e in load.keys.values()) + len(load.logged)
     print(f"  load: {len(answers)} answers over {end - windows[0][1] if windows else 0:.0f} s "
           f"({', '.join(f'{k}: {v}' for k, v in sorted(statuses.items(), key=lambda kv: str(kv[0])))}); "
           f"{acked} tree writes, {len(load.signups)} sign-ups, {len(load.rooms)} rooms, "
