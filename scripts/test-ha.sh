@@ -11,7 +11,8 @@
 #                      [--base-port 27100] [--no-watchdog]
 #
 # A short run: --rounds lost=2,postmaster=1,frozen=1,starting=1,quorum=1 --freeze-seconds 30.
-# LUDO_SERVER names a ludo-server to use instead of building one in build-ha/. As root the
+# LUDO_SERVER names a ludo-server to use instead of building one in build-ha/. The work
+# directory in /tmp keeps the logs; LUDO_HA_KEEP_DATA=1 keeps the databases too. As root the
 # deployment runs as the postgres user (PostgreSQL refuses root). Not part of CI: it takes
 # minutes and the machine's loopback ports from --base-port up to 70 above it.
 set -euo pipefail
@@ -39,4 +40,8 @@ if [ "$(id -u)" -eq 0 ]; then
   as_db=(runuser -u postgres --)
 fi
 echo "test-ha: deployment in $work (logs: test-ha.log, pg*/patroni.log, server*/server.log)" >&2
-"${as_db[@]}" python3 "$top/scripts/ha/run.py" --server "$server" --work "$work" "$@"
+status=0
+"${as_db[@]}" python3 "$top/scripts/ha/run.py" --server "$server" --work "$work" "$@" || status=$?
+# The logs stay; the databases (gigabytes of WAL after a full run) go unless LUDO_HA_KEEP_DATA=1.
+if [ "${LUDO_HA_KEEP_DATA:-}" != 1 ]; then rm -rf "$work"/pg*/data "$work"/etcd*/data "$work/ludo-server"; fi
+exit $status
