@@ -7,7 +7,7 @@
 # an acknowledged write was lost or overwritten by an older one, or a 500 came after recovery.
 #
 #   scripts/test-ha.sh [--rounds lost=10,postmaster=3,frozen=4,starting=2,quorum=1]
-#                      [--freeze-seconds 45] [--quorum-seconds 20] [--write-rate 600]
+#                      [--freeze-seconds 45] [--quorum-seconds 20] [--write-rate 1200] [--writers 32]
 #                      [--base-port 27100] [--no-watchdog]
 #
 # A short run: --rounds lost=2,postmaster=1,frozen=1,starting=1,quorum=1 --freeze-seconds 30.
