@@ -43,9 +43,12 @@ if [ ! -f "$sodium/libsodium-android-armv8-a+crypto/lib/libsodium.a" ]; then
   (cd "$sodium" && ./dist-build/android-armv8-a.sh)
 fi
 
-# The desktop reads the faces from fonts-dejavu-core; on the device they are assets.
+# The desktop reads the faces from fonts-dejavu-core and fonts-noto-core; on the device they are assets.
 mkdir -p "$deps/assets/fonts"
 for face in DejaVuSans.ttf DejaVuSans-Bold.ttf; do
   cp /usr/share/fonts/truetype/dejavu/$face "$deps/assets/fonts/$face"
+done
+for face in NotoSansBengali-Regular.ttf NotoSansBengali-Bold.ttf; do
+  cp /usr/share/fonts/truetype/noto/$face "$deps/assets/fonts/$face"
 done
 echo "android/deps is ready"

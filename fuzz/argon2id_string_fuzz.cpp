@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "argon2id_string.h"
+#include "server/core/argon2id_string.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -2,17 +2,17 @@
 #include <cstdint>
 #include <string_view>
 
-#include "reply_decoder.h"
+#include "platform/online_client/reply_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view body(reinterpret_cast<const char*>(data), size);
     const int status = size > 0 ? 200 + data[0] * 2 : 500;
-    (void)ludo::online::DecodeFailure(status, body);
-    if (auto session = ludo::online::DecodeSession(body)) {
+    (void)online_client::DecodeFailure(status, body);
+    if (auto session = online_client::DecodeSession(body)) {
         const auto seconds = session->expiresInSeconds;
-        if (seconds < 0 || seconds > ludo::online::kMaxExpiresInSeconds) __builtin_trap();
+        if (seconds < 0 || seconds > online_client::kMaxExpiresInSeconds) __builtin_trap();
     }
-    (void)ludo::online::DecodeProfile(body);
-    (void)ludo::online::DecodeValue(body);
+    (void)online_client::DecodeProfile(body);
+    (void)online_client::DecodeValue(body);
     return 0;
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/utf8.h"
-#include "sqlite_storage.h"
+#include "utf8/utf8.h"
+#include "server/sqlite/sqlite_storage.h"
 #include "support/sign_in_driver.h"
 #include "support/temp_dir.h"
 #include "test_server.h"
@@ -49,8 +49,8 @@ void CheckFields(testing_support::SignInDriver& driver) {
     for (const auto& object : driver.app().engine().activeScene()->objects()) {
         const auto* field = object->GetComponent<engine::InputField>();
         if (!field) continue;
-        Check(engine::ValidUtf8(field->text) == field->text);
-        Check(engine::CountCharacters(field->text) <= field->maxLength);
+        Check(utf8::Repaired(field->text) == field->text);
+        Check(utf8::CountCharacters(field->text) <= field->maxLength);
     }
 }
 

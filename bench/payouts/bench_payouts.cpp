@@ -6,11 +6,11 @@
 
 #include <filesystem>
 
-#include "crypto.h"
-#include "payouts.h"
-#include "service.h"
-#include "sqlite_storage.h"
-#include "tree_rows.h"
+#include "server/core/crypto.h"
+#include "server/payouts/payouts.h"
+#include "server/core/service.h"
+#include "server/sqlite/sqlite_storage.h"
+#include "server/core/tree_rows.h"
 
 namespace {
 

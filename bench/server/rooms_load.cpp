@@ -38,7 +38,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "retry_backoff.h"
+#include "platform/online_client/retry_backoff.h"
 
 namespace {
 
@@ -66,9 +66,9 @@ std::mutex answeredMutex;
 std::vector<double> intentAnswers;
 
 // As the game's clients wait after a busy answer, but never giving up: a bench keeps asking.
-ludo::online::RetryBackoff Backoff() {
+online_client::RetryBackoff Backoff() {
     static std::atomic<std::uint64_t> seeds{1};
-    return ludo::online::RetryBackoff(ludo::online::BackoffPolicy{std::chrono::milliseconds(500),
+    return online_client::RetryBackoff(online_client::BackoffPolicy{std::chrono::milliseconds(500),
                                                                   std::chrono::milliseconds(16'000), 1'000'000},
                                       seeds++);
 }
@@ -174,7 +174,7 @@ private:
     // Runs `then` once the pause a refusal asks for has passed.
     template <class Then>
     void After(const std::string& retryAfter, Then then) {
-        const auto pause = backoff_.Next(ludo::online::ParseRetryAfter(retryAfter));
+        const auto pause = backoff_.Next(online_client::ParseRetryAfter(retryAfter));
         timer_.expires_after(pause.value_or(std::chrono::seconds(1)));
         timer_.async_wait([this, then](beast::error_code ec) {
             if (!ec && !stopping) then();
@@ -244,7 +244,7 @@ private:
     int index_;
     std::string token_;
     Clock::duration interval_;
-    ludo::online::RetryBackoff backoff_ = Backoff();
+    online_client::RetryBackoff backoff_ = Backoff();
     std::int64_t next_ = 0;
     std::int64_t actedAt_ = -1;
     std::string turn_;

@@ -206,6 +206,35 @@ tap PaypalSubmitButton
 wait 0.2
 screenshot @OUT@/withdraw-paypal.png
 SCRIPT
+# In Bangla with Bengali digits: the settings with the hard computer chosen, then a four-player
+# match with Bangla and Latin names at the corners and a roll that moves nothing.
+shot bangla on <<'SCRIPT'
+tap offlineButton
+tap SettingsButton
+tap languageButton
+tap digitsButton
+wait 0.2
+type playerName1Field আয়েশা
+type playerName2Field রহিম
+type playerName3Field Nusrat
+tap computerStrengthButton
+screenshot @OUT@/settings-bangla.png
+back
+tap FourPlayersButton
+dice 6 4 2
+tap diceRollButton
+wait 1
+tap redPlayer1Button
+wait 0.5
+tap diceRollButton
+wait 1
+tap redPlayer1Button
+wait 1.3
+tap diceRollButton
+wait 0.9
+screenshot @OUT@/match-bangla.png
+SCRIPT
+
 # A match cut off (a script's end quits, as the system ends an app): the menu offers Continue.
 shot continue on <<'SCRIPT'
 tap offlineButton

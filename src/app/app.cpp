@@ -1,7 +1,7 @@
 #include "app.h"
 
 #include "platform/files/atomic_file.h"
-#include "platform/online/make_online_client.h"
+#include "platform/online_client/make_online_client.h"
 #include "scenes/house_ad_clip.h"
 #include "scenes/player_preferences.h"
 
@@ -9,11 +9,11 @@ namespace app {
 
 namespace {
 
-engine::Log::Level LevelOf(ludo::online::LogLevel level) {
+engine::Log::Level LevelOf(online_client::LogLevel level) {
     switch (level) {
-        case ludo::online::LogLevel::Info: return engine::Log::Level::Info;
-        case ludo::online::LogLevel::Warning: return engine::Log::Level::Warning;
-        case ludo::online::LogLevel::Error: return engine::Log::Level::Error;
+        case online_client::LogLevel::Info: return engine::Log::Level::Info;
+        case online_client::LogLevel::Warning: return engine::Log::Level::Warning;
+        case online_client::LogLevel::Error: return engine::Log::Level::Error;
     }
     return engine::Log::Level::Info;
 }
@@ -31,20 +31,22 @@ void RemoveWhatCrashesLeft(engine::Engine& engine, const std::vector<std::filesy
 
 App::App(const AppSettings& settings) : engine_(std::make_unique<engine::Engine>(settings.engine)) {
     auto& engine = *engine_;
-    engine.SetSoundOn(scenes::PlayerPreferences::Load(engine).soundOn);
-    ludo::online::ClientSettings online;
+    const auto prefs = scenes::PlayerPreferences::Load(engine);
+    engine.SetSoundOn(prefs.soundOn);
+    prefs.ChooseWords();
+    online_client::ClientSettings online;
     online.databaseUrl = settings.databaseUrl;
     online.dataDirectory = engine.settings().dataDir;
     // Completions reach the main thread at the start of the next frame.
     online.dispatch = [&engine](std::function<void()> work) { engine.mainThread().Post(std::move(work)); };
-    online.log = [&engine](ludo::online::LogLevel level, const std::string& text) {
+    online.log = [&engine](online_client::LogLevel level, const std::string& text) {
         engine.log().Write(LevelOf(level), text);
     };
-    online_ = std::make_unique<ludo::online::FaultInjectingClient>(ludo::online::MakeOnlineClient(online),
+    online_ = std::make_unique<online_client::FaultInjectingClient>(online_client::MakeOnlineClient(online),
                                                                    online.dispatch);
     services_.onlineClient = online_.get();
     if (settings.databaseUrl != "embedded")
-        roomClient_ = std::make_unique<ludo::online::RoomClient>(settings.databaseUrl, *online_, online.dispatch);
+        roomClient_ = std::make_unique<online_client::RoomClient>(settings.databaseUrl, *online_, online.dispatch);
     rooms_ = std::make_unique<online::RoomSession>(roomClient_.get(), *online_);
     services_.rooms = rooms_.get();
     services_.adGameId = settings.adGameId;
@@ -60,10 +62,11 @@ App::App(const AppSettings& settings) : engine_(std::make_unique<engine::Engine>
     const auto& dataDir = engine.settings().dataDir;
     const auto journalFile = dataDir / "match-journal.txt";
     RemoveWhatCrashesLeft(engine, {engine.store().file(), journalFile, scenes::PlayerPreferences::FileIn(dataDir),
-                                   ludo::online::SessionFileIn(dataDir)});
+                                   online_client::SessionFileIn(dataDir)});
     journal_ = std::make_unique<match::MatchJournal>(journalFile, engine.log());
     services_.journal = journal_.get();
-    scenes::RegisterScenes(engine, services_);
+    engine.onBackground.push_back([journal = journal_.get()] { journal->Sync(); });
+    authoring::RegisterScenes(engine, services_);
 }
 
 App::~App() {
@@ -77,6 +80,6 @@ App::~App() {
     engine_.reset();
 }
 
-void App::Begin() { engine_->LoadSceneNow(scenes::kStartScene); }
+void App::Begin() { engine_->LoadSceneNow(authoring::kStartScene); }
 
 }  // namespace app

@@ -7,9 +7,9 @@
 #include "platform/ads/house_ads.h"
 #include "platform/engine/engine.h"
 #include "online/room_session.h"
-#include "platform/online/fault_injecting_client.h"
-#include "platform/online/room_client.h"
-#include "scenes/content/scene_registry.h"
+#include "platform/online_client/fault_injecting_client.h"
+#include "platform/online_client/room_client.h"
+#include "authoring/scene_registry.h"
 
 namespace app {
 
@@ -22,22 +22,22 @@ public:
 
     engine::Engine& engine() { return *engine_; }
     // The online client as the scripted mode sees it: real, with failures it may stand in for.
-    ludo::online::FaultInjectingClient& online() { return *online_; }
+    online_client::FaultInjectingClient& online() { return *online_; }
     ads::HouseAds& ads() { return *ads_; }
     match::MatchJournal& journal() { return *journal_; }
     // The room of the online match; it has no server to ask with an embedded database.
     online::RoomSession& rooms() { return *rooms_; }
-    ludo::online::RoomClient* roomClient() { return roomClient_.get(); }
+    online_client::RoomClient* roomClient() { return roomClient_.get(); }
     // Loads the start screen; the loop (window or script) runs from there.
     void Begin();
 
 private:
-    scenes::SceneServices services_;
+    authoring::SceneServices services_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<match::MatchJournal> journal_;
-    std::unique_ptr<ludo::online::FaultInjectingClient> online_;
+    std::unique_ptr<online_client::FaultInjectingClient> online_;
     std::unique_ptr<ads::HouseAds> ads_;
-    std::unique_ptr<ludo::online::RoomClient> roomClient_;
+    std::unique_ptr<online_client::RoomClient> roomClient_;
     std::unique_ptr<online::RoomSession> rooms_;
 };
 

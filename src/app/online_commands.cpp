@@ -11,7 +11,7 @@ namespace app {
 
 namespace {
 
-using ludo::online::FaultInjectingClient;
+using online_client::FaultInjectingClient;
 
 int ParseCode(const std::string& text, int min, int max, const std::string& what) {
     int value = 0;
@@ -23,8 +23,8 @@ int ParseCode(const std::string& text, int min, int max, const std::string& what
     return value;
 }
 
-ludo::online::PathSegments ParsePath(const std::string& text) {
-    ludo::online::PathSegments segments;
+online_client::PathSegments ParsePath(const std::string& text) {
+    online_client::PathSegments segments;
     std::stringstream parts(text);
     for (std::string part; std::getline(parts, part, '/');)
         if (!part.empty()) segments.push_back(part);

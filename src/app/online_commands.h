@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/online/fault_injecting_client.h"
+#include "platform/online_client/fault_injecting_client.h"
 #include "script_runner.h"
 
 namespace app {
@@ -12,6 +12,6 @@ namespace app {
 //   service ready            the dependency check asks the real service again
 //   service unavailable N    the dependency check reports the status N (1 to 7)
 // While an operation is under way the virtual clock waits for its outcome.
-void AddOnlineCommands(ScriptRunner& runner, engine::Engine& engine, ludo::online::FaultInjectingClient& client);
+void AddOnlineCommands(ScriptRunner& runner, engine::Engine& engine, online_client::FaultInjectingClient& client);
 
 }  // namespace app

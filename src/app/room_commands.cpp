@@ -17,19 +17,19 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kQuietLimit = std::chrono::seconds(120);
 
 // The room's own JSON, as the server sent it.
-json Raw(const ludo::online::Room& room) { return json::parse(room.raw, nullptr, false); }
+json Raw(const online_client::Room& room) { return json::parse(room.raw, nullptr, false); }
 
 json Member(const json& room, const char* name) { return room.contains(name) ? room[name] : json(nullptr); }
 
 template <class T>
-const T& Await(ScriptRunner& runner, const ludo::online::PendingPtr<T>& pending, const std::string& what) {
+const T& Await(ScriptRunner& runner, const online_client::PendingPtr<T>& pending, const std::string& what) {
     while (!pending->ended()) runner.RunFrames(1);
     if (pending->failed())
         throw ScriptError(what + " failed (" + std::to_string(pending->errorCode()) + "): " + pending->errorMessage());
     return pending->result();
 }
 
-void PrintJoined(ScriptRunner& runner, const ludo::online::Room& room) {
+void PrintJoined(ScriptRunner& runner, const online_client::Room& room) {
     const json raw = Raw(room);
     runner.output() << json{{"code", room.code}, {"seats", Member(raw, "seats")}, {"commitment", room.commitment}}.dump()
                     << "\n";
@@ -80,7 +80,7 @@ void Follow(ScriptRunner& runner, engine::Engine& engine, online::RoomSession& r
 }  // namespace
 
 void AddRoomCommands(ScriptRunner& runner, engine::Engine& engine, online::RoomSession& rooms,
-                     const ludo::online::RoomClient* client) {
+                     const online_client::RoomClient* client) {
     if (client)
         runner.AddBeforeFrame([&engine, client] {
             const auto deadline = Clock::now() + std::chrono::seconds(60);

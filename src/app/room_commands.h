@@ -1,7 +1,7 @@
 #pragma once
 
 #include "online/room_session.h"
-#include "platform/online/room_client.h"
+#include "platform/online_client/room_client.h"
 #include "script_runner.h"
 
 namespace app {
@@ -15,6 +15,6 @@ namespace app {
 //                     first N events) and every routine of the last has run its course
 // While a room call is under way the virtual clock waits for its outcome.
 void AddRoomCommands(ScriptRunner& runner, engine::Engine& engine, online::RoomSession& rooms,
-                     const ludo::online::RoomClient* client);
+                     const online_client::RoomClient* client);
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "game_manager.h"
+#include "words/language.h"
 
 namespace match {
 
@@ -14,7 +15,7 @@ constexpr std::int32_t kWithdrawalThreshold = 9999;  // a withdrawal needs more 
 
 void GameManager::StartCoinsAndAccount() {
     coin = engine().store().GetInt("coin", 0);
-    coinText->text = std::to_string(coin);
+    coinText->text = words::Number(coin);
     clickAdButton->AddListener([this] { ShowRewardedVideo(); });
     if (ads) {
         ads->AddListener(*this);
@@ -68,8 +69,10 @@ engine::Routine GameManager::adCountdown(double endsAt) {
     for (double left = endsAt - engine().time(); left > 0 && !clickAdButton->interactable;
          left = endsAt - engine().time()) {
         const auto seconds = static_cast<int>(std::ceil(left - 1e-6));
-        adCountdownText->text = "Next video in " + std::to_string(seconds / 60) + ":" +
-                                (seconds % 60 < 10 ? "0" : "") + std::to_string(seconds % 60);
+        adCountdownText->text = words::Say("Next video in {}", {words::WithChosenDigits(
+                                                                   std::to_string(seconds / 60) + ":" +
+                                                                   (seconds % 60 < 10 ? "0" : "") +
+                                                                   std::to_string(seconds % 60))});
         shown.SetActive(true);
         // Wakes when the shown second runs out.
         co_await engine::Wait(std::max(left - (seconds - 1), 1e-3));
@@ -86,12 +89,15 @@ void GameManager::OnAdFinished(const std::string& /*placementId*/, ads::ShowResu
     if (User && auth) adSession_.Watched(*this, *auth);
     if (coin <= std::numeric_limits<std::int32_t>::max() - kCoinsPerVideo) coin += kCoinsPerVideo;
     coinstring = std::to_string(coin);
-    coinText->text = coinstring;
+    coinText->text = words::WithChosenDigits(coinstring);
     // Kept at once: a credit held only in memory would be lost to a crash or a reload.
     WriteCoins();
 }
 
-void GameManager::OnApplicationQuit() { WriteCoins(); }
+void GameManager::OnApplicationQuit() {
+    WriteCoins();
+    if (journal && !room_) journal->Sync();
+}
 
 void GameManager::WriteCoins() {
     engine().store().SetInt("coin", coin);

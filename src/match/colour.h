@@ -15,7 +15,6 @@ using rules::HasTurns;
 using rules::Id;
 using rules::Index;
 using rules::kColours;
-using rules::kComputerMode;
 using rules::kTokensPerColour;
 using rules::Label;
 using rules::Opponents;

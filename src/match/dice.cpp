@@ -14,7 +14,6 @@ void GameManager::DiceRolling() {
         SendIntent(0);
         return;
     }
-    JournalTap();
     StartRoutine("diceRolling", diceRolling());
     StartRoutine("PlayerNotInitialized", PlayerNotInitialized());
 }

@@ -8,7 +8,9 @@
 
 namespace match {
 
-std::int32_t GameManager::mode() { return scenes::MainMenuManager::howManyPlayers; }
+std::string GameManager::currentPlayerName() const {
+    return match_.lastMover ? Label(*match_.lastMover) : std::string("none");
+}
 
 std::string_view GameManager::RoutineName(Colour c, int token) {
     // Made once: a walk starts by its name on every move.
@@ -24,6 +26,7 @@ std::string_view GameManager::RoutineName(Colour c, int token) {
 }
 
 void GameManager::Start() {
+    match_.mode = scenes::MainMenuManager::howManyPlayers;
     const auto prefs = scenes::PlayerPreferences::Load(engine());
     computerStrength_ = prefs.computerStrength;
     moveOnlyToken_ = prefs.moveOnlyToken;
@@ -33,7 +36,9 @@ void GameManager::Start() {
     randomNum = engine().MakeRandom();
     for (auto* face : diceFaces) face->SetActive(false);
     for (Colour c : kColours)
-        for (int k = 1; k <= kTokensPerColour; ++k) token(c, k).yardPos = of(c).tokens[k - 1].object->position();
+        for (int k = 1; k <= kTokensPerColour; ++k)
+            yardPos_[static_cast<std::size_t>(Index(c))][static_cast<std::size_t>(k - 1)] =
+                of(c).tokens[k - 1].object->position();
     for (Colour c : kColours)
         for (auto& t : of(c).tokens) t.border->SetActive(false);
     for (Colour c : kColours) of(c).winScreen->SetActive(false);
@@ -46,59 +51,38 @@ void GameManager::SetUpMode() {
     auto hideTokens = [this](Colour c) {
         for (auto& t : of(c).tokens) t.object->SetActive(false);
     };
-    switch (mode()) {
-        case 2:
-        case 3:
-        case 4:
-            playerTurn = Colour::Red;
-            for (Colour c : kColours) of(c).frame->SetActive(c == Colour::Red);
-            break;
-        case kComputerMode:
-            playerTurn = Colour::Yellow;
-            computerplace->SetActive(true);
-            for (Colour c : kColours) of(c).frame->SetActive(c == Colour::Yellow);
-            break;
-        default:
-            return;
-    }
+    const rules::Mode* m = rules::ModeOf(mode());
+    if (!m) return;
+    playerTurn = m->first;
+    if (m->computer) computerplace->SetActive(true);
+    for (Colour c : kColours) of(c).frame->SetActive(c == m->first);
     for (Colour c : kColours)
         if (!HasTurns(c, mode())) {
             hideTokens(c);
             of(c).place->SetActive(false);
         }
-    if (mode() == kComputerMode) {
+    if (m->computer) {
         for (Colour c : kColours) of(c).place->SetActive(false);
         MoveDieTo(*cYellowDicePlace);
         cyellowPlace->SetActive(true);
     }
 }
 
-rules::MatchState GameManager::matchState() const {
-    rules::MatchState state;
-    state.mode = mode();
-    for (Colour c : kColours) state.steps[static_cast<std::size_t>(Index(c))] = StepsOf(c);
-    state.turn = playerTurn;
-    state.lastMover = rules::TokenOfLabel(currentPlayerName);
-    state.places = places_;
-    state.ended = ended_;
-    return state;
-}
-
 void GameManager::WriteState(nlohmann::json& out) const {
     out["playerTurn"] = playerTurn ? std::string(Id(*playerTurn)) : "none";
-    out["currentPlayerName"] = currentPlayerName;
+    out["currentPlayerName"] = currentPlayerName();
     out["currentPlayer"] = currentPlayer;
     out["selectDiceNumAnimation"] = selectDiceNumAnimation;
     for (Colour c : kColours)
         for (int k = 1; k <= kTokensPerColour; ++k)
-            out[std::string(LowerName(c)) + "Player" + std::to_string(k) + "Steps"] = token(c, k).steps;
+            out[std::string(LowerName(c)) + "Player" + std::to_string(k) + "Steps"] = steps(c, k);
     for (Colour c : kColours) out["total" + std::string(CapitalisedName(c)) + "InHouse"] = totalInHouse(c);
     for (Colour c : kColours) {
         auto squares = nlohmann::json::array();
         for (const auto* square : of(c).movementBlock) squares.push_back(square->name);
         out[std::string(LowerName(c)) + "MovementBlock"] = std::move(squares);
         for (int k = 1; k <= kTokensPerColour; ++k) {
-            const auto& p = token(c, k).yardPos;
+            const auto& p = yardPositionOf(c, k);
             out[std::string(LowerName(c)) + "Player" + std::to_string(k) + "Pos"] = {{"x", p.x}, {"y", p.y}, {"z", p.z}};
         }
     }
@@ -113,7 +97,7 @@ void GameManager::WriteState(nlohmann::json& out) const {
     out["nameText"] = nameText ? nameText->text : std::string();
     for (Colour c : kColours)
         for (int k = 1; k <= kTokensPerColour; ++k) out[ContactNameField(c, k)] = ContactName(c, k);
-    out["howManyPlayers"] = mode();
+    out["howManyPlayers"] = scenes::MainMenuManager::howManyPlayers;
     if (room_) {
         out["room"] = rooms->inRoom() ? rooms->room().code : std::string();
         out["roomEventsPlayed"] = room_->played;

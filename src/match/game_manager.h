@@ -9,13 +9,16 @@
 
 #include "colour.h"
 #include "match_journal.h"
+#include "player_contact_script.h"
+#include "replay_moves.h"
 #include "online/ad_session_report.h"
 #include "online/name_greeting.h"
 #include "online/room_session.h"
 #include "platform/ads/ad_service.h"
 #include "platform/engine/engine.h"
-#include "platform/online/online_client.h"
+#include "platform/online_client/online_client.h"
 #include "rules/match_state.h"
+#include "rules/mode.h"
 #include "rules/offer.h"
 #include "rules/strength.h"
 #include "rules/wins.h"
@@ -70,7 +73,7 @@ public:
     engine::GameObject* withdrawDialog = nullptr;
     engine::Label* nameText = nullptr;
     // The account and database client; null in a match that has none.
-    ludo::online::OnlineClient* onlineClient = nullptr;
+    online_client::OnlineClient* onlineClient = nullptr;
     // The rewarded-video service; null in a match that has none.
     ads::AdService* ads = nullptr;
     std::string gameId;
@@ -85,6 +88,8 @@ public:
 
     void Start() override;
     void Update() override {
+        // The contacts of the frame in which a continued match was shown have been noticed.
+        ContactTracker::quiet = false;
         BackMethod();
         if (room_) FollowRoom();
     }
@@ -140,11 +145,14 @@ public:
 
     // Read-only views of the match, for what is drawn around it.
     std::optional<Colour> turn() const { return playerTurn; }
-    std::int32_t stepsOf(Colour c, int k) const { return token(c, k).steps; }
-    const engine::Vec3& yardPositionOf(Colour c, int k) const { return token(c, k).yardPos; }
+    std::int32_t stepsOf(Colour c, int k) const { return steps(c, k); }
+    const engine::Vec3& yardPositionOf(Colour c, int k) const {
+        return yardPos_[static_cast<std::size_t>(Index(c))][static_cast<std::size_t>(k - 1)];
+    }
     bool hasFinished(Colour c) const { return finished(c); }
-    // The match as the rules see it, for comparing with a match played elsewhere.
-    rules::MatchState matchState() const;
+    bool matchEnded() const { return match_.ended; }
+    // The match as the rules see it: the one state the scene shows.
+    const rules::MatchState& matchState() const { return match_; }
     // Changes whenever a token's step count or a colour's count of tokens home may have
     // changed: what watches them looks again only then.
     std::uint64_t countsVersion() const { return countsVersion_; }
@@ -152,24 +160,14 @@ public:
 private:
     friend struct GameManagerTestAccess;
 
-    struct TokenState {
-        std::int32_t steps = 0;  // 0 in the yard, N finished
-        engine::Vec3 yardPos;
-    };
-    // Every write goes through these two, so each counts as a change.
-    TokenState& token(Colour c, int k) {
+    // Every write goes through this, so each counts as a change.
+    std::int32_t& steps(Colour c, int k) {
         ++countsVersion_;
-        return tokens_[static_cast<std::size_t>(Index(c))][static_cast<std::size_t>(k - 1)];
+        return match_.steps[static_cast<std::size_t>(Index(c))][static_cast<std::size_t>(k - 1)];
     }
-    const TokenState& token(Colour c, int k) const {
-        return tokens_[static_cast<std::size_t>(Index(c))][static_cast<std::size_t>(k - 1)];
-    }
-    std::int32_t& totalInHouse(Colour c) {
-        ++countsVersion_;
-        return totalInHouse_[static_cast<std::size_t>(Index(c))];
-    }
-    std::int32_t totalInHouse(Colour c) const { return totalInHouse_[static_cast<std::size_t>(Index(c))]; }
-    static std::int32_t mode();
+    std::int32_t steps(Colour c, int k) const { return match_.StepsOf({c, k}); }
+    std::int32_t totalInHouse(Colour c) const { return match_.InHouse(c); }
+    std::int32_t mode() const { return match_.mode; }
     rules::ColourSteps StepsOf(Colour c) const;
     std::int32_t TrackLength(Colour c) const;
 
@@ -192,6 +190,8 @@ private:
 
     // Offer and computer play.
     engine::Routine PlayerNotInitialized();
+    // Offers what the roll lets move, or passes the turn; on the computer's turn, its pick.
+    void OfferRoll();
     void Offer(Colour c, int k, bool offered);
     void ComputerPlay(Colour c, std::int32_t d);
     engine::Routine ComputerPicks(Colour c, int k);
@@ -214,6 +214,8 @@ private:
     std::optional<Colour> next(Colour c) const { return Successor(c, mode()); }
     void EndMatch();
     bool DetectWinners();  // true when the match has ended
+    // The colour takes the next place among the winners.
+    void Place(Colour c);
     void LookUpLastMover();
     void Capture();
     void StartTurn(bool matchEnded);
@@ -221,23 +223,14 @@ private:
 
     engine::Routine GameCompletedRoutine();
 
-    // The journal: a new match starts one, a continued one replays it first.
+    // The journal: a new match starts one; a continued one replays its moves through the
+    // rules and shows where they lead.
     void StartJournal();
-    void JournalTap();
     void JournalRoll();
-    // Before each replayed frame: hands the taps that are due to the engine; false once the
-    // match stands where it stood, every routine of its last input run to its end.
-    bool ReplayStep();
+    void JournalMove(int token);
+    void ShowMatch(const ReplayedMatch& replayed);
+    // No routine of the match's turns is under way.
     bool Settled() const;
-    bool AbandonReplay(const std::string& why);
-    struct Replay {
-        std::vector<JournalEntry> taps;
-        std::size_t nextTap = 0;
-        std::size_t rolls = 0;
-        std::size_t rollsDrawn = 0;
-        long lastFrame = 1;
-    };
-    std::optional<Replay> replay_;
     // Loads the scene and writes the live coin count back to the store.
     void LeaveFor(const std::string& sceneName);
 
@@ -253,44 +246,41 @@ private:
     bool PlayRoomEvents();
     bool PlayReadyRoomEvents();
     enum class Step { Wait, Played, Diverged };
-    Step PlayRoomEvent(const ludo::online::RoomEvent& e);
+    Step PlayRoomEvent(const online_client::RoomEvent& e);
     Step CheckLastStep();
     // What the match must show once the last played event has run its course.
-    std::string CheckAfter(const ludo::online::RoomEvent& e) const;
-    void EndRoomMatch(const ludo::online::RoomEvent& ended);
+    std::string CheckAfter(const online_client::RoomEvent& e) const;
+    void EndRoomMatch(const online_client::RoomEvent& ended);
     void Rebuild(const std::string& why);
     std::vector<int> OfferedTokens(Colour c) const;
     struct RoomPlay {
         std::uint64_t generation = 0;
         std::size_t played = 0;
         bool playingEvent = false;  // the die or a token is raised for an event, not a person
-        std::optional<ludo::online::RoomEvent> check;  // the last played event, checked once settled
+        std::optional<online_client::RoomEvent> check;  // the last played event, checked once settled
         bool stopped = false;
         std::string diceCheck;
     };
     std::optional<RoomPlay> room_;
 
-    std::array<std::array<TokenState, kTokensPerColour>, 4> tokens_{};
-    std::array<std::int32_t, 4> totalInHouse_{};
+    // The match: steps, whose turn, the last mover, the winners' places and the end.
+    rules::MatchState match_;
+    std::array<std::array<engine::Vec3, kTokensPerColour>, 4> yardPos_{};
     std::uint64_t countsVersion_ = 0;
     // A walk of the colour is under way, or the computer is about to pick: selections wait.
     std::array<bool, 4> walking_{};
     bool computerPause_ = false;
-    // The order in which the colours were first shown as winners (0: not yet), and whether
-    // the match has ended: what the rules' view of the match holds beside the board.
-    std::array<int, 4> places_{};
-    int placed_ = 0;
-    bool ended_ = false;
 
-    std::optional<Colour> playerTurn;  // "none" while empty
-    std::string currentPlayerName = "none";
+    std::optional<Colour>& playerTurn = match_.turn;  // "none" while empty
+    // "RED PLAYER 1" ...: the label of the match's last mover, "none" before the first.
+    std::string currentPlayerName() const;
     std::string currentPlayer = "none";
     std::int32_t selectDiceNumAnimation = 0;
     std::int32_t coin = 0;
     std::string coinstring;
     std::optional<engine::Random> randomNum;
-    ludo::online::OnlineClient* auth = nullptr;
-    std::optional<ludo::online::UserProfile> User;
+    online_client::OnlineClient* auth = nullptr;
+    std::optional<online_client::UserProfile> User;
     online::NameGreeting greeting_;
     online::AdSessionReport adSession_;
     // The match goes on after the withdrawal screen: its journal is kept when the scene ends.

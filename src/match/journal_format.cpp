@@ -1,18 +1,20 @@
 #include "journal_format.h"
 
 #include <charconv>
-#include <sstream>
+
+#include "older_journal.h"
+#include "rules/mode.h"
 
 namespace match {
 
 namespace {
 
-constexpr std::string_view kHeader = "ludo match journal 1";
-constexpr long kLongestMatchFrames = 30L * 3600 * 24 * 30;  // a month at 30 frames a second
+constexpr std::string_view kHeader = "ludo match journal 2";
 
-bool ParseNumber(std::string_view word, long& out) {
-    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
-    return ec == std::errc() && end == word.data() + word.size();
+template <class Number>
+bool ParseNumber(std::string_view word, Number& out, int base = 10) {
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), out, base);
+    return !word.empty() && ec == std::errc() && end == word.data() + word.size();
 }
 
 std::vector<std::string_view> Words(std::string_view line) {
@@ -28,55 +30,102 @@ std::vector<std::string_view> Words(std::string_view line) {
     return words;
 }
 
-bool ValidName(std::string_view name) {
-    if (name.empty() || name.size() > 100) return false;
-    for (unsigned char ch : name)
-        if (ch <= ' ' || ch == '#' || ch >= 0x7F) return false;
-    return true;
-}
+// FNV-1a over the bytes of each number, in a fixed order.
+class Digest {
+public:
+    void Add(std::int64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            hash_ ^= static_cast<std::uint8_t>(v >> (8 * i));
+            hash_ *= 0x100000001b3ULL;
+        }
+    }
+    std::uint64_t value() const { return hash_; }
+
+private:
+    std::uint64_t hash_ = 0xcbf29ce484222325ULL;
+};
 
 }  // namespace
 
-std::string FormatJournal(const Journal& journal) {
-    std::ostringstream out;
-    out << kHeader << "\nmode " << journal.mode << "\n";
-    if (journal.computer != rules::Strength::Easy) out << "computer " << rules::StrengthName(journal.computer) << "\n";
-    if (journal.moveOnlyToken) out << "move-only-token on\n";
-    for (const auto& e : journal.entries) {
-        if (e.kind == JournalEntry::Kind::Roll) out << "roll " << e.frame << " " << e.value << "\n";
-        else out << "tap " << e.frame << " " << e.name << "\n";
-    }
-    return out.str();
+std::uint64_t MatchDigest(const rules::MatchState& state) {
+    Digest d;
+    d.Add(state.mode);
+    for (const auto& colour : state.steps)
+        for (std::int32_t s : colour) d.Add(s);
+    d.Add(state.turn ? rules::Index(*state.turn) : -1);
+    d.Add(state.lastMover ? rules::Index(state.lastMover->colour) * 8 + state.lastMover->token : -1);
+    for (int p : state.places) d.Add(p);
+    d.Add(state.ended ? 1 : 0);
+    return d.value();
 }
 
-std::optional<Journal> ParseJournal(std::string_view text, std::string& error) {
-    Journal journal;
-    long lastFrame = 1;
+std::string FormatJournalHeader(const Journal& journal) {
+    std::string out = std::string(kHeader) + "\nmode " + std::to_string(journal.mode) + "\n";
+    if (journal.computer != rules::Strength::Easy)
+        out += "computer " + std::string(rules::StrengthName(journal.computer)) + "\n";
+    if (journal.moveOnlyToken) out += "move-only-token on\n";
+    return out;
+}
+
+std::string FormatJournalEntry(const JournalEntry& entry) {
+    if (entry.kind == JournalEntry::Kind::Move) return "move " + std::to_string(entry.value) + "\n";
+    char digest[17];
+    constexpr char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < 16; ++i) digest[i] = kHex[(entry.match >> (60 - 4 * i)) & 0xF];
+    digest[16] = '\0';
+    return "roll " + std::to_string(entry.value) + " " + digest + "\n";
+}
+
+std::string FormatJournal(const Journal& journal) {
+    std::string out = FormatJournalHeader(journal);
+    for (const auto& e : journal.entries) out += FormatJournalEntry(e);
+    return out;
+}
+
+std::optional<ParsedJournal> ParseJournal(std::string_view text, std::string& error, bool* olderVersion) {
+    ParsedJournal parsed;
+    Journal& journal = parsed.journal;
     int number = 0;
     bool hasMode = false;
-    if (text.empty() || text.back() != '\n') {
-        error = "it does not end with a whole line";
-        return std::nullopt;
+    if (olderVersion) *olderVersion = false;
+    if (text.substr(0, kOlderJournalHeader.size() + 1) == std::string(kOlderJournalHeader) + "\n") {
+        if (olderVersion) *olderVersion = true;
+        std::string why;
+        auto older = FromOlderJournal(text, why);
+        if (!older) {
+            error = "it was written by an earlier version of the game, as frames and taps, and does not read as moves: " + why;
+            return std::nullopt;
+        }
+        parsed.journal = std::move(*older);
+        parsed.wholeLines = text.size();
+        return parsed;
     }
     for (std::size_t at = 0; at < text.size();) {
         const auto end = text.find('\n', at);
-        const std::string_view line = text.substr(at, end - at);
-        at = end + 1;
         ++number;
         auto fail = [&](const std::string& why) {
             error = "line " + std::to_string(number) + ": " + why;
             return std::nullopt;
         };
+        // A last line without its end was being written when the power went: it never was.
+        if (end == std::string_view::npos) {
+            if (!hasMode) return fail("it does not end with a whole line");
+            parsed.droppedTornLine = true;
+            break;
+        }
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        parsed.wholeLines = at;
         if (number == 1) {
             if (line != kHeader) return fail("not a match journal");
             continue;
         }
         const auto words = Words(line);
         if (!hasMode) {
-            long mode = 0;
-            if (words.size() != 2 || words[0] != "mode" || !ParseNumber(words[1], mode) || mode < 2 || mode > 5)
+            std::int32_t mode = 0;
+            if (words.size() != 2 || words[0] != "mode" || !ParseNumber(words[1], mode) || !rules::ModeOf(mode))
                 return fail("a mode from 2 to 5 must come first");
-            journal.mode = static_cast<std::int32_t>(mode);
+            journal.mode = mode;
             hasMode = true;
             continue;
         }
@@ -92,27 +141,25 @@ std::optional<Journal> ParseJournal(std::string_view text, std::string& error) {
             continue;
         }
         JournalEntry entry;
-        if (words.size() != 3 || !ParseNumber(words[1], entry.frame)) return fail("not \"roll|tap FRAME ...\"");
-        if (entry.frame < lastFrame || entry.frame > kLongestMatchFrames) return fail("frames must not go back");
-        lastFrame = entry.frame;
-        if (words[0] == "roll") {
-            long face = 0;
-            if (!ParseNumber(words[2], face) || face < 1 || face > 6) return fail("a die shows 1 to 6");
-            entry.value = static_cast<int>(face);
-        } else if (words[0] == "tap") {
-            if (!ValidName(words[2])) return fail("not an object's name");
-            entry.kind = JournalEntry::Kind::Tap;
-            entry.name = std::string(words[2]);
+        if (words.size() == 3 && words[0] == "roll") {
+            if (!ParseNumber(words[1], entry.value) || entry.value < 1 || entry.value > 6)
+                return fail("a die shows 1 to 6");
+            if (words[2].size() != 16 || !ParseNumber(words[2], entry.match, 16))
+                return fail("a roll's match is 16 hex digits");
+        } else if (words.size() == 2 && words[0] == "move") {
+            entry.kind = JournalEntry::Kind::Move;
+            if (!ParseNumber(words[1], entry.value) || entry.value < 1 || entry.value > rules::kTokensPerColour)
+                return fail("a move names token 1 to 4");
         } else {
-            return fail("unknown entry \"" + std::string(words[0]) + "\"");
+            return fail("not \"roll FACE MATCH\" or \"move TOKEN\"");
         }
-        journal.entries.push_back(std::move(entry));
+        journal.entries.push_back(entry);
     }
     if (!hasMode) {
-        error = "it names no mode";
+        error = text.empty() ? "it is empty" : "it names no mode";
         return std::nullopt;
     }
-    return journal;
+    return parsed;
 }
 
 }  // namespace match

@@ -1,12 +1,7 @@
 #include "game_manager.h"
+#include "player_contact_script.h"
 
 namespace match {
-
-namespace {
-// How long a replay may wait, in frames, for a tap's button or for the match to settle;
-// well beyond the longest chain of the computer's turns.
-constexpr long kReplaySlackFrames = 30 * 120;
-}  // namespace
 
 void GameManager::StartJournal() {
     if (!journal) return;
@@ -15,55 +10,52 @@ void GameManager::StartJournal() {
     // The match goes on as it was played, whatever the settings say now.
     computerStrength_ = resumed->computer;
     moveOnlyToken_ = resumed->moveOnlyToken;
-    Replay replay;
-    std::vector<int> rolls;
-    for (const auto& e : resumed->entries) {
-        if (e.kind == JournalEntry::Kind::Roll) rolls.push_back(e.value);
-        else replay.taps.push_back(e);
-        replay.lastFrame = e.frame;
+    std::string why;
+    const auto replayed = ReplayMoves(*resumed, why);
+    if (!replayed) {
+        journal->SetAside("it cannot be replayed: " + why);
+        engine().LoadScene("Ludo");  // a new match in the same mode
+        return;
     }
-    replay.rolls = rolls.size();
-    replay_ = std::move(replay);
-    engine().rigged().PutFirst(rolls);
-    engine().CatchUp([this] { return ReplayStep(); });
-}
-
-void GameManager::JournalTap() {
-    if (!journal || room_) return;
-    if (const auto* target = engine().tapTarget())
-        journal->Record({JournalEntry::Kind::Tap, engine().sceneFrame(), 0, target->name});
+    ShowMatch(*replayed);
+    engine().log().Info("The match goes on from its journal: " + std::to_string(replayed->rolls) + " rolls and " +
+                        std::to_string(replayed->moves) + " moves replayed");
 }
 
 void GameManager::JournalRoll() {
     if (!journal || room_) return;
-    if (replay_) ++replay_->rollsDrawn;
-    journal->Record({JournalEntry::Kind::Roll, engine().sceneFrame(), selectDiceNumAnimation, {}});
+    journal->Record({JournalEntry::Kind::Roll, selectDiceNumAnimation, MatchDigest(match_)});
 }
 
-bool GameManager::ReplayStep() {
-    auto& r = *replay_;
-    if (journal->diverged()) return AbandonReplay("an input went otherwise than its entry");
-    const long upcoming = engine().sceneFrame() + 1;
-    if (upcoming > r.lastFrame + kReplaySlackFrames)
-        return AbandonReplay(r.nextTap < r.taps.size() ? "\"" + r.taps[r.nextTap].name + "\" never takes its tap"
-                                                       : "the match never settles");
-    bool handed = false;
-    // A person's taps are taken at their frame, or as soon after as their button takes taps.
-    while (r.nextTap < r.taps.size() && r.taps[r.nextTap].frame <= upcoming) {
-        const auto& tap = r.taps[r.nextTap];
-        auto* object = engine().Find(tap.name);
-        auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
-        if (!button) return AbandonReplay("the match has no button \"" + tap.name + "\"");
-        if (!button->AcceptsTap()) break;
-        engine().Tap(*object);
-        ++r.nextTap;
-        handed = true;
-    }
-    if (handed || r.nextTap < r.taps.size() || !Settled()) return true;
-    engine().log().Info("The match goes on from its journal: " + std::to_string(r.taps.size()) + " taps and " +
-                        std::to_string(r.rolls) + " rolls replayed");
-    replay_.reset();
-    return false;
+void GameManager::JournalMove(int token) {
+    if (!journal || room_) return;
+    journal->Record({JournalEntry::Kind::Move, token, 0});
+}
+
+void GameManager::ShowMatch(const ReplayedMatch& replayed) {
+    match_ = replayed.state;
+    ++countsVersion_;
+    selectDiceNumAnimation = replayed.lastRoll;
+    // The tokens stand on their squares at once; entering them is nothing to hear.
+    ContactTracker::quiet = true;
+    for (Colour c : ColoursInPlay(mode()))
+        for (int k = 1; k <= kTokensPerColour; ++k) {
+            const std::int32_t s = steps(c, k);
+            const auto* square = s == 0 ? nullptr : of(c).movementBlock[static_cast<std::size_t>(s - 1)];
+            PlaceToken(c, k, square ? square->position() : yardPositionOf(c, k));
+            ContactName(c, k) = square ? square->name : "none";
+            of(c).tokens[static_cast<std::size_t>(k - 1)].button->SetEnabled(s != TrackLength(c));
+        }
+    for (Colour c : kColours) of(c).winScreen->SetActive(match_.Won(c));
+    if (match_.lastMover) currentPlayer = ContactName(match_.lastMover->colour, match_.lastMover->token);
+    diceRollButton->interactable = true;
+    if (match_.ended) EndMatch();
+    // A roll still to be played out stands as the roll left it: its face shown, its offer made.
+    StartTurn(match_.ended || replayed.rollPending);
+    if (!replayed.rollPending) return;
+    diceRollButton->interactable = false;
+    diceFaces[static_cast<std::size_t>(selectDiceNumAnimation - 1)]->SetActive(true);
+    OfferRoll();
 }
 
 bool GameManager::Settled() const {
@@ -74,15 +66,6 @@ bool GameManager::Settled() const {
         for (int k = 1; k <= kTokensPerColour; ++k)
             if (scene().IsRoutineRunning(RoutineName(c, k))) return false;
     return true;
-}
-
-bool GameManager::AbandonReplay(const std::string& why) {
-    auto& r = *replay_;
-    engine().rigged().DropFirst(r.rolls > r.rollsDrawn ? r.rolls - r.rollsDrawn : 0);
-    journal->SetAside("it cannot be replayed: " + why);
-    replay_.reset();
-    engine().LoadScene("Ludo");  // a new match in the same mode
-    return false;
 }
 
 }  // namespace match

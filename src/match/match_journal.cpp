@@ -12,79 +12,78 @@ namespace {
 constexpr std::uintmax_t kLargestJournal = 16u << 20;
 }  // namespace
 
-MatchJournal::MatchJournal(std::filesystem::path file, engine::Log& log) : file_(std::move(file)), log_(log) {}
+MatchJournal::MatchJournal(std::filesystem::path file, engine::Log& log) : path_(std::move(file)), log_(log) {}
 
 std::optional<Journal> MatchJournal::Saved() {
     std::error_code ec;
-    if (!std::filesystem::exists(file_, ec)) return std::nullopt;
-    const auto size = std::filesystem::file_size(file_, ec);
+    if (!std::filesystem::exists(path_, ec)) return std::nullopt;
+    const auto size = std::filesystem::file_size(path_, ec);
     if (ec || size > kLargestJournal) {
         SetAside(ec ? ec.message() : "it is too large");
         return std::nullopt;
     }
-    std::ifstream in(file_, std::ios::binary);
+    std::ifstream in(path_, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     std::string error;
-    auto journal = in ? ParseJournal(text.str(), error) : std::nullopt;
-    if (!journal) SetAside(in ? error : "it cannot be read");
-    return journal;
+    auto parsed = in ? ParseJournal(text.str(), error) : std::nullopt;
+    if (!parsed) {
+        SetAside(in ? error : "it cannot be read");
+        return std::nullopt;
+    }
+    // A match that started and took no input yet has nothing to continue.
+    if (parsed->journal.entries.empty()) return std::nullopt;
+    return std::move(parsed->journal);
 }
 
 void MatchJournal::RequestResume(Journal journal) { resume_ = std::move(journal); }
 
 std::optional<Journal> MatchJournal::Begin(std::int32_t mode, rules::Strength computer, bool moveOnlyToken) {
     active_ = true;
-    diverged_ = false;
     writeFailed_ = false;
+    file_.Close();
     auto resume = std::exchange(resume_, std::nullopt);
-    if (resume && resume->mode == mode) {
-        live_ = *resume;
-        replayed_ = 0;
-        replayEnd_ = live_.entries.size();
-        return resume;
-    }
-    live_ = Journal{mode, {}, computer, moveOnlyToken};
-    replayed_ = replayEnd_ = 0;
-    std::error_code ec;
-    std::filesystem::remove(file_, ec);
-    return std::nullopt;
+    const bool resuming = resume && resume->mode == mode;
+    live_ = resuming ? *resume : Journal{mode, {}, computer, moveOnlyToken};
+    // Written in one replacement as the match starts, so that a journal is never without its
+    // mode, and a continued one goes on from its whole lines (a torn last one is gone); then
+    // each input appends.
+    std::string error;
+    if (!files::WriteFileAtomically(path_, FormatJournal(live_), error) || !file_.Open(path_, error))
+        CannotKeep(error);
+    return resuming ? resume : std::nullopt;
 }
 
 void MatchJournal::Record(const JournalEntry& entry) {
     if (!active_) return;
-    if (replaying()) {
-        diverged_ = diverged_ || !entry.SameInput(live_.entries[replayed_]);
-        ++replayed_;
-        return;
-    }
     live_.entries.push_back(entry);
-    Write();
+    if (writeFailed_) return;
+    std::string error;
+    if (!file_.Append(FormatJournalEntry(entry), error)) CannotKeep(error);
 }
 
-void MatchJournal::Write() {
-    std::string error;
-    if (files::WriteFileAtomically(file_, FormatJournal(live_), error) || writeFailed_) return;
+void MatchJournal::CannotKeep(const std::string& error) {
+    if (writeFailed_) return;
     writeFailed_ = true;  // once a match: the game plays on without it
     log_.Warning("The match journal cannot be kept, so this match cannot be continued after a crash: " + error);
 }
 
 void MatchJournal::End() {
     active_ = false;
-    replayed_ = replayEnd_ = 0;
+    file_.Close(false);  // removed at once: nothing of it need last
     std::error_code ec;
-    std::filesystem::remove(file_, ec);
+    std::filesystem::remove(path_, ec);
 }
 
 void MatchJournal::SetAside(const std::string& why) {
     active_ = false;
-    replayed_ = replayEnd_ = 0;
-    auto aside = file_;
+    file_.Close();
+    auto aside = path_;
     aside += ".damaged";
     std::error_code ec;
-    std::filesystem::rename(file_, aside, ec);
-    if (ec) std::filesystem::remove(file_, ec);
-    log_.Warning("The match journal " + file_.string() + " is damaged (" + why + "); it is kept as " +
+    std::filesystem::rename(path_, aside, ec);
+    if (ec) std::filesystem::remove(path_, ec);
+    log_.Warning("The match journal " + path_.string() + " is damaged (" + why + "); it is kept as " +
                  aside.string() + " and not replayed");
 }
 

@@ -9,9 +9,7 @@ constexpr double kComputerPause = 0.35;
 }  // namespace
 
 rules::ColourSteps GameManager::StepsOf(Colour c) const {
-    rules::ColourSteps steps{};
-    for (int k = 1; k <= kTokensPerColour; ++k) steps[static_cast<std::size_t>(k - 1)] = token(c, k).steps;
-    return steps;
+    return match_.steps[static_cast<std::size_t>(Index(c))];
 }
 
 std::int32_t GameManager::TrackLength(Colour c) const { return static_cast<std::int32_t>(of(c).movementBlock.size()); }
@@ -30,12 +28,16 @@ void GameManager::PassTurn(Colour c) {
 
 engine::Routine GameManager::PlayerNotInitialized() {
     co_await engine::Wait(kOfferDelay);
-    if (!playerTurn) co_return;
+    OfferRoll();
+}
+
+void GameManager::OfferRoll() {
+    if (!playerTurn) return;
     const Colour c = *playerTurn;
     const std::int32_t d = selectDiceNumAnimation;
     if (rules::ComputerPlays(c, mode())) {
         ComputerPlay(c, d);
-        co_return;
+        return;
     }
     const auto offered = rules::Offers(StepsOf(c), d, TrackLength(c));
     for (int k = 1; k <= kTokensPerColour; ++k) Offer(c, k, offered[static_cast<std::size_t>(k - 1)]);
@@ -43,10 +45,10 @@ engine::Routine GameManager::PlayerNotInitialized() {
     for (auto& t : of(c).tokens) shown += t.border->activeInHierarchy() ? 1 : 0;
     if (shown == 0) {
         PassTurn(c);
-        co_return;
+        return;
     }
     // Online, the referee's log moves every seat's tokens; a click here would be an intent.
-    if (!moveOnlyToken_ || room_ || shown != 1) co_return;
+    if (!moveOnlyToken_ || room_ || shown != 1) return;
     // The same click a tap on the token would make.
     for (auto& t : of(c).tokens)
         if (t.border->activeInHierarchy()) t.button->Invoke();

@@ -25,6 +25,7 @@ using TokenNumbers = std::make_integer_sequence<int, kTokensPerColour>;
 void ContactTracker::OnContactBegin(engine::GameObject& other) {
     if (other.tag != "Blocks") return;
     colName_ = other.name;
+    if (quiet) return;
     if (other.name.find(houseWord_) != std::string::npos)
         scenes::SoundManager::Play(scenes::SoundManager::safeHouseAudioSource);
     if (other.name.find("Star") != std::string::npos)

@@ -16,6 +16,9 @@ public:
     // Reset on Awake, not Start: the setup may hide a token before its first frame.
     void Awake() override { colName_ = "none"; }
     void OnContactBegin(engine::GameObject& other) override;
+    // While set, entering a square records it and plays nothing: a continued match puts its
+    // tokens on their squares in one go.
+    static inline bool quiet = false;
 
 protected:
     ContactTracker(std::string& colName, std::string_view houseWord) : colName_(colName), houseWord_(houseWord) {}

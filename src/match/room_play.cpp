@@ -1,10 +1,11 @@
 #include "game_manager.h"
 #include "online/dice_check.h"
 #include "online/refusal_text.h"
+#include "words/language.h"
 
 namespace match {
 
-using ludo::online::RoomEvent;
+using online_client::RoomEvent;
 
 namespace {
 // A match that differs from the log again right after being rebuilt from it cannot follow it.
@@ -33,17 +34,17 @@ void GameManager::FollowRoom() {
 void GameManager::SendIntent(int token) {
     const auto seat = rooms->mySeat();
     if (!seat) {
-        onlineStatusText->text = "You have no seat in this room";
+        onlineStatusText->text = words::Say("You have no seat in this room");
         return;
     }
-    scene().Await(rooms->Send({*seat, token}), [this](const ludo::online::Pending<std::int64_t>& sent) {
+    scene().Await(rooms->Send({*seat, token}), [this](const online_client::Pending<std::int64_t>& sent) {
         if (!sent.failed()) {
             onlineStatusText->text.clear();
             return;
         }
         engine().log().Warning("The server refused the tap (" + std::to_string(sent.errorCode()) +
                                "): " + sent.errorMessage());
-        onlineStatusText->text = online::RefusalText(sent.errorCode());
+        onlineStatusText->text = words::Say(online::RefusalText(sent.errorCode()));
     });
 }
 
@@ -147,8 +148,8 @@ std::string GameManager::CheckAfter(const RoomEvent& e) const {
         if (OfferedTokens(*colour) != e.offered) return "the roll " + std::to_string(e.roll) + " offers other tokens";
         return {};
     }
-    if (e.type == "moved" && token(*colour, e.token).steps != e.steps)
-        return Label(*colour, e.token) + " stands " + std::to_string(token(*colour, e.token).steps) +
+    if (e.type == "moved" && steps(*colour, e.token) != e.steps)
+        return Label(*colour, e.token) + " stands " + std::to_string(steps(*colour, e.token)) +
                " steps in, the log says " + std::to_string(e.steps);
     const bool over = MatchCompletedScreen->activeInHierarchy() || scene().IsRoutineRunning("GameCompletedRoutine");
     if (!over && !e.turn.empty() && (!playerTurn || Id(*playerTurn) != e.turn))
@@ -171,7 +172,7 @@ void GameManager::Rebuild(const std::string& why) {
     room_->stopped = true;
     if (++rooms->rebuilds > kMostRebuilds) {
         engine().log().Error("The match cannot follow the room's log: " + why);
-        onlineStatusText->text = "This match cannot follow the server: " + why;
+        onlineStatusText->text = words::Say("This match cannot follow the server: {}", {why});
         rooms->GiveUp(onlineStatusText->text);
         return;
     }

@@ -1,6 +1,6 @@
 #include "game_manager.h"
 
-#include <utility>
+#include <algorithm>
 
 #include "player_contact_script.h"
 #include "rules/capture.h"
@@ -28,16 +28,20 @@ void GameManager::EndMatch() {
     if (journal && !room_) journal->End();
     StartRoutine("GameCompletedRoutine", GameCompletedRoutine());
     diceRollButton->interactable = false;
-    if (mode() == kComputerMode) computerplace->SetActive(false);
-    ended_ = true;
+    if (rules::ModeOf(mode())->computer) computerplace->SetActive(false);
+    match_.ended = true;
+}
+
+void GameManager::Place(Colour c) {
+    const auto placed = std::count_if(match_.places.begin(), match_.places.end(), [](int p) { return p > 0; });
+    match_.places[static_cast<std::size_t>(Index(c))] = static_cast<int>(placed) + 1;
 }
 
 bool GameManager::DetectWinners() {
     std::array<std::int32_t, 4> inHouse{};
     std::array<bool, 4> won{};
     for (Colour c : kColours) {
-        // Read through the const view: a read is no change for the watchers of the counts.
-        inHouse[static_cast<std::size_t>(Index(c))] = std::as_const(*this).totalInHouse(c);
+        inHouse[static_cast<std::size_t>(Index(c))] = totalInHouse(c);
         won[static_cast<std::size_t>(Index(c))] = shown(c);
     }
     const rules::WinCheck check = rules::DetectWinners(mode(), inHouse, won, playerTurn);
@@ -45,7 +49,7 @@ bool GameManager::DetectWinners() {
     for (const rules::WinEffect& effect : check.effects) switch (effect.kind) {
             case Kind::WinSound: Play(scenes::SoundManager::winAudioSource); break;
             case Kind::ShowWinner:
-                if (!shown(effect.colour)) places_[static_cast<std::size_t>(Index(effect.colour))] = ++placed_;
+                if (!shown(effect.colour)) Place(effect.colour);
                 of(effect.colour).winScreen->SetActive(true);
                 break;
             case Kind::RequestVideo: ShowRewardedVideoWin(); break;
@@ -56,7 +60,7 @@ bool GameManager::DetectWinners() {
 }
 
 void GameManager::LookUpLastMover() {
-    const auto mover = rules::TokenOfLabel(currentPlayerName);
+    const auto& mover = match_.lastMover;
     if (!mover) return;
     currentPlayer = ContactName(mover->colour, mover->token);
     if (mover->colour == Colour::Red || mover->colour == Colour::Yellow)
@@ -64,18 +68,17 @@ void GameManager::LookUpLastMover() {
 }
 
 void GameManager::Capture() {
-    if (currentPlayerName == "none") return;
-    const auto mover = ColourOfLabel(currentPlayerName);
-    if (!mover) return;
+    if (!match_.lastMover) return;
+    const Colour mover = match_.lastMover->colour;
     rules::SquareNames squares{};
     for (Colour c : kColours)
         for (int k = 1; k <= kTokensPerColour; ++k)
             squares[static_cast<std::size_t>(Index(c))][static_cast<std::size_t>(k - 1)] = ContactName(c, k);
-    for (const rules::TokenRef& t : rules::Captured(mode(), *mover, currentPlayer, squares)) {
+    for (const rules::TokenRef& t : rules::Captured(mode(), mover, currentPlayer, squares)) {
         Play(scenes::SoundManager::dismissalAudioSource);
-        PlaceToken(t.colour, t.token, token(t.colour, t.token).yardPos);
+        PlaceToken(t.colour, t.token, yardPositionOf(t.colour, t.token));
         ContactName(t.colour, t.token) = "none";
-        token(t.colour, t.token).steps = 0;
+        steps(t.colour, t.token) = 0;
         playerTurn = mover;
     }
 }
@@ -86,11 +89,12 @@ void GameManager::ShowFrameOf(Colour c) {
 
 void GameManager::StartTurn(bool matchEnded) {
     const std::int32_t m = mode();
-    if (m < 2 || m > kComputerMode) return;
+    const rules::Mode* kind = rules::ModeOf(m);
+    if (!kind) return;
     if (playerTurn && HasTurns(*playerTurn, m)) {
         const Colour c = *playerTurn;
-        if (m == kComputerMode) {
-            const bool computer = rules::ComputerPlays(c, m);
+        if (kind->computer) {
+            const bool computer = kind->computer == c;
             credPlace->SetActive(computer);
             cyellowPlace->SetActive(!computer);
             MoveDieTo(computer ? *cRedDicePlace : *cYellowDicePlace);

@@ -14,9 +14,9 @@ void GameManager::Movement(Colour c, int k) {
         SendIntent(k);
         return;
     }
-    JournalTap();
     // One walk per colour at a time, and none while the computer is about to pick its own.
     if (walking_[static_cast<std::size_t>(Index(c))] || (c == Colour::Red && computerPause_)) return;
+    JournalMove(k);
     for (auto& t : of(c).tokens) t.border->SetActive(false);
     for (auto& t : of(c).tokens) t.button->interactable = false;
     StartRoutine(RoutineName(c, k), MoveSteps(c, k));
@@ -34,20 +34,19 @@ engine::Routine GameManager::MoveSteps(Colour c, int k) {
     walking_[static_cast<std::size_t>(Index(c))] = true;
 
     if (walk.kind == Kind::YardExit) {
-        token(c, k).steps = walk.stepsAfter;
+        steps(c, k) = walk.stepsAfter;
         playerTurn = walk.nextTurn;
-        currentPlayerName = Label(c, k);
+        match_.lastMover = rules::TokenRef{c, k};
     }
     // Each placement shows at once; the square's contact is noticed within the pause after it.
     for (const std::int32_t steps : walk.Path()) {
         PlaceToken(c, k, track[static_cast<std::size_t>(steps - 1)]->position());
         scenes::SoundManager::Play(scenes::SoundManager::pieceAudioSource);
         co_await engine::Wait(kSecondsPerSquare);
-        if (walk.kind == Kind::Track) currentPlayerName = Label(c, k);
+        if (walk.kind == Kind::Track) match_.lastMover = rules::TokenRef{c, k};
     }
-    if (walk.kind == Kind::Track || walk.kind == Kind::House) token(c, k).steps = walk.stepsAfter;
+    if (walk.kind == Kind::Track || walk.kind == Kind::House) steps(c, k) = walk.stepsAfter;
     if (walk.kind == Kind::House) {
-        ++totalInHouse(c);
         of(c).tokens[static_cast<std::size_t>(k - 1)].button->SetEnabled(false);
     }
     if (walk.kind != Kind::YardExit && walk.nextTurn) playerTurn = walk.nextTurn;

@@ -4,7 +4,7 @@
 
 namespace online {
 
-void AdSessionReport::Started(ludo::online::OnlineClient& client, engine::Engine& engine,
+void AdSessionReport::Started(online_client::OnlineClient& client, engine::Engine& engine,
                               const std::string& placement) {
     auto opening = std::make_shared<Opening>();
     opening->startedAt = engine.time();
@@ -16,7 +16,7 @@ void AdSessionReport::Started(ludo::online::OnlineClient& client, engine::Engine
     opening_ = std::move(opening);
 }
 
-void AdSessionReport::Watched(engine::Component& owner, ludo::online::OnlineClient& client) {
+void AdSessionReport::Watched(engine::Component& owner, online_client::OnlineClient& client) {
     if (!opening_) return;
     const double ranFor = owner.engine().time() - opening_->startedAt;
     owner.StartRoutine("finishAdSession",
@@ -24,7 +24,7 @@ void AdSessionReport::Watched(engine::Component& owner, ludo::online::OnlineClie
 }
 
 engine::Routine AdSessionReport::finishAdSession(std::shared_ptr<Opening> opening,
-                                                 ludo::online::OnlineClient* client, engine::Engine* engine,
+                                                 online_client::OnlineClient* client, engine::Engine* engine,
                                                  double ranFor) {
     co_await engine::WaitUntil(HasEnded(opening->session));
     if (!opening->session->completed() || opening->session->result().empty()) co_return;

@@ -5,7 +5,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
-#include "platform/online/online_client.h"
+#include "platform/online_client/online_client.h"
 
 namespace online {
 
@@ -15,20 +15,20 @@ namespace online {
 class AdSessionReport {
 public:
     // A video started: asks the service for a session.
-    void Started(ludo::online::OnlineClient& client, engine::Engine& engine, const std::string& placement);
+    void Started(online_client::OnlineClient& client, engine::Engine& engine, const std::string& placement);
     // The video ended watched: finishes the session once the service's answer has come and as
     // long as the video ran has passed since, so the service, which counts from when it opened
     // the session, never sees the video cut short by the network's delays.
     // `owner` runs it as its routine; a skipped or failed video reports nothing.
-    void Watched(engine::Component& owner, ludo::online::OnlineClient& client);
+    void Watched(engine::Component& owner, online_client::OnlineClient& client);
 
 private:
     struct Opening {
-        ludo::online::PendingPtr<std::string> session;
+        online_client::PendingPtr<std::string> session;
         double startedAt = 0;
         double answeredAt = 0;
     };
-    static engine::Routine finishAdSession(std::shared_ptr<Opening> opening, ludo::online::OnlineClient* client,
+    static engine::Routine finishAdSession(std::shared_ptr<Opening> opening, online_client::OnlineClient* client,
                                            engine::Engine* engine, double ranFor);
 
     std::shared_ptr<Opening> opening_;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/online/online_client.h"
+#include "platform/online_client/online_client.h"
 
 namespace online {
 
@@ -10,7 +10,7 @@ namespace online {
 // routine's own local keeps the operation alive. The routine dies with its scene, so nothing
 // runs after the scene is gone.
 template <class T>
-auto HasEnded(const ludo::online::PendingPtr<T>& task) {
+auto HasEnded(const online_client::PendingPtr<T>& task) {
     return [raw = task.get()] { return raw->ended(); };
 }
 

@@ -6,8 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "await_operation.h"
-#include "display_name.h"
+#include "server/core/display_name.h"
 #include "records.h"
+#include "words/language.h"
 
 namespace online {
 
@@ -17,7 +18,7 @@ constexpr const char* kAskingAgain = "Not connected to the service yet, asking i
 }  // namespace
 
 template <class T>
-bool LoginScript::Failed(const ludo::online::Pending<T>& task) {
+bool LoginScript::Failed(const online_client::Pending<T>& task) {
     if (!task.failed()) return false;
     engine().log().Warning("Failed to register task with " + task.errorMessage());
     return true;
@@ -52,8 +53,8 @@ std::string LoginScript::RegisterRuleText(const std::string& warning) {
 }
 
 void LoginScript::WarnRegister(const std::string& warning) {
-    warningRegisterText->text = warning;
-    if (registerRuleText) registerRuleText->text = RegisterRuleText(warning);
+    warningRegisterText->text = words::Say(warning);
+    if (registerRuleText) registerRuleText->text = words::Say(RegisterRuleText(warning));
 }
 
 void LoginScript::Awake() {
@@ -67,12 +68,12 @@ void LoginScript::CheckService(engine::Label* warning) {
         toldOfCheck_.push_back(warning);
     if (checking_) return;
     checking_ = true;
-    scene().Await(client_.CheckDependencies(), [this](const ludo::online::Pending<int>& result) {
+    scene().Await(client_.CheckDependencies(), [this](const online_client::Pending<int>& result) {
         checking_ = false;
         dependencyStatus = result.completed() ? result.result() : result.errorCode();
         const bool available = dependencyStatus == 0;
         for (engine::Label* told : std::exchange(toldOfCheck_, {}))
-            if (told->text == kAskingAgain) told->text = available ? "" : kNotReady;
+            if (told->text == words::Say(kAskingAgain)) told->text = available ? "" : words::Say(kNotReady);
         if (available) {
             engine().log().Info("Setting up the authentication client");
             auth = &client_;
@@ -105,7 +106,7 @@ void LoginScript::RegisterButton() {
 
 bool LoginScript::Ready(engine::Label* warning) {
     if (auth) return true;
-    warning->text = kAskingAgain;
+    warning->text = words::Say(kAskingAgain);
     CheckService(warning);
     return false;
 }
@@ -117,26 +118,26 @@ engine::Routine LoginScript::Login(std::string _email, std::string _password) {
     auto LoginTask = auth->SignIn(_email, _password);
     co_await engine::WaitUntil(HasEnded(LoginTask));
     if (Failed(*LoginTask)) {
-        warningLoginText->text = LoginFailureText(LoginTask->errorCode());
+        warningLoginText->text = words::Say(LoginFailureText(LoginTask->errorCode()));
         co_return;
     }
     User = LoginTask->result();
     engine().log().Info("User signed in successfully: " + User->displayName + " (" + User->email + ")");
     warningLoginText->text = "";
-    confirmLoginText->text = "Logged In";
+    confirmLoginText->text = words::Say("Logged In");
     engine().LoadScene("MainScene");
 }
 
 engine::Routine LoginScript::Register(std::string _email, std::string _password, std::string _username) {
     if (registerRuleText) registerRuleText->text = "";
     if (_username.empty()) {
-        warningRegisterText->text = "Missing Username";
+        warningRegisterText->text = words::Say("Missing Username");
         co_return;
     }
     // Refused before an account is made for it: the service would refuse it as a display name.
     if (const auto problem = ludo::service::NameProblem(_username); !problem.empty()) {
         engine().log().Warning("The user name cannot be used: " + problem);
-        warningRegisterText->text = "Username Set Failed!";
+        warningRegisterText->text = words::Say("Username Set Failed!");
         co_return;
     }
     if (!Ready(warningRegisterText)) co_return;
@@ -150,12 +151,12 @@ engine::Routine LoginScript::Register(std::string _email, std::string _password,
     auto ProfileTask = auth->UpdateDisplayName(*User, _username);
     co_await engine::WaitUntil(HasEnded(ProfileTask));
     if (Failed(*ProfileTask)) {
-        warningRegisterText->text = "Username Set Failed!";
+        warningRegisterText->text = words::Say("Username Set Failed!");
     } else {
         warningRegisterText->text = "";
         registeroption->SetActive(false);
         loginoption->SetActive(true);
-        confirmRegisterText->text = "Registration Successfull";
+        confirmRegisterText->text = words::Say("Registration Successfull");
     }
     // Stored also when the display name could not be set: the record keeps the typed name.
     writeNewUser(_username, _email, User->id);

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
-#include "platform/online/online_client.h"
+#include "platform/online_client/online_client.h"
 
 namespace online {
 
-using ludo::online::OnlineClient;
-using ludo::online::PendingPtr;
-using ludo::online::UserProfile;
+using online_client::OnlineClient;
+using online_client::PendingPtr;
+using online_client::UserProfile;
 
 // The sign-in screen: a sign-in panel and a registration panel against the account service.
 class LoginScript : public engine::Component {
@@ -66,7 +66,7 @@ private:
     void CheckService(engine::Label* warning);
     // Logs a failed operation's warning; true when it failed.
     template <class T>
-    bool Failed(const ludo::online::Pending<T>& task);
+    bool Failed(const online_client::Pending<T>& task);
     // Sets the registration warning and the rule line that goes with it.
     void WarnRegister(const std::string& warning);
 
@@ -74,7 +74,7 @@ private:
     bool checking_ = false;
     std::vector<engine::Label*> toldOfCheck_;  // the panels' warnings that wait on the check
     // The database root the record writes descend from.
-    ludo::online::PathSegments reference;
+    online_client::PathSegments reference;
 };
 
 }  // namespace online

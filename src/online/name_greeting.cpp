@@ -12,10 +12,10 @@ std::optional<std::string> NameInRecord(const std::string& recordJson) {
     return name->get<std::string>();
 }
 
-void NameGreeting::Start(engine::Scene& scene, ludo::online::OnlineClient& client, std::string uid,
+void NameGreeting::Start(engine::Scene& scene, online_client::OnlineClient& client, std::string uid,
                          engine::Label& nameText) {
     uid_ = std::move(uid);
-    scene.Await(client.GetValue({"Users", uid_}), [label = &nameText](const ludo::online::Pending<std::string>& read) {
+    scene.Await(client.GetValue({"Users", uid_}), [label = &nameText](const online_client::Pending<std::string>& read) {
         if (!read.completed()) return;
         if (auto name = NameInRecord(read.result())) engine::FitText(*label, *name);
     });

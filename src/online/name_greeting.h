@@ -5,7 +5,7 @@
 
 #include "platform/engine/scene.h"
 #include "platform/engine/ui.h"
-#include "platform/online/online_client.h"
+#include "platform/online_client/online_client.h"
 
 namespace online {
 
@@ -16,7 +16,7 @@ class NameGreeting {
 public:
     // Records `uid` and starts the one read; `nameText` (an object of `scene`) keeps its text
     // unless the record holds a name. An answer after the scene has gone is dropped.
-    void Start(engine::Scene& scene, ludo::online::OnlineClient& client, std::string uid, engine::Label& nameText);
+    void Start(engine::Scene& scene, online_client::OnlineClient& client, std::string uid, engine::Label& nameText);
 
     const std::string& uid() const { return uid_; }
 

@@ -1,6 +1,6 @@
 #include "refusal_text.h"
 
-#include "error.h"
+#include "server/core/error.h"
 
 namespace online {
 

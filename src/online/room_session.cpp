@@ -2,10 +2,10 @@
 
 namespace online {
 
-using ludo::online::EventBatch;
-using ludo::online::Pending;
-using ludo::online::PendingPtr;
-using ludo::online::Room;
+using online_client::EventBatch;
+using online_client::Pending;
+using online_client::PendingPtr;
+using online_client::Room;
 
 namespace {
 // The log's first wait asks for every event: "after" counts the events already held.
@@ -28,7 +28,7 @@ PendingPtr<T> Unavailable(bool haveServer) {
 }
 }  // namespace
 
-RoomSession::RoomSession(ludo::online::RoomClient* rooms, ludo::online::OnlineClient& accounts)
+RoomSession::RoomSession(online_client::RoomClient* rooms, online_client::OnlineClient& accounts)
     : rooms_(rooms), accounts_(accounts) {}
 
 RoomSession::~RoomSession() { *alive_ = false; }
@@ -53,7 +53,7 @@ PendingPtr<Room> RoomSession::Refresh() {
     return Adopting(rooms_->Get(room_->code), false);
 }
 
-PendingPtr<std::int64_t> RoomSession::Send(ludo::online::Intent intent) {
+PendingPtr<std::int64_t> RoomSession::Send(online_client::Intent intent) {
     if (!rooms_ || !room_) return Unavailable<std::int64_t>(rooms_ != nullptr);
     return rooms_->Send(room_->code, intent);
 }

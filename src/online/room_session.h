@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/online/room_client.h"
+#include "platform/online_client/room_client.h"
 
 namespace online {
 
@@ -16,7 +16,7 @@ namespace online {
 class RoomSession {
 public:
     // `rooms` is null when the game talks to no server (then no room can be had).
-    RoomSession(ludo::online::RoomClient* rooms, ludo::online::OnlineClient& accounts);
+    RoomSession(online_client::RoomClient* rooms, online_client::OnlineClient& accounts);
     ~RoomSession();
     RoomSession(const RoomSession&) = delete;
     RoomSession& operator=(const RoomSession&) = delete;
@@ -24,12 +24,12 @@ public:
     bool available() const { return rooms_ != nullptr; }
     // Each adopts the room it answers and begins following its log; a failure leaves the
     // session as it was.
-    ludo::online::PendingPtr<ludo::online::Room> Create(int players);
-    ludo::online::PendingPtr<ludo::online::Room> Join(const std::string& code);
-    ludo::online::PendingPtr<ludo::online::Room> Start();
+    online_client::PendingPtr<online_client::Room> Create(int players);
+    online_client::PendingPtr<online_client::Room> Join(const std::string& code);
+    online_client::PendingPtr<online_client::Room> Start();
     // The room as the server reports it now; the session keeps it.
-    ludo::online::PendingPtr<ludo::online::Room> Refresh();
-    ludo::online::PendingPtr<std::int64_t> Send(ludo::online::Intent intent);
+    online_client::PendingPtr<online_client::Room> Refresh();
+    online_client::PendingPtr<std::int64_t> Send(online_client::Intent intent);
     // Forgets the room and stops following it.
     void Leave();
     // Drops the events received and reads the room's log again from its start.
@@ -38,13 +38,13 @@ public:
     void GiveUp(const std::string& why);
 
     bool inRoom() const { return room_.has_value(); }
-    const ludo::online::Room& room() const { return *room_; }
+    const online_client::Room& room() const { return *room_; }
     // The signed-in player's seat in the room; none before they have one.
     std::optional<int> mySeat() const;
     bool isHost() const;
     // A "started" event has arrived: the match is on.
     bool started() const { return started_; }
-    const std::vector<ludo::online::RoomEvent>& events() const { return events_; }
+    const std::vector<online_client::RoomEvent>& events() const { return events_; }
     // Changes with every room taken up or left: a match of an older room stops there.
     std::uint64_t generation() const { return generation_; }
     // Why following the log stopped for good; empty while it goes on.
@@ -58,17 +58,17 @@ public:
     bool caughtUp = false;
 
 private:
-    ludo::online::PendingPtr<ludo::online::Room> Adopting(ludo::online::PendingPtr<ludo::online::Room> answer,
+    online_client::PendingPtr<online_client::Room> Adopting(online_client::PendingPtr<online_client::Room> answer,
                                                         bool newRoom);
-    void Adopt(const ludo::online::Room& room, bool newRoom);
+    void Adopt(const online_client::Room& room, bool newRoom);
     void NewGeneration();
     void Follow(int delaySeconds);
-    void Take(const ludo::online::EventBatch& batch);
+    void Take(const online_client::EventBatch& batch);
 
-    ludo::online::RoomClient* rooms_;
-    ludo::online::OnlineClient& accounts_;
-    std::optional<ludo::online::Room> room_;
-    std::vector<ludo::online::RoomEvent> events_;
+    online_client::RoomClient* rooms_;
+    online_client::OnlineClient& accounts_;
+    std::optional<online_client::Room> room_;
+    std::vector<online_client::RoomEvent> events_;
     std::int64_t after_ = 0;
     bool following_ = false;
     bool started_ = false;

@@ -3,9 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "await_operation.h"
-#include "coin_ledger.h"
+#include "server/core/coin_ledger.h"
 #include "records.h"
 #include "withdraw_submit.h"
+#include "words/language.h"
 
 namespace online {
 
@@ -17,7 +18,7 @@ void WithdrawScript::Start() {
     auth = client_;
     if (auth) User = auth->CurrentUser();
     coinString = std::to_string(engine().store().GetInt("coin", 0));
-    coin->text = coinString;
+    coin->text = words::WithChosenDigits(coinString);
     // The client was made for the configured database URL; the database root is the empty path.
     reference = {};
 }
@@ -27,7 +28,7 @@ void WithdrawScript::selectBkash() {
     BkashOption->SetActive(true);
     WithdrawOption->SetActive(false);
     PaypalOption->SetActive(false);
-    coinBkash->text = coinString;
+    coinBkash->text = words::WithChosenDigits(coinString);
 }
 
 void WithdrawScript::selectPaypal() {
@@ -35,7 +36,7 @@ void WithdrawScript::selectPaypal() {
     BkashOption->SetActive(false);
     WithdrawOption->SetActive(false);
     PaypalOption->SetActive(true);
-    coinPaypal->text = coinString;
+    coinPaypal->text = words::WithChosenDigits(coinString);
 }
 
 void WithdrawScript::BkashSubmitButton() { Submit({PayoutMethod::Bkash, bkashNumber, bkashConfirm, bkashWarning}); }
@@ -49,14 +50,14 @@ void WithdrawScript::Submit(const Panel& panel) {
     panel.confirm->text.clear();
     if (User) usersid = User->id;
     if (usersid.empty() || !auth) {
-        panel.warning->text = "Sign in to withdraw your coins";
+        panel.warning->text = words::Say("Sign in to withdraw your coins");
         return;
     }
     const auto number = ludo::payout::PayoutAddress(panel.method, panel.typed->text);
     if (!number) {
-        panel.warning->text = panel.method == PayoutMethod::Bkash
-                                  ? "Enter your bKash number: 11 to 14 digits, + allowed in front"
-                                  : "Enter the e-mail address of your PayPal account";
+        panel.warning->text = words::Say(panel.method == PayoutMethod::Bkash
+                                             ? "Enter your bKash number: 11 to 14 digits, + allowed in front"
+                                             : "Enter the e-mail address of your PayPal account");
         return;
     }
     StartRoutine("writeNewUser", writeNewUser(*number, coinString, panel));
@@ -64,7 +65,7 @@ void WithdrawScript::Submit(const Panel& panel) {
 
 engine::Routine WithdrawScript::writeNewUser(std::string number, std::string coin, Panel panel) {
     sending_ = true;
-    panel.warning->text = "Sending your request...";
+    panel.warning->text = words::Say("Sending your request...");
     auto path = reference;
     path.insert(path.end(), {"Users", usersid, "withdraw"});
     WithdrawSubmit submit(engine().store());
@@ -81,7 +82,7 @@ engine::Routine WithdrawScript::writeNewUser(std::string number, std::string coi
                           : nlohmann::json::parse(waiting->result(), nullptr, false);
     if (earlier.is_discarded()) {
         const std::string why = waiting->failed() ? waiting->errorMessage() : "an answer that is not JSON";
-        panel.warning->text = "Could not read your account (" + why + "). Your coins are kept.";
+        panel.warning->text = words::Say("Could not read your account ({}). Your coins are kept.", {why});
         sending_ = false;
         co_return;
     }
@@ -100,7 +101,8 @@ engine::Routine WithdrawScript::writeNewUser(std::string number, std::string coi
     const auto confirmed = ludo::service::ConfirmedCoinsIn(written->errorMessage());
     if (written->errorCode() == static_cast<int>(ludo::service::ErrorCode::CoinsNotConfirmed) && confirmed) {
         submit.Settle();
-        panel.warning->text = ludo::service::NotConfirmedMessage(*confirmed);
+        panel.warning->text = words::Say("The server has confirmed {} of your coins",
+                                         {words::Number(std::max<std::int64_t>(*confirmed, 0))});
         sending_ = false;
         co_return;
     }
@@ -116,21 +118,22 @@ engine::Routine WithdrawScript::writeNewUser(std::string number, std::string coi
     if (stored->completed() && isThisRequest(stored->result())) co_return Sent(panel);
     sending_ = false;
     engine().log().Warning("The withdrawal request was not stored: " + written->errorMessage());
-    panel.warning->text = "The request could not be sent (" + written->errorMessage() + "). Your coins are kept.";
+    panel.warning->text =
+        words::Say("The request could not be sent ({}). Your coins are kept.", {written->errorMessage()});
 }
 
 void WithdrawScript::Sent(const Panel& panel) {
     sending_ = false;
     panel.warning->text.clear();
-    panel.confirm->text = kSuccess;
+    panel.confirm->text = words::Say(kSuccess);
     // The submit's id goes with the coins, in one write of the store.
     engine().store().DeleteAll();
     engine().store().Save();
 }
 
 std::string WithdrawScript::RequestWaits() {
-    if (!engine().store().HasKey("coin")) return "Your request is waiting to be paid.";
-    return "Your earlier request is still waiting to be paid. Your coins are kept.";
+    if (!engine().store().HasKey("coin")) return words::Say("Your request is waiting to be paid.");
+    return words::Say("Your earlier request is still waiting to be paid. Your coins are kept.");
 }
 
 void WithdrawScript::BackMethod() {

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "payout_address.h"
+#include "payout/payout_address.h"
 #include "platform/engine/engine.h"
-#include "platform/online/online_client.h"
+#include "platform/online_client/online_client.h"
 
 namespace online {
 
@@ -16,7 +16,7 @@ using ludo::payout::PayoutMethod;
 // for by a request written to the player's record.
 class WithdrawScript : public engine::Component {
 public:
-    explicit WithdrawScript(ludo::online::OnlineClient* client) : client_(client) {}
+    explicit WithdrawScript(online_client::OnlineClient* client) : client_(client) {}
 
     void Start() override;
     void Update() override { BackMethod(); }
@@ -46,9 +46,9 @@ public:
     // Runs as the Back key leaves for "Ludo": the match left for this screen goes on there.
     std::function<void()> beforeBack;
 
-    ludo::online::PathSegments reference;
-    ludo::online::OnlineClient* auth = nullptr;
-    std::optional<ludo::online::UserProfile> User;
+    online_client::PathSegments reference;
+    online_client::OnlineClient* auth = nullptr;
+    std::optional<online_client::UserProfile> User;
     std::string usersid;
     std::string coinString;
 
@@ -68,7 +68,7 @@ private:
     // Why no request is written while one waits, as the store stands.
     std::string RequestWaits();
 
-    ludo::online::OnlineClient* client_;
+    online_client::OnlineClient* client_;
     bool sending_ = false;
 };
 

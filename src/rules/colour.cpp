@@ -1,5 +1,7 @@
 #include "rules/colour.h"
 
+#include "rules/mode.h"
+
 namespace rules {
 
 namespace {
@@ -18,7 +20,7 @@ constexpr std::optional<Colour> kSuccessor[4][4] = {
 constexpr std::int32_t kFirstMode = 2;
 constexpr std::size_t kModes = 4;
 
-bool KnownMode(std::int32_t mode) { return mode >= kFirstMode && mode <= kComputerMode; }
+bool KnownMode(std::int32_t mode) { return ModeOf(mode) != nullptr; }
 std::size_t ModeIndex(std::int32_t mode) { return static_cast<std::size_t>(mode - kFirstMode); }
 
 const std::vector<Colour> kNoColours;
@@ -79,7 +81,7 @@ std::vector<Colour> MakeColoursInPlay(std::int32_t mode) {
 
 std::vector<Colour> MakeOpponents(Colour c, std::int32_t mode) {
     if (!HasTurns(c, mode)) return {};
-    switch (mode) {
+    switch (ModeOf(mode)->colours.size()) {
         case 3:
             if (c == R) return {Y, G};
             if (c == G) return {R, Y};
@@ -116,10 +118,14 @@ const std::vector<Colour>& Opponents(Colour c, std::int32_t mode) {
 }
 
 std::optional<Colour> FirstTurn(std::int32_t mode) {
-    if (!KnownMode(mode)) return std::nullopt;
-    return mode == kComputerMode ? Y : R;
+    const Mode* m = ModeOf(mode);
+    if (!m) return std::nullopt;
+    return m->first;
 }
 
-bool ComputerPlays(Colour c, std::int32_t mode) { return mode == kComputerMode && c == R; }
+bool ComputerPlays(Colour c, std::int32_t mode) {
+    const Mode* m = ModeOf(mode);
+    return m && m->computer == c;
+}
 
 }  // namespace rules

@@ -4,6 +4,7 @@
 #include <bitset>
 
 #include "rules/board.h"
+#include "rules/mode.h"
 
 namespace rules {
 
@@ -64,7 +65,7 @@ Turn PlayToken(const MatchState& state, std::int32_t roll, int token) {
         return Play(state, roll, token);  // refused the way Play refuses it
     // Seen as a person's turn, whose offer is every token the roll lets move.
     MatchState asPerson = state;
-    if (ComputerPlays(*state.turn, state.mode)) asPerson.mode = 2;
+    if (ComputerPlays(*state.turn, state.mode)) asPerson.mode = ModeOf(state.mode)->peopleOnly();
     Turn turn = Play(asPerson, roll, token);
     turn.next.mode = state.mode;
     return turn;

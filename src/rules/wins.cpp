@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "rules/mode.h"
+
 namespace rules {
 
 namespace {
@@ -18,11 +20,12 @@ public:
     }
 
     WinCheck Run() && {
-        switch (mode_) {
-            case 2:
-            case kComputerMode: TwoColours(); break;
-            case 3: ThreeColours(); break;
-            case 4: FourColours(); break;
+        // The checks differ by how many winners end the match.
+        const Mode* mode = ModeOf(mode_);
+        switch (mode ? mode->winnersToEnd : 0) {
+            case 1: TwoColours(); break;
+            case 2: ThreeColours(); break;
+            case 3: FourColours(); break;
             default: break;
         }
         return std::move(result_);

@@ -36,7 +36,7 @@ constexpr bool Finished(std::int32_t inHouse) { return inHouse > 3; }
 // (`won`). A finished colour is announced on its own
 // turn, which then goes to the next colour that has not won; a colour that has won is shown
 // again, without a sound, whenever the turn reaches it, and passed over. The match ends with
-// the first winner in modes 2 and 5, the second in mode 3 and the third in mode 4.
+// the mode's last winner (Mode::winnersToEnd).
 WinCheck DetectWinners(std::int32_t mode, const std::array<std::int32_t, 4>& inHouse, const std::array<bool, 4>& won,
                        std::optional<Colour> turn);
 

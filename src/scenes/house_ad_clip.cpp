@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "authoring.h"
+#include "builders.h"
 #include "palette.h"
 
 namespace scenes {

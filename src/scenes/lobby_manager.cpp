@@ -5,6 +5,7 @@
 #include "main_menu_manager.h"
 #include "online/room_session.h"
 #include "sound_manager.h"
+#include "words/language.h"
 
 namespace scenes {
 
@@ -37,24 +38,26 @@ void LobbyManager::ShowRoom() {
     startButton->gameObject().SetActive(inRoom && rooms_.isHost());
     if (!inRoom) return;
     const auto& room = rooms_.room();
-    roomCodeText->text = "Room code: " + room.code;
+    roomCodeText->text = words::Say("Room code: {}", {room.code});
     bool full = true;
     const auto mine = rooms_.mySeat();
     for (std::size_t i = 0; i < room.seats.size() && i < seatTexts.size(); ++i) {
         const auto& seat = room.seats[i];
         full = full && seat.taken();
-        std::string who = seat.taken() ? (seat.displayName.empty() ? "a player" : seat.displayName) : "waiting...";
-        if (mine && *mine == static_cast<int>(i)) who += " (you)";
-        engine::FitText(*seatTexts[i], Capitalised(seat.colour) + ": " + who);
+        std::string who = !seat.taken()                 ? words::Say("waiting...")
+                          : seat.displayName.empty() ? words::Say("a player")
+                                                     : seat.displayName;
+        if (mine && *mine == static_cast<int>(i)) who = words::Say("{} (you)", {who});
+        engine::FitText(*seatTexts[i], words::Say("{}: {}", {words::Say(Capitalised(seat.colour)), who}));
         seatTexts[i]->gameObject().SetActive(true);
     }
     startButton->interactable = full && !asking_;
-    if (!rooms_.problem().empty()) statusText->text = "The room cannot be followed: " + rooms_.problem();
+    if (!rooms_.problem().empty()) statusText->text = words::Say("The room cannot be followed: {}", {rooms_.problem()});
 }
 
 void LobbyManager::Ask(const char* what) {
     asking_ = true;
-    statusText->text = what;
+    statusText->text = words::Say(what);
 }
 
 void LobbyManager::CreateRoom(int players) {
@@ -63,8 +66,9 @@ void LobbyManager::CreateRoom(int players) {
     Ask("Creating a room...");
     scene().Await(rooms_.Create(players), [this](const auto& created) {
         asking_ = false;
-        statusText->text = created.failed() ? "No room was created: " + created.errorMessage()
-                                            : "Tell your friends the code; the host starts when every seat is taken.";
+        statusText->text = created.failed()
+                               ? words::Say("No room was created: {}", {created.errorMessage()})
+                               : words::Say("Tell your friends the code; the host starts when every seat is taken.");
     });
 }
 
@@ -72,14 +76,14 @@ void LobbyManager::JoinRoom() {
     if (asking_) return;
     SoundManager::Play(SoundManager::buttonAudioSource);
     if (codeField->text.empty()) {
-        statusText->text = "Type the room's code first.";
+        statusText->text = words::Say("Type the room's code first.");
         return;
     }
     Ask("Joining the room...");
     scene().Await(rooms_.Join(codeField->text), [this](const auto& joined) {
         asking_ = false;
-        statusText->text = joined.failed() ? "The room cannot be joined: " + joined.errorMessage()
-                                           : "Waiting for the host to start the match.";
+        statusText->text = joined.failed() ? words::Say("The room cannot be joined: {}", {joined.errorMessage()})
+                                           : words::Say("Waiting for the host to start the match.");
     });
 }
 
@@ -89,7 +93,7 @@ void LobbyManager::StartMatch() {
     Ask("Starting the match...");
     scene().Await(rooms_.Start(), [this](const auto& started) {
         asking_ = false;
-        if (started.failed()) statusText->text = "The match cannot start: " + started.errorMessage();
+        if (started.failed()) statusText->text = words::Say("The match cannot start: {}", {started.errorMessage()});
     });
 }
 

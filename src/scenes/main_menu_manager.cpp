@@ -4,6 +4,7 @@
 
 #include "online/room_session.h"
 #include "sound_manager.h"
+#include "words/language.h"
 
 namespace scenes {
 
@@ -31,7 +32,7 @@ void MainMenuManager::OnlineMatch() {
         engine().LoadScene("LobbyScene");
         return;
     }
-    onlineMatchText->text = why;
+    onlineMatchText->text = words::Say(why);
     onlineMatchNotice->SetActive(true);
 }
 

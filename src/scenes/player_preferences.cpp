@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "display_name.h"
-#include "platform/engine/utf8.h"
+#include "server/core/display_name.h"
+#include "utf8/utf8.h"
 #include "platform/files/atomic_file.h"
 #include "platform/engine/engine.h"
 
@@ -31,7 +31,19 @@ std::size_t SequenceLength(std::string_view rest) {
     return length;
 }
 
-PlayerPreferences Parse(const std::string& text) {
+// A kept choice of `key` read by `fromCode`; a bad one is told in `problems` and leaves `value`.
+template <typename Choice, typename FromCode>
+void ReadChoice(const nlohmann::json& doc, const char* key, FromCode fromCode, Choice& value, std::string& problems) {
+    if (!doc.contains(key)) return;
+    const auto& kept = doc[key];
+    const auto choice = kept.is_string() ? fromCode(kept.get<std::string>()) : std::nullopt;
+    if (choice) value = *choice;
+    else
+        problems += std::string(problems.empty() ? "" : "; ") + "\"" + key + "\" is " + kept.dump() +
+                    ", not one of the choices";
+}
+
+PlayerPreferences Parse(const std::string& text, std::string& problems) {
     const auto doc = nlohmann::json::parse(text);
     if (!doc.is_object()) throw std::runtime_error("not an object");
     PlayerPreferences prefs;
@@ -52,6 +64,8 @@ PlayerPreferences Parse(const std::string& text) {
         prefs.computerStrength = rules::StrengthFromName(doc["computerStrength"].get<std::string>());
     if (doc.contains("moveOnlyToken") && doc["moveOnlyToken"].is_boolean())
         prefs.moveOnlyToken = doc["moveOnlyToken"].get<bool>();
+    ReadChoice(doc, "language", words::LanguageFromCode, prefs.language, problems);
+    ReadChoice(doc, "digits", words::DigitsFromCode, prefs.digits, problems);
     return prefs;
 }
 }  // namespace
@@ -66,7 +80,7 @@ std::string CleanName(std::string_view typed) {
             continue;
         }
         std::size_t at = 0;
-        const char32_t c = engine::NextCharacter(typed.substr(0, length), at);
+        const char32_t c = utf8::NextCharacter(typed.substr(0, length), at);
         if (!ludo::service::IsForbiddenInName(c) && !(c == ' ' && kept.empty())) {
             kept.append(typed.substr(0, length));
             ++characters;
@@ -89,7 +103,12 @@ PlayerPreferences PlayerPreferences::Load(const std::filesystem::path& file, eng
     buffer << in.rdbuf();
     std::string problem;
     try {
-        return Parse(buffer.str());
+        std::string badChoices;
+        auto prefs = Parse(buffer.str(), badChoices);
+        if (!badChoices.empty())
+            log.Error("The player preferences in " + file.string() + " hold a bad value (" + badChoices +
+                      "): the default stands in for it and the rest of the file is kept");
+        return prefs;
     } catch (const std::exception& e) {
         problem = e.what();
     }
@@ -107,7 +126,9 @@ bool PlayerPreferences::Save(const std::filesystem::path& file, engine::Log& log
     nlohmann::json doc{{"soundOn", soundOn},
                        {"names", names},
                        {"computerStrength", rules::StrengthName(computerStrength)},
-                       {"moveOnlyToken", moveOnlyToken}};
+                       {"moveOnlyToken", moveOnlyToken},
+                       {"language", words::LanguageCode(language)},
+                       {"digits", words::DigitsCode(digits)}};
     std::string error;
     if (!files::WriteFileAtomically(file, doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
                                      error)) {
@@ -123,7 +144,7 @@ bool PlayerPreferences::Save(engine::Engine& engine) const {
 
 std::string PlayerPreferences::NameOf(int seat) const {
     const auto& kept = names.at(static_cast<std::size_t>(seat - 1));
-    return kept.empty() ? "Player " + std::to_string(seat) : kept;
+    return kept.empty() ? words::Say("Player {}", {words::Number(seat)}) : kept;
 }
 
 }  // namespace scenes

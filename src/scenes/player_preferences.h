@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "rules/strength.h"
+#include "words/language.h"
 
 namespace engine {
 class Engine;
@@ -14,8 +15,8 @@ class Log;
 
 namespace scenes {
 
-// The game's own preferences: the sound switch, the players' names, the computer's strength
-// and whether a person's only movable token moves by itself. They live in a file
+// The game's own preferences: the sound switch, the players' names, the computer's strength,
+// whether a person's only movable token moves by itself, the language and its digits. They live in a file
 // of their own in the data directory, apart from the key-value store, which a payout empties.
 struct PlayerPreferences {
     static constexpr std::size_t kMaxNameLength = 16;  // characters, not bytes
@@ -26,6 +27,10 @@ struct PlayerPreferences {
     // A missing or unreadable value reads as the default, keeping the rest of the file.
     rules::Strength computerStrength = rules::Strength::Easy;
     bool moveOnlyToken = false;
+    // A file without them, older than the choice, reads as English; a value that is none of the
+    // choices reads so too, with an error in the log, and the rest of the file is kept.
+    words::Language language = words::Language::English;
+    words::Digits digits = words::Digits::Western;
 
     // "player.json" in the data directory.
     static std::filesystem::path FileIn(const std::filesystem::path& dataDir);
@@ -39,6 +44,8 @@ struct PlayerPreferences {
 
     // The name shown for seat 1 to 4: the kept name, else "Player N".
     std::string NameOf(int seat) const;
+    // Makes the language and digits the ones every text is made in from now on.
+    void ChooseWords() const { words::Choose(language, digits); }
 };
 
 // A name as it is kept: invalid UTF-8, control characters and the characters that reorder

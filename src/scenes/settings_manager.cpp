@@ -3,9 +3,10 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "display_name.h"
-#include "platform/engine/utf8.h"
+#include "server/core/display_name.h"
+#include "utf8/utf8.h"
 #include "sound_manager.h"
+#include "words/language.h"
 
 namespace scenes {
 
@@ -19,32 +20,64 @@ void SettingsManager::Start() {
     if (namesHint) hint_ = namesHint->text;
     ShowSound();
     ShowComputer();
+    ShowLanguage();
 }
 
 void SettingsManager::Update() {
     if (namesCut && !namesCut->text.empty()) {
         bool atLimit = false;
         for (const auto* field : nameFields)
-            atLimit = atLimit || engine::CountCharacters(field->text) >= PlayerPreferences::kMaxNameLength;
+            atLimit = atLimit || utf8::CountCharacters(field->text) >= PlayerPreferences::kMaxNameLength;
         if (!atLimit) namesCut->text.clear();
     }
     if (!namesHint) return;
     bool leftOut = false;
     for (const auto* field : nameFields)
         leftOut = leftOut || !ludo::service::NameProblem(field->text, std::numeric_limits<std::size_t>::max()).empty();
-    if (leftOut && namesHint->text != kLeftOut) namesHint->text = kLeftOut;
+    const std::string leftOutText = words::Say(kLeftOut);
+    if (leftOut && namesHint->text != leftOutText) namesHint->text = leftOutText;
     if (!leftOut && namesHint->text != hint_) namesHint->text = hint_;
 }
 
 void SettingsManager::ShowSound() {
-    soundButton->gameObject().appearance.text = prefs_.soundOn ? "Sound: On" : "Sound: Off";
+    soundButton->gameObject().appearance.text = words::Say(prefs_.soundOn ? "Sound: On" : "Sound: Off");
 }
 
 void SettingsManager::ShowComputer() {
     if (strengthButton)
         strengthButton->gameObject().appearance.text =
-            std::string("Computer: ") + std::string(rules::StrengthName(prefs_.computerStrength));
-    if (moveOnlyButton) moveOnlyButton->gameObject().appearance.text = prefs_.moveOnlyToken ? "Auto-move: On" : "Auto-move: Off";
+            words::Say(prefs_.computerStrength == rules::Strength::Hard ? "Computer: Hard" : "Computer: Easy");
+    if (moveOnlyButton)
+        moveOnlyButton->gameObject().appearance.text =
+            words::Say(prefs_.moveOnlyToken ? "Auto-move: On" : "Auto-move: Off");
+}
+
+void SettingsManager::ShowLanguage() {
+    // Each language is named in its own script, so that a player who reads only one finds it.
+    const bool bangla = prefs_.language == words::Language::Bangla;
+    if (languageButton) languageButton->gameObject().appearance.text = bangla ? "বাংলা" : "English";
+    if (digitsButton) {
+        digitsButton->gameObject().SetActive(bangla);
+        digitsButton->gameObject().appearance.text = prefs_.digits == words::Digits::Bengali ? "১২৩" : "123";
+    }
+}
+
+void SettingsManager::KeepWords() {
+    KeepNames();
+    SoundManager::Play(SoundManager::buttonAudioSource);
+    prefs_.Save(engine());
+    prefs_.ChooseWords();
+    engine().LoadScene("SettingsScene");
+}
+
+void SettingsManager::ToggleLanguage() {
+    prefs_.language = prefs_.language == words::Language::Bangla ? words::Language::English : words::Language::Bangla;
+    KeepWords();
+}
+
+void SettingsManager::ToggleDigits() {
+    prefs_.digits = prefs_.digits == words::Digits::Bengali ? words::Digits::Western : words::Digits::Bengali;
+    KeepWords();
 }
 
 void SettingsManager::Keep() {
@@ -95,6 +128,8 @@ void SettingsManager::WriteState(nlohmann::json& out) const {
     out["names"] = prefs_.names;
     out["returnScene"] = returnScene;
     out["computerStrength"] = rules::StrengthName(prefs_.computerStrength);
+    out["language"] = words::LanguageCode(prefs_.language);
+    out["digits"] = words::DigitsCode(prefs_.digits);
 }
 
 }  // namespace scenes

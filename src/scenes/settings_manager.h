@@ -8,15 +8,18 @@
 
 namespace scenes {
 
-// The settings screen: the sound switch, the four players' names, the computer's strength
-// and the only-token switch, kept in the player
-// preferences file. Leaving the screen (its button or the Back key) keeps what was typed.
+// The settings screen: the sound switch, the four players' names, the computer's strength,
+// the only-token switch, the language and its digits, kept in the player preferences file.
+// Leaving the screen (its button or the Back key) keeps what was typed.
 class SettingsManager : public engine::Component {
 public:
     // Bound when the scene is authored.
     engine::Button* soundButton = nullptr;
     engine::Button* strengthButton = nullptr;
     engine::Button* moveOnlyButton = nullptr;
+    engine::Button* languageButton = nullptr;
+    // Shown while Bangla is spoken: Western or Bengali digits.
+    engine::Button* digitsButton = nullptr;
     std::array<engine::InputField*, PlayerPreferences::kSeats> nameFields{};
     // Says what the names may hold; tells while a typed name holds what is left out.
     engine::Label* namesHint = nullptr;
@@ -34,6 +37,10 @@ public:
     void ToggleStrength();
     // Whether a person's only movable token moves without a tap, kept at once.
     void ToggleMoveOnly();
+    // English and Bangla in turn; the screen is made again in the new language.
+    void ToggleLanguage();
+    // Western and Bengali digits in turn, likewise.
+    void ToggleDigits();
     // Keeps the names and goes back to where the screen was opened from.
     void Leave();
 
@@ -41,7 +48,9 @@ private:
     void KeepNames();
     void ShowSound();
     void ShowComputer();
+    void ShowLanguage();
     void Keep();
+    void KeepWords();
 
     PlayerPreferences prefs_;
     std::string hint_;  // the hint as authored

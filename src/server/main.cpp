@@ -13,17 +13,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hash_workers.h"
-#include "http_server.h"
-#include "http_settings.h"
-#include "log_writer.h"
-#include "coins_command.h"
-#include "payouts_command.h"
-#include "request_log.h"
-#include "room_ticker.h"
-#include "server_config.h"
-#include "service.h"
-#include "storage_location.h"
+#include "server/http/hash_workers.h"
+#include "server/http/http_server.h"
+#include "server/http/http_settings.h"
+#include "server/http/log_writer.h"
+#include "server/payouts/coins_command.h"
+#include "server/payouts/payouts_command.h"
+#include "server/http/request_log.h"
+#include "server/http/room_ticker.h"
+#include "server/http/server_config.h"
+#include "server/core/service.h"
+#include "server/storage/storage_location.h"
 
 namespace {
 

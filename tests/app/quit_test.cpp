@@ -16,7 +16,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/online/session_file.h"
+#include "platform/online_client/session_file.h"
 #include "support/quiet_spawn.h"
 #include "support/silent_server.h"
 #include "support/temp_dir.h"
@@ -60,7 +60,7 @@ TEST(QuitTest, AQuitDoesNotWaitForTheServiceInAnyScene) {
         const fs::path data = dir.path() / "data";
         fs::create_directories(data);
         if (c.signedIn) {
-            const auto problem = ludo::online::SessionFile(data / "session.json")
+            const auto problem = online_client::SessionFile(data / "session.json")
                                      .Save({{"u1", "Ann", "ann@example.com"}, "refresh-token", silent.url()});
             ASSERT_TRUE(problem.empty()) << problem;
         }

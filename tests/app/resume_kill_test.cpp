@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -85,56 +86,65 @@ std::string FinalState(const std::string& out) {
     return at == std::string::npos ? out : out.substr(at + 1);
 }
 
-// People who roll when they may and tap every token in turn: only an offered one takes the tap.
-std::string MatchScript(unsigned seed) {
+// A turn of people who roll when they may and tap every token in turn: only an offered one
+// takes the tap. The roll, then the taps.
+struct Cycle {
+    std::string roll;
+    std::string taps;
+};
+
+std::vector<Cycle> MatchCycles(unsigned seed) {
     std::mt19937 faces(seed);
-    std::ostringstream s;
-    s << "tap offlineButton\ntap FourPlayersButton\n";
+    std::vector<Cycle> cycles;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         const int face = faces() % 3 == 0 ? 6 : static_cast<int>(faces() % 6) + 1;
-        s << "dice " << face << "\ntap diceRollButton\nwait 1\n";
+        std::ostringstream taps;
         for (const char* colour : {"red", "green", "yellow", "blue"})
             for (const char* button : {"Player1Button", "Player2Button", "PLayer3Button", "Player4button"})
-                s << "tap " << colour << button << "\n";
-        s << "wait 1.6\n";
+                taps << "tap " << colour << button << "\n";
+        taps << "wait 1.6\n";
+        cycles.push_back({"dice " + std::to_string(face) + "\ntap diceRollButton\nwait 1\n", taps.str()});
     }
-    s << "frame " << kCycles * kFramesPerCycle + 60 << "\nstate\n";
+    return cycles;
+}
+
+// Time for every walk to end, then the match as it stands.
+const std::string kMatchEnd = "frame " + std::to_string(kCycles * kFramesPerCycle + 60) + "\nstate\n";
+
+std::string MatchScript(const std::vector<Cycle>& cycles) {
+    std::ostringstream s;
+    s << "tap offlineButton\ntap FourPlayersButton\n";
+    for (const auto& c : cycles) s << c.roll << c.taps;
+    s << kMatchEnd;
     return s.str();
 }
 
-// What is left of the match after `done`, the journal that survived the kill: the rolls
-// still to come, then from the main menu the taps still to come, each in its frame.
-std::string ContinuationScript(const Journal& whole, const Journal& done, const std::string& matchScript) {
+// What is left of the match after `done`, the journal that survived the kill, from the main
+// menu: each turn has one roll, so the turns whose rolls the journal holds are behind; the
+// last of them still takes its taps when its move is missing where the whole match has one.
+std::string ContinuationScript(const Journal& whole, const Journal& done, const std::vector<Cycle>& cycles) {
     std::ostringstream s;
-    s << "tap offlineButton\n";
-    std::size_t rollsDone = 0, tapsDone = 0;
-    for (const auto& e : done.entries) (e.kind == JournalEntry::Kind::Roll ? rollsDone : tapsDone)++;
-    std::size_t rolls = 0, taps = 0;
-    std::ostringstream dice, rest;
-    for (const auto& e : whole.entries) {
-        if (e.kind == JournalEntry::Kind::Roll) {
-            if (rolls++ >= rollsDone) dice << " " << e.value;
-        } else if (taps++ >= tapsDone) {
-            rest << "frame " << e.frame << "\ntap " << e.name << "\n";
-        }
-    }
-    if (!dice.str().empty()) s << "dice" << dice.str() << "\n";
-    s << "tap continueButton\n" << rest.str();
-    s << matchScript.substr(matchScript.rfind("frame "));  // the same end as the whole match
+    s << "tap offlineButton\ntap continueButton\n";
+    std::size_t rollsDone = 0;
+    for (const auto& e : done.entries) rollsDone += e.kind == JournalEntry::Kind::Roll ? 1 : 0;
+    const std::size_t next = done.entries.size();
+    if (next > 0 && done.entries.back().kind == JournalEntry::Kind::Roll && next < whole.entries.size() &&
+        whole.entries[next].kind == JournalEntry::Kind::Move)
+        s << cycles[rollsDone - 1].taps;
+    for (std::size_t c = rollsDone; c < cycles.size(); ++c) s << cycles[c].roll << cycles[c].taps;
+    s << kMatchEnd;  // the same end as the whole match
     return s.str();
 }
 
 bool IsPrefix(const Journal& part, const Journal& whole) {
     if (part.mode != whole.mode || part.entries.size() > whole.entries.size()) return false;
-    for (std::size_t i = 0; i < part.entries.size(); ++i)
-        if (!part.entries[i].SameInput(whole.entries[i]) || part.entries[i].frame != whole.entries[i].frame)
-            return false;
-    return true;
+    return std::equal(part.entries.begin(), part.entries.end(), whole.entries.begin());
 }
 
 TEST(ResumeKillTest, AMatchKilledAtRandomMomentsAndContinuedEndsAsTheMatchPlayedThrough) {
     testing_support::TempDir dir;
-    const std::string matchScript = MatchScript(13);
+    const auto cycles = MatchCycles(13);
+    const std::string matchScript = MatchScript(cycles);
     const auto scriptFile = dir.path() / "match.script";
     std::ofstream(scriptFile) << matchScript;
 
@@ -153,9 +163,10 @@ TEST(ResumeKillTest, AMatchKilledAtRandomMomentsAndContinuedEndsAsTheMatchPlayed
     const std::string expected = FinalState(ReadFile(dir.path() / "reference.out"));
     ASSERT_NE(expected.find("\"scene\":\"Ludo\""), std::string::npos) << expected;
     std::string error;
-    const auto whole = match::ParseJournal(ReadFile(referenceDir / "match-journal.txt"), error);
-    ASSERT_TRUE(whole) << error;
-    ASSERT_GT(whole->entries.size(), 30u);
+    const auto parsed = match::ParseJournal(ReadFile(referenceDir / "match-journal.txt"), error);
+    ASSERT_TRUE(parsed) << error;
+    const Journal& whole = parsed->journal;
+    ASSERT_GT(whole.entries.size(), 30u);
 
     // Kills at moments drawn over the length of the match, counted from its first journal
     // line, several games at a time. The moment is real time on purpose: the kill must fall
@@ -185,9 +196,12 @@ TEST(ResumeKillTest, AMatchKilledAtRandomMomentsAndContinuedEndsAsTheMatchPlayed
             std::string why;
             const auto done = match::ParseJournal(ReadFile(journalFile), why);
             if (!done) return failures[k] = "the journal left by the kill is damaged: " + why, void();
-            if (!IsPrefix(*done, *whole)) return failures[k] = "the journal is not the match's own", void();
-            script = ContinuationScript(*whole, *done, matchScript);
-            ++resumed;
+            if (!IsPrefix(done->journal, whole)) return failures[k] = "the journal is not the match's own", void();
+            // Killed before the match's first input: nothing to continue, it starts again.
+            if (!done->journal.entries.empty()) {
+                script = ContinuationScript(whole, done->journal, cycles);
+                ++resumed;
+            }
         }
         const auto continuation = trialDir / "continue.script";
         std::ofstream(continuation) << script;

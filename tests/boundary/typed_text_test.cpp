@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "sqlite_storage.h"
+#include "server/sqlite/sqlite_storage.h"
 #include "support/sign_in_driver.h"
 #include "support/temp_dir.h"
 #include "test_server.h"

@@ -20,7 +20,6 @@ protected:
             GameManagerTestAccess::Place(gm, Colour::Red, k, track[static_cast<std::size_t>(steps - 1)]->position());
             if (k < 4) gm.of(Colour::Red).tokens[static_cast<std::size_t>(k - 1)].button->SetEnabled(false);
         }
-        GameManagerTestAccess::InHouse(gm, Colour::Red) = 3;
         Script("wait 0.1\n");
     }
     void WinWithRed() { Script("dice 1\ntap diceRollButton\nwait 1\ntap redPlayer4button\nwait 1\n"); }

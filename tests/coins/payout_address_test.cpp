@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "payout_address.h"
+#include "payout/payout_address.h"
 #include "support/payout_address_cases.h"
 
 namespace {

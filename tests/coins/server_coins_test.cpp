@@ -7,8 +7,8 @@
 #include "app/app.h"
 #include "app/online_commands.h"
 #include "app/script_runner.h"
-#include "payouts.h"
-#include "sqlite_storage.h"
+#include "server/payouts/payouts.h"
+#include "server/sqlite/sqlite_storage.h"
 #include "support/temp_dir.h"
 #include "test_server.h"
 

@@ -7,6 +7,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/files/append_file.h"
 #include "platform/files/atomic_file.h"
 #include "support/engine_fixture.h"
 #include "support/temp_dir.h"
@@ -87,6 +88,30 @@ TEST(LogLines, LinesDroppedUnreadAreNotTakenLater) {
     EXPECT_EQ(fresh[0].text, "read");
     EXPECT_EQ(fresh[0].level, engine::Log::Level::Warning);
     EXPECT_TRUE(log.Contains("seen by nobody")) << "dropped lines are still kept";
+}
+
+TEST(AppendFile, EachAppendLandsWholeAtTheEndAfterWhatTheFileHeld) {
+    testing_support::TempDir dir;
+    const auto path = dir.path() / "grows.txt";
+    std::ofstream(path) << "head\n";
+    files::AppendFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(path, error)) << error;
+    ASSERT_TRUE(file.Append("one\n", error)) << error;
+    // Read by another reader at once: a kill from here on loses nothing appended.
+    EXPECT_EQ(ReadAll(path), "head\none\n");
+    ASSERT_TRUE(file.Append("two\n", error)) << error;
+    file.Sync();
+    file.Close();
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_FALSE(file.Append("three\n", error));
+    EXPECT_EQ(ReadAll(path), "head\none\ntwo\n");
+    ASSERT_TRUE(file.Open(path, error)) << error;
+    ASSERT_TRUE(file.Append("three\n", error)) << error;
+    file.Close();
+    EXPECT_EQ(ReadAll(path), "head\none\ntwo\nthree\n");
+    EXPECT_FALSE(file.Open(dir.path() / "no-such-dir" / "x.txt", error));
+    EXPECT_FALSE(error.empty());
 }
 
 TEST(AtomicFile, TwoWritersOfOneFileNeverShareATemporaryFile) {

@@ -85,7 +85,7 @@ TEST_F(CaptureTest, ColoursWithoutTurnsAreNeverCaptured) {
 TEST_F(CaptureTest, AMoverInItsYardSharesNoSquareWithTheTokensInTheirs) {
     MatchHarness h(2);
     // The last mover's name points at a token that stands in its yard.
-    Access::CurrentPlayerName(h.gm()) = "RED PLAYER 1";
+    Access::LastMover(h.gm()) = rules::TokenRef{kRed, 1};
     h.RollAndOffer(2);  // nothing can move: the turn passes
     EXPECT_EQ(Access::CurrentPlayer(h.gm()), "none");
     EXPECT_EQ(h.Count(h.Plays(), "dismissalAudioSource"), 0u);

@@ -13,21 +13,23 @@
 #include "match/game_manager.h"
 #include "match/player_contact_script.h"
 #include "platform/engine/engine.h"
-#include "scenes/content/ludo_scene.h"
+#include "authoring/ludo_scene.h"
 #include "scenes/main_menu_manager.h"
 
 namespace match {
 
 // What tests may read and rig of the controller's private state.
 struct GameManagerTestAccess {
-    static std::int32_t& Steps(GameManager& gm, Colour c, int k) { return gm.token(c, k).steps; }
-    static std::int32_t& InHouse(GameManager& gm, Colour c) { return gm.totalInHouse(c); }
+    static std::int32_t& Steps(GameManager& gm, Colour c, int k) { return gm.steps(c, k); }
+    // Counted from the step counts: a token is home when it has walked the whole track.
+    static std::int32_t InHouse(const GameManager& gm, Colour c) { return gm.totalInHouse(c); }
     static std::optional<Colour>& Turn(GameManager& gm) { return gm.playerTurn; }
-    static std::string& CurrentPlayerName(GameManager& gm) { return gm.currentPlayerName; }
+    static std::optional<rules::TokenRef>& LastMover(GameManager& gm) { return gm.match_.lastMover; }
+    static std::string CurrentPlayerName(const GameManager& gm) { return gm.currentPlayerName(); }
     static std::string& CurrentPlayer(GameManager& gm) { return gm.currentPlayer; }
     static std::int32_t& Dice(GameManager& gm) { return gm.selectDiceNumAnimation; }
     static std::int32_t& Coin(GameManager& gm) { return gm.coin; }
-    static engine::Vec3 YardPos(const GameManager& gm, Colour c, int k) { return gm.token(c, k).yardPos; }
+    static engine::Vec3 YardPos(const GameManager& gm, Colour c, int k) { return gm.yardPositionOf(c, k); }
     static void Place(GameManager& gm, Colour c, int k, const engine::Vec3& p) { gm.PlaceToken(c, k, p); }
 };
 
@@ -53,7 +55,7 @@ public:
         : dataDir_(dataDir.empty() ? FreshDir() : dataDir), ownsDir_(dataDir.empty()), engine_(Settings(dataDir_)) {
         engine_.log().SetEcho(false);
         if (seed) engine_.SeedRandom(*seed);
-        engine_.RegisterScene("Ludo", [](engine::Scene& scene) { scenes::AuthorLudoScene(scene); });
+        engine_.RegisterScene("Ludo", [](engine::Scene& scene) { authoring::AuthorLudoScene(scene); });
         engine_.RegisterScene("MainScene", [](engine::Scene& s) { s.CreateObject("MainMenu"); });
         scenes::MainMenuManager::howManyPlayers = mode;
         engine_.LoadSceneNow("Ludo");
@@ -112,7 +114,6 @@ public:
         Access::Place(g, c, k, p);
         if (steps == 0) ContactName(c, k) = "none";
         if (steps >= static_cast<std::int32_t>(track.size())) {
-            ++Access::InHouse(g, c);
             g.of(c).tokens[static_cast<std::size_t>(k - 1)].button->SetEnabled(false);
         }
         Frames(1);

@@ -6,7 +6,7 @@
 #include "match_fixture.h"
 #include "platform/engine/contrast.h"
 #include "platform/engine/layout.h"
-#include "scenes/content/corner_names.h"
+#include "authoring/corner_names.h"
 #include "scenes/palette.h"
 #include "scenes/player_preferences.h"
 #include "support/temp_dir.h"
@@ -52,23 +52,23 @@ TEST(CornerNameTest, EachModeNamesItsColoursInTurnOrder) {
         {0, kRed, none, "", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(scenes::ludo::CornerName(c.colour, c.mode, c.prefs, c.signedIn), c.shown)
+        EXPECT_EQ(authoring::match_scene::CornerName(c.colour, c.mode, c.prefs, c.signedIn), c.shown)
             << "mode " << c.mode << " " << Id(c.colour) << " signed in as '" << c.signedIn << "'";
     PlayerPreferences first;
     first.names[0] = "Tania";
-    EXPECT_EQ(scenes::ludo::CornerName(kRed, 2, first, "Ayesha"), "Tania") << "a kept name wins";
+    EXPECT_EQ(authoring::match_scene::CornerName(kRed, 2, first, "Ayesha"), "Tania") << "a kept name wins";
 }
 
 TEST(CornerNameTest, PlacesTurnsAndRollsReadAsWords) {
-    EXPECT_EQ(scenes::ludo::PlaceText(1), "1st");
-    EXPECT_EQ(scenes::ludo::PlaceText(2), "2nd");
-    EXPECT_EQ(scenes::ludo::PlaceText(3), "3rd");
-    EXPECT_EQ(scenes::ludo::PlaceText(4), "4th");
-    EXPECT_EQ(scenes::ludo::TurnText("Ayesha", false), "Ayesha's turn");
-    EXPECT_EQ(scenes::ludo::TurnText("Ayesha", true), "Your turn");
-    EXPECT_EQ(scenes::ludo::TurnText("Computer", false), "Computer's turn");
-    EXPECT_EQ(scenes::ludo::NothingMovedText(3), "Rolled 3: no token can move");
-    EXPECT_EQ(scenes::ludo::NothingMovedText(6), "Rolled 6: no token can move");
+    EXPECT_EQ(authoring::match_scene::PlaceText(1), "1st");
+    EXPECT_EQ(authoring::match_scene::PlaceText(2), "2nd");
+    EXPECT_EQ(authoring::match_scene::PlaceText(3), "3rd");
+    EXPECT_EQ(authoring::match_scene::PlaceText(4), "4th");
+    EXPECT_EQ(authoring::match_scene::TurnText("Ayesha", false), "Ayesha's turn");
+    EXPECT_EQ(authoring::match_scene::TurnText("Ayesha", true), "Your turn");
+    EXPECT_EQ(authoring::match_scene::TurnText("Computer", false), "Computer's turn");
+    EXPECT_EQ(authoring::match_scene::NothingMovedText(3), "Rolled 3: no token can move");
+    EXPECT_EQ(authoring::match_scene::NothingMovedText(6), "Rolled 6: no token can move");
 }
 
 TEST(NameTagTest, TheCornersInPlayShowTheKeptNamesAndTheOthersNone) {

@@ -45,7 +45,7 @@ TEST_P(SetupTest, PreparesTheModeAsItsTableSays) {
     EXPECT_EQ(h.Find("diceRoll").position(), h.Find(want.dieAt).position());
     EXPECT_EQ(h.Find("diceRollButton").position(), h.Find(want.dieAt).position());
     EXPECT_TRUE(h.ButtonOf("diceRollButton").AcceptsTap());
-    const bool computer = want.mode == kComputerMode;
+    const bool computer = want.mode == rules::kComputerMode;
     EXPECT_EQ(h.Visible("computerplace"), computer);
     EXPECT_EQ(h.Visible("cyellowPlace"), computer);
     EXPECT_FALSE(h.Visible("credPlace"));

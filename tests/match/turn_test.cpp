@@ -161,7 +161,7 @@ TEST_P(WalkRuleTest, MovesAndHandsTheTurnAsTheRuleSays) {
     for (int k = 1; k <= 4; ++k) h.SetSteps(c.colour, k, c.steps[static_cast<std::size_t>(k - 1)]);
     h.SetTurn(c.colour);
     Access::Dice(h.gm()) = c.value;
-    Access::CurrentPlayerName(h.gm()) = "BLUE PLAYER 3";
+    Access::LastMover(h.gm()) = rules::TokenRef{Colour::Blue, 3};
     const std::int32_t inHouse = Access::InHouse(h.gm(), c.colour);
     h.gm().diceRollButton->interactable = false;
     h.gm().Movement(c.colour, 1);

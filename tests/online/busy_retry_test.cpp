@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "http_backend.h"
-#include "retry_backoff.h"
+#include "platform/online_client/http_backend.h"
+#include "platform/online_client/retry_backoff.h"
 
-namespace ludo::online {
+namespace online_client {
 namespace {
 
 using std::chrono::milliseconds;
@@ -152,5 +152,108 @@ TEST(BusyRetry, TheHttpBackendAsksAgainAfterTheServersRetryAfterAndNoSooner) {
     }
 }
 
+// Only a request that is safe to repeat whatever became of it is sent again when its outcome is
+// unknown (504, or an answer lost after the request may have arrived); a refusal that changed
+// nothing (503 with Retry-After) is sent again whatever the request.
+TEST(BusyRetry, AnUnknownOutcomeIsSentAgainOnlyForARepeatableRequest) {
+    struct Case {
+        const char* what;
+        std::optional<HttpReply> failure;  // nothing: the answer was lost
+        bool mayHaveArrived;
+        bool repeatable;
+        int sends;
+    };
+    const HttpReply unknown{504, "{}", "1"};
+    const HttpReply busy{503, "{}", "1"};
+    const Case cases[] = {
+        {"504, repeatable", unknown, true, true, 2},
+        {"504, not repeatable", unknown, true, false, 1},
+        {"lost after sending, repeatable", std::nullopt, true, true, 2},
+        {"lost after sending, not repeatable", std::nullopt, true, false, 1},
+        {"never sent: no connection", std::nullopt, false, true, 1},
+        {"busy, not repeatable", busy, true, false, 2},
+    };
+    for (const auto& c : cases) {
+        int sends = 0;
+        RecordedPauses pauses;
+        const auto reply = SendWhileBusy(
+            [&]() -> std::optional<HttpReply> {
+                if (sends++ == 0) return c.failure;
+                return HttpReply{200, "{}", std::nullopt};
+            },
+            pauses.pause(), c.repeatable, [&] { return c.mayHaveArrived; });
+        EXPECT_EQ(sends, c.sends) << c.what;
+        EXPECT_EQ(reply && reply->status == 200, c.sends == 2) << c.what;
+        EXPECT_EQ(pauses.taken.size(), static_cast<std::size_t>(c.sends - 1)) << c.what;
+        if (c.failure && c.sends == 2) {
+            EXPECT_GE(pauses.taken.front().count(), 1000) << c.what << ": its Retry-After";
+        }
+    }
+}
+
+// Answers each request 504 until it has seen `unknown` of them, recording their request keys.
+class OutcomeUnknownServer {
+public:
+    explicit OutcomeUnknownServer(int unknown) : unknown_(unknown) {
+        const auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex_);
+                keys_.push_back(req.get_header_value("Idempotency-Key"));
+            }
+            if (requests_++ < unknown_) {
+                res.status = 504;
+                res.set_header("Retry-After", "1");
+                res.set_content(R"({"error":{"code":131,"name":"OutcomeUnknown","message":"lost"}})", "application/json");
+                return;
+            }
+            res.set_content(req.path == "/v1/accounts/signup"
+                                ? R"({"user":{"id":"u1","email":"a@b.co","displayName":""},"idToken":"t","refreshToken":"r","expiresIn":3600})"
+                                : R"({"ok":true})",
+                            "application/json");
+        };
+        server_.Post(".*", handle);
+        server_.Put(".*", handle);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::yield();
+    }
+    ~OutcomeUnknownServer() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::vector<std::string> keys() {
+        std::lock_guard lock(mutex_);
+        return keys_;
+    }
+
+private:
+    int unknown_;
+    std::atomic<int> requests_{0};
+    std::mutex mutex_;
+    std::vector<std::string> keys_;
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// The game's sign-ups and tree writes carry a key of their own, the same on every try, so a try
+// whose outcome is unknown is sent again; each operation has a fresh one.
+TEST(BusyRetry, SignUpsAndWritesAreSentAgainWithTheirKeyWhenTheOutcomeIsUnknown) {
+    OutcomeUnknownServer server(1);
+    RecordedPauses pauses;
+    HttpBackend backend(server.url(), "", pauses.pause());
+    ASSERT_TRUE(backend.SignUp("a@b.co", "password1").ok());
+    ASSERT_TRUE(backend.SetValue("t", {"Users", "u1"}, R"({"name":"A"})").ok());
+    ASSERT_TRUE(backend.SetValue("t", {"Users", "u1"}, R"({"name":"B"})").ok());
+    const auto keys = server.keys();
+    ASSERT_EQ(keys.size(), 4u);
+    EXPECT_FALSE(keys[0].empty());
+    EXPECT_EQ(keys[0], keys[1]) << "the sign-up's retry carries its key";
+    EXPECT_NE(keys[1], keys[2]);
+    EXPECT_NE(keys[2], keys[3]) << "each write its own";
+    EXPECT_EQ(pauses.taken.size(), 1u);
+}
+
 }  // namespace
-}  // namespace ludo::online
+}  // namespace online_client

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "fault_injecting_client.h"
+#include "platform/online_client/fault_injecting_client.h"
 #include "main_thread_queue.h"
-#include "make_online_client.h"
+#include "platform/online_client/make_online_client.h"
 #include "test_storage.h"
 
-namespace ludo::online {
+namespace online_client {
 namespace {
 
 using Op = FaultInjectingClient::Operation;
@@ -32,8 +32,8 @@ protected:
         return created.completed() ? created.result() : UserProfile{};
     }
 
-    testing::TempDir dir_;
-    testing::MainThreadQueue queue_;
+    ludo::testing::TempDir dir_;
+    ludo::testing::MainThreadQueue queue_;
     std::unique_ptr<FaultInjectingClient> client_;
 };
 
@@ -118,4 +118,4 @@ TEST_F(FaultInjectionTest, TheDependencyCheckCanReportNotReady) {
 }
 
 }  // namespace
-}  // namespace ludo::online
+}  // namespace online_client

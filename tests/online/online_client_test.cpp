@@ -14,13 +14,13 @@
 
 #include "main_thread_queue.h"
 #include "support/silent_server.h"
-#include "make_online_client.h"
-#include "serial_worker.h"
-#include "session_file.h"
+#include "platform/online_client/make_online_client.h"
+#include "platform/online_client/serial_worker.h"
+#include "platform/online_client/session_file.h"
 #include "test_server.h"
 #include "test_storage.h"
 
-namespace ludo::online {
+namespace online_client {
 namespace {
 
 using nlohmann::json;
@@ -32,7 +32,7 @@ class OnlineClientTest : public ::testing::TestWithParam<Kind> {
 protected:
     void SetUp() override {
         if (GetParam() == Kind::Http) {
-            server_ = std::make_unique<testing::TestServer>(serverStorage_.Open(), serverClock_);
+            server_ = std::make_unique<ludo::testing::TestServer>(serverStorage_.Open(), serverClock_);
         }
         client_ = NewClient();
     }
@@ -43,7 +43,7 @@ protected:
         settings.dataDirectory = dataDir_.path() / "data";
         settings.dispatch = queue_.Dispatcher();
         settings.log = [this](LogLevel level, const std::string& line) { logged_.emplace_back(level, line); };
-        settings.operatorKey = testing::kTestOperatorKey;
+        settings.operatorKey = ludo::testing::kTestOperatorKey;
         return MakeOnlineClient(settings);
     }
 
@@ -73,11 +73,11 @@ protected:
 
     std::filesystem::path sessionPath() const { return dataDir_.path() / "data" / "session.json"; }
 
-    testing::TempDir dataDir_;
-    testing::TestStorage serverStorage_{testing::Backend::Sqlite};
-    service::ManualClock serverClock_;
-    std::unique_ptr<testing::TestServer> server_;
-    testing::MainThreadQueue queue_;
+    ludo::testing::TempDir dataDir_;
+    ludo::testing::TestStorage serverStorage_{ludo::testing::Backend::Sqlite};
+    ludo::service::ManualClock serverClock_;
+    std::unique_ptr<ludo::testing::TestServer> server_;
+    ludo::testing::MainThreadQueue queue_;
     std::vector<std::pair<LogLevel, std::string>> logged_;
     std::unique_ptr<OnlineClient> client_;
     Pending<Done> lastWrite_;
@@ -307,7 +307,7 @@ TEST_P(OnlineClientTest, TextThatIsNotUtf8FailsOrSucceedsButNeverEscapesTheWorke
 }
 
 TEST(OnlineClientSettings, AnUnknownDatabaseUrlIsRefusedClearly) {
-    testing::TempDir dir;
+    ludo::testing::TempDir dir;
     ClientSettings settings;
     settings.databaseUrl = "ftp://example.com";
     settings.dataDirectory = dir.path();
@@ -316,15 +316,15 @@ TEST(OnlineClientSettings, AnUnknownDatabaseUrlIsRefusedClearly) {
 }
 
 }  // namespace
-}  // namespace ludo::online
+}  // namespace online_client
 
-namespace ludo::online {
+namespace online_client {
 namespace {
 
 TEST(OnlineClientQuit, AgainstAServerThatNeverAnswersQueuedReadsAreDroppedAndUnwrittenWritesLogged) {
     testing_support::SilentServer silent;
-    testing::TempDir dir;
-    testing::MainThreadQueue queue;
+    ludo::testing::TempDir dir;
+    ludo::testing::MainThreadQueue queue;
     // Someone signed in on an earlier run: every write first renews the ID token.
     SessionFile(dir.path() / "session.json").Save({{"u1", "Ann", "a@b.co"}, "refresh-token", silent.url()});
     std::vector<std::string> logged;
@@ -373,4 +373,4 @@ TEST(SerialWorker, AShutdownLetsTheWritesFinishWithinTheGraceAndDropsTheReads) {
 }
 
 }  // namespace
-}  // namespace ludo::online
+}  // namespace online_client

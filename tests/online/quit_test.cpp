@@ -8,10 +8,10 @@
 #include <future>
 #include <mutex>
 
-#include "service_client.h"
+#include "platform/online_client/service_client.h"
 #include "test_storage.h"
 
-namespace ludo::online {
+namespace online_client {
 namespace {
 
 // Stands for a call that nothing can interrupt, as opening a connection to an address that
@@ -55,7 +55,7 @@ private:
 };
 
 TEST(OnlineClientQuit, ACallThatCannotBeCutShortDoesNotHoldTheQuitAndReachesNothingAfter) {
-    testing::TempDir dir;
+    ludo::testing::TempDir dir;
     auto gate = std::make_shared<StuckBackend::Gate>();
     // Counts what reaches the main thread; shared, so that a late hand-over would be seen, not a crash.
     auto handedOver = std::make_shared<std::atomic<int>>(0);
@@ -89,4 +89,4 @@ TEST(OnlineClientQuit, ACallThatCannotBeCutShortDoesNotHoldTheQuitAndReachesNoth
 }
 
 }  // namespace
-}  // namespace ludo::online
+}  // namespace online_client

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "reply_decoder.h"
+#include "platform/online_client/reply_decoder.h"
 
-namespace ludo::online {
+namespace online_client {
 namespace {
 
 const std::string kUser = R"("user":{"id":"u1","email":"a@b.co","displayName":"Ann"})";
@@ -84,4 +84,4 @@ TEST(ReplyDecoder, ProfilesAndValues) {
 }
 
 }  // namespace
-}  // namespace ludo::online
+}  // namespace online_client

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "room_client.h"
-#include "room_decoder.h"
+#include "platform/online_client/room_client.h"
+#include "platform/online_client/room_decoder.h"
 
-namespace ludo::online {
+namespace online_client {
 namespace {
 
 const std::string kRoom =
@@ -112,4 +112,4 @@ TEST(RoomCode, ATypedCodeReachesNoUrlUnlessItIsLettersAndDigits) {
 }
 
 }  // namespace
-}  // namespace ludo::online
+}  // namespace online_client

@@ -6,14 +6,14 @@
 
 #include <fstream>
 
-#include "session_file.h"
+#include "platform/online_client/session_file.h"
 #include "test_storage.h"
 
-namespace ludo::online {
+namespace online_client {
 namespace {
 
 TEST(SessionFile, SavedSessionLoadsBackExactly) {
-    testing::TempDir dir;
+    ludo::testing::TempDir dir;
     SessionFile file(dir.path() / "sub" / "session.json");
     EXPECT_FALSE(file.Load().session.has_value()) << "no file: signed out, and no problem reported";
     EXPECT_EQ(file.Load().problem, "");
@@ -36,7 +36,7 @@ TEST(SessionFile, SavedSessionLoadsBackExactly) {
 }
 
 TEST(SessionFile, ALeftoverTemporaryFileWithWideRightsDoesNotLeak) {
-    testing::TempDir dir;
+    ludo::testing::TempDir dir;
     SessionFile file(dir.path() / "session.json");
     std::ofstream(dir.path() / "session.json.tmp") << "old";
     chmod((dir.path() / "session.json.tmp").c_str(), 0666);
@@ -47,7 +47,7 @@ TEST(SessionFile, ALeftoverTemporaryFileWithWideRightsDoesNotLeak) {
 }
 
 TEST(SessionFile, TwoInstancesSavingAtOnceNeverBreakEachOthersSave) {
-    testing::TempDir dir;
+    ludo::testing::TempDir dir;
     auto saver = [&](const std::string& id, int& failures) {
         SessionFile file(dir.path() / "session.json");
         for (int i = 0; i < 200; ++i) {
@@ -66,7 +66,7 @@ TEST(SessionFile, TwoInstancesSavingAtOnceNeverBreakEachOthersSave) {
 }
 
 TEST(SessionFile, ANameThatIsNotUtf8IsSavedWithReplacementCharacters) {
-    testing::TempDir dir;
+    ludo::testing::TempDir dir;
     SessionFile file(dir.path() / "session.json");
     ASSERT_EQ(file.Save({{"id", "bad\xFF", "ff\xFF@x.co"}, "r", "embedded"}), "");
     const auto loaded = file.Load();
@@ -80,4 +80,4 @@ TEST(SessionFile, SavingIntoAnUnwritablePlaceReportsIt) {
 }
 
 }  // namespace
-}  // namespace ludo::online
+}  // namespace online_client

@@ -104,6 +104,53 @@ TEST_F(PlayerPreferencesTest, TheStrengthAndTheOnlyTokenSwitchComeBackAndABroken
     }
 }
 
+TEST_F(PlayerPreferencesTest, TheLanguageAndDigitsComeBackAnOldFileReadsAsEnglishAndABadValueIsToldAndLosesNothing) {
+    PlayerPreferences prefs;
+    prefs.language = words::Language::Bangla;
+    prefs.digits = words::Digits::Bengali;
+    prefs.names = {"Ayesha", "", "", ""};
+    ASSERT_TRUE(prefs.Save(File(), log_));
+    const auto loaded = PlayerPreferences::Load(File(), log_);
+    EXPECT_EQ(loaded.language, words::Language::Bangla);
+    EXPECT_EQ(loaded.digits, words::Digits::Bengali);
+
+    // A file written before the choice existed.
+    Write(R"({"soundOn": false, "names": ["Ayesha", "", "", ""], "computerStrength": "Hard"})");
+    log_.TakeNew();
+    const auto old = PlayerPreferences::Load(File(), log_);
+    EXPECT_EQ(old.language, words::Language::English);
+    EXPECT_EQ(old.digits, words::Digits::Western);
+    EXPECT_TRUE(log_.TakeNew().empty());
+
+    const std::pair<const char*, const char*> bad[] = {
+        {R"({"soundOn": false, "names": ["Ayesha", "", "", ""], "computerStrength": "Hard", "language": "fr"})",
+         "\"language\" is \"fr\""},
+        {R"({"soundOn": false, "names": ["Ayesha", "", "", ""], "computerStrength": "Hard", "language": 7})",
+         "\"language\" is 7"},
+        {R"({"soundOn": false, "names": ["Ayesha", "", "", ""], "computerStrength": "Hard", "language": "bn",)"
+         R"( "digits": "roman"})",
+         "\"digits\" is \"roman\""},
+    };
+    for (const auto& [text, told] : bad) {
+        Write(text);
+        log_.TakeNew();
+        const auto read = PlayerPreferences::Load(File(), log_);
+        EXPECT_FALSE(read.soundOn) << text;
+        EXPECT_EQ(read.names[0], "Ayesha") << "the rest of the file is kept: " << text;
+        EXPECT_EQ(read.computerStrength, rules::Strength::Hard) << text;
+        EXPECT_EQ(read.digits, words::Digits::Western) << text;
+        EXPECT_TRUE(Aside().empty()) << text;
+        EXPECT_TRUE(std::filesystem::exists(File())) << text;
+        const auto lines = log_.TakeNew();
+        ASSERT_EQ(lines.size(), 1u) << text;
+        EXPECT_EQ(lines[0].level, engine::Log::Level::Error);
+        EXPECT_NE(lines[0].text.find(told), std::string::npos) << lines[0].text;
+    }
+    Write(bad[2].first);
+    EXPECT_EQ(PlayerPreferences::Load(File(), log_).language, words::Language::Bangla)
+        << "a good value beside a bad one stands";
+}
+
 TEST_F(PlayerPreferencesTest, AFileThatCannotBeWrittenSaysSoInTheLog) {
     std::filesystem::create_directories(File());  // a directory where the file should be
     log_.TakeNew();

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "scenes/player_preferences.h"
+#include "words/language.h"
 #include "support/app_fixture.h"
 
 namespace {
@@ -151,6 +152,64 @@ TEST_F(SettingsAndRulesTest, TheComputersStrengthAndTheOnlyTokenSwitchAreShownKe
     EXPECT_EQ(State()["computerStrength"], "Easy");
     EXPECT_EQ(KeptOnDisk()["computerStrength"], "Easy");
     EXPECT_EQ(KeptOnDisk()["soundOn"], true) << "the rest of the file is kept";
+}
+
+// The language is the process's choice: each test goes back to English.
+class LanguageSettingTest : public SettingsAndRulesTest {
+protected:
+    ~LanguageSettingTest() override { words::Choose(words::Language::English, words::Digits::Western); }
+};
+
+TEST_F(LanguageSettingTest, BanglaIsChosenKeptAndShownOnEveryScreenWithItsDigitsAndEnglishComesBackAsItWas) {
+    Script("tap SettingsButton\ntype playerName1Field Ayesha\n");
+    EXPECT_EQ(State()["language"], "en") << "the default";
+    EXPECT_EQ(State()["digits"], "western");
+    EXPECT_EQ(Show("languageButton")["text"], "English");
+    EXPECT_FALSE(Show("digitsButton")["visible"]) << "digits are a choice of Bangla's";
+
+    Script("sounds\ntap languageButton\n");
+    EXPECT_EQ(Json("sounds"), nlohmann::json({"buttonAudioSource"}));
+    EXPECT_EQ(SceneName(), "SettingsScene");
+    EXPECT_EQ(State()["language"], "bn");
+    EXPECT_EQ(KeptOnDisk()["language"], "bn");
+    EXPECT_EQ(KeptOnDisk()["names"][0], "Ayesha") << "what was typed is kept over the change";
+    EXPECT_EQ(FieldText(1), "Ayesha");
+    EXPECT_EQ(Show("settingsTitle")["text"], "সেটিংস");
+    EXPECT_EQ(Show("soundButton")["text"], "শব্দ: চালু");
+    EXPECT_EQ(Show("computerStrengthButton")["text"], "কম্পিউটার: সহজ");
+    EXPECT_EQ(Show("languageButton")["text"], "বাংলা");
+    EXPECT_EQ(Show("playerName2Caption")["text"], "খেলোয়াড় 2");
+    EXPECT_TRUE(Show("digitsButton")["visible"]);
+
+    Script("tap digitsButton\n");
+    EXPECT_EQ(State()["digits"], "bengali");
+    EXPECT_EQ(KeptOnDisk()["digits"], "bengali");
+    EXPECT_EQ(Show("playerName2Caption")["text"], "খেলোয়াড় ২");
+    EXPECT_EQ(Show("digitsButton")["text"], "১২৩");
+    Script("back\n");
+    EXPECT_EQ(Show("TwoPlayersButton")["text"], "২ জন খেলোয়াড়");
+    EXPECT_EQ(Show("ComputerPlayerButton")["text"], "কম্পিউটারের সাথে");
+    {
+        app::App again(AppSettings(dir_.path()));
+        again.engine().log().SetEcho(false);
+        EXPECT_EQ(words::ChosenLanguage(), words::Language::Bangla) << "the next start speaks Bangla";
+    }
+
+    Script("tap FourPlayersButton\nwait 0.5\n");
+    EXPECT_EQ(Show("turnBanner")["text"], "Ayesha-এর পালা");
+    EXPECT_EQ(Show("greenNameTag")["text"], "খেলোয়াড় ২");
+    EXPECT_EQ(Show("diceRoll")["text"], "চালুন");
+    EXPECT_EQ(Show("redPlayer1")["text"], "১") << "the tokens' numbers too";
+
+    Script("back\ntap ConfirmScreenYesButton\nwait 0.2\ntap SettingsButton\ntap languageButton\n");
+    EXPECT_EQ(State()["language"], "en");
+    EXPECT_EQ(State()["digits"], "bengali") << "the digits wait for Bangla";
+    EXPECT_EQ(Show("settingsTitle")["text"], "Settings");
+    EXPECT_EQ(Show("soundButton")["text"], "Sound: On");
+    EXPECT_EQ(Show("playerName2Caption")["text"], "Player 2");
+    EXPECT_FALSE(Show("digitsButton")["visible"]);
+    Script("back\n");
+    EXPECT_EQ(Show("TwoPlayersButton")["text"], "2 Players");
 }
 
 TEST_F(SettingsAndRulesTest, OtherScenesStateHasNoStrength) {

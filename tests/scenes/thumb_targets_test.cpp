@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "scenes/content/scene_registry.h"
+#include "authoring/scene_registry.h"
 #include "support/app_fixture.h"
 
 namespace {
@@ -18,10 +18,10 @@ bool CarriedByToken(const engine::GameObject& o) {
 // shown or not.
 TEST_F(AppTest, EveryButtonOffTheBoardIsAtLeastAThumbTall) {
     Begin();
-    Script("tap offlineButton\ntap " + scenes::ModeButtonName(4) + "\n");
+    Script("tap offlineButton\ntap " + authoring::ModeButtonName(4) + "\n");
     ASSERT_EQ(SceneName(), "Ludo");
     for (const char* scene :
-         {"Ludo", scenes::kStartScene, "MainScene", "LoginScene", "Withdraw", "SettingsScene", "RulesScene"}) {
+         {"Ludo", authoring::kStartScene, "MainScene", "LoginScene", "Withdraw", "SettingsScene", "RulesScene"}) {
         if (std::string(scene) != "Ludo") engine().LoadSceneNow(scene);
         int buttons = 0;
         for (const auto& o : engine().activeScene()->objects()) {

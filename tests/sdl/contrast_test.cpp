@@ -8,7 +8,7 @@
 
 #include "platform/engine/layout.h"
 #include "platform/sdl/draw_list.h"
-#include "scenes/content/scene_registry.h"
+#include "authoring/scene_registry.h"
 #include "sdl_fixture.h"
 #include "support/app_fixture.h"
 
@@ -129,7 +129,7 @@ TEST_F(ContrastTest, EveryTextOnEveryScreenStandsOutFromWhatIsBehindIt) {
     ExpectReadableText("settings");
     Script("back\ntap RulesButton\n");
     ExpectReadableText("rules");
-    Script("back\ntap " + scenes::ModeButtonName(4) + "\nwait 0.5\n");
+    Script("back\ntap " + authoring::ModeButtonName(4) + "\nwait 0.5\n");
     ExpectReadableText("match");
     Script("dice 6\ntap diceRollButton\nwait 1\n");
     ExpectReadableText("match with an offer");
@@ -197,7 +197,7 @@ protected:
 
 TEST_F(MarkerContrastTest, EveryOfferMarkerStandsOutFromEveryTokenAndSquare) {
     Begin();
-    Script("tap offlineButton\ntap " + scenes::ModeButtonName(4) + "\nwait 0.5\n");
+    Script("tap offlineButton\ntap " + authoring::ModeButtonName(4) + "\nwait 0.5\n");
     auto& scene = *engine().activeScene();
     // The squares by their look: plain, each colour's, the safe stars.
     std::map<std::tuple<int, int, int, bool>, std::vector<engine::GameObject*>> kinds;

@@ -6,7 +6,7 @@
 
 #include "backend_fixture.h"
 #include "crashing_storage.h"
-#include "service.h"
+#include "server/core/service.h"
 #include "test_server.h"
 
 namespace ludo::service {
@@ -394,6 +394,27 @@ TEST_P(ServiceTest, AccountCreationIsLimitedPerAddress) {
     EXPECT_TRUE(accounts().SignUp("one-more@example.com", "password1", "", "198.51.100.9").ok());
     clock_.Advance(3600);
     EXPECT_TRUE(accounts().SignUp("later@example.com", "password1", "", kAddress).ok());
+}
+
+// A sign-up sent again with its Idempotency-Key (its answer lost, say) signs in to the account
+// its first try made instead of finding the address taken; nothing else does.
+TEST_P(ServiceTest, ASignUpSentAgainWithItsKeySignsInToTheAccountItMade) {
+    auto first = accounts().SignUp("keyed@example.com", "password1", "Ann", kAddress, "key-1");
+    ASSERT_TRUE(first.ok()) << first.error().message;
+    auto again = accounts().SignUp("Keyed@example.com", "password1", "Ann", kAddress, "key-1");
+    ASSERT_TRUE(again.ok()) << again.error().message;
+    EXPECT_EQ(again->user.id, first->user.id);
+    EXPECT_TRUE(accounts().Refresh(again->refreshToken).ok()) << "the repeat's session works";
+
+    EXPECT_EQ(CodeOf(accounts().SignUp("keyed@example.com", "password1", "", kAddress)), ErrorCode::EmailAlreadyInUse);
+    EXPECT_EQ(CodeOf(accounts().SignUp("keyed@example.com", "password1", "", kAddress, "key-2")),
+              ErrorCode::EmailAlreadyInUse);
+    EXPECT_EQ(CodeOf(accounts().SignUp("keyed@example.com", "password2", "", kAddress, "key-1")),
+              ErrorCode::RequestKeyReused);
+    clock_.Advance(testing::TestServiceSettings().requestKeySeconds + 1);
+    EXPECT_EQ(CodeOf(accounts().SignUp("keyed@example.com", "password1", "", kAddress, "key-1")),
+              ErrorCode::EmailAlreadyInUse)
+        << "past the window the key is forgotten";
 }
 
 struct AccessCase {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "argon2id_string.h"
-#include "crypto.h"
+#include "server/core/argon2id_string.h"
+#include "server/core/crypto.h"
 
 namespace ludo::service {
 namespace {

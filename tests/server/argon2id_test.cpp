@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "argon2id.h"
+#include "server/core/argon2id.h"
 
 namespace ludo::service {
 namespace {

@@ -1,4 +1,4 @@
-#include "batch_queue.h"
+#include "server/core/batch_queue.h"
 
 #include <gtest/gtest.h>
 

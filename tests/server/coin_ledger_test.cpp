@@ -6,11 +6,11 @@
 #include <sodium.h>
 
 #include "backend_fixture.h"
-#include "crypto.h"
-#include "payout_address.h"
-#include "payouts.h"
+#include "server/core/crypto.h"
+#include "payout/payout_address.h"
+#include "server/payouts/payouts.h"
 #include "run_command.h"
-#include "service.h"
+#include "server/core/service.h"
 #include "support/payout_address_cases.h"
 #include "test_server.h"
 

@@ -1,4 +1,4 @@
-#include "fair_dice.h"
+#include "fairdice/fair_dice.h"
 
 #include <gtest/gtest.h>
 

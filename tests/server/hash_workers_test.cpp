@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "hash_workers.h"
-#include "service.h"
+#include "server/http/hash_workers.h"
+#include "server/core/service.h"
 #include "test_server.h"
 #include "test_storage.h"
 
@@ -32,6 +32,9 @@ constexpr const char* kHangFileVariable = "LUDO_TEST_HANG_FILE";
 std::string ThisExecutable() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
 
 const service::PasswordCost kQuickCost{1, 8 * 1024};  // libsodium's least: the tests wait on no real hash
+// The hung worker's wait, and also all a fresh worker gets to start and answer: a sanitized
+// process starting on a machine with every core busy needs more than a few hundred ms.
+constexpr std::chrono::milliseconds kGiveUpAfter{3000};
 
 TEST(WorkerProcessHasher, HashesAndChecksLikeTheInProcessHasherFromEveryThread) {
     WorkerProcessHasher workers(LUDO_SERVER_EXE, 2, std::chrono::seconds(60));  // fewer than the threads asking
@@ -139,7 +142,7 @@ TEST(WorkerProcessHasher, AHashPastItsDeadlineIsGivenUpAndAFreshWorkerAnswersThe
          }},
     };
     for (const auto& asker : askers) {
-        const auto deadline = std::chrono::milliseconds(300);
+        const auto deadline = kGiveUpAfter;
         WorkerProcessHasher workers(ThisExecutable(), 1, deadline);
         std::ofstream(hangFile) << "";
         const auto asked = std::chrono::steady_clock::now();
@@ -173,7 +176,7 @@ TEST(WorkerProcessHasher, ASignInWhoseHashIsGivenUpIsAnsweredUnavailableNotWrong
             service::Service signingUp(storage.Open(), clock, settings);
             ASSERT_TRUE(signingUp.accounts().SignUp("slow@example.com", "password1", "", "192.0.2.1").ok());
         }
-        WorkerProcessHasher workers(ThisExecutable(), 1, std::chrono::milliseconds(300));
+        WorkerProcessHasher workers(ThisExecutable(), 1, kGiveUpAfter);
         service::Service service(storage.Open(), clock, settings, workers);
         std::ofstream(hangFile) << "";  // the first worker, started for this sign-in, hangs
         auto given = service.accounts().SignIn("slow@example.com", "password1", "192.0.2.1");

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "backend_fixture.h"
-#include "http_errors.h"
+#include "server/http/http_errors.h"
 #include "test_server.h"
 
 namespace ludo::server {
@@ -70,6 +70,43 @@ TEST_P(HttpApiTest, RegisterSignInRenameStoreAndReadBack) {
     EXPECT_EQ(Get("/v1/data/Users/" + id, Auth(token)).body, record);
     EXPECT_EQ(Get("/v1/data/Users/" + id + "/name", Auth(token)).body, tricky);
     EXPECT_EQ(Get("/v1/data/Users/" + id + "/withdraw", Auth(token)).body, nullptr);
+}
+
+// A request sent again with its Idempotency-Key answers as its first try did: a sign-up signs in
+// to the account it made, a write changes nothing more, also after a newer write of its path.
+TEST_P(HttpApiTest, RequestsSentAgainWithTheirKeyAnswerAsTheFirstTry) {
+    const auto body = json{{"email", "retry@example.com"}, {"password", "password1"}, {"displayName", "R"}}.dump();
+    const httplib::Headers key = {{"Idempotency-Key", "3f1d9c2e-signup"}};
+    const auto first = Post("/v1/accounts/signup", body, key);
+    ASSERT_EQ(first.status, 200) << first.body.dump();
+    const auto again = Post("/v1/accounts/signup", body, key);
+    ASSERT_EQ(again.status, 200) << again.body.dump();
+    EXPECT_EQ(again.body["user"]["id"], first.body["user"]["id"]);
+    EXPECT_EQ(Post("/v1/accounts/signup", body).status, 409) << "without the key the address is taken";
+
+    const std::string id = first.body["user"]["id"];
+    const std::string token = first.body["idToken"];
+    auto headers = Auth(token);
+    headers.emplace("Idempotency-Key", "write-1");
+    const std::string path = "/v1/data/Users/" + id + "/note";
+    ASSERT_EQ(Put(path, R"("first")", headers).status, 200);
+    ASSERT_EQ(Put(path, R"("newer")", Auth(token)).status, 200);
+    const auto repeat = Put(path, R"("first")", headers);
+    EXPECT_EQ(repeat.status, 200) << repeat.body.dump();
+    EXPECT_EQ(Get(path, Auth(token)).body, "newer");
+    const auto reused = Put(path, R"("something else")", headers);
+    EXPECT_EQ(reused.status, 422);
+    EXPECT_EQ(reused.body["error"]["code"], 133);
+    EXPECT_EQ(Get(path, Auth(token)).body, "newer");
+
+    for (const std::string& bad : std::vector<std::string>{"", std::string(256, 'k'), "has space"}) {
+        auto badHeaders = Auth(token);
+        badHeaders.emplace("Idempotency-Key", bad);
+        const auto refused = Put(path, R"("x")", badHeaders);
+        EXPECT_EQ(refused.status, 400) << "[" << bad << "]";
+        EXPECT_EQ(refused.body["error"]["code"], 106);
+    }
+    EXPECT_EQ(Get(path, Auth(token)).body, "newer");
 }
 
 TEST_P(HttpApiTest, RefreshAndSignOut) {
@@ -241,6 +278,8 @@ TEST(HttpErrors, OutagesSayWhetherAnythingChangedAndWhenToTryAgain) {
         EXPECT_EQ(res.body().find("db7"), std::string::npos);
     }
     EXPECT_EQ(service::ErrorName(ErrorCode::OutcomeUnknown), "OutcomeUnknown");
+    EXPECT_EQ(HttpStatusFor(ErrorCode::StaleWrite), http::status::conflict);
+    EXPECT_EQ(HttpStatusFor(ErrorCode::RequestKeyReused), http::status::unprocessable_entity);
 }
 
 }  // namespace

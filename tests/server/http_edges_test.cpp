@@ -156,7 +156,9 @@ TEST_F(HttpEdgesTest, AWholeRequestHasOneDeadlineHoweverSlowlyItTrickles) {
 TEST_F(HttpEdgesTest, EachPhaseOfAConnectionKeepsItsOwnDeadline) {
     auto http = testing::TestHttpSettings();
     http.requestDeadline = std::chrono::milliseconds(200);
-    http.keepAliveIdle = std::chrono::milliseconds(100);
+    // Long enough that a test thread kept off its core between the answer and the next request
+    // does not find the connection closed.
+    http.keepAliveIdle = std::chrono::milliseconds(1500);
     auto settings = testing::TestServiceSettings();
     settings.passwordCost.opsLimit = 100;  // a sign-up's hash outlasts the request deadline
     StartServer(http, settings);

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "pg_backends.h"
-#include "storage_location.h"
+#include "server/storage/storage_location.h"
 #include "test_server.h"
 
 namespace ludo::server {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "id_token.h"
+#include "server/core/id_token.h"
 
 namespace ludo::service {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "json_value_rules.h"
+#include "server/core/json_value_rules.h"
 
 namespace ludo::service {
 namespace {

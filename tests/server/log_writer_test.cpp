@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "log_writer.h"
+#include "server/http/log_writer.h"
 
 namespace ludo::server {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "storage.h"
+#include "server/core/storage.h"
 
 namespace ludo::service {
 namespace {

@@ -4,12 +4,12 @@
 #include <fstream>
 
 #include "backend_fixture.h"
-#include "clock.h"
-#include "embedded_backend.h"
-#include "payout_report.h"
+#include "server/core/clock.h"
+#include "platform/online_client/embedded_backend.h"
+#include "server/payouts/payout_report.h"
 #include "run_command.h"
-#include "service.h"
-#include "storage_location.h"
+#include "server/core/service.h"
+#include "server/storage/storage_location.h"
 #include "test_server.h"
 
 namespace ludo::server {
@@ -127,7 +127,7 @@ std::string UtcNow() {
 TEST(PayoutsCommand, WorksOnTheGamesOwnEmbeddedDatabaseWhileTheGameHasItOpen) {
     testing::TempDir dir;
     const std::string file = (dir.path() / "online.db").string();
-    online::EmbeddedBackend game(file);
+    online_client::EmbeddedBackend game(file);
     auto session = game.SignUp("Player@Example.com", "password1");
     ASSERT_TRUE(session.ok()) << session.error().message;
     const auto& id = session->user.id;

@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "backend_fixture.h"
-#include "payout_report.h"
-#include "payouts.h"
-#include "service.h"
+#include "server/payouts/payout_report.h"
+#include "server/payouts/payouts.h"
+#include "server/core/service.h"
 #include "support/payout_address_cases.h"
 #include "test_server.h"
 

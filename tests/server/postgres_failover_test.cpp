@@ -15,13 +15,14 @@
 #include <thread>
 #include <vector>
 
-#include "crypto.h"
-#include "deadline.h"
-#include "postgres_connect.h"
+#include "server/core/crypto.h"
+#include "server/core/deadline.h"
+#include "server/postgres/postgres_connect.h"
 #include "pg_backends.h"
-#include "storage.h"
-#include "storage_location.h"
+#include "server/core/storage.h"
+#include "server/storage/storage_location.h"
 #include "test_storage.h"
+#include "server/core/write_terms.h"
 
 namespace ludo::service {
 namespace {
@@ -270,6 +271,36 @@ TEST_F(PostgresFailoverTest, AQueuedWritePastItsDeadlineIsNeverSent) {
         ASSERT_FALSE(status.ok());
         EXPECT_EQ(status.error().code, ErrorCode::Unavailable);
     }
+}
+
+// The lost update of a failover: a write held by a frozen node while its client gave up and
+// wrote a newer value through another server. Whether it was sent before the freeze or is sent
+// after the thaw, it is refused, and the newer value stays.
+TEST_F(PostgresFailoverTest, AWriteHeldByAFrozenNodeNeverLandsOverANewerOne) {
+    PostgresSettings settings;
+    settings.statementTimeout = std::chrono::minutes(1);
+    auto first = Open(settings);
+    auto second = Open(settings);
+    const auto write = [](Storage& storage, std::int64_t arrived, const json& value) {
+        const WriteTermsScope terms(WriteTerms{arrived, true, {}, {}, 0});
+        const auto segments = SplitPath("A/B");
+        return storage.ReplaceSubtree(segments, FlattenValue(PathKey(segments), value));
+    };
+    ASSERT_TRUE(write(*first, 500, "old").ok());  // opens the first server's writer for A/B
+    const auto writer = Backends("query LIKE '%ludo_replace_subtrees%'");
+    ASSERT_EQ(writer.size(), 1u);
+    std::future<Status> abandoned;
+    {
+        const Frozen frozen(std::stoi(writer.front()));
+        abandoned = std::async(std::launch::async, [&] { return write(*first, 1000, "abandoned"); });
+        auto newer = write(*second, 2000, "newer");
+        ASSERT_TRUE(newer.ok()) << newer.error().message << " " << newer.error().detail;
+    }
+    const auto late = abandoned.get();
+    ASSERT_FALSE(late.ok());
+    EXPECT_EQ(late.error().code, ErrorCode::StaleWrite) << late.error().message;
+    EXPECT_EQ(Get(*second, "A/B"), "newer");
+    EXPECT_EQ(Get(*first, "A/B"), "newer");
 }
 
 TEST_F(PostgresFailoverTest, StartsWithoutADatabaseAndServesOnceThereIsOne) {

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "storage.h"
-#include "storage_location.h"
+#include "server/core/storage.h"
+#include "server/storage/storage_location.h"
 #include "test_storage.h"
 
 namespace ludo::service {

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "request_log.h"
+#include "server/http/request_log.h"
 
 namespace ludo::server {
 namespace {

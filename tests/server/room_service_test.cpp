@@ -8,11 +8,11 @@
 #include <thread>
 
 #include "backend_fixture.h"
-#include "fair_dice.h"
-#include "room_notice.h"
-#include "room_code.h"
+#include "fairdice/fair_dice.h"
+#include "server/postgres/room_notice.h"
+#include "server/core/room_code.h"
 #include "rules/match_state.h"
-#include "service.h"
+#include "server/core/service.h"
 #include "test_server.h"
 
 namespace ludo::service {

@@ -8,7 +8,7 @@
 #include "pg_backends.h"
 #include "server_process.h"
 #include "support/skip_unless_ci.h"
-#include "crypto.h"
+#include "server/core/crypto.h"
 #include "test_storage.h"
 
 namespace ludo::server {

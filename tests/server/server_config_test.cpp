@@ -4,7 +4,7 @@
 #include <fstream>
 #include <map>
 
-#include "server_config.h"
+#include "server/http/server_config.h"
 #include "test_storage.h"
 
 namespace ludo::server {
@@ -58,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"NoIoThreads", {"--io-threads", "0"}, {{"LUDO_TOKEN_KEY", kKey}}, "--io-threads"},
         ConfigCase{"FlagWithoutValue", {"--storage"}, {{"LUDO_TOKEN_KEY", kKey}}, "needs a value"},
         ConfigCase{"NoRequestTimeout", {"--request-timeout", "0"}, {{"LUDO_TOKEN_KEY", kKey}}, "--request-timeout"},
+        ConfigCase{"RequestKeysForgottenAtOnce", {"--idempotency-seconds", "59"}, {{"LUDO_TOKEN_KEY", kKey}},
+                   "--idempotency-seconds"},
         ConfigCase{"ConnectTimeoutInDecimals", {"--pg-connect-timeout", "1.5"}, {{"LUDO_TOKEN_KEY", kKey}},
                    "--pg-connect-timeout"},
         ConfigCase{"StatementTimeoutNotANumber", {}, {{"LUDO_TOKEN_KEY", kKey}, {"LUDO_PG_STATEMENT_TIMEOUT", "5s"}},
@@ -214,6 +216,10 @@ TEST(ServerConfig, DeadlinesAndPostgresTimeoutsComeFromFlagsOrTheEnvironment) {
     EXPECT_EQ(defaults->postgres.connectTimeout, std::chrono::seconds(3));
     EXPECT_EQ(defaults->postgres.statementTimeout, std::chrono::seconds(5));
     EXPECT_EQ(defaults->postgres.AnswerBound(), std::chrono::seconds(6));
+    EXPECT_EQ(defaults->service.requestKeySeconds, 24 * 60 * 60);
+    auto keys = Load({}, {{"LUDO_TOKEN_KEY", kKey}, {"LUDO_IDEMPOTENCY_SECONDS", "600"}});
+    ASSERT_TRUE(keys.ok()) << keys.error().message;
+    EXPECT_EQ(keys->service.requestKeySeconds, 600);
     auto set = Load({"--request-timeout", "2.5", "--pg-connect-timeout", "4", "--pg-statement-timeout", "0.25",
                      "--pg-keepalives-idle", "7", "--pg-tcp-user-timeout", "1.5"},
                     {{"LUDO_TOKEN_KEY", kKey},
@@ -230,7 +236,7 @@ TEST(ServerConfig, DeadlinesAndPostgresTimeoutsComeFromFlagsOrTheEnvironment) {
     EXPECT_EQ(set->postgres.tcpUserTimeout, std::chrono::milliseconds(1'500));
     for (const char* flag : {"--request-timeout", "--pg-connect-timeout", "--pg-statement-timeout",
                              "--pg-keepalives-idle", "--pg-keepalives-interval", "--pg-keepalives-count",
-                             "--pg-tcp-user-timeout"})
+                             "--pg-tcp-user-timeout", "--idempotency-seconds"})
         EXPECT_NE(ServerUsage().find(flag), std::string::npos) << flag;
 }
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "backend_fixture.h"
-#include "storage.h"
-#include "tree_path.h"
-#include "tree_rows.h"
+#include "server/core/storage.h"
+#include "server/core/tree_path.h"
+#include "server/core/tree_rows.h"
 
 namespace ludo::service {
 namespace {

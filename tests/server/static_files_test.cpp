@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "accept_encoding.h"
-#include "site_names.h"
-#include "site_path.h"
-#include "static_files.h"
+#include "server/http/accept_encoding.h"
+#include "server/http/site_names.h"
+#include "server/http/site_path.h"
+#include "server/http/static_files.h"
 #include "test_storage.h"
 
 namespace ludo::server {

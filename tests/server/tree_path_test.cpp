@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tree_path.h"
+#include "server/core/tree_path.h"
 
 namespace ludo::service {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <random>
 
-#include "tree_rows.h"
+#include "server/core/tree_rows.h"
 
 namespace ludo::service {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "test_storage.h"
-#include "usable_cpus.h"
+#include "server/http/usable_cpus.h"
 
 namespace ludo::server {
 namespace {

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "raw_http.h"
-#include "server_config.h"
+#include "server/http/server_config.h"
 #include "test_server.h"
 #include "test_storage.h"
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "work_pool.h"
+#include "server/http/work_pool.h"
 
 namespace ludo::server {
 namespace {

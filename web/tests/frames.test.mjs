@@ -11,6 +11,8 @@ import { runPageScript, serveGame } from './game.mjs';
 import { launchBrowser, tempDir, Teardown } from './harness.mjs';
 
 const MOMENTS = ['start', 'menu', 'offered', 'moving'];
+// In Bangla: the Bengali faces reach the page, and HarfBuzz shapes them there as on the desktop.
+const BANGLA_MOMENTS = ['settings-bn', 'menu-bn', 'match-bn'];
 // The same glyphs (FreeType, SDL_ttf and HarfBuzz of the same versions), shapes and places;
 // what remains is rounding: SDL's blending on the desktop takes its x86 vector paths, whose
 // arithmetic rounds a blended channel a level or two apart from the portable C code that
@@ -28,12 +30,30 @@ tap redPlayer1Button
 wait 0.2
 screenshot ${dir}/moving.png
 `;
+const banglaScript = (dir) => `tap offlineButton
+tap SettingsButton
+tap languageButton
+tap digitsButton
+wait 0.2
+screenshot ${dir}/settings-bn.png
+back
+wait 0.2
+screenshot ${dir}/menu-bn.png
+tap FourPlayersButton
+dice 6
+tap diceRollButton
+wait 1
+screenshot ${dir}/match-bn.png
+`;
 
 const teardown = new Teardown();
 let browser, server;
 
 before(async () => {
-  server = await serveGame(teardown, { 'scripts/frames.script': script('/tmp') });
+  server = await serveGame(teardown, {
+    'scripts/frames.script': script('/tmp'),
+    'scripts/bangla.script': banglaScript('/tmp'),
+  });
   browser = await launchBrowser();
   teardown.add(() => browser.close());
 });
@@ -54,17 +74,18 @@ async function decode(page, bytes) {
   }, Buffer.from(bytes).toString('base64'));
 }
 
-test("the page's frames are the desktop's, pixel for pixel", async () => {
+// Runs `make` in the page and on the desktop; each moment's frames agree within TOLERANCE.
+async function compareFrames(name, make, moments) {
   const page = await browser.newPage();
   const desktop = await tempDir('ludo-frames-');
   teardown.add(desktop.remove);
   try {
-    await runPageScript(page, server.url, 'scripts/frames.script');
-    const file = path.join(desktop.dir, 'frames.script');
-    await writeFile(file, script(desktop.dir));
+    await runPageScript(page, server.url, `scripts/${name}.script`);
+    const file = path.join(desktop.dir, `${name}.script`);
+    await writeFile(file, make(desktop.dir));
     await runDesktopScript(file);
-    for (const moment of MOMENTS) {
-      const web = await page.evaluate((name) => Array.from(FS.readFile(`/tmp/${name}.png`)), moment);
+    for (const moment of moments) {
+      const web = await page.evaluate((m) => Array.from(FS.readFile(`/tmp/${m}.png`)), moment);
       const own = await decode(page, web);
       const theirs = await decode(page, await readFile(path.join(desktop.dir, `${moment}.png`)));
       assert.ok(own.width >= 720 && own.height >= 1280, `${moment}: ${own.width}x${own.height}`);
@@ -75,10 +96,14 @@ test("the page's frames are the desktop's, pixel for pixel", async () => {
       assert.ok(worst <= TOLERANCE, `${moment}: a channel differs by ${worst}`);
     }
     // Moments that differ from each other: the comparison sees what a frame shows.
-    const start = await decode(page, await readFile(path.join(desktop.dir, 'start.png')));
-    const menu = await decode(page, await readFile(path.join(desktop.dir, 'menu.png')));
-    assert.notEqual(start.pixels, menu.pixels);
+    const first = await decode(page, await readFile(path.join(desktop.dir, `${moments[0]}.png`)));
+    const second = await decode(page, await readFile(path.join(desktop.dir, `${moments[1]}.png`)));
+    assert.notEqual(first.pixels, second.pixels);
   } finally {
     await page.close();
   }
-});
+}
+
+test("the page's frames are the desktop's, pixel for pixel", () => compareFrames('frames', script, MOMENTS));
+
+test("the page's frames in Bangla are the desktop's too", () => compareFrames('bangla', banglaScript, BANGLA_MOMENTS));

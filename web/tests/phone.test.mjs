@@ -61,7 +61,7 @@ test('a match played by touch survives a reload and continues', async () => {
   await openGame(page, server.url);
   await touch(page, 'offlineButton');
   await touch(page, 'continueButton');
-  // The journal replays over the match's first frames, unseen; then it stands where it stood.
+  // The journal's moves are replayed through the rules at once: the match stands where it stood.
   const keys = ['playerTurn', 'redPlayer1Steps', 'redPlayer1Pos', 'yellowPlayer1Steps', 'howManyPlayers', 'scene'];
   const same = (s) => keys.every((k) => JSON.stringify(s[k]) === JSON.stringify(before[k]));
   await waitFor(async () => same(await state(page)), 'the match to come back where it stood');

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "words/language.h"
 
 namespace ads {
 
@@ -54,7 +55,7 @@ void HouseAdPlayer::Author(engine::Scene& scene, const ClipAuthor& clip) {
 
     auto& badge = Box(scene, "adBadge", screen, 64, 60, 76, 44, engine::Shape::RoundedRect, kFill, kLayer + 50);
     badge.appearance.cornerRadius = 10;
-    badge.appearance.text = "Ad";
+    badge.appearance.text = words::Say("Ad");
     badge.appearance.textSize = 26;
     badge.appearance.bold = true;
     badge.appearance.textColor = kDark;
@@ -116,7 +117,7 @@ void HouseAdPlayer::ShowProgress(double elapsed) {
     progressFill_->size.width = width;
     progressFill_->SetPosition({kWidth / 2 - kTrackWidth / 2 + width / 2, kTrackY, 0});
     const int left = static_cast<int>(std::ceil(seconds_ - elapsed - kTimeTolerance));
-    countdown_->text = "Reward in " + std::to_string(std::max(left, 1)) + " s";
+    countdown_->text = words::Say("Reward in {} s", {words::Number(std::max(left, 1))});
     if (animate_) animate_(elapsed);
 }
 

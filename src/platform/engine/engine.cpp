@@ -5,7 +5,8 @@
 
 #include "layout.h"
 #include "platform/files/private_directory.h"
-#include "utf8.h"
+#include "utf8/utf8.h"
+#include "words/language.h"
 
 namespace engine {
 
@@ -107,7 +108,7 @@ void Engine::ApplyInput() {
             case PendingInput::Kind::Text: {
                 InputField* field = e.field ? e.field : focus_;
                 if (!field) break;
-                SetFieldText(*field, e.field ? ValidUtf8(e.text) : field->text + ValidUtf8(e.text));
+                SetFieldText(*field, e.field ? utf8::Repaired(e.text) : field->text + utf8::Repaired(e.text));
                 break;
             }
             case PendingInput::Kind::Confirm: {
@@ -136,14 +137,16 @@ void Engine::ApplyInput() {
 }
 
 void Engine::SetFieldText(InputField& field, std::string text) {
-    if (CountCharacters(text) <= field.maxLength) {
+    if (utf8::CountCharacters(text) <= field.maxLength) {
         field.text = std::move(text);
         return;
     }
-    field.text = FirstCharacters(text, field.maxLength);
+    field.text = utf8::FirstCharacters(text, field.maxLength);
     const std::string notice = "Text cut to " + std::to_string(field.maxLength) + " characters";
     log_.Info(notice + " in " + field.gameObject().name);
-    if (field.cutNotice) field.cutNotice->text = notice;
+    if (field.cutNotice)
+        field.cutNotice->text =
+            words::Say("Text cut to {} characters", {words::Number(static_cast<long long>(field.maxLength))});
 }
 
 void Engine::RunFrame(double dt) {
@@ -216,6 +219,11 @@ void Engine::Quit() {
     quit_ = true;
     if (scene_) scene_->QuitAll();
     store_->Save();
+}
+
+void Engine::EnterBackground() {
+    store_->Save();
+    for (const auto& keep : onBackground) keep();
 }
 
 void Engine::RecordPlay(const AudioSource& source) {

@@ -135,6 +135,10 @@ public:
     Log& log() { return log_; }
     ClipLibrary& clips() { return clips_; }
     KeyValueStore& store() { return *store_; }
+    // The app goes to the background, where the system may end it without a word: the store
+    // and whatever else registered to be kept are made durable first.
+    void EnterBackground();
+    std::vector<std::function<void()>> onBackground;
     Network& network() { return network_; }
     MainThreadQueue& mainThread() { return mainThread_; }
     const Settings& settings() const { return settings_; }

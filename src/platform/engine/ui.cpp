@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "game_object.h"
-#include "utf8.h"
+#include "utf8/utf8.h"
 
 namespace engine {
 
@@ -46,7 +46,7 @@ void FitText(Label& label, std::string_view text, float minTextSize) {
     bool all = true;
     while (whole < text.size()) {
         std::size_t next = whole;
-        const float wider = ems + EmsOf(NextCharacter(text, next));
+        const float wider = ems + EmsOf(utf8::NextCharacter(text, next));
         if (wider > fitEms) {
             all = false;
             break;

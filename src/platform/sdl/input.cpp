@@ -90,7 +90,7 @@ void ApplyEvent(engine::Engine& engine, const SDL_Event& event, const WindowGeom
         case SDL_QUIT:
         case SDL_APP_TERMINATING: engine.Quit(); break;
         // A phone may end an app in the background without a word; what it holds is kept first.
-        case SDL_APP_WILLENTERBACKGROUND: engine.store().Save(); break;
+        case SDL_APP_WILLENTERBACKGROUND: engine.EnterBackground(); break;
         // Touches arrive once as touches; their mouse echo would press twice.
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace engine {
 class Log;
@@ -58,12 +59,25 @@ public:
     TextImage Get(const std::string& text, const TextStyle& style);
     // Width in pixels of the text set on one line.
     int Measure(const std::string& text, int pixelSize, bool bold);
+    // Whether the text needs the Bengali face, and so is set run by run.
+    static bool HasBengali(const std::string& text);
     // Frees what was not used since the previous call.
     void EndFrame();
     void Clear();
 
 private:
-    TTF_Font* Font(int pixelSize, bool bold);
+    enum class Face { Latin, Bengali };
+    // One stretch of a line set in one face.
+    struct Run {
+        Face face;
+        std::string text;
+    };
+    TTF_Font* Font(int pixelSize, bool bold, Face face = Face::Latin);
+    // Text that holds Bengali, which the Latin face lacks and the Bengali face holds no
+    // Latin letters for: each run in its face, shaped as Bengali by HarfBuzz in the Bengali one.
+    SDL_Surface* RenderMixed(const std::string& text, const TextStyle& style);
+    std::vector<Run> Runs(const std::string& text, int pixelSize, bool bold);
+    int MeasureRuns(const std::vector<Run>& runs, int pixelSize, bool bold);
 
     struct Entry {
         TextImage image;
@@ -73,7 +87,7 @@ private:
     SDL_Renderer* renderer_;
     engine::Log* log_;
     bool fontMissingReported_ = false;
-    std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+    std::map<std::tuple<int, bool, Face>, TTF_Font*> fonts_;
     std::map<std::pair<std::string, TextStyle>, Entry> entries_;
 };
 

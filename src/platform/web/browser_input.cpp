@@ -70,6 +70,6 @@ EMSCRIPTEN_KEEPALIVE void ludo_web_confirm() {
 // The page is hidden: a phone may end it there without a word, so what the game holds is
 // kept first (as when an app goes to the background).
 EMSCRIPTEN_KEEPALIVE void ludo_web_hidden() {
-    if (web::current) web::current->engine().store().Save();
+    if (web::current) web::current->engine().EnterBackground();
 }
 }

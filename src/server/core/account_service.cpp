@@ -2,10 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "attempt_limits.h"
 #include "crypto.h"
 #include "email_rules.h"
 #include "display_name.h"
-#include "utf8.h"
+#include "utf8/utf8.h"
+#include "write_terms.h"
 
 namespace ludo::service {
 namespace {
@@ -47,7 +49,8 @@ AccountService::AccountService(Storage& storage, const Clock& clock, ServiceSett
       signer_(settings_.tokenSigningKey) {}
 
 Result<SignedIn> AccountService::SignUp(std::string_view email, std::string_view password,
-                                        std::string_view displayName, const std::string& clientAddress) {
+                                        std::string_view displayName, const std::string& clientAddress,
+                                        std::string_view requestKey) {
     if (auto shape = CheckCredentialsShape(email, password, settings_.maxPasswordBytes); !shape)
         return shape.error();
     if (password.size() < kMinPasswordLength) {
@@ -57,22 +60,45 @@ Result<SignedIn> AccountService::SignUp(std::string_view email, std::string_view
         return MakeError(ErrorCode::InvalidArgument, "the display name cannot be used: " + problem);
     const auto now = clock_.NowSeconds();
     auto lockedUntil =
-        storage_.ReserveAttempt({{SignUpBucket(clientAddress), settings_.limits.signUpsPerAddress}}, now);
+        ReserveAttempt(storage_, {{SignUpBucket(clientAddress), settings_.limits.signUpsPerAddress}}, now);
     if (!lockedUntil) return lockedUntil.error();
     if (*lockedUntil > 0) return TooManyAttempts("too many attempts", *lockedUntil - now);
 
     const auto normalised = NormaliseEmail(email);
     auto existing = storage_.FindAccountByEmail(normalised);
     if (!existing) return existing.error();
-    if (existing.value())
+    if (existing.value()) {
+        if (auto repeat = RepeatOfSignUp(*existing.value(), password, requestKey)) return std::move(*repeat);
         return MakeError(ErrorCode::EmailAlreadyInUse, "an account with this e-mail address exists");
+    }
 
     auto hash = hasher_.Hash(password, settings_.passwordCost);
     if (!hash) return hash.error();
     AccountRecord account{RandomHex(kUserIdBytes), normalised, std::string(displayName),
-                          std::move(hash.value()), clock_.NowSeconds()};
-    if (auto inserted = storage_.InsertAccount(account); !inserted) return inserted.error();
+                          std::move(hash.value()), clock_.NowSeconds(), std::string(requestKey)};
+    if (auto inserted = storage_.InsertAccount(account); !inserted) {
+        // The first try may have been stored meanwhile, its answer still on the way.
+        if (inserted.error().code == ErrorCode::EmailAlreadyInUse && !requestKey.empty()) {
+            auto first = storage_.FindAccountByEmail(normalised);
+            if (first && first.value()) {
+                if (auto repeat = RepeatOfSignUp(*first.value(), password, requestKey)) return std::move(*repeat);
+            }
+        }
+        return inserted.error();
+    }
     return IssueSession(account);
+}
+
+std::optional<Result<SignedIn>> AccountService::RepeatOfSignUp(const AccountRecord& existing,
+                                                               std::string_view password,
+                                                               std::string_view requestKey) {
+    if (requestKey.empty() || existing.signUpKey.empty() || !SecretsEqual(existing.signUpKey, requestKey) ||
+        existing.createdAt + settings_.requestKeySeconds < clock_.NowSeconds())
+        return std::nullopt;
+    auto matches = hasher_.Verify(existing.passwordHash, password);
+    if (!matches) return Result<SignedIn>(matches.error());
+    if (!matches.value()) return Result<SignedIn>(RequestKeyReusedRefused());
+    return IssueSession(existing);
 }
 
 Result<SignedIn> AccountService::SignIn(std::string_view email, std::string_view password,
@@ -86,10 +112,11 @@ Result<SignedIn> AccountService::SignIn(std::string_view email, std::string_view
     const auto perAddress = AddressBucket(clientAddress);
     // Counted before the hash, so a burst of parallel guesses cannot check more than the limit.
     const auto now = clock_.NowSeconds();
-    auto lockedUntil = storage_.ReserveAttempt({{pair, limits.signInFailuresPerAccountAndAddress},
-                                                {perAccount, limits.signInFailuresPerAccount},
-                                                {perAddress, limits.signInFailuresPerAddress}},
-                                               now);
+    auto lockedUntil = ReserveAttempt(storage_,
+                                      {{pair, limits.signInFailuresPerAccountAndAddress},
+                                       {perAccount, limits.signInFailuresPerAccount},
+                                       {perAddress, limits.signInFailuresPerAddress}},
+                                      now);
     if (!lockedUntil) return lockedUntil.error();
     if (*lockedUntil > 0) return TooManyAttempts("too many attempts", *lockedUntil - now);
 
@@ -106,7 +133,8 @@ Result<SignedIn> AccountService::SignIn(std::string_view email, std::string_view
     if (!account.value() || !matches.value()) {
         return MakeError(ErrorCode::WrongPassword, "the e-mail address or the password is wrong");
     }
-    return IssueSession(*account.value(), {pair, perAccount}, {perAddress});
+    // A success restarts the counts of this account, and gives back the address's one attempt.
+    return IssueSession(*account.value(), {Restarted(pair), Restarted(perAccount), GivenBack(perAddress)});
 }
 
 Result<SignedIn> AccountService::Refresh(std::string_view refreshToken) {
@@ -188,28 +216,27 @@ std::string AccountService::SuccessorToken(std::string_view refreshToken) const 
     return KeyedHash(settings_.tokenSigningKey, "ludo refresh successor", refreshToken, kRefreshTokenBytes);
 }
 
-Status AccountService::StoreSession(const SignedIn& session, std::int64_t now, std::vector<std::string> clear,
-                                    std::vector<std::string> release) {
+Status AccountService::StoreSession(const SignedIn& session, std::int64_t now,
+                                    std::vector<CounterChange> counters) {
     NewSession record;
     record.token = {SecretHash(session.refreshToken), session.user.id, now + settings_.refreshTokenSeconds,
                     0};
     record.now = now;
     record.graceSeconds = settings_.refreshGraceSeconds;
     record.maxTokens = settings_.maxRefreshTokensPerUser;
-    record.clearBuckets = std::move(clear);
-    record.releaseBuckets = std::move(release);
+    record.counters = std::move(counters);
     return storage_.StoreSession(record);
 }
 
-Result<SignedIn> AccountService::IssueSession(const AccountRecord& account, std::vector<std::string> clear,
-                                              std::vector<std::string> release) {
+Result<SignedIn> AccountService::IssueSession(const AccountRecord& account,
+                                              std::vector<CounterChange> counters) {
     const auto now = clock_.NowSeconds();
     SignedIn out;
     out.user = InfoOf(account);
     out.idTokenExpiresAt = now + settings_.idTokenSeconds;
     out.idToken = signer_.Issue(account.id, out.idTokenExpiresAt);
     out.refreshToken = RandomHex(kRefreshTokenBytes);
-    if (auto stored = StoreSession(out, now, std::move(clear), std::move(release)); !stored)
+    if (auto stored = StoreSession(out, now, std::move(counters)); !stored)
         return stored.error();
     return out;
 }

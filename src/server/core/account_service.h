@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 #include <string>
 #include <string_view>
@@ -36,8 +37,11 @@ public:
     AccountService(Storage& storage, const Clock& clock, ServiceSettings settings,
                    PasswordHasher& hasher = InProcessHasher());
 
+    // `requestKey` (the client's Idempotency-Key, may be empty) makes a sign-up sent again within
+    // the settings' window, with the same address and password, sign in to the account its first
+    // try made rather than find the address taken.
     Result<SignedIn> SignUp(std::string_view email, std::string_view password, std::string_view displayName,
-                            const std::string& clientAddress);
+                            const std::string& clientAddress, std::string_view requestKey = {});
     Result<SignedIn> SignIn(std::string_view email, std::string_view password,
                             const std::string& clientAddress);
     // Exchanges a refresh token for a new pair; the old refresh token stops working, except that
@@ -54,13 +58,14 @@ public:
     const ServiceSettings& settings() const { return settings_; }
 
 private:
-    Result<SignedIn> IssueSession(const AccountRecord& account, std::vector<std::string> clear = {},
-                                  std::vector<std::string> release = {});
+    Result<SignedIn> IssueSession(const AccountRecord& account, std::vector<CounterChange> counters = {});
     SignedIn SuccessorOf(const AccountRecord& account, std::string_view refreshToken,
                          std::int64_t issuedAt) const;
     std::string SuccessorToken(std::string_view refreshToken) const;
-    Status StoreSession(const SignedIn& session, std::int64_t now, std::vector<std::string> clear,
-                        std::vector<std::string> release);
+    Status StoreSession(const SignedIn& session, std::int64_t now, std::vector<CounterChange> counters);
+    // The session of the account an earlier try of this sign-up made, if `existing` is that one.
+    std::optional<Result<SignedIn>> RepeatOfSignUp(const AccountRecord& existing, std::string_view password,
+                                                   std::string_view requestKey);
     // A hash no password matches, checked for unknown addresses so they cost what a wrong password costs.
     const std::string& UnknownAccountHash();
     Result<AccountRecord> AccountOf(const Principal& who);

@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "crypto.h"
-#include "payout_address.h"
+#include "payout/payout_address.h"
 
 namespace ludo::service {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "utf8.h"
+#include "utf8/utf8.h"
 
 namespace ludo::service {
 
@@ -27,10 +27,10 @@ bool IsForbiddenInName(char32_t c) {
 }
 
 std::string NameProblem(std::string_view name, std::size_t maxCharacters) {
-    if (!IsValidUtf8(name)) return "it is not valid UTF-8";
+    if (!utf8::IsValid(name)) return "it is not valid UTF-8";
     std::size_t characters = 0;
     for (std::size_t i = 0; i < name.size();) {
-        const char32_t c = DecodeValidUtf8(name, i);
+        const char32_t c = utf8::NextCharacter(name, i);
         if (IsForbiddenInName(c)) {
             const char* kind = IsControl(c) ? "a control character" : "a text-direction character";
             return std::string("it holds ") + kind + " (" + CodePointName(c) + ")";

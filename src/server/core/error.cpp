@@ -82,6 +82,10 @@ std::string_view ErrorName(ErrorCode code) {
             return "BadSignature";
         case ErrorCode::OutcomeUnknown:
             return "OutcomeUnknown";
+        case ErrorCode::StaleWrite:
+            return "StaleWrite";
+        case ErrorCode::RequestKeyReused:
+            return "RequestKeyReused";
     }
     return "Unknown";
 }

@@ -49,6 +49,8 @@ enum class ErrorCode : int {
     AdNotCredited = 129,      // a finished video that earns nothing: too early, twice, unknown, over the cap
     BadSignature = 130,       // a reward callback not signed with the key, or too old
     OutcomeUnknown = 131,     // the database's connection was lost after a write was sent to it
+    StaleWrite = 132,         // a write of an overlapping path that arrived later is stored already
+    RequestKeyReused = 133,   // an Idempotency-Key sent again with another request
 };
 
 std::string_view ErrorName(ErrorCode code);

@@ -20,6 +20,9 @@ struct ServiceSettings {
     // A refresh token used again this soon answers the same new pair, so a lost answer signs nobody out.
     std::int64_t refreshGraceSeconds = 60;
     std::int64_t maxRefreshTokensPerUser = 10;  // one per device the player signs in on
+    // How long a request's Idempotency-Key is recognized (and a tree write's arrival orders later
+    // ones): longer than any client goes on retrying.
+    std::int64_t requestKeySeconds = 24 * 60 * 60;
     std::size_t maxValueBytes = 256 * 1024;
     std::size_t quotaBytes = 1024 * 1024;  // stored under "Users/<id>" per user, keys and values counted
     std::size_t maxDisplayNameCharacters = kMaxNameCharacters;  // code points, as the game's field counts

@@ -1,6 +1,6 @@
 #include "tree_path.h"
 
-#include "utf8.h"
+#include "utf8/utf8.h"
 
 namespace ludo::service {
 
@@ -32,7 +32,7 @@ Status ValidatePath(const TreePath& path) {
     }
     for (const auto& segment : path) {
         // Storages compare keys as bytes or as text; only well-formed text means the same to both.
-        if (!IsValidUtf8(segment))
+        if (!utf8::IsValid(segment))
             return MakeError(ErrorCode::BadPathEncoding, "a path segment must be valid UTF-8");
         if (auto problem = SegmentProblem(segment); !problem.empty()) {
             return MakeError(ErrorCode::BadPath, problem);
@@ -63,6 +63,17 @@ std::string PathKey(const TreePath& path) {
 }
 
 TreePath KeySegments(std::string_view key) { return SplitPath(key); }
+
+std::vector<std::string> AncestorKeys(const TreePath& path) {
+    std::vector<std::string> ancestors;
+    if (!path.empty()) ancestors.push_back("");
+    TreePath prefix;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        prefix.push_back(path[i]);
+        ancestors.push_back(PathKey(prefix));
+    }
+    return ancestors;
+}
 
 std::string SubtreeEnd(const std::string& key) { return key + "0"; }
 

@@ -30,6 +30,9 @@ TreePath SplitPath(std::string_view text);
 std::string PathKey(const TreePath& path);
 TreePath KeySegments(std::string_view key);
 
+// Keys of the root and of every node between it and `path`, without `path` itself.
+std::vector<std::string> AncestorKeys(const TreePath& path);
+
 // First key greater than every key of the subtree below `key` ('0' follows '/').
 std::string SubtreeEnd(const std::string& key);
 

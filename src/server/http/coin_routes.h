@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "coin_ledger.h"
+#include "server/core/coin_ledger.h"
 #include "http_message.h"
-#include "principal.h"
+#include "server/core/principal.h"
 
 namespace ludo::server {
 

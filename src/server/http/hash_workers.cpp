@@ -16,7 +16,7 @@
 
 #include <sodium.h>
 
-#include "argon2id.h"
+#include "server/core/argon2id.h"
 
 extern char** environ;
 

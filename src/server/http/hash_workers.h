@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "password_hasher.h"
+#include "server/core/password_hasher.h"
 
 namespace ludo::server {
 

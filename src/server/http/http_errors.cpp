@@ -19,7 +19,10 @@ http::status HttpStatusFor(ErrorCode code) {
         case ErrorCode::CoinsNotConfirmed:
         case ErrorCode::RequestWaiting:
         case ErrorCode::AdNotCredited:
+        case ErrorCode::StaleWrite:
             return http::status::conflict;
+        case ErrorCode::RequestKeyReused:
+            return http::status::unprocessable_entity;
         case ErrorCode::WrongPassword:
         case ErrorCode::InvalidToken:
         case ErrorCode::NotSignedIn:
@@ -63,14 +66,18 @@ http::status HttpStatusFor(ErrorCode code) {
 }
 
 HttpResponse JsonResponse(const nlohmann::json& body) {
+    return JsonResponse(JsonText{body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+}
+
+HttpResponse JsonResponse(JsonText body) {
     HttpResponse res{http::status::ok, 11};
     res.set(http::field::content_type, "application/json");
-    res.body() = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    res.body() = std::move(body.text);
     return res;
 }
 
 HttpResponse ErrorResponse(const service::Error& error) {
-    auto res = JsonResponse({{"error",
+    auto res = JsonResponse(nlohmann::json{{"error",
                               {{"code", static_cast<int>(error.code)},
                                {"name", std::string(service::ErrorName(error.code))},
                                {"message", error.message}}}});

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <string>
+
 #include <nlohmann/json.hpp>
 
-#include "error.h"
+#include "server/core/error.h"
 #include "http_message.h"
 
 namespace ludo::server {
@@ -14,5 +16,11 @@ http::status HttpStatusFor(service::ErrorCode code);
 HttpResponse ErrorResponse(const service::Error& error);
 
 HttpResponse JsonResponse(const nlohmann::json& body);
+
+// A value's JSON text made elsewhere, as the tree's answers are spliced from stored text.
+struct JsonText {
+    std::string text;
+};
+HttpResponse JsonResponse(JsonText body);
 
 }  // namespace ludo::server

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,9 @@ struct RequestContext {
     std::string requestId;
     // Past it the storage is asked nothing more for the request; a write still queued is dropped.
     std::optional<std::chrono::steady_clock::time_point> deadline = {};
+    // When the request was read, on the wall clock (milliseconds since the epoch); 0 when unknown.
+    // Tree writes of overlapping paths are ordered by it.
+    std::int64_t arrivedMillis = 0;
 };
 
 }  // namespace ludo::server

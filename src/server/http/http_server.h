@@ -5,7 +5,7 @@
 
 #include "http_settings.h"
 #include "request_log.h"
-#include "service.h"
+#include "server/core/service.h"
 
 namespace ludo::server {
 

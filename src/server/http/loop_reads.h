@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "storage.h"
+#include "server/core/storage.h"
 
 namespace ludo::server {
 

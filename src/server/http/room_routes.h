@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "http_message.h"
-#include "principal.h"
-#include "room_service.h"
+#include "server/core/principal.h"
+#include "server/core/room_service.h"
 
 namespace ludo::server {
 

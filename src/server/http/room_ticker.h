@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "room_service.h"
+#include "server/core/room_service.h"
 
 namespace ludo::server {
 

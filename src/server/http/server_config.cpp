@@ -121,6 +121,9 @@ std::string ServerUsage() {
                           rooms one account may create within an hour (LUDO_ROOM_CREATIONS_PER_HOUR, default 20)
   --request-timeout S     seconds from a request's last byte after which its storage is sent nothing more
                           and a write still queued is dropped, decimals allowed (LUDO_REQUEST_TIMEOUT, default 10)
+  --idempotency-seconds N seconds a request's Idempotency-Key is recognized, and a tree write's arrival
+                          orders later ones; longer than clients go on retrying (LUDO_IDEMPOTENCY_SECONDS,
+                          default 86400)
   --pg-connect-timeout N  seconds to connect to PostgreSQL, per host (LUDO_PG_CONNECT_TIMEOUT, default 3)
   --pg-statement-timeout S
                           PostgreSQL's statement_timeout; an answer later by a second more ends the
@@ -178,6 +181,7 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
         {"--ad-seconds", "LUDO_AD_SECONDS", "seconds a house video runs", {}},
         {"--ad-credits-per-hour", "LUDO_AD_CREDITS_PER_HOUR", "videos credited per account per hour", {}},
         {"--request-timeout", "LUDO_REQUEST_TIMEOUT", "seconds a request may wait on storage", {}},
+        {"--idempotency-seconds", "LUDO_IDEMPOTENCY_SECONDS", "seconds a request key is recognized", {}},
         {"--pg-connect-timeout", "LUDO_PG_CONNECT_TIMEOUT", "seconds to connect to PostgreSQL", {}},
         {"--pg-statement-timeout", "LUDO_PG_STATEMENT_TIMEOUT", "PostgreSQL statement timeout", {}},
         {"--pg-keepalives-idle", "LUDO_PG_KEEPALIVES_IDLE", "seconds idle before a keepalive", {}},
@@ -276,7 +280,8 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
           whole("--room-expiry-seconds", 60, 365ll * 24 * 60 * 60, config.service.rooms.expirySeconds),
           whole("--room-creations-per-hour", 1, 1'000'000, config.service.rooms.creationsPerAccount.maxEvents),
           whole("--ad-seconds", 1, 3600, config.service.coins.adSeconds),
-          whole("--ad-credits-per-hour", 0, 1'000'000, config.service.coins.adCreditsPerHour)}) {
+          whole("--ad-credits-per-hour", 0, 1'000'000, config.service.coins.adCreditsPerHour),
+          whole("--idempotency-seconds", 60, 30ll * 24 * 60 * 60, config.service.requestKeySeconds)}) {
         if (!status) return status.error();
     }
     config.http.hashDeadline = std::chrono::milliseconds(hashDeadlineMillis);

@@ -3,10 +3,10 @@
 #include <functional>
 #include <string>
 
-#include "error.h"
+#include "server/core/error.h"
 #include "http_settings.h"
-#include "postgres_settings.h"
-#include "service_settings.h"
+#include "server/core/postgres_settings.h"
+#include "server/core/service_settings.h"
 
 namespace ludo::server {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "error.h"
+#include "server/core/error.h"
 #include "http_message.h"
 
 namespace ludo::server {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "error.h"
+#include "server/core/error.h"
 
 namespace ludo::server {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "coin_ledger.h"
+#include "server/core/coin_ledger.h"
 #include "payouts_command.h"
-#include "storage_location.h"
+#include "server/storage/storage_location.h"
 
 namespace ludo::server {
 namespace {

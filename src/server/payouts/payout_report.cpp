@@ -4,8 +4,8 @@
 #include <ctime>
 #include <string_view>
 
-#include "display_name.h"
-#include "utf8.h"
+#include "server/core/display_name.h"
+#include "utf8/utf8.h"
 
 namespace ludo::server {
 namespace {
@@ -30,7 +30,7 @@ std::string Escaped(const std::string& text) {
         const auto lead = static_cast<unsigned char>(text[i]);
         const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
         const std::string_view sequence = std::string_view(text).substr(i, length);
-        if (sequence.size() < length || !service::IsValidUtf8(sequence)) {
+        if (sequence.size() < length || !utf8::IsValid(sequence)) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02X", lead);
             out += hex;
@@ -38,7 +38,7 @@ std::string Escaped(const std::string& text) {
             continue;
         }
         std::size_t at = 0;
-        const char32_t c = service::DecodeValidUtf8(sequence, at);
+        const char32_t c = utf8::NextCharacter(sequence, at);
         i += length;
         if (c == '\\') {
             out += "\\\\";

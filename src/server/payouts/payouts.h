@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "error.h"
-#include "storage.h"
+#include "server/core/error.h"
+#include "server/core/storage.h"
 
 namespace ludo::server {
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "payout_report.h"
-#include "coin_ledger.h"
+#include "server/core/coin_ledger.h"
 #include "payouts.h"
-#include "storage_location.h"
+#include "server/storage/storage_location.h"
 
 namespace ludo::server {
 namespace {

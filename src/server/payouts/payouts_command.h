@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "clock.h"
+#include "server/core/clock.h"
 
 namespace ludo::server {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "postgres_settings.h"
+#include "server/core/postgres_settings.h"
 
 namespace ludo::service {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "loop_reader.h"
-#include "postgres_settings.h"
+#include "server/core/loop_reader.h"
+#include "server/core/postgres_settings.h"
 
 namespace ludo::service {
 

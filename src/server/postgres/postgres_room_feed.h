@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "postgres_settings.h"
-#include "room_records.h"
+#include "server/core/postgres_settings.h"
+#include "server/core/room_records.h"
 
 namespace ludo::service {
 

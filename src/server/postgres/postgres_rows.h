@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tree_rows.h"
+#include "server/core/tree_rows.h"
 
 namespace ludo::service {
 

@@ -16,17 +16,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include "coin_rules.h"
+#include "server/core/coin_rules.h"
 #include "postgres_coin_schema.h"
+#include "postgres_write_marks_schema.h"
 #include "postgres_loop_reader.h"
 #include "postgres_room_feed.h"
 #include "room_notice.h"
 #include "postgres_rows.h"
-#include "batch_queue.h"
-#include "deadline.h"
+#include "server/core/batch_queue.h"
+#include "server/core/deadline.h"
 #include "postgres_connect.h"
-#include "result_of.h"
-#include "thread_connections.h"
+#include "server/core/result_of.h"
+#include "server/core/thread_connections.h"
+#include "server/core/write_terms.h"
 
 namespace ludo::service {
 namespace {
@@ -80,7 +82,8 @@ DO $$ BEGIN
   END IF;
 END $$;
 -- A whole tree write in one statement, so its locks are held for one round trip, not seven.
--- Answers 0, or 1 when the owner's account is gone; raises LQ001 past the quota.
+-- Answers 0, or 1 when the owner's account is gone; raises LQ001 past the quota, the area's
+-- usage kept as UsageAfterWrite() in area_usage.h says.
 CREATE OR REPLACE FUNCTION ludo_replace_subtree(p_key text, p_from text, p_to text, p_ancestors jsonb, p_rows jsonb,
                                                 p_owner text, p_area text, p_area_from text, p_area_to text,
                                                 p_quota bigint) RETURNS integer LANGUAGE plpgsql AS $fn$
@@ -160,42 +163,52 @@ BEGIN
   END LOOP;
 END
 $fn$;
-CREATE OR REPLACE FUNCTION ludo_reserve_attempt(p_rules json, p_now bigint) RETURNS bigint LANGUAGE plpgsql AS $fn$
+-- The storage's counters, each changed as Changed() in counter_change.h, all in one step; what
+-- they count is decided by the server. Answers 0, or (when p_refuse_held) the latest end of a
+-- hold that refused every change.
+CREATE OR REPLACE FUNCTION ludo_change_counters(p_changes json, p_now bigint, p_refuse_held boolean)
+  RETURNS bigint LANGUAGE plpgsql AS $fn$
 DECLARE
-  r record;
+  c record;
   f bigint;
   s bigint;
-  lk bigint;
-  locked bigint := 0;
-  counts bigint[] := '{}';
-  starts bigint[] := '{}';
-  i integer := 0;
+  h bigint;
+  held bigint;
 BEGIN
-  -- Counters are held through a lock of their name, taken in one order by reservations and
-  -- sessions alike, so none waits on another in a circle (row locks alone cannot hold a counter
-  -- that a session has just deleted).
-  PERFORM ludo_lock_counters(ARRAY(SELECT x.b FROM json_to_recordset(p_rules) AS x(b text)));
-  FOR r IN SELECT * FROM json_to_recordset(p_rules) AS x(b text, w bigint, m bigint, l bigint) ORDER BY b COLLATE "C" LOOP
-    -- Made, or found and locked, in one step: a counter a session clears meanwhile is made again.
-    INSERT INTO attempts(bucket, failures, window_start, locked_until) VALUES (r.b, 0, p_now, 0)
-      ON CONFLICT (bucket) DO UPDATE SET bucket = EXCLUDED.bucket
-      RETURNING failures, window_start, locked_until INTO f, s, lk;
-    IF lk > p_now THEN locked := GREATEST(locked, lk); END IF;
-    IF s + r.w <= p_now THEN
+  -- Counters are held through a lock of their name, taken in one order by every change, so none
+  -- waits on another in a circle (row locks alone cannot hold a counter that is not there).
+  PERFORM ludo_lock_counters(ARRAY(SELECT x.k FROM json_to_recordset(p_changes) AS x(k text)));
+  IF p_refuse_held THEN
+    SELECT COALESCE(MAX(locked_until), 0) INTO held FROM attempts
+      WHERE bucket = ANY (ARRAY(SELECT x.k FROM json_to_recordset(p_changes) AS x(k text))) AND locked_until > p_now;
+    IF held > 0 THEN RETURN held; END IF;
+  END IF;
+  FOR c IN SELECT * FROM json_to_recordset(p_changes)
+             AS x(k text, forget boolean, restart bigint, a bigint, hold_at bigint, hold_until bigint) LOOP
+    IF c.forget THEN
+      DELETE FROM attempts WHERE bucket = c.k;
+      CONTINUE;
+    END IF;
+    SELECT failures, window_start, locked_until INTO f, s, h FROM attempts WHERE bucket = c.k;
+    IF NOT FOUND THEN
+      CONTINUE WHEN c.a <= 0;
+      f := 0;
+      s := p_now;
+      h := 0;
+    END IF;
+    IF c.restart IS NOT NULL AND s < c.restart THEN
       f := 0;
       s := p_now;
     END IF;
-    counts := counts || (f + 1);
-    starts := starts || s;
-  END LOOP;
-  IF locked > 0 THEN RETURN locked; END IF;
-  -- The attempt that fills a bucket locks it.
-  FOR r IN SELECT * FROM json_to_recordset(p_rules) AS x(b text, w bigint, m bigint, l bigint) ORDER BY b COLLATE "C" LOOP
-    i := i + 1;
-    UPDATE attempts SET failures = CASE WHEN counts[i] >= r.m THEN 0 ELSE counts[i] END,
-                        window_start = CASE WHEN counts[i] >= r.m THEN p_now ELSE starts[i] END,
-                        locked_until = CASE WHEN counts[i] >= r.m THEN p_now + r.l ELSE 0 END
-      WHERE bucket = r.b;
+    f := GREATEST(f + c.a, 0);
+    IF c.hold_at IS NOT NULL AND f >= c.hold_at THEN
+      f := 0;
+      s := p_now;
+      h := c.hold_until;
+    END IF;
+    INSERT INTO attempts(bucket, failures, window_start, locked_until) VALUES (c.k, f, s, h)
+      ON CONFLICT (bucket) DO UPDATE
+      SET failures = EXCLUDED.failures, window_start = EXCLUDED.window_start, locked_until = EXCLUDED.locked_until;
   END LOOP;
   RETURN 0;
 END
@@ -212,15 +225,12 @@ BEGIN
 END
 $fn$;
 CREATE OR REPLACE FUNCTION ludo_store_session(p_token text, p_user text, p_expires bigint, p_now bigint, p_grace bigint,
-                                              p_max bigint, p_clear json, p_release json) RETURNS void LANGUAGE plpgsql AS $fn$
+                                              p_max bigint, p_counters json) RETURNS void LANGUAGE plpgsql AS $fn$
 BEGIN
-  -- One user's sessions take turns, and the counters are held as reservations hold them:
+  -- One user's sessions take turns, and the counters are locked as every change locks them:
   -- concurrent sign-ins otherwise deadlock (PostgreSQL then aborts one after a second).
   PERFORM pg_advisory_xact_lock(hashtextextended('session ' || p_user, 0));
-  PERFORM ludo_lock_counters(ARRAY(SELECT json_array_elements_text(p_clear)
-                                   UNION SELECT json_array_elements_text(p_release)));
-  DELETE FROM attempts WHERE bucket = ANY (ARRAY(SELECT json_array_elements_text(p_clear)));
-  UPDATE attempts SET failures = GREATEST(failures - 1, 0) WHERE bucket = ANY (ARRAY(SELECT json_array_elements_text(p_release)));
+  PERFORM ludo_change_counters(p_counters, p_now, false);
   PERFORM ludo_put_refresh_token(p_token, p_user, p_expires, p_now, p_grace, p_max);
 END
 $fn$;
@@ -253,10 +263,12 @@ END
 $fn$;
 -- Tree writes in a group, one commit for all: each under its own savepoint (the exception
 -- block), so one that fails takes back only itself. Answers one outcome per write, in order:
--- '0', '1' (the owner's account is gone), 'LQ001' (past the quota) or the failure's SQLSTATE.
+-- '0', '1' (the owner's account is gone), 'LQ001' (past the quota), one of ludo_take_write_marks
+-- or the failure's SQLSTATE.
 CREATE OR REPLACE FUNCTION ludo_replace_subtrees(p_writes jsonb) RETURNS text[] LANGUAGE plpgsql AS $fn$
 DECLARE
   w jsonb;
+  mark text;
   wanted record;
   outcome text[] := '{}';
 BEGIN
@@ -280,9 +292,14 @@ BEGIN
   END LOOP;
   FOR w IN SELECT value FROM jsonb_array_elements(p_writes) LOOP
     BEGIN
-      outcome := outcome || ludo_replace_subtree(w->>'key', w->>'from', w->>'to', w->'ancestors', w->'rows',
-                                                 w->>'owner', w->>'area', w->>'area_from', w->>'area_to',
-                                                 (w->>'quota')::bigint)::text;
+      mark := ludo_take_write_marks(w);
+      IF mark <> '0' THEN
+        outcome := outcome || mark;
+      ELSE
+        outcome := outcome || ludo_replace_subtree(w->>'key', w->>'from', w->>'to', w->'ancestors', w->'rows',
+                                                   w->>'owner', w->>'area', w->>'area_from', w->>'area_to',
+                                                   (w->>'quota')::bigint)::text;
+      END IF;
     EXCEPTION WHEN OTHERS THEN
       outcome := outcome || SQLSTATE::text;
     END;
@@ -531,21 +548,24 @@ private:
 
 std::string JsonArray(const std::vector<std::string>& items) { return nlohmann::json(items).dump(); }
 
-std::optional<AccountRecord> AccountFrom(const PgResult& r) {
-    if (r.rows() == 0) return std::nullopt;
-    return AccountRecord{r.Text(0, 0), r.Text(0, 1), r.Text(0, 2), r.Text(0, 3), r.Integer(0, 4)};
+// As ludo_change_counters takes them.
+std::string CounterChangesJson(const std::vector<CounterChange>& changes) {
+    const auto optional = [](const std::optional<std::int64_t>& v) { return v ? nlohmann::json(*v) : nlohmann::json(); };
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& c : changes) {
+        out.push_back({{"k", c.key},
+                       {"forget", c.forget},
+                       {"restart", optional(c.restartIfStartedBefore)},
+                       {"a", c.add},
+                       {"hold_at", optional(c.holdAtCount)},
+                       {"hold_until", c.holdUntil}});
+    }
+    return out.dump();
 }
 
-// Keys of the root and of every node between it and `path`, without `path` itself.
-std::vector<std::string> AncestorKeys(const TreePath& path) {
-    std::vector<std::string> ancestors;
-    if (!path.empty()) ancestors.push_back("");
-    TreePath prefix;
-    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
-        prefix.push_back(path[i]);
-        ancestors.push_back(PathKey(prefix));
-    }
-    return ancestors;
+std::optional<AccountRecord> AccountFrom(const PgResult& r) {
+    if (r.rows() == 0) return std::nullopt;
+    return AccountRecord{r.Text(0, 0), r.Text(0, 1), r.Text(0, 2), r.Text(0, 3), r.Integer(0, 4), r.Text(0, 5)};
 }
 
 std::vector<NodeRow> SubtreeRows(Connection& c, const std::string& key) {
@@ -562,7 +582,7 @@ struct TreeWrite {
 };
 
 nlohmann::json TreeWriteRequest(const TreePath& path, const std::vector<NodeRow>& rows,
-                                const std::optional<TreeOwner>& owner) {
+                                const std::optional<TreeOwner>& owner, const WriteTerms& terms) {
     const std::string key = PathKey(path);
     nlohmann::json rowsJson = nlohmann::json::array();
     for (const auto& row : rows) {
@@ -579,13 +599,21 @@ nlohmann::json TreeWriteRequest(const TreePath& path, const std::vector<NodeRow>
             {"area", area},
             {"area_from", area + "/"},
             {"area_to", SubtreeEnd(area)},
-            {"quota", owner ? owner->quotaBytes : 0}};
+            {"quota", owner ? owner->quotaBytes : 0},
+            {"arrived", terms.arrivedMillis},
+            {"ordered", terms.ordered},
+            {"forget", terms.forgetBeforeMillis},
+            {"rkey", terms.requestKey},
+            {"rfp", terms.fingerprint}};
 }
 
 Status TreeWriteStatus(const std::string& outcome, std::int64_t quotaBytes) {
     if (outcome == "0") return Ok{};
     if (outcome == "1") return MakeError(ErrorCode::InvalidToken, "the token's account no longer exists");
     if (outcome == kQuotaExceeded) return QuotaExceeded(quotaBytes);
+    if (outcome == "2") return StaleWriteRefused();
+    if (outcome == "3") return Ok{};  // done by an earlier try with the same request key
+    if (outcome == "4") return RequestKeyReusedRefused();
     return MakeError(ErrorCode::StorageFailure, "postgres: the tree write failed (SQLSTATE " + outcome + ")");
 }
 
@@ -644,8 +672,9 @@ public:
     Status InsertAccount(const AccountRecord& a) override {
         return Guarded([&](Connection& c) -> Status {
             auto r = c.Query(
-                "INSERT INTO accounts(id, email, display_name, password_hash, created_at) VALUES($1, $2, $3, $4, $5::bigint)",
-                {a.id, a.email, a.displayName, a.passwordHash, std::to_string(a.createdAt)}, true);
+                "INSERT INTO accounts(id, email, display_name, password_hash, created_at, signup_key) "
+                "VALUES($1, $2, $3, $4, $5::bigint, NULLIF($6, ''))",
+                {a.id, a.email, a.displayName, a.passwordHash, std::to_string(a.createdAt), a.signUpKey}, true);
             if (r.ok()) return Ok{};
             if (r.SqlState() == kUniqueViolation) {
                 // The account's id is fresh for every sign-up: found under it, it is this one's
@@ -661,7 +690,8 @@ public:
     Result<std::optional<AccountRecord>> FindAccountByEmail(const std::string& email) override {
         return Guarded([&](Connection& c) {
             return AccountFrom(c.Query(
-                "SELECT id, email, display_name, password_hash, created_at FROM accounts WHERE email = $1",
+                "SELECT id, email, display_name, password_hash, created_at, COALESCE(signup_key, '') FROM accounts "
+                "WHERE email = $1",
                 {email}));
         }, Replay::Read);
     }
@@ -669,7 +699,8 @@ public:
     Result<std::optional<AccountRecord>> FindAccountById(const std::string& id) override {
         return Guarded([&](Connection& c) {
             return AccountFrom(c.Query(
-                "SELECT id, email, display_name, password_hash, created_at FROM accounts WHERE id = $1",
+                "SELECT id, email, display_name, password_hash, created_at, COALESCE(signup_key, '') FROM accounts "
+                "WHERE id = $1",
                 {id}));
         }, Replay::Read);
     }
@@ -696,10 +727,9 @@ public:
         return Guarded([&](Connection& c) {
             const auto& t = s.token;
             auto r = c.Query(
-                "SELECT ludo_store_session($1, $2, $3::bigint, $4::bigint, $5::bigint, $6::bigint, $7::json, $8::json)",
+                "SELECT ludo_store_session($1, $2, $3::bigint, $4::bigint, $5::bigint, $6::bigint, $7::json)",
                 {t.tokenHash, t.userId, std::to_string(t.expiresAt), std::to_string(s.now),
-                 std::to_string(s.graceSeconds), std::to_string(s.maxTokens), JsonArray(s.clearBuckets),
-                 JsonArray(s.releaseBuckets)},
+                 std::to_string(s.graceSeconds), std::to_string(s.maxTokens), CounterChangesJson(s.counters)},
                 true);
             if (r.ok()) return Ok{};
             // A fresh token already stored for its user: this session's first try was committed.
@@ -732,24 +762,19 @@ public:
         }, Replay::Idempotent);
     }
 
-    Result<std::int64_t> ReserveAttempt(const std::vector<BucketRule>& rules, std::int64_t now) override {
+    Result<std::int64_t> ChangeCountersUnlessHeld(const std::vector<CounterChange>& changes,
+                                                  std::int64_t now) override {
         return Guarded([&](Connection& c) -> std::int64_t {
-            nlohmann::json rulesJson = nlohmann::json::array();
-            for (const auto& r : rules) {
-                rulesJson.push_back({{"b", r.bucket},
-                                     {"w", r.rule.windowSeconds},
-                                     {"m", r.rule.maxEvents},
-                                     {"l", r.rule.lockSeconds}});
-            }
-            return c.Query("SELECT ludo_reserve_attempt($1::json, $2::bigint)", {rulesJson.dump(), std::to_string(now)})
+            return c.Query("SELECT ludo_change_counters($1::json, $2::bigint, true)",
+                           {CounterChangesJson(changes), std::to_string(now)})
                 .Integer(0, 0);
         }, Replay::Idempotent);
     }
 
     Status ReplaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows,
                           const std::optional<TreeOwner>& owner) override {
-        TreeWrite write{TreeWriteRequest(path, rows, owner), owner ? owner->quotaBytes : 0, CurrentDeadline(),
-                        std::nullopt};
+        TreeWrite write{TreeWriteRequest(path, rows, owner, CurrentWriteTerms()), owner ? owner->quotaBytes : 0,
+                        CurrentDeadline(), std::nullopt};
         auto& writer = *treeWriters_[std::hash<std::string>{}(WriterLane(path, owner)) % treeWriters_.size()];
         if (!writer.Run(write)) return MakeError(ErrorCode::Unavailable, "the storage is closing");
         return *write.status;
@@ -763,17 +788,12 @@ public:
         return [url = url_, settings = settings_] { return OpenPostgresLoopReader(url, settings); };
     }
 
-    Result<std::optional<PaidRequest>> MovePaidRequest(const TreePath& requestPath,
-                                                       PaidRequest paid) override {
+    Result<std::optional<PaidRequest>> MovePaidRequest(const AreaPath& request, PaidRequest paid) override {
         return Guarded([&](Connection& c) -> std::optional<PaidRequest> {
-            const std::string key = PathKey(requestPath);
+            const std::string key = PathKey(request.path);
             Transaction tx(c);
             LockCoins(c, paid.userId);
-            // The same locks as a write there, so a request written meanwhile is never deleted unseen.
-            c.Query(
-                "SELECT pg_advisory_xact_lock_shared(hashtextextended(a.k, 0)) FROM json_array_elements_text($1::json) AS a(k)",
-                {JsonArray(AncestorKeys(requestPath))});
-            c.Query("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {key});
+            LockSubtree(c, request.path);
             const auto rows = SubtreeRows(c, key);
             if (rows.empty()) return std::nullopt;
             paid.requestJson = AssembleValue(key, rows).dump();
@@ -784,15 +804,7 @@ public:
                 {paid.userId, paid.email, paid.name, paid.requestJson,
                  paid.writtenAt ? std::to_string(*paid.writtenAt) : std::string(),
                  std::to_string(paid.paidAt)});
-            auto gone = c.Query(
-                "WITH gone AS (DELETE FROM nodes WHERE path = $1 OR (path >= $2 AND path < $3) "
-                "RETURNING octet_length(path) + octet_length(leaf) AS n) SELECT COALESCE(SUM(n), 0) FROM gone",
-                {key, key + "/", SubtreeEnd(key)});
-            // The request's bytes leave the player's area with it.
-            if (requestPath.size() >= 2) {
-                c.Query("UPDATE area_usage SET bytes = GREATEST(bytes - $2::bigint, 0) WHERE area = $1",
-                        {PathKey({requestPath[0], requestPath[1]}), gone.Text(0, 0)});
-            }
+            DeleteFromArea(c, request);
             SettleHold(c, paid.userId, HoldState::Paid);
             tx.Commit();
             return paid;
@@ -876,7 +888,12 @@ public:
             if (outcome.verdict != HoldVerdict::Place) return outcome;
             c.Query("INSERT INTO coin_holds(user_id, submit_id, amount, state, at) VALUES($1, $2, $3::bigint, 0, $4::bigint)",
                     {hold.userId, hold.submitId, std::to_string(hold.amount), std::to_string(hold.atSeconds)});
-            const auto w = TreeWriteRequest(path, rows, owner);
+            // The submit's id makes it idempotent; a hold is never placed without its request.
+            auto terms = CurrentWriteTerms();
+            terms.requestKey.clear();
+            const auto w = TreeWriteRequest(path, rows, owner, terms);
+            const auto mark = c.Query("SELECT ludo_take_write_marks($1::jsonb)", {w.dump()}).Text(0, 0);
+            if (auto marked = TreeWriteStatus(mark, owner.quotaBytes); !marked) return marked.error();
             auto written = c.Query(
                 "SELECT ludo_replace_subtree($1, $2, $3, $4::jsonb, $5::jsonb, $6, $7, $8, $9, $10::bigint)",
                 {w["key"].get<std::string>(), w["from"].get<std::string>(), w["to"].get<std::string>(),
@@ -890,24 +907,12 @@ public:
         }, Replay::Once);
     }
 
-    Result<bool> RefuseRequest(const TreePath& requestPath, const std::string& userId) override {
+    Result<bool> RefuseRequest(const AreaPath& request, const std::string& userId) override {
         return Guarded([&](Connection& c) {
-            const std::string key = PathKey(requestPath);
             Transaction tx(c);
             LockCoins(c, userId);
-            c.Query(
-                "SELECT pg_advisory_xact_lock_shared(hashtextextended(a.k, 0)) FROM json_array_elements_text($1::json) AS a(k)",
-                {JsonArray(AncestorKeys(requestPath))});
-            c.Query("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {key});
-            auto gone = c.Query(
-                "WITH gone AS (DELETE FROM nodes WHERE path = $1 OR (path >= $2 AND path < $3) "
-                "RETURNING octet_length(path) + octet_length(leaf) AS n) SELECT COUNT(*), COALESCE(SUM(n), 0) FROM gone",
-                {key, key + "/", SubtreeEnd(key)});
-            const bool stored = gone.Integer(0, 0) > 0;
-            if (stored && requestPath.size() >= 2) {
-                c.Query("UPDATE area_usage SET bytes = GREATEST(bytes - $2::bigint, 0) WHERE area = $1",
-                        {PathKey({requestPath[0], requestPath[1]}), gone.Text(0, 1)});
-            }
+            LockSubtree(c, request.path);
+            const bool stored = DeleteFromArea(c, request) > 0;
             const bool freed = SettleHold(c, userId, HoldState::Refused);
             tx.Commit();
             return stored || freed;
@@ -1024,6 +1029,29 @@ private:
             {code, std::to_string(first), JsonArray(events)});
     }
 
+    // The locks a tree write there takes, so a value written meanwhile is never deleted unseen.
+    static void LockSubtree(Connection& c, const TreePath& path) {
+        c.Query(
+            "SELECT pg_advisory_xact_lock_shared(hashtextextended(a.k, 0)) FROM json_array_elements_text($1::json) AS a(k)",
+            {JsonArray(AncestorKeys(path))});
+        c.Query("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {PathKey(path)});
+    }
+
+    // Deletes the subtree, its bytes leaving its area's usage (as UsageAfterDelete() says);
+    // answers those bytes. One statement.
+    static std::int64_t DeleteFromArea(Connection& c, const AreaPath& at) {
+        const std::string key = PathKey(at.path);
+        return c.Query(
+                    "WITH gone AS (DELETE FROM nodes WHERE path = $1 OR (path >= $2 AND path < $3) "
+                    "RETURNING octet_length(path) + octet_length(leaf) AS n), "
+                    "removed AS (SELECT COALESCE(SUM(n), 0) AS bytes FROM gone), "
+                    "charged AS (UPDATE area_usage SET bytes = GREATEST(area_usage.bytes - removed.bytes, 0) "
+                    "FROM removed WHERE area = $4 AND removed.bytes > 0) "
+                    "SELECT bytes FROM removed",
+                    {key, key + "/", SubtreeEnd(key), at.areaKey})
+            .Integer(0, 0);
+    }
+
     static void LockCoins(Connection& c, const std::string& userId) {
         c.Query("SELECT pg_advisory_xact_lock(hashtextextended('coins ' || $1, 0))", {userId});
     }
@@ -1074,6 +1102,7 @@ private:
         if (schemaReady_) return;
         c.Script(kSchema);
         c.Script(kPostgresCoinSchema);
+        c.Script(kPostgresWriteMarkSchema);
         schemaReady_ = true;
     }
 
@@ -1145,48 +1174,60 @@ private:
 
     // One statement and one commit for the whole group, answered only once it is committed.
     // A write whose deadline passed while it waited is dropped, never sent: its client has gone.
+    // That is looked at whenever the group is sent, a try on a fresh connection and a replay too.
     // `unknown` when an earlier try of these writes was lost after it was sent.
-    void WriteGroup(const std::vector<TreeWrite*>& queued, bool replayed = false, bool unknown = false) {
-        std::vector<TreeWrite*> group;
-        const auto now = std::chrono::steady_clock::now();
-        for (auto* write : queued) {
-            if (write->deadline && *write->deadline <= now)
-                write->status = unknown ? Status(OutcomeUnknown("the deadline passed before the write ran again"))
-                                        : Status(NotSentInTime());
-            else
-                group.push_back(write);
-        }
-        if (group.empty()) return;
+    void WriteGroup(const std::vector<TreeWrite*>& group, bool replayed = false, bool unknown = false) {
+        std::vector<TreeWrite*> sent;
         auto outcomes = Guarded(
             [&](Connection& c) {
+                sent = Unexpired(group, unknown);
+                if (sent.empty()) return std::vector<std::string>();
                 nlohmann::json writes = nlohmann::json::array();
-                for (const auto* write : group) writes.push_back(write->request);
+                for (const auto* write : sent) writes.push_back(write->request);
                 auto words = WordsOf(c.Query("SELECT ludo_replace_subtrees($1::jsonb)", {writes.dump()}).Text(0, 0));
-                if (words.size() != group.size())
+                if (words.size() != sent.size())
                     throw StorageError("postgres: the tree writes answered too few outcomes");
                 return words;
             },
             Replay::Once);
         if (!outcomes) {
+            // Dropped before the failure: those still waiting are the ones it concerns.
+            if (sent.empty()) sent = Unexpired(group, unknown);
+            if (sent.empty()) return;
             const auto code = outcomes.error().code;
             if ((code == ErrorCode::OutcomeUnknown || code == ErrorCode::Unavailable) && !replayed) {
                 // A replaced subtree is the same replaced twice: the whole group once more, on a
                 // fresh connection, but never write by write, which would order them anew.
-                return WriteGroup(group, true, code == ErrorCode::OutcomeUnknown);
+                return WriteGroup(sent, true, code == ErrorCode::OutcomeUnknown);
             }
             if (unknown) {
                 if (code != ErrorCode::OutcomeUnknown) outcomes = OutcomeUnknown(outcomes.error().detail);
-            } else if (code == ErrorCode::StorageFailure && group.size() > 1) {
+            } else if (code == ErrorCode::StorageFailure && sent.size() > 1) {
                 // The group failed as a whole and did nothing (a value that cannot be sent, say):
                 // each write again on its own.
-                for (auto* write : group) WriteGroup({write}, replayed);
+                for (auto* write : sent) WriteGroup({write}, replayed);
                 return;
             }
         }
-        for (std::size_t i = 0; i < group.size(); ++i) {
-            group[i]->status = outcomes ? TreeWriteStatus((*outcomes)[i], group[i]->quotaBytes)
-                                        : Status(outcomes.error());
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            sent[i]->status = outcomes ? TreeWriteStatus((*outcomes)[i], sent[i]->quotaBytes)
+                                       : Status(outcomes.error());
         }
+    }
+
+    // The writes whose deadline has not passed; the others are answered here.
+    std::vector<TreeWrite*> Unexpired(const std::vector<TreeWrite*>& writes, bool unknown) const {
+        std::vector<TreeWrite*> left;
+        const auto now = std::chrono::steady_clock::now();
+        for (auto* write : writes) {
+            if (write->status) continue;
+            if (write->deadline && *write->deadline <= now)
+                write->status = unknown ? Status(OutcomeUnknown("the deadline passed before the write ran again"))
+                                        : Status(NotSentInTime());
+            else
+                left.push_back(write);
+        }
+        return left;
     }
 
     // More writers commit side by side; a group stays under PostgreSQL's 64 cached subtransactions.

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "postgres_settings.h"
-#include "storage.h"
+#include "server/core/postgres_settings.h"
+#include "server/core/storage.h"
 
 namespace ludo::service {
 

@@ -24,7 +24,7 @@ GroupCommit::GroupCommit(std::unique_ptr<Connection> connection)
       queue_(kMaxGroup, [this](const std::vector<Job*>& group) { RunGroup(group); }) {}
 
 Status GroupCommit::Run(const Work& work) {
-    Job job{&work, std::nullopt, nullptr};
+    Job job{&work, CurrentDeadline(), std::nullopt, nullptr};
     if (!queue_.Run(job)) return MakeError(ErrorCode::Unavailable, "the storage is closing");
     if (job.exception) std::rethrow_exception(job.exception);
     return *job.status;
@@ -77,6 +77,11 @@ void GroupCommit::MarkRolledBack(Job& job, const Status& failure) {
 // Runs one job under a savepoint that an error it answers or throws rolls back to. Should that
 // fail, the whole transaction goes, as when SQLite rolls it back itself.
 void GroupCommit::RunJob(Job& job) {
+    if (job.deadline && std::chrono::steady_clock::now() >= *job.deadline) {
+        job.status = Error{ErrorCode::Unavailable,
+                           "the request's deadline passed before its write ran; nothing was changed", 1};
+        return;
+    }
     auto& c = *connection_;
     bool opened = false;
     try {

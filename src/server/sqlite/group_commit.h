@@ -6,8 +6,9 @@
 #include <optional>
 #include <span>
 
-#include "batch_queue.h"
-#include "error.h"
+#include "server/core/batch_queue.h"
+#include "server/core/deadline.h"
+#include "server/core/error.h"
 #include "sqlite_connection.h"
 
 namespace ludo::service::sqlite {
@@ -22,7 +23,8 @@ public:
     explicit GroupCommit(std::unique_ptr<Connection> connection);
 
     // Runs `work` in the writer. An error it answers rolls back its own changes; an exception it
-    // throws does too, and is thrown again here.
+    // throws does too, and is thrown again here. Past the calling thread's deadline it is not
+    // run at all (its client has gone) and answers Unavailable.
     Status Run(const Work& work);
     // Writes handed in and waiting for the next group.
     std::size_t Waiting() const { return queue_.Waiting(); }
@@ -30,6 +32,7 @@ public:
 private:
     struct Job {
         const Work* work;
+        std::optional<Deadline> deadline;
         std::optional<Status> status;
         std::exception_ptr exception;
     };

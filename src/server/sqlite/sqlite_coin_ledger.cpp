@@ -1,6 +1,6 @@
 #include "sqlite_coin_ledger.h"
 
-#include "coin_rules.h"
+#include "server/core/coin_rules.h"
 
 namespace ludo::service::sqlite {
 namespace {

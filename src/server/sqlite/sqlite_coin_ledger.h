@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "coin_records.h"
+#include "server/core/coin_records.h"
 #include "sqlite_connection.h"
 
 // The coin ledger's statements, run by the storage inside its own transactions.

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "storage.h"
+#include "server/core/storage.h"
 
 namespace ludo::service {
 

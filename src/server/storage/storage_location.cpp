@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "postgres_storage.h"
-#include "sqlite_storage.h"
+#include "server/postgres/postgres_storage.h"
+#include "server/sqlite/sqlite_storage.h"
 
 namespace ludo::service {
 

@@ -8,9 +8,9 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "clock.h"
-#include "http_server.h"
-#include "service.h"
+#include "server/core/clock.h"
+#include "server/http/http_server.h"
+#include "server/core/service.h"
 
 namespace ludo::testing {
 

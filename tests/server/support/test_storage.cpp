@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "crypto.h"
-#include "storage_location.h"
+#include "server/core/crypto.h"
+#include "server/storage/storage_location.h"
 
 namespace ludo::testing {
 namespace {

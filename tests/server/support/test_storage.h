@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "storage.h"
+#include "server/core/storage.h"
 
 namespace ludo::testing {
 

@@ -1,0 +1,51 @@
+#include "scene_registry.h"
+#include "from_scenes.h"
+#include "scenes/lobby_manager.h"
+#include "scenes/palette.h"
+#include "words/language.h"
+
+namespace authoring {
+
+void AuthorLobbyScene(engine::Scene& scene, const SceneServices& services) {
+    using namespace palette;
+    MakePanel(scene, "Background", {360, 640, kCanvasWidth, kCanvasHeight}, kBackground).appearance.cornerRadius = 0;
+    MakeLabel(scene, "Title", {360, 130, 640, 100}, "Online match", 64, kYellow).gameObject().appearance.bold = true;
+
+    auto& lobby = scene.CreateObject("LobbyManager").AddComponent<LobbyManager>(*services.rooms);
+    scene.SetController(&lobby);
+
+    // Create or join, until the player has a room.
+    auto& choose = MakeObject(scene, "choosePanel", {360, 640, kCanvasWidth, kCanvasHeight});
+    lobby.choosePanel = &choose;
+    MakeLabel(scene, "createCaption", {360, 250, 640, 50}, "Create a room for", 32, kLightText, &choose);
+    const std::pair<int, engine::Color> sizes[] = {{2, kRed}, {3, kGreen}, {4, kBlue}};
+    float x = 140;
+    for (const auto& [players, colour] : sizes) {
+        auto& button = MakeButton(scene, "create" + std::to_string(players) + "Button", {x, 350, 200, 110},
+                                  words::Say("{} players", {words::Number(players)}), colour, &choose);
+        button.gameObject().appearance.textSize = 30;
+        button.AddListener([&lobby, players = players] { lobby.CreateRoom(players); });
+        x += 220;
+    }
+    MakeLabel(scene, "joinCaption", {360, 500, 640, 50}, "or join one with its code", 32, kLightText, &choose);
+    lobby.codeField = &MakeInputField(scene, "codeField", {260, 600, 360, 96}, engine::KeyboardKind::Plain,
+                                      "Room code", &choose);
+    lobby.codeField->maxLength = 16;
+    auto& join = MakeButton(scene, "joinButton", {560, 600, 200, 96}, "Join", kButton, &choose);
+    join.AddListener([&lobby] { lobby.JoinRoom(); });
+
+    // The room once the player has one.
+    lobby.roomCodeText = &MakeLabel(scene, "roomCodeText", {360, 260, 640, 70}, "", 44, kLightText);
+    lobby.roomCodeText->gameObject().appearance.bold = true;
+    for (int i = 0; i < 4; ++i)
+        lobby.seatTexts[static_cast<std::size_t>(i)] = &MakeLabel(
+            scene, "seat" + std::to_string(i + 1) + "Text", {360, 380 + 90.0f * i, 600, 70}, "", 36, kLightText);
+    lobby.startButton = &MakeButton(scene, "startButton", {360, 800, 400, 110}, "Start", kConfirm);
+    lobby.startButton->AddListener([&lobby] { lobby.StartMatch(); });
+
+    lobby.statusText = &MakeLabel(scene, "statusText", {360, 960, 660, 120}, "", 28, kLightText);
+    MakeLabel(scene, "backHint", {360, 1200, 640, 40}, "Back: to the main menu", 24, kLightText);
+    MakeSoundHolder(scene);
+}
+
+}  // namespace authoring
