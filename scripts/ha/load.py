@@ -110,8 +110,9 @@ class Source:
 
 class Load:
     def __init__(self, ports, writers=12, write_rate=600.0, signup_rate=4.0, room_pairs=4,
-                 intent_rate=8.0):
+                 intent_rate=8.0, unknown_wait=UNKNOWN_QUARANTINE):
         self.ports = ports
+        self.unknown_wait = unknown_wait
         self.record = Record()
         self.sources = Source()
         self.stop = threading.Event()
@@ -205,7 +206,7 @@ class Load:
                 moved[key] = False
             elif a.status in (None, 504) or (a.status >= 500 and a.status != 503):
                 entry["status"][v] = "unknown"
-                blocked_until[key] = time.monotonic() + UNKNOWN_QUARANTINE
+                blocked_until[key] = time.monotonic() + self.unknown_wait
                 moved[key] = True
             else:
                 entry["status"][v] = f"refused {a.status}"

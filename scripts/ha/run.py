@@ -128,6 +128,9 @@ def main():
     p.add_argument("--quorum-seconds", type=float, default=20)
     p.add_argument("--write-rate", type=float, default=1200, help="tree writes a second the load aims at")
     p.add_argument("--writers", type=int, default=32, help="clients writing the tree, one account each")
+    p.add_argument("--unknown-wait", type=float, default=16,
+                   help="seconds a client leaves a path alone after a write of unknown outcome, before "
+                        "writing it again through another server (0: at once, as a client that gave up)")
     p.add_argument("--no-watchdog", action="store_true", help="Patroni without its watchdog")
     args = p.parse_args()
     counts = parse_rounds(args.rounds)
@@ -148,7 +151,8 @@ def main():
         log("three PostgreSQL nodes, one synchronous standby")
         c.start_servers()
         log("servers up; load starts")
-        load = Load([s.port for s in c.servers], writers=args.writers, write_rate=args.write_rate)
+        load = Load([s.port for s in c.servers], writers=args.writers, write_rate=args.write_rate,
+                    unknown_wait=args.unknown_wait)
         load.start()
         faults = Faults(c, args.freeze_seconds, args.quorum_seconds, log)
         for kind in schedule(counts):
