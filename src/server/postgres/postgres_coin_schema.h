@@ -5,7 +5,9 @@ namespace ludo::service {
 // The coin ledger's tables; one account's changes take turns on a lock of its own ("coins <id>").
 inline constexpr const char* kPostgresCoinSchema = R"sql(
 SET client_min_messages = warning;
-SELECT pg_advisory_lock(7243002);
+-- One script is one transaction: its lock is held until its tables are committed, so another
+-- server's start waits for them rather than creating them a second time beside them.
+SELECT pg_advisory_xact_lock(7243002);
 CREATE TABLE IF NOT EXISTS coin_credits(
   id TEXT COLLATE "C" PRIMARY KEY,
   user_id TEXT NOT NULL,
@@ -29,7 +31,6 @@ CREATE TABLE IF NOT EXISTS coin_holds(
   at BIGINT NOT NULL,
   PRIMARY KEY(user_id, submit_id));
 CREATE INDEX IF NOT EXISTS coin_holds_by_state ON coin_holds(user_id, state);
-SELECT pg_advisory_unlock(7243002);
 )sql";
 
 }  // namespace ludo::service

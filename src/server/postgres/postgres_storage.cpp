@@ -35,7 +35,9 @@ namespace {
 
 constexpr const char* kSchema = R"sql(
 SET client_min_messages = warning;  -- "already exists, skipping" is expected on every start
-SELECT pg_advisory_lock(7243001);
+-- One script is one transaction: its lock is held until its tables are committed, so another
+-- server's start waits for them rather than creating them a second time beside them.
+SELECT pg_advisory_xact_lock(7243001);
 CREATE TABLE IF NOT EXISTS accounts(
   id TEXT PRIMARY KEY,
   email TEXT NOT NULL UNIQUE,
@@ -305,7 +307,6 @@ BEGIN
   RETURN outcome;
 END
 $fn$;
-SELECT pg_advisory_unlock(7243001);
 )sql";
 
 // Every server on the database listens here and learns which room's log grew.

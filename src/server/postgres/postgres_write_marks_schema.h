@@ -7,7 +7,8 @@ namespace ludo::service {
 // past the retry window are forgotten as the owner's later writes pass.
 inline constexpr const char* kPostgresWriteMarkSchema = R"sql(
 SET client_min_messages = warning;
-SELECT pg_advisory_lock(7243003);
+-- One script is one transaction: its lock is held until its tables are committed (see kSchema).
+SELECT pg_advisory_xact_lock(7243003);
 CREATE TABLE IF NOT EXISTS write_marks(
   path TEXT COLLATE "C" PRIMARY KEY,
   arrived_ms BIGINT NOT NULL);
@@ -60,7 +61,6 @@ BEGIN
   RETURN '0';
 END
 $fn$;
-SELECT pg_advisory_unlock(7243003);
 )sql";
 
 }  // namespace ludo::service
