@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include <httplib.h>
@@ -270,6 +271,39 @@ TEST_F(OnlineMatchTest, FourClientsSplitBetweenTwoServersOnOneDatabasePlayOneMat
     server_ = Server(shared_->location());
     const auto other = Server(shared_->location());
     FourClientsPlayAWholeMatch({url(), UrlOf(*other)});
+}
+
+// Two players who ask for a quick match of two are seated together; one alone gets the
+// computer after the wait, and its client follows a log with a computer seat to a verified end.
+TEST_F(OnlineMatchTest, QuickMatchSeatsTwoStrangersTogetherAndFillsALoneOnesRoomWithTheComputer) {
+    server_ = std::make_unique<ludo::testing::ServerProcess>(
+        LUDO_SERVER, (dir_.path() / "quick.db").string(),
+        std::vector<std::string>{"--turn-seconds", kShortTurn, "--quick-match-seconds", "1"});
+    const std::vector<Account> accounts{MakeAccount("ann"), MakeAccount("bo"), MakeAccount("cy")};
+    auto ann = SignedInClient(accounts[0]);
+    auto bo = SignedInClient(accounts[1]);
+    ann->Send("room quick 2");
+    bo->Send("room quick 2");
+    const auto annSeat = json::parse(ann->ReadLine());
+    const auto boSeat = json::parse(bo->ReadLine());
+    EXPECT_EQ(annSeat.at("code"), boSeat.at("code"));
+    EXPECT_EQ(annSeat.at("commitment"), boSeat.at("commitment"));
+    std::set<std::string> seated;
+    for (const auto& seat : annSeat.at("seats")) seated.insert(seat.at("userId").get<std::string>());
+    EXPECT_EQ(seated, (std::set<std::string>{accounts[0].userId, accounts[1].userId})) << annSeat;
+
+    auto cy = SignedInClient(accounts[2]);
+    cy->Send("room quick 2\nroom state\nroom follow\nstate");
+    const auto alone = json::parse(cy->ReadLine());
+    EXPECT_EQ(alone.at("seats").at(0).at("userId"), accounts[2].userId);
+    EXPECT_EQ(alone.at("seats").at(1).at("computer"), true) << alone;
+    const auto reported = json::parse(cy->ReadLine());
+    EXPECT_EQ(reported.at("seats").at(1).at("computer"), true) << reported;
+    EXPECT_TRUE(reported.at("seats").at(1).at("userId").is_null());
+    const auto state = json::parse(cy->ReadLine());
+    EXPECT_EQ(state.at("diceCheck"), "Dice verified") << state;
+    const std::string code = alone.at("code");
+    EXPECT_EQ(MatchFields(state), MatchFields(PlayedLocally(Log(code, accounts[2]), 2)));
 }
 
 // A seat's own tap is an intent the referee takes; one out of turn, or a start by a guest, is

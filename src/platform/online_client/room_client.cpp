@@ -95,6 +95,20 @@ Result<Room> AsRoom(const Result<std::string>& reply) {
     return DecodeRoom(reply.value());
 }
 
+constexpr const char* kQuickPath = "/v1/rooms/quick";
+
+// The room of a quick-match answer, none while the caller waits.
+Result<std::optional<Room>> AsQuickRoom(const Result<std::string>& reply) {
+    if (!reply) return reply.error();
+    const auto answer = nlohmann::json::parse(reply.value(), nullptr, false);
+    if (!answer.is_object() || !answer.contains("room"))
+        return MakeError(ErrorCode::MalformedJson, "the server's quick-match answer is not understood");
+    if (answer["room"].is_null()) return std::optional<Room>();
+    auto room = DecodeRoom(answer["room"].dump());
+    if (!room) return room.error();
+    return std::optional<Room>(std::move(room.value()));
+}
+
 template <class T>
 PendingPtr<T> FailedAtOnce(const Dispatcher& dispatch, ErrorCode code, std::string message) {
     auto pending = std::make_shared<Pending<T>>();
@@ -193,6 +207,25 @@ PendingPtr<Room> RoomClient::Get(const std::string& code) {
         return FailedAtOnce<Room>(dispatch_, ErrorCode::InvalidArgument, "a room code is letters and digits");
     return Authorised<Room>(calls_, [clean](Channel& c, const std::string& token) {
         return AsRoom(c.Call("GET", RoomPath(clean), "", token));
+    }, true);
+}
+
+PendingPtr<std::optional<Room>> RoomClient::QuickJoin(int players) {
+    const std::string body = nlohmann::json{{"players", players}}.dump();
+    return Authorised<std::optional<Room>>(calls_, [body](Channel& c, const std::string& token) {
+        return AsQuickRoom(c.Call("POST", kQuickPath, body, token));
+    }, true);
+}
+
+PendingPtr<std::optional<Room>> RoomClient::QuickState() {
+    return Authorised<std::optional<Room>>(calls_, [](Channel& c, const std::string& token) {
+        return AsQuickRoom(c.Call("GET", kQuickPath, "", token));
+    }, true);
+}
+
+PendingPtr<std::optional<Room>> RoomClient::QuickLeave() {
+    return Authorised<std::optional<Room>>(calls_, [](Channel& c, const std::string& token) {
+        return AsQuickRoom(c.Call("DELETE", kQuickPath, "", token));
     }, true);
 }
 
