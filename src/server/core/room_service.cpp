@@ -540,7 +540,10 @@ std::int64_t RoomService::Tick() {
             if (PlayFor(code, nowMillis)) PlayComputerTurns(code);
         }
     }
-    for (const std::int64_t players : {2, 4}) FormQuickRooms(players);
+    // A full group forms at its last join; the timer forms those whose wait is over.
+    if (const auto quick = storage_.NextQuickDeadline(); quick && *quick && **quick <= nowMillis) {
+        for (const std::int64_t players : {2, 4}) FormQuickRooms(players);
+    }
     waiters_.ExpireDue(now);
     if (now >= nextExpiry_) {
         nextExpiry_ = now + kExpiryEverySeconds;
