@@ -306,6 +306,28 @@ TEST_F(OnlineMatchTest, QuickMatchSeatsTwoStrangersTogetherAndFillsALoneOnesRoom
     EXPECT_EQ(MatchFields(state), MatchFields(PlayedLocally(Log(code, accounts[2]), 2)));
 }
 
+// "Play with anyone" in the lobby: the first to tap waits in the queue, the second's tap seats
+// both, and both phones go on to the match of one room.
+TEST_F(OnlineMatchTest, PlayWithAnyoneInTheLobbyBringsTwoPhonesToOneMatch) {
+    server_ = Server((dir_.path() / "lobby-quick.db").string(), "5");
+    const std::vector<Account> accounts{MakeAccount("ann"), MakeAccount("bo")};
+    auto ann = SignedInClient(accounts[0]);
+    auto bo = SignedInClient(accounts[1]);
+    ann->Send("tap quick2Button\nwait 0.1\nstate");
+    const auto waiting = json::parse(ann->ReadLine());
+    EXPECT_EQ(waiting.at("scene"), "LobbyScene") << waiting;
+    EXPECT_EQ(waiting.at("queued"), true) << waiting;
+    bo->Send("tap quick2Button\nwait 0.1\nroom follow 1\nstate\nroom state");
+    EXPECT_EQ(json::parse(bo->ReadLine()).at("scene"), "Ludo");
+    const auto boRoom = json::parse(bo->ReadLine());
+    ann->Send("wait 2\nroom follow 1\nstate\nroom state");
+    EXPECT_EQ(json::parse(ann->ReadLine()).at("scene"), "Ludo");
+    const auto annRoom = json::parse(ann->ReadLine());
+    EXPECT_EQ(annRoom.at("code"), boRoom.at("code"));
+    EXPECT_EQ(annRoom.at("seats").at(0).at("userId"), accounts[0].userId);
+    EXPECT_EQ(annRoom.at("seats").at(1).at("userId"), accounts[1].userId);
+}
+
 // A seat's own tap is an intent the referee takes; one out of turn, or a start by a guest, is
 // refused. The turn time is long here, so the test's taps come before the timer.
 TEST_F(OnlineMatchTest, ATapOutOfTurnIsRefusedAndTheSeatsOwnTapIsTaken) {

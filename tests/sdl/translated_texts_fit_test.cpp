@@ -129,6 +129,10 @@ const std::vector<Written>& WrittenTexts() {
         {"Waiting for the host to start the match.", "LobbyScene", "statusText", {}},
         {"Starting the match...", "LobbyScene", "statusText", {}},
         {"The match cannot start: {}", "LobbyScene", "statusText", {"a seat is empty"}},
+        {"Looking for players...", "LobbyScene", "statusText", {}},
+        {"No match was found: {}", "LobbyScene", "statusText", {"the server stopped answering"}},
+        {"Waiting for players; the computer takes the empty seats soon.", "LobbyScene", "statusText", {}},
+        {"The match is on.", "LobbyScene", "statusText", {}},
     };
     return texts;
 }
