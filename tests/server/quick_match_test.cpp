@@ -211,6 +211,18 @@ TEST_P(QuickMatchTest, AfterTheChosenWaitTheComputerFillsTheEmptySeatsAndPlaysTh
     EXPECT_TRUE(fairdice::Verify(*seed, now["commitment"].get<std::string>(), rolls).ok());
 }
 
+// The server whose timer knew of the wait may have gone: a look on another forms the room.
+TEST_P(QuickMatchTest, ALookAfterTheWaitFormsTheRoomOnAnyServer) {
+    Join(a_->rooms(), players_[0], 4, 1);
+    clock_.AdvanceMillis(999);
+    EXPECT_TRUE((*b_->rooms().QuickState(players_[0]))["queued"]);
+    clock_.AdvanceMillis(1);
+    const auto state = *b_->rooms().QuickState(players_[0]);
+    ASSERT_FALSE(state["room"].is_null()) << state.dump();
+    EXPECT_EQ(state["room"]["seats"][3]["computer"], true);
+    EXPECT_EQ((*a_->rooms().QuickState(players_[0]))["room"]["code"], state["room"]["code"]);
+}
+
 TEST_P(QuickMatchTest, AWaitOfNoSecondsStartsAtOnceAndAPersonsMoveBringsTheComputersTurnsAfterIt) {
     auto& rooms = a_->rooms();
     const auto seated = Join(rooms, players_[0], 2, 0);

@@ -97,13 +97,19 @@ Result<Room> AsRoom(const Result<std::string>& reply) {
 
 constexpr const char* kQuickPath = "/v1/rooms/quick";
 
-// The room of a quick-match answer, none while the caller waits.
-Result<std::optional<Room>> AsQuickRoom(const Result<std::string>& reply) {
+// The room of a quick-match answer, none while the caller waits (or, `leaving`, has left); an
+// error when the caller is neither seated nor waiting.
+Result<std::optional<Room>> AsQuickRoom(const Result<std::string>& reply, bool leaving = false) {
     if (!reply) return reply.error();
     const auto answer = nlohmann::json::parse(reply.value(), nullptr, false);
     if (!answer.is_object() || !answer.contains("room"))
         return MakeError(ErrorCode::MalformedJson, "the server's quick-match answer is not understood");
-    if (answer["room"].is_null()) return std::optional<Room>();
+    if (answer["room"].is_null()) {
+        // Left from another device, say, or the room has gone: waiting on would wait for nothing.
+        if (!leaving && answer.value("queued", false) != true)
+            return MakeError(ErrorCode::RoomNotFound, "you are in no quick-match queue; join it again");
+        return std::optional<Room>();
+    }
     auto room = DecodeRoom(answer["room"].dump());
     if (!room) return room.error();
     return std::optional<Room>(std::move(room.value()));
@@ -225,7 +231,7 @@ PendingPtr<std::optional<Room>> RoomClient::QuickState() {
 
 PendingPtr<std::optional<Room>> RoomClient::QuickLeave() {
     return Authorised<std::optional<Room>>(calls_, [](Channel& c, const std::string& token) {
-        return AsQuickRoom(c.Call("DELETE", kQuickPath, "", token));
+        return AsQuickRoom(c.Call("DELETE", kQuickPath, "", token), true);
     }, true);
 }
 

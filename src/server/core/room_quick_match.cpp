@@ -78,6 +78,13 @@ Result<json> RoomService::QuickState(const Principal& who) {
         return MakeError(ErrorCode::PermissionDenied, "rooms are for signed-in players");
     auto held = storage_.FindQuickTicket(who.userId);
     if (!held) return held.error();
+    // The look forms a room whose wait is over itself, should the server whose timer knew of it
+    // have gone.
+    if (*held && (*held)->roomCode.empty() && (*held)->deadlineMillis <= clock_.NowMillis()) {
+        FormQuickRooms((*held)->players);
+        held = storage_.FindQuickTicket(who.userId);
+        if (!held) return held.error();
+    }
     return QuickAnswer(who, *held);
 }
 
