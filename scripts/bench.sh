@@ -15,6 +15,8 @@
 #                             answers or sleeping at once (bench/server/poll.sh)
 #   scripts/bench.sh rooms    online rooms: 5,000 rooms of 4 seats at one intent every 2 s per room, the p99
 #                             time from an intent to every seat's event (bench/server/rooms.sh)
+#   scripts/bench.sh quick    quick match: 1,000 players joining the queue at once are all seated, none twice,
+#                             beside the same rooms made by hand (bench/server/quick.sh)
 #   scripts/bench.sh tails    the p99 of a small GET at 1,000 and 10,000 connections beside nginx's, alternated
 #                             in one run (bench/server/tails.sh)
 #   scripts/bench.sh site     ludo-server --web-root serving the game's files, beside nginx serving the same
@@ -152,6 +154,9 @@ if [ "$what" = poll ] || [ "$what" = all ]; then
 fi
 if [ "$what" = rooms ] || [ "$what" = all ]; then
   "$top/bench/server/rooms.sh"
+fi
+if [ "$what" = quick ] || [ "$what" = all ]; then
+  "$top/bench/server/quick.sh"
 fi
 if [ "$what" = site ] || [ "$what" = all ]; then
   "$top/bench/server/site.sh"

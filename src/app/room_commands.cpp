@@ -45,6 +45,20 @@ int Count(const std::string& text, int min, int max, const std::string& what) {
     return value;
 }
 
+// Waits in the quick-match queue, looking now and then, until the server seats the player.
+online_client::Room AwaitQuickSeat(ScriptRunner& runner, online::RoomSession& rooms, int players) {
+    // The longest wait a server allows, and then some.
+    const auto giveUp = Clock::now() + std::chrono::seconds(600) + kQuietLimit;
+    auto answer = rooms.QuickJoin(players);
+    for (;;) {
+        const auto& seat = Await(runner, answer, "room quick");
+        if (seat) return *seat;
+        if (Clock::now() > giveUp) throw ScriptError("no quick-match seat came within 720 seconds");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        answer = rooms.QuickState();
+    }
+}
+
 bool Followed(const engine::Engine& engine, const online::RoomSession& rooms, std::optional<std::size_t> through) {
     const auto* scene = engine.activeScene();
     if (!scene || scene->name() != "Ludo" || !rooms.inRoom() || !rooms.caughtUp) return false;
@@ -98,6 +112,10 @@ void AddRoomCommands(ScriptRunner& runner, engine::Engine& engine, online::RoomS
             throw ScriptError("online matches need a server: start the game with a databaseUrl of http://host:port");
         if (verb == "create") {
             PrintJoined(runner, Await(runner, rooms.Create(Count(rest, 2, 4, "the number of players")), "room create"));
+        } else if (verb == "quick") {
+            const int players = Count(rest, 2, 4, "the number of players");
+            if (players == 3) throw ScriptError("a quick match is for 2 or 4 players");
+            PrintJoined(runner, AwaitQuickSeat(runner, rooms, players));
         } else if (verb == "join") {
             if (rest.empty()) throw ScriptError("\"room join\" needs the room's code");
             PrintJoined(runner, Await(runner, rooms.Join(rest), "room join"));
@@ -114,7 +132,7 @@ void AddRoomCommands(ScriptRunner& runner, engine::Engine& engine, online::RoomS
             if (!rest.empty()) through = static_cast<std::size_t>(Count(rest, 1, 1000000, "a number of events"));
             Follow(runner, engine, rooms, through);
         } else {
-            throw ScriptError("\"room\" takes create N, join CODE, start, state or follow [N]");
+            throw ScriptError("\"room\" takes create N, quick N, join CODE, start, state or follow [N]");
         }
     });
 }

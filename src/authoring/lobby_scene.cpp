@@ -35,6 +35,15 @@ void AuthorLobbyScene(engine::Scene& scene, const SceneServices& services) {
     lobby.codeField->maxLength = 16;
     auto& join = MakeButton(scene, "joinButton", {560, 600, 200, 96}, "Join", kButton, &choose);
     join.AddListener([&lobby] { lobby.JoinRoom(); });
+    MakeLabel(scene, "quickCaption", {360, 720, 640, 50}, "Play with anyone", 32, kLightText, &choose);
+    float quickX = 250;
+    for (const int players : {2, 4}) {
+        auto& button = MakeButton(scene, "quick" + std::to_string(players) + "Button", {quickX, 820, 200, 110},
+                                  words::Say("{} players", {words::Number(players)}), kButtonSecondary, &choose);
+        button.gameObject().appearance.textSize = 30;
+        button.AddListener([&lobby, players] { lobby.PlayWithAnyone(players); });
+        quickX += 220;
+    }
 
     // The room once the player has one.
     lobby.roomCodeText = &MakeLabel(scene, "roomCodeText", {360, 260, 640, 70}, "", 44, kLightText);

@@ -49,6 +49,28 @@ PendingPtr<Room> RoomSession::Start() {
     return Adopting(rooms_->Start(room_->code), false);
 }
 
+PendingPtr<std::optional<Room>> RoomSession::QuickJoin(int players) {
+    if (!rooms_) return Unavailable<std::optional<Room>>(false);
+    return AdoptingSeat(rooms_->QuickJoin(players));
+}
+
+PendingPtr<std::optional<Room>> RoomSession::QuickState() {
+    if (!rooms_) return Unavailable<std::optional<Room>>(false);
+    return AdoptingSeat(rooms_->QuickState());
+}
+
+PendingPtr<std::optional<Room>> RoomSession::QuickLeave() {
+    if (!rooms_) return Unavailable<std::optional<Room>>(false);
+    return AdoptingSeat(rooms_->QuickLeave());
+}
+
+PendingPtr<std::optional<Room>> RoomSession::AdoptingSeat(PendingPtr<std::optional<Room>> answer) {
+    answer->OnEnded([this, alive = alive_](const Pending<std::optional<Room>>& done) {
+        if (*alive && done.completed() && done.result()) Adopt(*done.result(), true);
+    });
+    return answer;
+}
+
 PendingPtr<Room> RoomSession::Refresh() {
     if (!rooms_ || !room_) return Unavailable<Room>(rooms_ != nullptr);
     return Adopting(rooms_->Get(room_->code), false);

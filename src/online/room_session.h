@@ -28,6 +28,11 @@ public:
     online_client::PendingPtr<online_client::Room> Create(int players);
     online_client::PendingPtr<online_client::Room> Join(const std::string& code);
     online_client::PendingPtr<online_client::Room> Start();
+    // Quick match: joins the queue of rooms of `players`, looks whether a seat came, or leaves
+    // the queue; each adopts the room once the player is seated in one (none while waiting).
+    online_client::PendingPtr<std::optional<online_client::Room>> QuickJoin(int players);
+    online_client::PendingPtr<std::optional<online_client::Room>> QuickState();
+    online_client::PendingPtr<std::optional<online_client::Room>> QuickLeave();
     // The room as the server reports it now; the session keeps it.
     online_client::PendingPtr<online_client::Room> Refresh();
     online_client::PendingPtr<std::int64_t> Send(online_client::Intent intent);
@@ -77,6 +82,8 @@ private:
     online_client::PendingPtr<online_client::Room> Adopting(online_client::PendingPtr<online_client::Room> answer,
                                                         bool newRoom);
     void Adopt(const online_client::Room& room, bool newRoom);
+    online_client::PendingPtr<std::optional<online_client::Room>> AdoptingSeat(
+        online_client::PendingPtr<std::optional<online_client::Room>> answer);
     void NewGeneration();
     void Follow(int delaySeconds);
     void Take(const online_client::EventBatch& batch);

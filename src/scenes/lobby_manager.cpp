@@ -10,6 +10,8 @@
 namespace scenes {
 
 namespace {
+constexpr double kQuickLookSeconds = 1.0;
+
 std::string Capitalised(const std::string& colour) {
     std::string out = colour.substr(0, 1);
     for (std::size_t i = 1; i < colour.size(); ++i) out += static_cast<char>(std::tolower(colour[i]));
@@ -19,11 +21,14 @@ std::string Capitalised(const std::string& colour) {
 
 void LobbyManager::Update() {
     if (engine().BackPressed()) {
+        if (queued_) rooms_.QuickLeave();  // leaving the lobby leaves the queue
+        queued_ = false;
         rooms_.Leave();
         engine().LoadScene("MainScene");
         return;
     }
     ShowRoom();
+    if (queued_ && !asking_ && engine().time() - lastLook_ >= kQuickLookSeconds) LookForSeat();
     if (rooms_.inRoom() && rooms_.started()) {
         MainMenuManager::howManyPlayers = rooms_.room().players;
         engine().LoadScene("Ludo");
@@ -72,6 +77,39 @@ void LobbyManager::CreateRoom(int players) {
     });
 }
 
+template <class Answer>
+void LobbyManager::AwaitQuick(const Answer& pending) {
+    scene().Await(pending, [this](const auto& answer) {
+        const std::string error = answer.failed() ? answer.errorMessage() : std::string();
+        TakeQuickAnswer(answer.failed() ? &error : nullptr, !answer.failed() && answer.result().has_value());
+    });
+}
+
+void LobbyManager::PlayWithAnyone(int players) {
+    if (asking_) return;
+    SoundManager::Play(SoundManager::buttonAudioSource);
+    Ask("Looking for players...");
+    AwaitQuick(rooms_.QuickJoin(players));
+}
+
+void LobbyManager::LookForSeat() {
+    asking_ = true;
+    AwaitQuick(rooms_.QuickState());
+}
+
+void LobbyManager::TakeQuickAnswer(const std::string* error, bool seated) {
+    asking_ = false;
+    lastLook_ = engine().time();
+    if (error) {
+        queued_ = false;
+        statusText->text = words::Say("No match was found: {}", {*error});
+        return;
+    }
+    queued_ = !seated;
+    statusText->text = queued_ ? words::Say("Waiting for players; the computer takes the empty seats soon.")
+                               : words::Say("The match is on.");
+}
+
 void LobbyManager::JoinRoom() {
     if (asking_) return;
     SoundManager::Play(SoundManager::buttonAudioSource);
@@ -103,6 +141,7 @@ void LobbyManager::WriteState(nlohmann::json& out) const {
     out["host"] = rooms_.isHost();
     out["started"] = rooms_.started();
     out["statusText"] = statusText->text;
+    out["queued"] = queued_;
 }
 
 }  // namespace scenes

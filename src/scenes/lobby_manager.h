@@ -23,6 +23,8 @@ public:
     void WriteState(nlohmann::json& out) const override;
 
     void CreateRoom(int players);
+    // "Play with anyone": the server's queue of rooms of `players` seats the player.
+    void PlayWithAnyone(int players);
     void JoinRoom();
     void StartMatch();
 
@@ -37,9 +39,18 @@ public:
 private:
     void Ask(const char* what);
     void ShowRoom();
+    void LookForSeat();
+    // Waits for a quick-match answer (used in lobby_manager.cpp only).
+    template <class Answer>
+    void AwaitQuick(const Answer& answer);
+    // A quick-match answer: an error, a seat (the session has taken up its room), or still waiting.
+    void TakeQuickAnswer(const std::string* error, bool seated);
 
     online::RoomSession& rooms_;
     bool asking_ = false;
+    // In the quick-match queue: looks again every kQuickLookSeconds of game time.
+    bool queued_ = false;
+    double lastLook_ = 0;
 };
 
 }  // namespace scenes

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include <httplib.h>
@@ -272,6 +273,61 @@ TEST_F(OnlineMatchTest, FourClientsSplitBetweenTwoServersOnOneDatabasePlayOneMat
     server_ = Server(shared_->location());
     const auto other = Server(shared_->location());
     FourClientsPlayAWholeMatch({url(), UrlOf(*other)});
+}
+
+// Two players who ask for a quick match of two are seated together; one alone gets the
+// computer after the wait, and its client follows a log with a computer seat to a verified end.
+TEST_F(OnlineMatchTest, QuickMatchSeatsTwoStrangersTogetherAndFillsALoneOnesRoomWithTheComputer) {
+    server_ = std::make_unique<ludo::testing::ServerProcess>(
+        LUDO_SERVER, (dir_.path() / "quick.db").string(),
+        std::vector<std::string>{"--turn-seconds", kShortTurn, "--quick-match-seconds", "1"});
+    const std::vector<Account> accounts{MakeAccount("ann"), MakeAccount("bo"), MakeAccount("cy")};
+    auto ann = SignedInClient(accounts[0]);
+    auto bo = SignedInClient(accounts[1]);
+    ann->Send("room quick 2");
+    bo->Send("room quick 2");
+    const auto annSeat = json::parse(ann->ReadLine());
+    const auto boSeat = json::parse(bo->ReadLine());
+    EXPECT_EQ(annSeat.at("code"), boSeat.at("code"));
+    EXPECT_EQ(annSeat.at("commitment"), boSeat.at("commitment"));
+    std::set<std::string> seated;
+    for (const auto& seat : annSeat.at("seats")) seated.insert(seat.at("userId").get<std::string>());
+    EXPECT_EQ(seated, (std::set<std::string>{accounts[0].userId, accounts[1].userId})) << annSeat;
+
+    auto cy = SignedInClient(accounts[2]);
+    cy->Send("room quick 2\nroom state\nroom follow\nstate");
+    const auto alone = json::parse(cy->ReadLine());
+    EXPECT_EQ(alone.at("seats").at(0).at("userId"), accounts[2].userId);
+    EXPECT_EQ(alone.at("seats").at(1).at("computer"), true) << alone;
+    const auto reported = json::parse(cy->ReadLine());
+    EXPECT_EQ(reported.at("seats").at(1).at("computer"), true) << reported;
+    EXPECT_TRUE(reported.at("seats").at(1).at("userId").is_null());
+    const auto state = json::parse(cy->ReadLine());
+    EXPECT_EQ(state.at("diceCheck"), "Dice verified") << state;
+    const std::string code = alone.at("code");
+    EXPECT_EQ(MatchFields(state), MatchFields(PlayedLocally(Log(code, accounts[2]), 2)));
+}
+
+// "Play with anyone" in the lobby: the first to tap waits in the queue, the second's tap seats
+// both, and both phones go on to the match of one room.
+TEST_F(OnlineMatchTest, PlayWithAnyoneInTheLobbyBringsTwoPhonesToOneMatch) {
+    server_ = Server((dir_.path() / "lobby-quick.db").string(), "5");
+    const std::vector<Account> accounts{MakeAccount("ann"), MakeAccount("bo")};
+    auto ann = SignedInClient(accounts[0]);
+    auto bo = SignedInClient(accounts[1]);
+    ann->Send("tap quick2Button\nwait 0.1\nstate");
+    const auto waiting = json::parse(ann->ReadLine());
+    EXPECT_EQ(waiting.at("scene"), "LobbyScene") << waiting;
+    EXPECT_EQ(waiting.at("queued"), true) << waiting;
+    bo->Send("tap quick2Button\nwait 0.1\nroom follow 1\nstate\nroom state");
+    EXPECT_EQ(json::parse(bo->ReadLine()).at("scene"), "Ludo");
+    const auto boRoom = json::parse(bo->ReadLine());
+    ann->Send("wait 2\nroom follow 1\nstate\nroom state");
+    EXPECT_EQ(json::parse(ann->ReadLine()).at("scene"), "Ludo");
+    const auto annRoom = json::parse(ann->ReadLine());
+    EXPECT_EQ(annRoom.at("code"), boRoom.at("code"));
+    EXPECT_EQ(annRoom.at("seats").at(0).at("userId"), accounts[0].userId);
+    EXPECT_EQ(annRoom.at("seats").at(1).at("userId"), accounts[1].userId);
 }
 
 // A seat's own tap is an intent the referee takes; one out of turn, or a start by a guest, is

@@ -133,6 +133,10 @@ const std::vector<Written>& WrittenTexts() {
         {"That match is over.", "MainScene", "onlineMatchText", {}},
         {"The code is copied: paste it to your friends.", "LobbyScene", "statusText", {}},
         {"This device cannot copy: tell your friends the code.", "LobbyScene", "statusText", {}},
+        {"Looking for players...", "LobbyScene", "statusText", {}},
+        {"No match was found: {}", "LobbyScene", "statusText", {"the server stopped answering"}},
+        {"Waiting for players; the computer takes the empty seats soon.", "LobbyScene", "statusText", {}},
+        {"The match is on.", "LobbyScene", "statusText", {}},
     };
     return texts;
 }

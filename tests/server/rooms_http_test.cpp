@@ -41,8 +41,9 @@ protected:
         client.set_read_timeout(30, 0);
         httplib::Headers headers;
         if (who >= 0) headers.emplace("Authorization", "Bearer " + tokens_[static_cast<std::size_t>(who)]);
-        auto r = method == "GET" ? client.Get(path.c_str(), headers)
-                                 : client.Post(path.c_str(), headers, body, "application/json");
+        auto r = method == "GET"      ? client.Get(path.c_str(), headers)
+                 : method == "DELETE" ? client.Delete(path.c_str(), headers)
+                                      : client.Post(path.c_str(), headers, body, "application/json");
         return testing::ToReply(r);
     }
 
@@ -66,6 +67,28 @@ protected:
     int port_ = 0;
     std::vector<std::string> tokens_;
 };
+
+// The quick-match queue's three routes; "quick" names no room, so looking at it is never a miss
+// against the caller's lookups of unknown codes.
+TEST_F(RoomsHttpTest, TheQuickMatchRoutesJoinLookAndLeaveTheQueue) {
+    for (int round = 0; round < 30; ++round) {
+        const auto look = Send("GET", "/v1/rooms/quick", "", 0);
+        ASSERT_EQ(look.status, 200) << look.body.dump();
+        EXPECT_EQ(look.body["queued"], false);
+    }
+    auto queued = Send("POST", "/v1/rooms/quick", R"({"players": 2})", 0);
+    ASSERT_EQ(queued.status, 200) << queued.body.dump();
+    EXPECT_EQ(queued.body["queued"], true);
+    EXPECT_EQ(Send("DELETE", "/v1/rooms/quick", "", 0).body["queued"], false);
+    EXPECT_EQ(Send("POST", "/v1/rooms/quick", R"({"players": 3})", 0).body["error"]["code"], 106);
+    EXPECT_EQ(Send("POST", "/v1/rooms/quick", R"({"players": 2})").status, 401);
+    EXPECT_EQ(Send("POST", "/v1/rooms/quick", R"({"players": 2})", 1).body["queued"], true);
+    const auto seated = Send("POST", "/v1/rooms/quick", R"({"players": 2})", 2);
+    ASSERT_FALSE(seated.body["room"].is_null()) << seated.body.dump();
+    const std::string code = seated.body["room"]["code"];
+    EXPECT_EQ(Send("GET", "/v1/rooms/quick", "", 1).body["room"]["code"], code);
+    EXPECT_EQ(Send("GET", "/v1/rooms/" + code, "", 1).body["started"], true);
+}
 
 TEST_F(RoomsHttpTest, RoutesAnswerRoomsAndRefusalsWithStatusAndCode) {
     const auto code = StartedRoom();

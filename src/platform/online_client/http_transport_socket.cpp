@@ -28,8 +28,9 @@ std::optional<HttpReply> HttpTransport::Send(const std::string& method, const st
     const httplib::Headers sent(headers.begin(), headers.end());
     auto& c = impl_->client;
     httplib::Result reply = method == "GET"   ? c.Get(path.c_str(), sent)
-                            : method == "PUT" ? c.Put(path.c_str(), sent, body, "application/json")
-                                              : c.Post(path.c_str(), sent, body, "application/json");
+                            : method == "PUT"    ? c.Put(path.c_str(), sent, body, "application/json")
+                            : method == "DELETE" ? c.Delete(path.c_str(), sent)
+                                                 : c.Post(path.c_str(), sent, body, "application/json");
     if (!reply) {
         impl_->mayHaveArrived =
             reply.error() != httplib::Error::Connection && reply.error() != httplib::Error::ConnectionTimeout;

@@ -95,6 +95,26 @@ Result<Room> AsRoom(const Result<std::string>& reply) {
     return DecodeRoom(reply.value());
 }
 
+constexpr const char* kQuickPath = "/v1/rooms/quick";
+
+// The room of a quick-match answer, none while the caller waits (or, `leaving`, has left); an
+// error when the caller is neither seated nor waiting.
+Result<std::optional<Room>> AsQuickRoom(const Result<std::string>& reply, bool leaving = false) {
+    if (!reply) return reply.error();
+    const auto answer = nlohmann::json::parse(reply.value(), nullptr, false);
+    if (!answer.is_object() || !answer.contains("room"))
+        return MakeError(ErrorCode::MalformedJson, "the server's quick-match answer is not understood");
+    if (answer["room"].is_null()) {
+        // Left from another device, say, or the room has gone: waiting on would wait for nothing.
+        if (!leaving && answer.value("queued", false) != true)
+            return MakeError(ErrorCode::RoomNotFound, "you are in no quick-match queue; join it again");
+        return std::optional<Room>();
+    }
+    auto room = DecodeRoom(answer["room"].dump());
+    if (!room) return room.error();
+    return std::optional<Room>(std::move(room.value()));
+}
+
 template <class T>
 PendingPtr<T> FailedAtOnce(const Dispatcher& dispatch, ErrorCode code, std::string message) {
     auto pending = std::make_shared<Pending<T>>();
@@ -193,6 +213,25 @@ PendingPtr<Room> RoomClient::Get(const std::string& code) {
         return FailedAtOnce<Room>(dispatch_, ErrorCode::InvalidArgument, "a room code is letters and digits");
     return Authorised<Room>(calls_, [clean](Channel& c, const std::string& token) {
         return AsRoom(c.Call("GET", RoomPath(clean), "", token));
+    }, true);
+}
+
+PendingPtr<std::optional<Room>> RoomClient::QuickJoin(int players) {
+    const std::string body = nlohmann::json{{"players", players}}.dump();
+    return Authorised<std::optional<Room>>(calls_, [body](Channel& c, const std::string& token) {
+        return AsQuickRoom(c.Call("POST", kQuickPath, body, token));
+    }, true);
+}
+
+PendingPtr<std::optional<Room>> RoomClient::QuickState() {
+    return Authorised<std::optional<Room>>(calls_, [](Channel& c, const std::string& token) {
+        return AsQuickRoom(c.Call("GET", kQuickPath, "", token));
+    }, true);
+}
+
+PendingPtr<std::optional<Room>> RoomClient::QuickLeave() {
+    return Authorised<std::optional<Room>>(calls_, [](Channel& c, const std::string& token) {
+        return AsQuickRoom(c.Call("DELETE", kQuickPath, "", token), true);
     }, true);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 
@@ -35,6 +36,13 @@ public:
     PendingPtr<Room> Join(const std::string& code);
     PendingPtr<Room> Start(const std::string& code);
     PendingPtr<Room> Get(const std::string& code);
+    // Quick match: joins the queue of rooms of `players`, looks where the caller stands, or leaves
+    // the queue. Each answers the room once the caller is seated in one, none while they wait
+    // (or once they have left); joining and looking fail with RoomNotFound when the caller is in
+    // no queue (they left from another device, say).
+    PendingPtr<std::optional<Room>> QuickJoin(int players);
+    PendingPtr<std::optional<Room>> QuickState();
+    PendingPtr<std::optional<Room>> QuickLeave();
     // The index of the event the intent produced.
     PendingPtr<std::int64_t> Send(const std::string& code, Intent intent);
     // The events past `after`, at once when there are some, else when the next one happens or

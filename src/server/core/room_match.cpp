@@ -30,6 +30,8 @@ std::vector<int> OfferedTokens(const rules::MatchState& m, int roll) {
     return out;
 }
 
+bool Taken(const RoomSeat& s) { return s.computer || !s.userId.empty(); }
+
 json TurnId(const rules::MatchState& m) { return m.turn ? json(std::string(rules::Id(*m.turn))) : json(nullptr); }
 
 }  // namespace
@@ -83,12 +85,20 @@ Status RoomMatch::ApplyCreated(json& e) {
 
 Status RoomMatch::ApplyJoined(json& e) {
     const auto seat = IntegerField(e, "seat");
-    const auto userId = e.value("userId", std::string());
     if (started_) return MakeError(ErrorCode::AlreadyStarted, "the match has started");
-    if (!seat || *seat < 0 || *seat >= players_ || !seats_[static_cast<std::size_t>(*seat)].userId.empty())
+    if (!seat || *seat < 0 || *seat >= players_ || Taken(seats_[static_cast<std::size_t>(*seat)]))
         return MakeError(ErrorCode::RoomFull, "no such free seat");
+    if (e.value("computer", json(false)) == true) {
+        seats_[static_cast<std::size_t>(*seat)] = {"", "", true};
+        e["userId"] = nullptr;
+        e["displayName"] = nullptr;
+        e["colour"] = std::string(rules::Id(colours()[static_cast<std::size_t>(*seat)]));
+        return Ok{};
+    }
+    const auto userId = e.value("userId", json()).is_string() ? e["userId"].get<std::string>() : std::string();
+    const auto displayName = e.value("displayName", json()).is_string() ? e["displayName"].get<std::string>() : std::string();
     if (userId.empty() || SeatOf(userId)) return Invalid("the account is missing or seated already");
-    seats_[static_cast<std::size_t>(*seat)] = {userId, e.value("displayName", std::string())};
+    seats_[static_cast<std::size_t>(*seat)] = {userId, displayName, false};
     e["colour"] = std::string(rules::Id(colours()[static_cast<std::size_t>(*seat)]));
     return Ok{};
 }
@@ -168,10 +178,11 @@ std::vector<rules::Colour> RoomMatch::colours() const {
 }
 
 bool RoomMatch::full() const {
-    return std::all_of(seats_.begin(), seats_.end(), [](const RoomSeat& s) { return !s.userId.empty(); });
+    return std::all_of(seats_.begin(), seats_.end(), Taken);
 }
 
 std::optional<int> RoomMatch::SeatOf(const std::string& userId) const {
+    if (userId.empty()) return std::nullopt;  // a computer's seat is nobody's
     for (std::size_t i = 0; i < seats_.size(); ++i) {
         if (seats_[i].userId == userId) return static_cast<int>(i);
     }
@@ -184,6 +195,11 @@ std::optional<int> RoomMatch::TurnSeat() const {
     const auto it = std::find(all.begin(), all.end(), *match_.turn);
     if (it == all.end()) return std::nullopt;
     return static_cast<int>(it - all.begin());
+}
+
+bool RoomMatch::ComputerTurn() const {
+    const auto seat = TurnSeat();
+    return seat && seats_[static_cast<std::size_t>(*seat)].computer;
 }
 
 std::vector<int> RoomMatch::offered() const {

@@ -15,6 +15,7 @@ namespace ludo::service {
 struct RoomSeat {
     std::string userId;  // empty while free
     std::string displayName;
+    bool computer = false;  // filled by the server, which plays it by the computer's rule
 };
 
 // A room as its event log makes it. Every step is taken by one path, Apply, whether the server
@@ -45,6 +46,8 @@ public:
     std::optional<int> SeatOf(const std::string& userId) const;
     // The seat whose turn it is; none before the start and after the end.
     std::optional<int> TurnSeat() const;
+    // The turn is a computer seat's: the server plays it without waiting.
+    bool ComputerTurn() const;
     Phase phase() const { return phase_; }
     int pendingRoll() const { return pendingRoll_; }
     std::vector<int> offered() const;

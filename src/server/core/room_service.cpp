@@ -311,7 +311,7 @@ Result<json> RoomService::Act(const Principal& who, std::string_view code, std::
     if (!claimedSeat) return claimedSeat.error();
     auto seen = OptionalInteger(*fields, "at");
     if (!seen) return seen.error();
-    return Decided(&who, code, [&](const Loaded& room, std::vector<json>& events, std::optional<json>&) -> Status {
+    auto acted = Decided(&who, code, [&](const Loaded& room, std::vector<json>& events, std::optional<json>&) -> Status {
         const auto& m = room.match;
         const auto seat = m.SeatOf(*userId);
         if (!seat) return MakeError(ErrorCode::NotYourSeat, "you hold no seat in this room");
@@ -329,6 +329,10 @@ Result<json> RoomService::Act(const Principal& who, std::string_view code, std::
         }
         return Ok{};
     });
+    if (acted) {
+        if (const auto normalised = NormalisedRoomCode(code)) PlayComputerTurns(*normalised);
+    }
+    return acted;
 }
 
 Result<json> RoomService::Get(const Principal& who, std::string_view code) {
@@ -495,11 +499,11 @@ void RoomService::AwaitUntil(const Principal& who, std::string code, std::int64_
     if (!pending() && waiters_.Withdraw(id)) (*shared)(std::move(events));
 }
 
-void RoomService::PlayFor(const std::string& code, std::int64_t nowMillis) {
-    (void)Decided(nullptr, code, [&](const Loaded& room, std::vector<json>& events, std::optional<json>& answerNow) -> Status {
+bool RoomService::PlayFor(const std::string& code, std::int64_t nowMillis) {
+    auto done = Decided(nullptr, code, [&](const Loaded& room, std::vector<json>& events, std::optional<json>& answerNow) -> Status {
         const auto& m = room.match;
         const auto seat = m.TurnSeat();
-        if (!seat || room.record.lastEventMillis > nowMillis - settings_.turnMillis) {
+        if (!seat || (!m.ComputerTurn() && room.record.lastEventMillis > nowMillis - settings_.turnMillis)) {
             answerNow = json::object();  // someone acted in time after all
             return Ok{};
         }
@@ -519,13 +523,27 @@ void RoomService::PlayFor(const std::string& code, std::int64_t nowMillis) {
         }
         return Ok{};
     });
+    return done && done->contains("accepted");
+}
+
+void RoomService::PlayComputerTurns(const std::string& code) {
+    for (;;) {
+        auto room = Load(code);
+        if (!room || !(*room)->match.ComputerTurn() || !PlayFor(code, clock_.NowMillis())) return;
+    }
 }
 
 std::int64_t RoomService::Tick() {
     const auto nowMillis = clock_.NowMillis();
     const auto now = nowMillis / 1000;
     if (auto due = storage_.RoomsIdleSince(nowMillis - settings_.turnMillis, kRoomsPerTick)) {
-        for (const auto& code : *due) PlayFor(code, nowMillis);
+        for (const auto& code : *due) {
+            if (PlayFor(code, nowMillis)) PlayComputerTurns(code);
+        }
+    }
+    // A full group forms at its last join; the timer forms those whose wait is over.
+    if (const auto quick = storage_.NextQuickDeadline(); quick && *quick && **quick <= nowMillis) {
+        for (const std::int64_t players : {2, 4}) FormQuickRooms(players);
     }
     waiters_.ExpireDue(now);
     if (now >= nextExpiry_) {
@@ -543,6 +561,9 @@ std::int64_t RoomService::Tick() {
     const auto oldest = storage_.OldestRoomInPlayMillis();
     if (!oldest) return std::min(next, nowMillis + kRetryAfterFailureMillis);
     if (*oldest) next = std::min(next, **oldest + settings_.turnMillis);
+    const auto quick = storage_.NextQuickDeadline();
+    if (!quick) return std::min(next, nowMillis + kRetryAfterFailureMillis);
+    if (*quick) next = std::min(next, **quick);
     return next;
 }
 
@@ -556,6 +577,7 @@ json RoomService::RoomJson(const Loaded& room, const std::string& userId) const 
                          {"colour", std::string(rules::Id(colours[i]))},
                          {"userId", s.userId.empty() ? json(nullptr) : json(s.userId)},
                          {"displayName", s.userId.empty() ? json(nullptr) : json(s.displayName)}});
+        if (s.computer) seats.back()["computer"] = true;
     }
     json turn = nullptr;
     if (const auto seat = m.TurnSeat()) {

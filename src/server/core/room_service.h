@@ -37,6 +37,12 @@ public:
     Result<nlohmann::json> Start(const Principal& who, std::string_view code);
     Result<nlohmann::json> Act(const Principal& who, std::string_view code, std::string_view body);
     Result<nlohmann::json> Get(const Principal& who, std::string_view code);
+    // Quick match: joins the queue of rooms of `players` ({"players": 2|4, "wait": seconds}),
+    // leaves it, or looks where the caller stands. Each answers {"queued", "players", "deadline",
+    // "room"}: the room once the caller is seated in one.
+    Result<nlohmann::json> QuickJoin(const Principal& who, std::string_view body);
+    Result<nlohmann::json> QuickLeave(const Principal& who);
+    Result<nlohmann::json> QuickState(const Principal& who);
     // The events numbered `from` on, at most one answer's worth: {"events", "next"}.
     Result<nlohmann::json> Events(const Principal& who, std::string_view code, std::int64_t from);
     // As Events, but when there is nothing yet, answers when the log grows or `waitSeconds`
@@ -102,7 +108,14 @@ private:
     Result<nlohmann::json> Decided(const Principal* caller, std::string_view code, Decide decide);
     void AwaitUntil(const Principal& who, std::string code, std::int64_t from, std::int64_t deadline,
                     Answer answer, Runner run);
-    void PlayFor(const std::string& code, std::int64_t nowMillis);
+    // True when it appended a step.
+    bool PlayFor(const std::string& code, std::int64_t nowMillis);
+    // Plays the computer seats' turns that are due now, one after another.
+    void PlayComputerTurns(const std::string& code);
+    // Forms the quick rooms of `players` whose seats are all wanted or whose wait is over.
+    void FormQuickRooms(std::int64_t players);
+    Result<std::string> CreateQuickRoom(const std::vector<QuickTicket>& group, const std::string& code);
+    Result<nlohmann::json> QuickAnswer(const Principal& who, const std::optional<QuickTicket>& ticket);
     void WakeTimerBy(std::int64_t dueMillis);
     nlohmann::json RoomJson(const Loaded& room, const std::string& userId) const;
 

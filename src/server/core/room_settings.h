@@ -16,6 +16,10 @@ struct RoomSettings {
     // 200 hours of guessing to find one.
     LimitRule unknownCodesPerAccount{20, 15 * 60, 15 * 60};
     LimitRule unknownCodesPerAddress{100, 15 * 60, 15 * 60};
+    // How long a quick-match player waits for people, unless they choose otherwise, before the
+    // computer fills the empty seats; and the longest they may choose.
+    std::int64_t quickMatchMillis = 30'000;
+    std::int64_t maxQuickMatchMillis = 10 * 60 * 1000;
     std::int64_t maxEventsPerAnswer = 256;
     std::int64_t maxWaitSeconds = 25;
     std::size_t maxBodyBytes = 1024;

@@ -10,6 +10,7 @@
 #include "counter_change.h"
 #include "error.h"
 #include "loop_reader.h"
+#include "quick_match_records.h"
 #include "room_records.h"
 #include "tree_path.h"
 #include "tree_rows.h"
@@ -193,6 +194,20 @@ public:
     virtual Result<std::optional<std::int64_t>> OldestRoomInPlayMillis() = 0;
     // Deletes rooms, with their logs, whose last event is before `cutoffMillis`; answers how many.
     virtual Result<std::int64_t> DeleteRoomsIdleBefore(std::int64_t cutoffMillis) = 0;
+    // The quick-match queues, one per room size, shared by every server on the storage. Queuing
+    // replaces the account's earlier ticket.
+    virtual Status QueueQuickTicket(const QuickTicket& ticket) = 0;
+    virtual Result<std::optional<QuickTicket>> FindQuickTicket(const std::string& userId) = 0;
+    // False, changing nothing, when the account has no ticket waiting (none, or seated already).
+    virtual Result<bool> LeaveQuickQueue(const std::string& userId) = 0;
+    // One at a time per size across servers: seats the oldest `players` waiting tickets of that
+    // size in room `code` when that many wait, or every waiting one (up to `players`) once the
+    // earliest deadline among them is at or before `nowMillis`. Answers the seated tickets in seat
+    // order; none when no room forms, or when `code` names a room already.
+    virtual Result<std::vector<QuickTicket>> TakeQuickGroup(std::int64_t players, std::int64_t nowMillis,
+                                                            const std::string& code) = 0;
+    // The earliest deadline of a waiting ticket; none when nobody waits.
+    virtual Result<std::optional<std::int64_t>> NextQuickDeadline() = 0;
     // Storages shared by several processes tell each of them about appends; null when only this
     // process appends (the room service then tells its own waiters).
     virtual std::unique_ptr<RoomEventFeed> WatchRoomEvents(RoomEventHandler) { return nullptr; }

@@ -75,6 +75,12 @@ Result<nlohmann::json> RouteRoom(service::RoomService& rooms, const service::Pri
     const auto s = RoomSegments(path);
     const bool post = method == http::verb::post;
     if (s.empty() && post) return rooms.Create(who, body);
+    // "quick" is no room code (codes have six characters).
+    if (s.size() == 1 && s[0] == "quick") {
+        if (post) return rooms.QuickJoin(who, body);
+        if (method == http::verb::get) return rooms.QuickState(who);
+        if (method == http::verb::delete_) return rooms.QuickLeave(who);
+    }
     if (s.size() == 1 && method == http::verb::get) return rooms.Get(who, s[0]);
     if (s.size() == 2 && post && s[1] == "join") return rooms.Join(who, s[0]);
     if (s.size() == 2 && post && s[1] == "start") return rooms.Start(who, s[0]);

@@ -115,6 +115,9 @@ std::string ServerUsage() {
                           (LUDO_TRUSTED_PROXIES, default none)
   --turn-seconds S        seconds a room's seat has to act before the computer's rule plays it, 0.01 to
                           86400, decimals allowed (LUDO_TURN_SECONDS, default 30)
+  --quick-match-seconds N seconds a quick-match player waits for people before the computer fills the
+                          empty seats, unless they choose otherwise; 0 to 600 (LUDO_QUICK_MATCH_SECONDS,
+                          default 30)
   --room-expiry-seconds N seconds without an event after which a room is deleted
                           (LUDO_ROOM_EXPIRY_SECONDS, default 3600)
   --room-creations-per-hour N
@@ -175,6 +178,7 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
         {"--quota", "LUDO_QUOTA", "stored bytes per user", {}},
         {"--trusted-proxies", "LUDO_TRUSTED_PROXIES", "trusted proxy addresses", {}},
         {"--turn-seconds", "LUDO_TURN_SECONDS", "seconds a seat has to act", {}},
+        {"--quick-match-seconds", "LUDO_QUICK_MATCH_SECONDS", "seconds a quick match waits for people", {}},
         {"--room-expiry-seconds", "LUDO_ROOM_EXPIRY_SECONDS", "seconds until an idle room is deleted", {}},
         {"--room-creations-per-hour", "LUDO_ROOM_CREATIONS_PER_HOUR", "rooms an account may create per hour", {}},
         {"--web-root", "LUDO_WEB_ROOT", "folder of a site to serve", {}},
@@ -263,6 +267,7 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
     if (auto status = whole("--cpus", 1, 1024, cpus); !status) return status.error();
     config.http.SizeFor(cpus);
     std::int64_t hashDeadlineMillis = config.http.hashDeadline.count();
+    std::int64_t quickMatchSeconds = config.service.rooms.quickMatchMillis / 1000;
     for (auto status :
          {whole("--port", 0, 65535, config.port), whole("--threads", 1, 1024, config.http.storageThreads),
           whole("--io-threads", 1, 1024, config.http.ioThreads),
@@ -277,6 +282,7 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
           whole("--max-connections-per-proxy", 1, 1'000'000, config.http.maxConnectionsPerProxy),
           whole("--quota", 1024, 1ll << 40, config.service.quotaBytes),
           millis("--turn-seconds", 0.01, 24 * 60 * 60, config.service.rooms.turnMillis),
+          whole("--quick-match-seconds", 0, 600, quickMatchSeconds),
           whole("--room-expiry-seconds", 60, 365ll * 24 * 60 * 60, config.service.rooms.expirySeconds),
           whole("--room-creations-per-hour", 1, 1'000'000, config.service.rooms.creationsPerAccount.maxEvents),
           whole("--ad-seconds", 1, 3600, config.service.coins.adSeconds),
@@ -285,6 +291,7 @@ Result<ServerConfig> LoadServerConfig(int argc, const char* const* argv, const E
         if (!status) return status.error();
     }
     config.http.hashDeadline = std::chrono::milliseconds(hashDeadlineMillis);
+    config.service.rooms.quickMatchMillis = quickMatchSeconds * 1000;
     auto& pg = config.postgres;
     std::int64_t requestMillis = config.http.storageDeadline.count(), statementMillis = pg.statementTimeout.count(),
                  tcpMillis = pg.tcpUserTimeout.count();

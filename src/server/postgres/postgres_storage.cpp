@@ -18,6 +18,7 @@
 
 #include "server/core/coin_rules.h"
 #include "postgres_coin_schema.h"
+#include "postgres_quick_match_schema.h"
 #include "postgres_write_marks_schema.h"
 #include "postgres_loop_reader.h"
 #include "postgres_room_feed.h"
@@ -548,6 +549,11 @@ private:
 
 std::string JsonArray(const std::vector<std::string>& items) { return nlohmann::json(items).dump(); }
 
+QuickTicket TicketAt(const PgResult& r, int row) {
+    return QuickTicket{r.Text(row, 0),    r.Text(row, 1),    r.Integer(row, 2), r.Integer(row, 3),
+                       r.Integer(row, 4), r.Text(row, 5),    r.Integer(row, 6)};
+}
+
 // As ludo_change_counters takes them.
 std::string CounterChangesJson(const std::vector<CounterChange>& changes) {
     const auto optional = [](const std::optional<std::int64_t>& v) { return v ? nlohmann::json(*v) : nlohmann::json(); };
@@ -1016,6 +1022,55 @@ public:
         }, Replay::Idempotent);
     }
 
+    Status QueueQuickTicket(const QuickTicket& t) override {
+        return Guarded([&](Connection& c) -> Status {
+            c.Query("INSERT INTO quick_tickets(user_id, display_name, players, queued_ms, deadline_ms) "
+                    "VALUES($1, $2, $3::bigint, $4::bigint, $5::bigint) ON CONFLICT (user_id) DO UPDATE SET "
+                    "display_name = EXCLUDED.display_name, players = EXCLUDED.players, queued_ms = EXCLUDED.queued_ms, "
+                    "deadline_ms = EXCLUDED.deadline_ms, room_code = '', seat = -1",
+                    {t.userId, t.displayName, std::to_string(t.players), std::to_string(t.queuedMillis),
+                     std::to_string(t.deadlineMillis)});
+            return Ok{};
+        }, Replay::Idempotent);
+    }
+
+    Result<std::optional<QuickTicket>> FindQuickTicket(const std::string& userId) override {
+        return Guarded([&](Connection& c) -> std::optional<QuickTicket> {
+            auto r = c.Query("SELECT user_id, display_name, players, queued_ms, deadline_ms, room_code, seat "
+                             "FROM quick_tickets WHERE user_id = $1",
+                             {userId});
+            if (r.rows() == 0) return std::nullopt;
+            return TicketAt(r, 0);
+        }, Replay::Read);
+    }
+
+    Result<bool> LeaveQuickQueue(const std::string& userId) override {
+        return Guarded([&](Connection& c) {
+            return c.Query("DELETE FROM quick_tickets WHERE user_id = $1 AND room_code = '' RETURNING 1", {userId})
+                       .rows() > 0;
+        }, Replay::Once);
+    }
+
+    Result<std::vector<QuickTicket>> TakeQuickGroup(std::int64_t players, std::int64_t nowMillis,
+                                                    const std::string& code) override {
+        return Guarded([&](Connection& c) {
+            Transaction tx(c);
+            auto r = c.Query("SELECT user_id, display_name, players, queued_ms, deadline_ms, room_code, seat "
+                             "FROM ludo_take_quick_group($1::bigint, $2::bigint, $3) ORDER BY seat",
+                             {std::to_string(players), std::to_string(nowMillis), code});
+            tx.Commit();
+            std::vector<QuickTicket> group;
+            for (int i = 0; i < r.rows(); ++i) group.push_back(TicketAt(r, i));
+            return group;
+        }, Replay::Once);
+    }
+
+    Result<std::optional<std::int64_t>> NextQuickDeadline() override {
+        return Guarded([&](Connection& c) {
+            return c.Query("SELECT MIN(deadline_ms) FROM quick_tickets WHERE room_code = ''").OptionalInteger(0, 0);
+        }, Replay::Read);
+    }
+
     std::unique_ptr<RoomEventFeed> WatchRoomEvents(RoomEventHandler handler) override {
         return std::make_unique<PostgresRoomEventFeed>(url_, settings_, kRoomChannel, std::move(handler));
     }
@@ -1103,6 +1158,7 @@ private:
         c.Script(kSchema);
         c.Script(kPostgresCoinSchema);
         c.Script(kPostgresWriteMarkSchema);
+        c.Script(kPostgresQuickMatchSchema);
         schemaReady_ = true;
     }
 

@@ -12,6 +12,7 @@
 #include "sqlite_coin_ledger.h"
 #include "shared_snapshot.h"
 #include "sqlite_connection.h"
+#include "sqlite_quick_match.h"
 #include "sqlite_write_marks.h"
 #include "server/core/thread_connections.h"
 #include "server/core/write_terms.h"
@@ -212,6 +213,7 @@ public:
         writer->Exec(kSchema);
         sqlite::CreateCoinTables(*writer);
         sqlite::CreateWriteMarkTables(*writer);
+        sqlite::CreateQuickMatchTables(*writer);
         Migrate(*writer);
         writer_ = std::make_unique<GroupCommit>(std::move(writer));
     }
@@ -558,6 +560,42 @@ public:
         });
         if (!done) return done.error();
         return deleted;
+    }
+
+    Status QueueQuickTicket(const QuickTicket& ticket) override {
+        return Writing([&](Connection& c) -> Status {
+            sqlite::QueueQuickTicket(c, ticket);
+            return Ok{};
+        });
+    }
+
+    Result<std::optional<QuickTicket>> FindQuickTicket(const std::string& userId) override {
+        return Reading([&](Connection& c) { return sqlite::FindQuickTicket(c, userId); });
+    }
+
+    Result<bool> LeaveQuickQueue(const std::string& userId) override {
+        bool left = false;
+        auto done = Writing([&](Connection& c) -> Status {
+            left = sqlite::LeaveQuickQueue(c, userId);
+            return Ok{};
+        });
+        if (!done) return done.error();
+        return left;
+    }
+
+    Result<std::vector<QuickTicket>> TakeQuickGroup(std::int64_t players, std::int64_t nowMillis,
+                                                    const std::string& code) override {
+        std::vector<QuickTicket> group;
+        auto done = Writing([&](Connection& c) -> Status {
+            group = sqlite::TakeQuickGroup(c, players, nowMillis, code);
+            return Ok{};
+        });
+        if (!done) return done.error();
+        return group;
+    }
+
+    Result<std::optional<std::int64_t>> NextQuickDeadline() override {
+        return Reading([&](Connection& c) { return sqlite::NextQuickDeadline(c); });
     }
 
 private:

@@ -91,6 +91,22 @@ Result<std::optional<std::int64_t>> CrashingStorage::OldestRoomInPlayMillis() {
 Result<std::int64_t> CrashingStorage::DeleteRoomsIdleBefore(std::int64_t cutoffMillis) {
     return Forward([&](Storage& s) { return s.DeleteRoomsIdleBefore(cutoffMillis); });
 }
+Status CrashingStorage::QueueQuickTicket(const QuickTicket& ticket) {
+    return Forward([&](Storage& s) { return s.QueueQuickTicket(ticket); });
+}
+Result<std::optional<QuickTicket>> CrashingStorage::FindQuickTicket(const std::string& userId) {
+    return Forward([&](Storage& s) { return s.FindQuickTicket(userId); });
+}
+Result<bool> CrashingStorage::LeaveQuickQueue(const std::string& userId) {
+    return Forward([&](Storage& s) { return s.LeaveQuickQueue(userId); });
+}
+Result<std::vector<QuickTicket>> CrashingStorage::TakeQuickGroup(std::int64_t players, std::int64_t nowMillis,
+                                                                const std::string& code) {
+    return Forward([&](Storage& s) { return s.TakeQuickGroup(players, nowMillis, code); });
+}
+Result<std::optional<std::int64_t>> CrashingStorage::NextQuickDeadline() {
+    return Forward([&](Storage& s) { return s.NextQuickDeadline(); });
+}
 
 Result<bool> CrashingStorage::InsertCoinCredit(const CoinCredit& credit) {
     return Forward([&](Storage& s) { return s.InsertCoinCredit(credit); });

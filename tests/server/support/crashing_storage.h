@@ -48,6 +48,12 @@ public:
     service::Result<std::vector<std::string>> RoomsIdleSince(std::int64_t cutoffMillis, std::int64_t limit) override;
     service::Result<std::optional<std::int64_t>> OldestRoomInPlayMillis() override;
     service::Result<std::int64_t> DeleteRoomsIdleBefore(std::int64_t cutoffMillis) override;
+    service::Status QueueQuickTicket(const service::QuickTicket& ticket) override;
+    service::Result<std::optional<service::QuickTicket>> FindQuickTicket(const std::string& userId) override;
+    service::Result<bool> LeaveQuickQueue(const std::string& userId) override;
+    service::Result<std::vector<service::QuickTicket>> TakeQuickGroup(std::int64_t players, std::int64_t nowMillis,
+                                                                      const std::string& code) override;
+    service::Result<std::optional<std::int64_t>> NextQuickDeadline() override;
     service::Result<bool> InsertCoinCredit(const service::CoinCredit& credit) override;
     service::Result<service::CoinBalance> ReadCoinBalance(const std::string& userId) override;
     service::Status OpenAdSession(const service::AdSessionRecord& session, std::int64_t forgetBeforeMillis) override;
