@@ -13,6 +13,7 @@ void AuthorRoomParts(engine::Scene& scene, match::GameManager& gm) {
     gm.diceCheckText = &MakeLabel(scene, "diceCheckText", {360, 860, 680, 60}, "", 32, kLightText,
                                   gm.MatchCompletedScreen, kDialogLayer + 2);
     gm.diceCheckText->gameObject().appearance.bold = true;
+    AuthorRoomSignals(scene, gm);
 }
 
 }  // namespace authoring::match_scene

@@ -72,6 +72,10 @@ PendingPtr<Room> RoomSession::Adopting(PendingPtr<Room> answer, bool newRoom) {
 void RoomSession::Adopt(const Room& room, bool newRoom) {
     const bool sameRoom = room_ && room_->code == room.code;
     room_ = room;
+    turnClock_.Learn(room.serverNow, Now());
+    // An answer older than the events held says nothing newer about the deadline.
+    if (room.events >= static_cast<std::int64_t>(events_.size()) || !sameRoom)
+        turnClock_.SetDeadline(room.turn ? room.turn->deadline : 0);
     if (newRoom && !sameRoom) {
         NewGeneration();
         events_.clear();
@@ -81,12 +85,15 @@ void RoomSession::Adopt(const Room& room, bool newRoom) {
         rebuilds = 0;
         played = 0;
         caughtUp = false;
+        notices = RoomNotices{};
     }
     if (!following_ && problem_.empty()) Follow(0);
 }
 
 void RoomSession::Leave() {
     room_.reset();
+    notices = RoomNotices{};
+    turnClock_.SetDeadline(0);
     events_.clear();
     started_ = false;
     problem_.clear();
@@ -147,6 +154,8 @@ void RoomSession::Take(const EventBatch& batch) {
         if (e.n != static_cast<std::int64_t>(events_.size())) continue;
         events_.push_back(e);
         if (e.type == "started") started_ = true;
+        if (e.deadline > 0) turnClock_.SetDeadline(e.deadline);
+        if (e.type == "ended") turnClock_.SetDeadline(0);
         if (e.type == "joined" && room_ && e.seat >= 0 && e.seat < static_cast<int>(room_->seats.size())) {
             auto& seat = room_->seats[static_cast<std::size_t>(e.seat)];
             seat.displayName = e.displayName;
