@@ -14,14 +14,11 @@ namespace authoring::match_scene {
 using match::Colour;
 
 namespace {
-constexpr float kBoardHalf = 7.5f * board::kSquare;
-constexpr float kCentreY = 640;
-
-// Beside a corner, just off the board: above it for the top corners, below for the bottom ones.
-engine::Vec3 BesideCorner(Colour c) {
+// The middle of a yard's bottom band, under its inner field, where no token stands: the name
+// tag has the top band.
+engine::Vec3 YardFoot(Colour c) {
     const engine::Vec3 corner = board::CentreOf(board::YardCorner(c));
-    const bool top = corner.y < kCentreY;
-    return {corner.x + 2.5f * board::kSquare, top ? kCentreY - kBoardHalf - 24 : kCentreY + kBoardHalf + 24, 0};
+    return {corner.x + 2.5f * board::kSquare, corner.y + 5 * board::kSquare - 4, 0};
 }
 
 // The online match's signals around the board: the time left by the corner of the seat on turn,
@@ -91,35 +88,35 @@ void AuthorRoomSignals(engine::Scene& scene, match::GameManager& gm) {
     auto& signals = scene.CreateObject("RoomSignals").AddComponent<RoomSignals>();
     signals.gm = &gm;
     for (Colour c : match::kColours) {
-        const auto at = BesideCorner(c);
+        const auto at = YardFoot(c);
         const std::string name(match::LowerName(c));
-        auto& clock = MakePanel(scene, name + "TurnClock", {at.x - 85, at.y, 80, 36}, ColourOf(c), nullptr, kBannerLayer);
+        auto& clock = MakePanel(scene, name + "TurnClock", {at.x - 76, at.y, 76, 30}, ColourOf(c), nullptr, kBannerLayer);
         clock.appearance.cornerRadius = 12;
-        clock.appearance.textSize = 24;
+        clock.appearance.textSize = 22;
         clock.appearance.bold = true;
         clock.appearance.textColor = TextOn(ColourOf(c));
         signals.clocks[static_cast<std::size_t>(match::Index(c))] = &clock.AddComponent<engine::Label>();
         clock.SetActive(false);
-        auto& bubble = MakePanel(scene, name + "ReactionText", {at.x + 50, at.y, 180, 36}, kPanel, nullptr, kBannerLayer);
+        auto& bubble = MakePanel(scene, name + "ReactionText", {at.x + 50, at.y, 160, 30}, kPanel, nullptr, kBannerLayer);
         bubble.appearance.cornerRadius = 14;
-        bubble.appearance.textSize = 22;
+        bubble.appearance.textSize = 20;
         bubble.appearance.textColor = kText;
         signals.reactions[static_cast<std::size_t>(match::Index(c))] = &bubble.AddComponent<engine::Label>();
         bubble.SetActive(false);
         if (auto* tag = scene.Find(name + "NameTag"))
             tag->AddComponent<engine::Button>().AddListener([&signals, c] { signals.ToggleMute(c); });
     }
-    signals.playedFor = &MakeLabel(scene, "playedForText", {360, 1200, 680, 36}, "", 24, kLightText, nullptr,
+    signals.playedFor = &MakeLabel(scene, "playedForText", {360, 1116, 680, 32}, "", 22, kLightText, nullptr,
                                    kBannerLayer);
 
-    auto& react = MakeButton(scene, "reactButton", {620, 1140, 160, 56}, "React", kButtonSecondary, nullptr,
+    auto& react = MakeButton(scene, "reactButton", {610, 160, 170, 64}, "React", kButtonSecondary, nullptr,
                              kBannerLayer);
-    auto& choices = MakePanel(scene, "reactionChoices", {360, 1040, 700, 136}, kShade, nullptr, kDialogLayer);
+    auto& choices = MakePanel(scene, "reactionChoices", {360, 290, 700, 136}, kShade, nullptr, kDialogLayer);
     choices.appearance.cornerRadius = 16;
     for (std::size_t i = 0; i < ludo::service::kReactionIds.size(); ++i) {
         const auto id = ludo::service::kReactionIds[i];
         const float x = 96 + 176 * static_cast<float>(i % 4);
-        const float y = 1007 + 66 * static_cast<float>(i / 4);
+        const float y = 257 + 66 * static_cast<float>(i / 4);
         auto& button = MakeButton(scene, "reaction_" + std::string(id), {x, y, 168, 56},
                                   online::ReactionText(id), kPanel, &choices, kDialogLayer + 1);
         button.gameObject().appearance.textSize = 22;

@@ -149,6 +149,7 @@ void RoomSession::Follow(int delaySeconds) {
 }
 
 void RoomSession::Take(const EventBatch& batch) {
+    turnClock_.Learn(batch.serverNow, Now());
     for (const auto& e : batch.events) {
         // Each event once, in the log's order, whatever a retry answered twice.
         if (e.n != static_cast<std::int64_t>(events_.size())) continue;

@@ -69,6 +69,7 @@ struct RoomEvent {
 struct EventBatch {
     std::vector<RoomEvent> events;
     std::int64_t next = 0;  // ask for the events after this one next
+    std::int64_t serverNow = 0;  // the server's Unix milliseconds when it answered; 0 when unsaid
 };
 
 }  // namespace online_client

@@ -187,6 +187,7 @@ Result<EventBatch> DecodeEvents(std::string_view body) {
         EventBatch batch;
         batch.events = List<RoomEvent>(v, "events", Event);
         batch.next = Integer(v, "next", 0, INT64_MAX);
+        if (v.contains("now")) batch.serverNow = Integer(v, "now", 0, INT64_MAX);
         return batch;
     });
 }
