@@ -111,9 +111,11 @@ browser() {
 
 threads() {
   local dir="$top/build-tsan"
-  # -O1, as ThreadSanitizer's own advice has it: a fifth less compile time than -O2.
-  configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" \
-    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" -DLUDO_SANITIZE_THREAD=ON
+  # -O1, as ThreadSanitizer's own advice has it: a fifth less compile time than -O2. At -O1
+  # GCC 12 takes an engaged std::optional's value for uninitialised, which -O2 sees through.
+  local flags="-O1 -g -DNDEBUG -Wno-maybe-uninitialized"
+  configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$flags" \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$flags" -DLUDO_SANITIZE_THREAD=ON
   compile "$dir" online_client_tests server_tests
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
   local status=0

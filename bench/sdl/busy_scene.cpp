@@ -25,17 +25,17 @@ engine::GameObject& Put(engine::Scene& s, const std::string& name, float x, floa
     return o;
 }
 
-// The turn frame's endless spin, as the match runs it: every frame looks different.
+// The turn frame's endless spin, as the match runs it: 200 degrees a second from the clock,
+// so that every frame of a turn looks different and each pose comes back a turn later.
 class Spin : public engine::Component {
 public:
+    void Start() override { start_ = gameObject().rotation; }
     void Update() override {
-        const double now = engine().time();
-        gameObject().rotation = static_cast<float>(std::fmod(gameObject().rotation + 200 * (now - last_), 360.0));
-        last_ = now;
+        gameObject().rotation = start_ + static_cast<float>(std::fmod(200 * engine().time(), 360.0));
     }
 
 private:
-    double last_ = 0;
+    float start_ = 0;
 };
 
 // A token stepping along the board's middle row and column, a square every few frames, each

@@ -14,9 +14,10 @@ void PrintFirstFrameTime() {
     std::cout << "first_frame_ns " << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() << std::endl;
 }
 
-int ClearAndPresent(double seconds) {
+int ClearAndPresent(double seconds, int height) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
-    SDL_Window* window = SDL_CreateWindow("clear", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 405, 720, SDL_WINDOW_RESIZABLE);
+    SDL_Window* window = SDL_CreateWindow("clear", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, height * 9 / 16, height,
+                                          SDL_WINDOW_RESIZABLE);
     engine::Log log;
     log.SetEcho(false);
     SDL_Renderer* renderer = window ? sdl::CreateWindowRenderer(window, true, log) : nullptr;

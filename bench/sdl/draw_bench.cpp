@@ -172,8 +172,9 @@ double Median(std::vector<double> v) {
 // changed, over what the window's surface already shows. Each iteration also clears the same
 // surface once, the floor, so that the two alternate; counters give their medians in ms and
 // the ratio. The argument is the window's width, its height 16:9 of it. This is the path of a
-// machine without a GPU; a phone's GPU takes the accelerated one, where the window draws the
-// changed parts into a canvas texture and the GPU copies it to the screen.
+// machine without a GPU; a phone's GPU takes the accelerated one, where the window draws each
+// changed frame whole straight onto the screen from the same sprites (motion_cpu.sh measures
+// it through GL in a real window).
 void BusyFrameVsClear(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0)), height = width * 16 / 9;
     BusyMatch match(sdl_bench::AuthorBusyMatchInMotion);
@@ -185,6 +186,7 @@ void BusyFrameVsClear(benchmark::State& state) {
     SDL_Renderer* clearing = SDL_CreateSoftwareRenderer(bare.get());
     std::vector<double> busy, clear;
     double reused = 0;
+    std::size_t made = 0;
     {
         sdl::Renderer renderer(software, &engine.log(), surface->format->format);
         renderer.SetSurface(surface.get());
@@ -203,6 +205,7 @@ void BusyFrameVsClear(benchmark::State& state) {
             shown = std::move(now);
             const auto drawn = Clock::now();
             reused += static_cast<double>(renderer.partsReused());
+            made = renderer.spritesMade();
             busy.push_back(ms(drawn - start));
             SDL_SetRenderDrawColor(clearing, 24, 32, 56, 255);
             SDL_RenderClear(clearing);
@@ -221,6 +224,7 @@ void BusyFrameVsClear(benchmark::State& state) {
     state.counters["clear_ms"] = Median(clear);
     state.counters["ratio"] = Median(clear) > 0 ? Median(busy) / Median(clear) : 0;
     state.counters["parts reused"] = benchmark::Counter(reused, benchmark::Counter::kAvgIterations);
+    state.counters["sprites made"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BusyFrameVsClear)->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,11 @@
 // Runs a real window for some seconds so that idle_cpu.sh can measure its CPU use:
 //   bench_sdl_idle_window match SECONDS   the busy match in the game's window loop, untouched
+//   bench_sdl_idle_window motion SECONDS [HEIGHT]
+//                                         the busy match in motion (the die tumbling, a token
+//                                         walking) in a window HEIGHT pixels tall (the default 720)
 //   bench_sdl_idle_window game SECONDS    the game itself, led into a four-player match, untouched
-//   bench_sdl_idle_window clear SECONDS   a bare window that clears and presents at 30 fps
+//   bench_sdl_idle_window clear SECONDS [HEIGHT]
+//                                         a bare window that clears and presents at 30 fps
 //                                         (once at least)
 //   bench_sdl_idle_window start           the game as it starts, in the game's window loop, quitting
 //                                         once its first frame is presented
@@ -21,14 +25,16 @@
 
 namespace {
 
-// Runs the window loop until `seconds` of the engine's time have passed.
-int RunFor(engine::Engine& engine, double seconds) {
+// Runs the window loop until `seconds` of the engine's time have passed, the window `height`
+// pixels tall when given.
+int RunFor(engine::Engine& engine, double seconds, int height = 0) {
     std::string error;
     auto window = sdl::Window::Open(engine, error);
     if (!window) {
         std::cerr << error << "\n";
         return 1;
     }
+    if (height > 0) SDL_SetWindowSize(window->handle(), height * 9 / 16, height);
     const double until = engine.time() + seconds;
     engine.onFrameEnd = [&engine, until] {
         if (engine.time() >= until) engine.Quit();
@@ -47,12 +53,12 @@ engine::Settings BenchSettings(const char* name) {
     return settings;
 }
 
-int IdleMatch(double seconds) {
+int IdleMatch(double seconds, void (*author)(engine::Scene&) = sdl_bench::AuthorBusyMatch, int height = 0) {
     engine::Engine engine(BenchSettings("ludo-bench-idle"));
     engine.log().SetEcho(false);
-    engine.RegisterScene("Match", sdl_bench::AuthorBusyMatch);
+    engine.RegisterScene("Match", author);
     engine.LoadSceneNow("Match");
-    return RunFor(engine, seconds);
+    return RunFor(engine, seconds, height);
 }
 
 int IdleGame(double seconds) {
@@ -102,10 +108,12 @@ int FirstFrame() {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     const double seconds = argc > 2 ? std::stod(argv[2]) : 60;
+    const int height = argc > 3 ? std::stoi(argv[3]) : 720;
     if (mode == "match") return IdleMatch(seconds);
+    if (mode == "motion") return IdleMatch(seconds, sdl_bench::AuthorBusyMatchInMotion, height);
     if (mode == "game") return IdleGame(seconds);
-    if (mode == "clear") return sdl_bench::ClearAndPresent(seconds);
+    if (mode == "clear") return sdl_bench::ClearAndPresent(seconds, height);
     if (mode == "start") return FirstFrame();
-    std::cerr << "usage: bench_sdl_idle_window match|game|clear SECONDS, or start\n";
+    std::cerr << "usage: bench_sdl_idle_window match|game SECONDS, motion|clear SECONDS [HEIGHT], or start\n";
     return 2;
 }

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# ludo-server under wrk on loopback, each speed beside its anchor measured in the same run:
-#   sign-in  ÷ (cores ÷ the time of one Argon2id hash with the server's parameters), beside the hashes/s
-#            the cores give side by side just before (a shared machine gives less than its cores)
-#   set      ÷ raw SQLite making one synced commit per write (SQLite), ÷ pgbench of the same upsert, each
-#            its own synced commit (PostgreSQL)
-#   get      ÷ nginx serving the same bytes as a static file, with as many worker processes as the
-#              server has socket threads, measured right after each storage's own get run
+# ludo-server under wrk on loopback, each speed beside its anchor measured in the same run. The
+# headline sets each against what the machine gives for the same work without the server:
+#   sign-in  ÷ the hashes/s of as many processes as cores hashing side by side with the server's own
+#            hasher, just before
+#   set      SQLite: ÷ the statements the server makes for the same write, group-committed by hand
+#            ($connections a commit, as many as wait together); PostgreSQL: ÷ pgbench of an upsert at
+#            the server's own concurrency (its $pg_clients storage threads), just before
+#   get      ÷ nginx serving the same bytes as a static file, and ÷ bench_constant_server answering
+#            them from memory, each with as many workers / threads as the server has socket threads,
+#            right after each storage's own get run
+# Then the older anchors beside them: cores ÷ one libsodium hash, one synced commit per write.
 #   bench/server/load.sh [seconds per run, default 10]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -13,15 +17,16 @@ here="$top/bench/server"
 duration=${1:-10}
 build="$top/build-bench"
 connections=32
+pg_clients=32  # the server's storage threads by default: as many writes as it sends at once
 cores=$(nproc)
 # The server's default; nginx gets as many worker processes.
 io_threads=$((cores / 2 > 2 ? cores / 2 : 2))
 
-command -v nginx >/dev/null || RUNLEVEL=1 apt-get install -y --no-install-recommends nginx >/dev/null
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUDO_TESTS=OFF >/dev/null
-cmake --build "$build" --target ludo-server bench_server_anchors >/dev/null
+cmake --build "$build" --target ludo-server bench_server_anchors bench_constant_server >/dev/null
 server_exe="$build/src/server/ludo-server"
 anchors_exe="$build/bench/server/bench_server_anchors"
+constant_exe="$build/bench/server/bench_constant_server"
 
 if [ -z "${LUDO_TEST_PG_URL:-}" ]; then
   # Synced commits, as the server promises and the SQLite anchor makes: without them pgbench
@@ -33,12 +38,15 @@ fi
 
 work=$(mktemp -d)
 chmod 755 "$work"
-nginx_pid=""
 # shellcheck source=server_process.sh
 source "$here/server_process.sh"
+# shellcheck source=nginx.sh
+source "$here/nginx.sh"
+constant_pid=""
 cleanup_bench() {
   stop_server
-  if [ -n "$nginx_pid" ]; then kill -TERM "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
+  stop_nginx
+  if [ -n "$constant_pid" ]; then kill -TERM "$constant_pid" 2>/dev/null || true; wait "$constant_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap 'cleanup_bench; _ludo_on_exit 2>/dev/null || true' EXIT
@@ -48,7 +56,6 @@ LUDO_TOKEN_KEY=$(head -c 48 /dev/urandom | base64 | tr -d '\n')
 export LUDO_TOKEN_KEY
 export BENCH_EMAIL="load@example.com" BENCH_PASSWORD="bench-password-1" BENCH_ACCOUNTS=64
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 ratio() { python3 -c "import sys; print('%.2f' % (float(sys.argv[1]) / float(sys.argv[2])))" "$1" "$2"; }
 # Requests per second of one wrk run; the full output goes to $work/wrk.log.
 wrk_rps() {
@@ -60,7 +67,7 @@ wrk_rps() {
 p99() { awk '$1 == "99%" {print $2}' "$work/wrk.log"; }
 wrk_cores() { awk '{ printf "%.2f", ($2 + $3) / $1 }' "$work/wrk.time"; }
 
-declare -A result latency hashes_now wrk_used write_anchor
+declare -A result latency hashes_now wrk_used write_anchor grouped_anchor
 
 # Accounts to sign in to and write as, each as if from its own client (the bench is a trusted
 # proxy); "<user id> <ID token>" a line in $BENCH_SESSIONS.
@@ -94,9 +101,10 @@ run_storage() {
     if [ "$op" = set ]; then
       if [ "$label" = postgres ]; then
         write_anchor[$label]=$(pgbench_tps 1)
-        pgbench_many_tps=$(pgbench_tps "$connections")
+        grouped_anchor[$label]=$(pgbench_tps "$pg_clients")
       else
         write_anchor[$label]=$("$anchors_exe" sqlite "$work/raw.db" 3000)
+        grouped_anchor[$label]=$("$anchors_exe" sqlite-grouped "$work/grouped.db" 30000 "$connections")
       fi
     fi
     result[$label-$op]=$(wrk_rps -c"$clients" -s "$here/$op.lua" "$url")
@@ -107,6 +115,15 @@ run_storage() {
   stop_server
   # The anchor right after, so both see the same load on a shared machine.
   result[$label-nginx]=$(wrk_rps "http://127.0.0.1:$nginx_port/record.json")
+  local constant_port
+  constant_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  "$constant_exe" "$constant_port" "$work/www/record.json" "$io_threads" >/dev/null &
+  constant_pid=$!
+  for _ in $(seq 50); do curl -s -o /dev/null "http://127.0.0.1:$constant_port/" && break; sleep 0.1; done
+  result[$label-constant]=$(wrk_rps "http://127.0.0.1:$constant_port/")
+  kill -TERM "$constant_pid" 2>/dev/null || true
+  wait "$constant_pid" 2>/dev/null || true
+  constant_pid=""
   result[$label-bytes]=$(stat -c %s "$work/www/record.json")
 }
 
@@ -128,33 +145,30 @@ pgbench_tps() {  # clients
   pgbench -n -c"$1" -j"$(( $1 < 4 ? $1 : 4 ))" -T"$duration" -f "$work/upsert.sql" "$LUDO_TEST_PG_URL" 2>/dev/null |
     awk '/^tps/ {print $3}'
 }
-# One client making one synced commit per write is what the SQLite anchor measures; at many
-# clients PostgreSQL already shares one sync among the commits that wait on it.
-pgbench_many_tps=""
+# One client making one synced commit per write is what the older SQLite anchor measures; at many
+# clients PostgreSQL already shares one sync among the commits that wait on it, as the server's do.
 
 mkdir -p "$work/www"
-nginx_port=$(free_port)
-cat >"$work/nginx.conf" <<CONF
-worker_processes $io_threads;
-daemon off;
-pid $work/nginx.pid;
-error_log $work/nginx-error.log;
-events { worker_connections 4096; }
-http {
-  access_log off;
-  keepalive_requests 1000000;
-  types { application/json json; }
-  server {
-    listen 127.0.0.1:$nginx_port;
-    root $work/www;
-  }
-}
-CONF
-nginx -c "$work/nginx.conf" -p "$work" &
-nginx_pid=$!
-sleep 0.5
+start_nginx "$work/www" "$io_threads"
 run_storage sqlite "sqlite:$work/bench.db"
 run_storage postgres "$LUDO_TEST_PG_URL"
+
+echo
+echo "== headline: ludo-server ÷ the same work without it, in this run"
+for label in sqlite postgres; do
+  printf '%-8s sign-in %9s/s ÷ %9s hashes/s of %d processes hashing side by side (the server'"'"'s hasher): %s\n' \
+    "$label" "${result[$label-signin]}" "${hashes_now[$label]}" "$cores" "$(ratio "${result[$label-signin]}" "${hashes_now[$label]}")"
+  if [ "$label" = postgres ]; then
+    anchor_words="pgbench of an upsert at $pg_clients clients, the server's own concurrency"
+  else
+    anchor_words="the same statements group-committed by hand, $connections a commit"
+  fi
+  printf '%-8s set     %9s/s ÷ %9s/s of %s: %s\n' \
+    "$label" "${result[$label-set]}" "${grouped_anchor[$label]}" "$anchor_words" "$(ratio "${result[$label-set]}" "${grouped_anchor[$label]}")"
+  printf '%-8s get     %9s/s ÷ %9s/s of nginx: %s; ÷ %9s/s of the constant-answering server: %s\n' \
+    "$label" "${result[$label-get]}" "${result[$label-nginx]}" "$(ratio "${result[$label-get]}" "${result[$label-nginx]}")" \
+    "${result[$label-constant]}" "$(ratio "${result[$label-get]}" "${result[$label-constant]}")"
+done
 
 echo
 echo "== ludo-server ($connections connections, $((connections * 2)) for sign-in; requests/s, p99, ratio to the anchor)"
@@ -164,9 +178,9 @@ for label in sqlite postgres; do
   echo "$label set:     ${result[$label-set]}/s p99 ${latency[$label-set]}, $(ratio "${result[$label-set]}" "${write_anchor[$label]}") of the raw store's commit rate (goal 2)"
   if [ "$label" = postgres ]; then
     echo "                pgbench of the same upsert just before: ${write_anchor[$label]}/s from one client, one synced commit per write"
-    echo "                and $pgbench_many_tps/s at $connections clients, whose commits share syncs: $(ratio "${result[$label-set]}" "$pgbench_many_tps") of that"
+    echo "                and ${grouped_anchor[$label]}/s at $pg_clients clients, whose commits share syncs: $(ratio "${result[$label-set]}" "${grouped_anchor[$label]}") of that"
   else
-    echo "                raw SQLite just before, one synced commit per write: ${write_anchor[$label]}/s"
+    echo "                raw SQLite just before, one synced commit per write: ${write_anchor[$label]}/s; the same statements as the server's, $connections a commit: ${grouped_anchor[$label]}/s"
   fi
   echo "$label get:     ${result[$label-get]}/s p99 ${latency[$label-get]}, $(ratio "${result[$label-get]}" "${result[$label-nginx]}") of nginx (goal 0.5)"
   echo "                nginx right after, $io_threads workers, the same ${result[$label-bytes]} bytes as a static file: ${result[$label-nginx]}/s"

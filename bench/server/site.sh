@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # ludo-server serving the game's site (--web-root) under wrk on loopback, beside nginx serving
 # the same files from the same folder (as many worker processes as the server has socket
-# threads, sendfile on), measured right after each of the server's runs:
+# threads, sendfile on: bench/server/nginx.sh), measured right after each of the server's runs:
 #   the page (2 KiB, index.html), the game's code (1.5 MiB, as ludo.wasm), and the code
 #   precompressed (its .br sibling, 512 KiB), in requests per second and p99.
 #   bench/server/site.sh [seconds per run, default 5]
@@ -14,19 +14,19 @@ connections=32
 cores=$(nproc)
 io_threads=$((cores / 2 > 2 ? cores / 2 : 2))
 
-command -v nginx >/dev/null || RUNLEVEL=1 apt-get install -y --no-install-recommends nginx >/dev/null
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUDO_TESTS=OFF >/dev/null
 cmake --build "$build" --target ludo-server >/dev/null
 server_exe="$build/src/server/ludo-server"
 
 work=$(mktemp -d)
 chmod 755 "$work"
-nginx_pid=""
 # shellcheck source=server_process.sh
 source "$here/server_process.sh"
+# shellcheck source=nginx.sh
+source "$here/nginx.sh"
 cleanup_bench() {
   stop_server
-  if [ -n "$nginx_pid" ]; then kill -TERM "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
+  stop_nginx
   rm -rf "$work"
 }
 trap cleanup_bench EXIT
@@ -41,7 +41,6 @@ head -c $((1536 * 1024)) /dev/urandom >"$site/ludo.wasm"
 head -c $((512 * 1024)) /dev/urandom >"$site/ludo.wasm.br"
 touch -d '+2 seconds' "$site/ludo.wasm.br"
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 ratio() { python3 -c "import sys; print('%.2f' % (float(sys.argv[1]) / float(sys.argv[2])))" "$1" "$2"; }
 wrk_run() {  # url, extra wrk args...; prints "requests/s p99"
   local target=$1
@@ -51,27 +50,7 @@ wrk_run() {  # url, extra wrk args...; prints "requests/s p99"
   echo "$(awk '/Requests\/sec/ {print $2}' "$work/wrk.log") $(awk '$1 == "99%" {print $2}' "$work/wrk.log")"
 }
 
-nginx_port=$(free_port)
-cat >"$work/nginx.conf" <<CONF
-worker_processes $io_threads;
-daemon off;
-pid $work/nginx.pid;
-error_log $work/nginx-error.log;
-events { worker_connections 4096; }
-http {
-  access_log off;
-  sendfile on;
-  keepalive_requests 1000000;
-  types { text/html html; application/wasm wasm; application/octet-stream br; }
-  server {
-    listen 127.0.0.1:$nginx_port;
-    root $site;
-  }
-}
-CONF
-nginx -c "$work/nginx.conf" -p "$work" &
-nginx_pid=$!
-for _ in $(seq 50); do curl -sf -o /dev/null "http://127.0.0.1:$nginx_port/index.html" && break; sleep 0.1; done
+start_nginx "$site" "$io_threads"
 
 start_server site "sqlite:$work/site.db" --io-threads "$io_threads" --web-root "$site"
 for _ in $(seq 50); do curl -sf -o /dev/null "$url/index.html" && break; sleep 0.1; done

@@ -27,7 +27,6 @@ if [ "$(ulimit -n)" -lt "$need" ]; then
   exit 1
 fi
 
-command -v nginx >/dev/null || RUNLEVEL=1 apt-get install -y --no-install-recommends nginx >/dev/null
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUDO_TESTS=OFF >/dev/null
 cmake --build "$build" --target ludo-server >/dev/null
 server_exe="$build/src/server/ludo-server"
@@ -41,42 +40,25 @@ fi
 work=$(mktemp -d)
 chmod 755 "$work"
 mkdir -p "$work/www"
-nginx_pid=""
 # shellcheck source=server_process.sh
 source "$here/server_process.sh"
+# shellcheck disable=SC2034 # read by start_nginx
+nginx_wrap=(taskset -c "$server_cpus")
+# shellcheck source=nginx.sh
+source "$here/nginx.sh"
 before_pid=""
 cleanup_tails() {
   stop_server
   if [ -n "$before_pid" ]; then kill -TERM "$before_pid" 2>/dev/null || true; wait "$before_pid" 2>/dev/null || true; fi
-  if [ -n "$nginx_pid" ]; then kill -TERM "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
+  stop_nginx
   rm -rf "$work"
 }
 trap 'cleanup_tails; _ludo_on_exit 2>/dev/null || true' EXIT
 
 LUDO_TOKEN_KEY=$(head -c 48 /dev/urandom | base64 | tr -d '\n')
 export LUDO_TOKEN_KEY
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
-nginx_port=$(free_port)
-cat >"$work/nginx.conf" <<CONF
-worker_processes $io_threads;
-daemon off;
-pid $work/nginx.pid;
-error_log $work/nginx-error.log;
-events { worker_connections $need; }
-http {
-  access_log off;
-  keepalive_requests 1000000;
-  keepalive_timeout 60s;
-  types { application/json json; }
-  server {
-    listen 127.0.0.1:$nginx_port backlog=4096;
-    root $work/www;
-  }
-}
-CONF
-taskset -c "$server_cpus" nginx -c "$work/nginx.conf" -p "$work" &
-nginx_pid=$!
+start_nginx "$work/www" "$io_threads" "$need"
 
 # One wrk run: "<requests/s> <p99 ms> <max ms> <errors>".
 wrk_run() {  # connections, then wrk's own arguments

@@ -1,5 +1,8 @@
 #include "utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace utf8 {
 namespace {
 
@@ -34,6 +37,12 @@ std::size_t SequenceLength(std::string_view s, std::size_t i) {
 
 bool IsValid(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
+        // Runs of ASCII, most of any text, a word at a time.
+        std::uint64_t word = 0;
+        if (i + 8 <= text.size() && (std::memcpy(&word, text.data() + i, 8), (word & 0x8080808080808080ull) == 0)) {
+            i += 8;
+            continue;
+        }
         const std::size_t n = SequenceLength(text, i);
         if (n == 0) return false;
         i += n;

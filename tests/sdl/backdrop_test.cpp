@@ -63,7 +63,7 @@ TEST_F(BackdropTest, ChangedRegionsOverTheBackdropHaveThePixelsOfAWholeFrame) {
     const auto box = sdl::Letterbox::Fit(360, 640);
     auto footprints = [&](const std::vector<sdl::DrawItem>& items) {
         std::vector<sdl::Footprint> out;
-        for (const auto& item : items) out.push_back({item.object->id(), sdl::HashItem(item), renderer.Bounds(item, box)});
+        for (const auto& item : items) out.push_back({item.object->id(), sdl::LookOf(item), renderer.Bounds(item, box)});
         return out;
     };
     auto items = Items();
@@ -113,5 +113,45 @@ TEST_P(FrameAfterFrameTest, EveryFrameHasThePixelsOfTheSameFrameDrawnFromNothing
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeOrInRegions, FrameAfterFrameTest, ::testing::Bool());
+
+// As a GPU keeps it, the backdrop drawn into a texture of its own: every frame of a match whose
+// turn frame spins while tokens move and the die tumbles, drawn whole over a copy of it as the
+// window draws a GPU's frames, has the pixels of the same frame drawn from nothing. The output
+// has the texture's pixel format, as a GPU's screen blends as its textures do.
+TEST_F(BackdropTest, FramesOverABackdropDrawnIntoItsOwnTextureHaveThePixelsOfFramesDrawnFromNothing) {
+    auto target = [] { return sdl::UniqueSurface(SDL_CreateRGBSurfaceWithFormat(0, 360, 640, 32, SDL_PIXELFORMAT_ARGB8888)); };
+    auto pixels = [](SDL_Surface* s) {
+        auto* p = static_cast<Uint8*>(s->pixels);
+        return std::vector<Uint8>(p, p + s->h * s->pitch);
+    };
+    auto fromNothing = [&] {
+        auto s = target();
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(s.get());
+        sdl::Renderer(r, &engine_.log()).Draw(Items(), 360, 640);
+        SDL_DestroyRenderer(r);
+        return pixels(s.get());
+    };
+    auto kept = target();
+    SDL_Renderer* output = SDL_CreateSoftwareRenderer(kept.get());
+    {
+        sdl::Renderer renderer(output, &engine_.log());
+        renderer.DrawBackdropIntoTexture();
+        std::size_t fromBackdrop = 0;
+        for (int frame = 0; frame < 30; ++frame) {
+            Frames(1);
+            if (frame == 5) engine_.Find("redPlayer1")->SetPosition(engine_.Find("Block2")->position());
+            if (frame == 8) engine_.Find("diceAnimation")->SetActive(true);
+            if (frame == 12) engine_.Find("Block5")->appearance.fill = {10, 200, 10, 255};
+            if (frame == 14) engine_.Find("diceAnimation")->SetActive(false);
+            const auto items = Items();
+            const auto now = renderer.Footprints(items, 360, 640);
+            renderer.Redraw(items, 360, 640, {{0, 0, 360, 640}}, &now);
+            fromBackdrop += renderer.itemsFromBackdrop();
+            ASSERT_TRUE(pixels(kept.get()) == fromNothing()) << "frame " << frame;
+        }
+        EXPECT_GT(fromBackdrop, 0u);
+    }
+    SDL_DestroyRenderer(output);
+}
 
 }  // namespace

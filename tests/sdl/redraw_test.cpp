@@ -13,6 +13,13 @@ using sdl_testing::kGreen;
 using sdl_testing::kNight;
 using sdl_testing::kRed;
 
+// A look told apart from others by its number.
+sdl::ItemLook Look(int n) {
+    sdl::ItemLook look;
+    look.variant = n;
+    return look;
+}
+
 TEST(ChangedRegionsTest, OnlyWhatChangedIsDrawnAgain) {
     const SDL_Rect a{0, 0, 10, 10}, b{100, 100, 10, 10}, near{5, 5, 10, 10};
     struct Case {
@@ -21,12 +28,12 @@ TEST(ChangedRegionsTest, OnlyWhatChangedIsDrawnAgain) {
         std::vector<SDL_Rect> expected;
     };
     const Case cases[] = {
-        {"still", {{1, 7, a}, {2, 8, b}}, {{1, 7, a}, {2, 8, b}}, {}},
-        {"changed look", {{1, 7, a}, {2, 8, b}}, {{1, 7, a}, {2, 9, b}}, {b}},
-        {"moved", {{1, 7, a}}, {{1, 7, near}}, {{0, 0, 15, 15}}},
-        {"added", {{1, 7, a}}, {{1, 7, a}, {2, 8, b}}, {b}},
-        {"removed", {{1, 7, a}, {2, 8, b}}, {{2, 8, b}}, {a}},
-        {"two apart", {{1, 7, a}, {2, 8, b}}, {{1, 6, a}, {2, 9, b}}, {a, b}},
+        {"still", {{1, Look(7), a}, {2, Look(8), b}}, {{1, Look(7), a}, {2, Look(8), b}}, {}},
+        {"changed look", {{1, Look(7), a}, {2, Look(8), b}}, {{1, Look(7), a}, {2, Look(9), b}}, {b}},
+        {"moved", {{1, Look(7), a}}, {{1, Look(7), near}}, {{0, 0, 15, 15}}},
+        {"added", {{1, Look(7), a}}, {{1, Look(7), a}, {2, Look(8), b}}, {b}},
+        {"removed", {{1, Look(7), a}, {2, Look(8), b}}, {{2, Look(8), b}}, {a}},
+        {"two apart", {{1, Look(7), a}, {2, Look(8), b}}, {{1, Look(6), a}, {2, Look(9), b}}, {a, b}},
     };
     for (const auto& c : cases) {
         auto regions = sdl::ChangedRegions(c.before, c.after);
@@ -43,7 +50,7 @@ protected:
     std::vector<sdl::Footprint> Footprints(sdl::Renderer& renderer, const std::vector<sdl::DrawItem>& items) {
         std::vector<sdl::Footprint> out;
         const auto box = sdl::Letterbox::Fit(360, 640);
-        for (const auto& item : items) out.push_back({item.object->id(), sdl::HashItem(item), renderer.Bounds(item, box)});
+        for (const auto& item : items) out.push_back({item.object->id(), sdl::LookOf(item), renderer.Bounds(item, box)});
         return out;
     }
 };
@@ -129,7 +136,7 @@ TEST_P(RedrawOverBackdropTest, APanelShownInPlaceOfAnotherAndALabelInItRedrawLik
     const auto box = sdl::Letterbox::Fit(kWidth, kHeight);
     auto footprints = [&](const std::vector<sdl::DrawItem>& items) {
         std::vector<sdl::Footprint> out;
-        for (const auto& item : items) out.push_back({item.object->id(), sdl::HashItem(item), incremental.Bounds(item, box)});
+        for (const auto& item : items) out.push_back({item.object->id(), sdl::LookOf(item), incremental.Bounds(item, box)});
         return out;
     };
     auto whole = [&](const std::vector<sdl::DrawItem>& items) {
@@ -164,6 +171,41 @@ TEST_P(RedrawOverBackdropTest, APanelShownInPlaceOfAnotherAndALabelInItRedrawLik
         EXPECT_EQ(pixels(partial.get()), pixels(whole(items).get())) << step.what;
     }
     SDL_DestroyRenderer(target);
+}
+
+// A captioned button held down shows its shade, and lets it go when released, in frames drawn
+// only where they changed as the window draws them: each has the pixels of the frame drawn
+// whole, and the held frame is not the released one.
+TEST_F(RedrawTest, AButtonHeldDownShowsItsShadeInARedrawnFrameAndLosesItWhenReleased) {
+    Shape("background", 360, 640, 720, 1280, kNight);
+    auto& ok = Shape("ok", 360, 640, 300, 110, kGreen, engine::Shape::RoundedRect, 1);
+    ok.appearance.cornerRadius = 30;
+    ok.appearance.text = "OK";
+    ok.AddComponent<engine::Button>();
+    Target partial;
+    sdl::Renderer incremental(partial.renderer, &engine_.log(), partial.surface->format->format);
+    auto whole = [&](const engine::GameObject* pressed) {
+        Target full;
+        sdl::Renderer(full.renderer, &engine_.log()).Draw(sdl::BuildDrawList(scene(), nullptr, 0, pressed), 360, 640);
+        return full.Pixels();
+    };
+    auto items = sdl::BuildDrawList(scene(), nullptr, 0);
+    incremental.Draw(items, 360, 640);
+    incremental.Draw(items, 360, 640);  // and the next frames over the backdrop
+    auto shown = incremental.Footprints(items, 360, 640);
+    const auto released = partial.Pixels();
+    const struct {
+        const char* what;
+        const engine::GameObject* pressed;
+    } steps[] = {{"held down", &ok}, {"released", nullptr}, {"held again", &ok}};
+    for (const auto& step : steps) {
+        items = sdl::BuildDrawList(scene(), nullptr, 0, step.pressed);
+        auto now = incremental.Footprints(items, 360, 640);
+        incremental.Redraw(items, 360, 640, sdl::ChangedRegions(shown, now), &now);
+        shown = std::move(now);
+        EXPECT_EQ(partial.Pixels(), whole(step.pressed)) << step.what;
+        EXPECT_EQ(partial.Pixels() == released, step.pressed == nullptr) << step.what;
+    }
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ protected:
 };
 
 // The window's own choice of renderer (SDL's software one on a virtual display), and GL by
-// request, which draws through the kept canvas texture.
+// request, which draws each changed frame whole onto the screen.
 class RealWindowRendererTest : public RealWindowTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(RealWindowRendererTest, ASessionFromTheStartScreenToARollShowsTheGameInTheWindow) {

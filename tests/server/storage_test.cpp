@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/core/attempt_limits.h"
 #include "backend_fixture.h"
 #include "server/sqlite/sqlite_storage.h"
 #include "server/core/storage.h"
@@ -133,25 +134,60 @@ TEST_P(StorageTest, StoringASessionDropsTheUsersSpentAndSurplusTokens) {
 TEST_P(StorageTest, AttemptsAreReservedInEveryBucketOrNoneAndTheOneThatFillsABucketLocksIt) {
     const LimitRule three{3, 60, 600}, ten{10, 60, 600};
     const std::vector<BucketRule> both{{"pair", three}, {"wide", ten}};
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(storage_->ReserveAttempt(both, 1000).value(), 0) << i;
-    EXPECT_EQ(storage_->ReserveAttempt(both, 1001).value(), 1600) << "the third filled the pair's bucket";
-    EXPECT_EQ(storage_->ReserveAttempt({{"wide", ten}}, 1001).value(), 0)
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ReserveAttempt(*storage_, both, 1000).value(), 0) << i;
+    EXPECT_EQ(ReserveAttempt(*storage_, both, 1001).value(), 1600) << "the third filled the pair's bucket";
+    EXPECT_EQ(ReserveAttempt(*storage_, {{"wide", ten}}, 1001).value(), 0)
         << "the refused one reserved nothing";
-    EXPECT_EQ(storage_->ReserveAttempt({{"pair", three}}, 1600).value(), 0) << "the lock ends";
+    EXPECT_EQ(ReserveAttempt(*storage_, {{"pair", three}}, 1600).value(), 0) << "the lock ends";
 
-    EXPECT_EQ(storage_->ReserveAttempt({{"window", three}}, 2000).value(), 0);
-    EXPECT_EQ(storage_->ReserveAttempt({{"window", three}}, 2000).value(), 0);
-    EXPECT_EQ(storage_->ReserveAttempt({{"window", three}}, 2060).value(), 0) << "a new window starts";
-    EXPECT_EQ(storage_->ReserveAttempt({{"window", three}}, 2061).value(), 0);
+    EXPECT_EQ(ReserveAttempt(*storage_, {{"window", three}}, 2000).value(), 0);
+    EXPECT_EQ(ReserveAttempt(*storage_, {{"window", three}}, 2000).value(), 0);
+    EXPECT_EQ(ReserveAttempt(*storage_, {{"window", three}}, 2060).value(), 0) << "a new window starts";
+    EXPECT_EQ(ReserveAttempt(*storage_, {{"window", three}}, 2061).value(), 0);
 
     // A session settles what its sign-in reserved: the cleared bucket restarts, the released one gives one
     // back.
     auto session = SessionFor("id1", "t", 3000, 9000);
-    session.clearBuckets = {"pair"};
-    session.releaseBuckets = {"wide"};
-    for (int i = 0; i < 2; ++i) ASSERT_EQ(storage_->ReserveAttempt(both, 3000).value(), 0);
+    session.counters = {Restarted("pair"), GivenBack("wide")};
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(ReserveAttempt(*storage_, both, 3000).value(), 0);
     ASSERT_TRUE(storage_->StoreSession(session).ok());
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(storage_->ReserveAttempt({{"pair", three}}, 3000).value(), 0) << i;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(ReserveAttempt(*storage_, {{"pair", three}}, 3000).value(), 0) << i;
+}
+
+TEST_P(StorageTest, CountersMakeEveryChangeInOrderOrNoneWhileOneIsHeld) {
+    const auto change = [](std::string key, std::int64_t add, std::optional<std::int64_t> restartBefore = {},
+                           std::optional<std::int64_t> holdAt = {}) {
+        CounterChange c;
+        c.key = std::move(key);
+        c.add = add;
+        c.restartIfStartedBefore = restartBefore;
+        c.holdAtCount = holdAt;
+        c.holdUntil = 999;
+        return c;
+    };
+    const auto apply = [&](std::vector<CounterChange> changes, std::int64_t now) {
+        return storage_->ChangeCountersUnlessHeld(changes, now).value();
+    };
+    // A give-back to a missing counter makes none: the window starts with the first count.
+    EXPECT_EQ(apply({change("late", -1)}, 100), 0);
+    EXPECT_EQ(apply({change("late", 1, 50)}, 200), 0);
+    EXPECT_EQ(apply({change("late", 1, 150, 2)}, 210), 0) << "its window started at 200, not before 150";
+    EXPECT_EQ(apply({change("late", 1)}, 220), 999) << "the second count held it";
+
+    // A count never goes below 0.
+    EXPECT_EQ(apply({change("floor", 1)}, 100), 0);
+    EXPECT_EQ(apply({change("floor", -1), change("floor", -1)}, 100), 0);
+    EXPECT_EQ(apply({change("floor", 1, {}, 1)}, 100), 0);
+    EXPECT_EQ(apply({change("floor", 1)}, 100), 999);
+
+    // A window that started before the restart time counts from 0 again.
+    EXPECT_EQ(apply({change("window", 1)}, 100), 0);
+    EXPECT_EQ(apply({change("window", 1, 101, 2)}, 300), 0) << "restarted, so this is its first count";
+    EXPECT_EQ(apply({change("window", 1, 101, 2)}, 301), 0) << "the second fills it and holds it";
+    EXPECT_EQ(apply({change("window", 1), change("other", 1)}, 998), 999);
+    EXPECT_EQ(apply({change("other", 1, {}, 2)}, 998), 0);
+    EXPECT_EQ(apply({change("other", 1)}, 998), 0) << "the refused call changed none, so one count held nothing";
+    EXPECT_EQ(apply({change("window", 1)}, 999), 0) << "the hold is over at its end";
 }
 
 TEST_P(StorageTest, OwnedWritesNeedTheAccountAndStayWithinTheQuota) {
@@ -191,15 +227,14 @@ TEST_P(StorageTest, ParallelSignInsToOneAccountReserveAndSettleWithoutFailing) {
         threads.emplace_back([&, t] {
             while (!go) std::this_thread::yield();
             for (int round = 0; round < kRounds; ++round) {
-                const auto reserved = storage_->ReserveAttempt(rules, 1000);
+                const auto reserved = ReserveAttempt(*storage_, rules, 1000);
                 if (!reserved.ok() || reserved.value() != 0) ++failed;
                 NewSession session;
                 session.token = {"t" + std::to_string(t) + "-" + std::to_string(round), "u1", 5000, 0};
                 session.now = 1000;
                 session.graceSeconds = 60;
                 session.maxTokens = 3;
-                session.clearBuckets = {"pair", "account"};
-                session.releaseBuckets = {"address"};
+                session.counters = {Restarted("pair"), Restarted("account"), GivenBack("address")};
                 if (!storage_->StoreSession(session).ok()) ++failed;
             }
         });

@@ -16,8 +16,10 @@ const BANGLA_MOMENTS = ['settings-bn', 'menu-bn', 'match-bn'];
 // The same glyphs (FreeType, SDL_ttf and HarfBuzz of the same versions), shapes and places;
 // what remains is rounding: SDL's blending on the desktop takes its x86 vector paths, whose
 // arithmetic rounds a blended channel a level or two apart from the portable C code that
-// WebAssembly runs. Three levels of 255 in any channel, and nowhere more.
-const TOLERANCE = 3;
+// WebAssembly runs. A shape's sprite is recovered from two such paintings (over black and over
+// white) and blended once more, which can add a level: four levels of 255 in any channel, and
+// nowhere more (a busy match has a few channels at four, of millions).
+const TOLERANCE = 4;
 const script = (dir) => `screenshot ${dir}/start.png
 tap offlineButton
 screenshot ${dir}/menu.png

@@ -7,6 +7,18 @@
 #include <cstring>
 
 namespace files {
+namespace {
+
+// The browser's file system starts its copy to storage on fsync only: fdatasync does nothing there.
+void SyncData(int fd) {
+#ifdef __EMSCRIPTEN__
+    ::fsync(fd);
+#else
+    ::fdatasync(fd);
+#endif
+}
+
+}  // namespace
 
 bool AppendFile::Open(const std::filesystem::path& path, std::string& error) {
     Close();
@@ -41,7 +53,7 @@ bool AppendFile::Append(std::string_view text, std::string& error) {
 #ifdef __EMSCRIPTEN__
     // A browser's sync only starts an asynchronous copy to its storage: cheap here, and the page
     // then knows at once that something is still to keep.
-    ::fdatasync(fd_);
+    SyncData(fd_);
 #else
     {
         std::lock_guard lock(mutex_);
@@ -56,7 +68,7 @@ bool AppendFile::Append(std::string_view text, std::string& error) {
 void AppendFile::Sync() {
     if (fd_ < 0) return;
     std::lock_guard lock(mutex_);
-    ::fdatasync(fd_);
+    SyncData(fd_);
     dirty_ = false;
 }
 
@@ -69,7 +81,7 @@ void AppendFile::SyncLoop() {
         wake_.wait_for(lock, kSyncDelay, [this] { return closing_; });
         dirty_ = false;
         lock.unlock();
-        ::fdatasync(fd_);
+        SyncData(fd_);
         lock.lock();
     }
 }
@@ -82,7 +94,7 @@ void AppendFile::Close(bool sync) {
     }
     wake_.notify_one();
     if (syncer_.joinable()) syncer_.join();
-    if (sync) ::fdatasync(fd_);
+    if (sync) SyncData(fd_);
     ::close(fd_);
     fd_ = -1;
 }

@@ -123,36 +123,46 @@ std::uint64_t HashDrawList(const std::vector<DrawItem>& items) {
     return h;
 }
 
-std::uint64_t HashItem(const DrawItem& item) {
+ItemLook LookOf(const DrawItem& item) {
+    const auto& o = *item.object;
+    const auto& a = o.appearance;
+    ItemLook l;
+    l.id = o.id();
+    l.x = item.centre.x;
+    l.y = item.centre.y;
+    l.scale = item.scale;
+    l.rotation = o.rotation;
+    l.width = o.size.width;
+    l.height = o.size.height;
+    l.shape = a.shape;
+    l.fill = a.fill;
+    l.stroke = a.stroke;
+    l.textColor = item.textColor;
+    l.strokeWidth = a.strokeWidth;
+    l.cornerRadius = a.cornerRadius;
+    l.textSize = a.textSize;
+    l.variant = a.variant;
+    l.layer = a.layer;
+    l.textAlign = a.textAlign;
+    l.text = item.text;
+    l.bold = a.bold;
+    // A button casts a shadow.
+    l.button = o.GetComponent<engine::Button>() != nullptr;
+    l.editable = item.editable;
+    l.showsPlaceholder = item.showsPlaceholder;
+    l.caretVisible = item.caretVisible;
+    l.dimmed = item.dimmed;
+    l.pressed = item.pressed;
+    l.animationTime = item.animationTime;
+    return l;
+}
+
+std::uint64_t Hash(const ItemLook& look) {
     std::uint64_t h = 14695981039346656037ull;
-    {
-        const auto& o = *item.object;
-        const auto& a = o.appearance;
-        Mix(h, o.id());
-        Mix(h, item.centre.x);
-        Mix(h, item.centre.y);
-        Mix(h, item.scale);
-        Mix(h, o.rotation);
-        Mix(h, o.size.width);
-        Mix(h, o.size.height);
-        Mix(h, a.shape);
-        Mix(h, a.fill);
-        Mix(h, a.stroke);
-        Mix(h, a.strokeWidth);
-        Mix(h, a.cornerRadius);
-        Mix(h, a.variant);
-        Mix(h, a.textSize);
-        Mix(h, a.textAlign);
-        Mix(h, a.bold);
-        Mix(h, item.text);
-        Mix(h, item.textColor);
-        Mix(h, item.caretVisible);
-        Mix(h, item.dimmed);
-        Mix(h, item.pressed);
-        Mix(h, item.animationTime);
-        Mix(h, a.layer);
-    }
+    std::apply([&h](const auto&... field) { (Mix(h, field), ...); }, look.Fields());
     return h;
 }
+
+std::uint64_t HashItem(const DrawItem& item) { return Hash(LookOf(item)); }
 
 }  // namespace sdl

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "letterbox.h"
@@ -36,6 +37,33 @@ std::vector<DrawItem> BuildDrawList(const engine::Scene& scene, const engine::In
 // What the bars beside or above a letterboxed canvas show: the colour of the scene's
 // backdrop (a first item that covers the whole canvas, opaque), else black.
 engine::Color BarsColour(const std::vector<DrawItem>& items);
+
+// Everything that decides an item's pixels, by value. Whether a frame draws an item again
+// compares these, and the kept pixels of a part are keyed by their hashes: both read the one
+// list of fields in Fields(), so they cannot disagree on what makes a look.
+struct ItemLook {
+    int id = 0;
+    float x = 0, y = 0, scale = 1, rotation = 0, width = 0, height = 0;
+    engine::Shape shape = engine::Shape::None;
+    engine::Color fill, stroke, textColor;
+    float strokeWidth = 0, cornerRadius = 0, textSize = 0;
+    int variant = 0, layer = 0;
+    engine::TextAlign textAlign = engine::TextAlign::Center;
+    std::string text;
+    bool bold = false, button = false, editable = false, showsPlaceholder = false, caretVisible = false,
+         dimmed = false, pressed = false;
+    double animationTime = 0;
+
+    auto Fields() const {
+        return std::tie(id, x, y, scale, rotation, width, height, shape, fill, stroke, textColor, strokeWidth,
+                        cornerRadius, textSize, variant, layer, textAlign, text, bold, button, editable,
+                        showsPlaceholder, caretVisible, dimmed, pressed, animationTime);
+    }
+    friend bool operator==(const ItemLook& a, const ItemLook& b) { return a.Fields() == b.Fields(); }
+};
+
+ItemLook LookOf(const DrawItem& item);
+std::uint64_t Hash(const ItemLook& look);
 
 // Changes whenever the item would look different.
 std::uint64_t HashItem(const DrawItem& item);

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "draw_list.h"
+
 namespace sdl {
 
 // What one drawn object covered on the output, and how it looked.
 struct Footprint {
     int id = 0;
-    std::uint64_t look = 0;
+    ItemLook look;
     SDL_Rect bounds{0, 0, 0, 0};
 };
 

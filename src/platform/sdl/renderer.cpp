@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <numbers>
+#include <utility>
 
 #include "contours.h"
 
@@ -51,6 +52,27 @@ bool CastsShadow(const DrawItem& item) {
            (item.object->GetComponent<engine::Button>() && shape == Shape::RoundedRect);
 }
 
+// How much larger than its size a marker breathes, by time: in 256ths, so that its sprites repeat.
+float Pulse(double t) {
+    const double pulse = 1 + 0.07 * std::sin(t * 2 * std::numbers::pi * 1.2);
+    return static_cast<float>(std::round(pulse * 256) / 256);
+}
+
+// A die's face looks alike a quarter turn on: a tumble shows it in a few poses of that quarter.
+constexpr float kTumblePose = 15;
+
+float TumblePose(float degrees) {
+    float pose = std::round(std::fmod(degrees, 90.f) / kTumblePose) * kTumblePose;
+    if (pose < 0) pose += 90;
+    return pose >= 90 ? pose - 90 : pose;
+}
+
+// Where a shadow falls, from the shape's centre.
+Point ShadowLift(const DrawItem& item) {
+    const float lift = std::max(3.f, Radius(item) * 0.12f);
+    return {lift * 0.4f, lift};
+}
+
 // The face a tumbling die shows and how it is thrown about, by time.
 struct Tumble {
     int value;
@@ -85,6 +107,8 @@ Renderer::Renderer(SDL_Renderer* renderer, engine::Log* log, Uint32 outputFormat
     mesh_.SetRoundToPixels(software);
     // Reading the output back is a copy only on the software renderer.
     if (software) outputFormat_ = outputFormat;
+    // A GPU draws the backdrop into a texture of its own instead.
+    else targetBackdrop_ = SDL_RenderTargetSupported(renderer) == SDL_TRUE;
 }
 
 Renderer::~Renderer() {
@@ -95,6 +119,7 @@ Renderer::~Renderer() {
 void Renderer::ForgetTextures() {
     text_.Clear();
     regions_.Clear();
+    sprites_.Clear();
     if (backdrop_.texture) SDL_DestroyTexture(backdrop_.texture);
     backdrop_ = {};
     if (last_.texture) SDL_DestroyTexture(last_.texture);
@@ -104,7 +129,7 @@ void Renderer::ForgetTextures() {
 std::size_t Renderer::BackdropMatch(const std::vector<DrawItem>& items, int width, int height,
                                     const std::vector<Footprint>* footprints) {
     looks_.clear();
-    for (std::size_t i = 0; i < items.size(); ++i) looks_.push_back(footprints ? (*footprints)[i].look : HashItem(items[i]));
+    for (std::size_t i = 0; i < items.size(); ++i) looks_.push_back(footprints ? (*footprints)[i].look : LookOf(items[i]));
     if (!backdrop_.valid || backdrop_.width != width || backdrop_.height != height) return 0;
     std::size_t n = 0;
     while (n < backdrop_.looks.size() && n < looks_.size() && backdrop_.looks[n] == looks_[n]) ++n;
@@ -134,6 +159,29 @@ void Renderer::KeepBackdrop(std::size_t count, int width, int height) {
     regions_.Clear();
 }
 
+bool Renderer::DrawBackdropTexture(const std::vector<DrawItem>& items, const Letterbox& box, std::size_t count,
+                                   int width, int height, const std::vector<Footprint>* footprints) {
+    backdrop_.valid = false;
+    if (count == 0) return false;
+    if (!backdrop_.texture || backdrop_.width != width || backdrop_.height != height) {
+        if (backdrop_.texture) SDL_DestroyTexture(backdrop_.texture);
+        backdrop_.texture =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+        backdrop_.width = width;
+        backdrop_.height = height;
+        if (!backdrop_.texture) return false;
+        SDL_SetTextureBlendMode(backdrop_.texture, SDL_BLENDMODE_NONE);
+    }
+    SDL_Texture* const screen = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, backdrop_.texture) != 0) return false;
+    DrawRegion(items, box, {0, 0, width, height}, false, 0, std::nullopt, footprints, count);
+    SDL_SetRenderTarget(renderer_, screen);
+    backdrop_.looks.assign(looks_.begin(), looks_.begin() + static_cast<std::ptrdiff_t>(count));
+    backdrop_.serial = NextTextureSerial();
+    backdrop_.valid = true;
+    return true;
+}
+
 void Renderer::DrawBackdrop(const SDL_Rect& region) {
     // A part beyond the output would make SDL scale the rest of the copy to fit.
     const SDL_Rect inside = Intersect(region, {0, 0, backdrop_.width, backdrop_.height});
@@ -151,11 +199,12 @@ std::vector<Footprint> Renderer::Footprints(const std::vector<DrawItem>& items, 
     const Letterbox box = Letterbox::Fit(outputWidth, outputHeight);
     std::vector<Footprint> out;
     out.reserve(items.size() + 1);
-    for (const auto& item : items) out.push_back({item.object->id(), HashItem(item), Bounds(item, box)});
+    for (const auto& item : items) out.push_back({item.object->id(), LookOf(item), Bounds(item, box)});
     // The bars take the backdrop's colour: when it changes, all of the output is drawn again.
-    const engine::Color bars = BarsColour(items);
-    out.push_back({-1, (std::uint64_t{bars.r} << 16) | (std::uint64_t{bars.g} << 8) | bars.b,
-                   {0, 0, outputWidth, outputHeight}});
+    ItemLook bars;
+    bars.id = -1;
+    bars.fill = BarsColour(items);
+    out.push_back({-1, std::move(bars), {0, 0, outputWidth, outputHeight}});
     return out;
 }
 
@@ -222,7 +271,9 @@ std::vector<SDL_Rect> Renderer::DrawFrame(const std::vector<DrawItem>& items, in
     bars_ = ToSdl(BarsColour(items));
     // Two frames' worth of parts: the turn frame's every pose at any output size.
     regions_.SetBudget(2 * static_cast<std::size_t>(outputWidth) * static_cast<std::size_t>(outputHeight) * 4);
-    if (outputFormat_ == 0) {
+    // Three frames' worth: the turn frame's and a tumbling die's every pose, and the markers' breaths.
+    sprites_.SetBudget(3 * static_cast<std::size_t>(outputWidth) * static_cast<std::size_t>(outputHeight) * 4);
+    if (outputFormat_ == 0 && !targetBackdrop_) {
         for (const auto& region : regions)
             DrawRegion(items, box, region, onlyWhatReaches, 0, std::nullopt, footprints);
     } else if (const std::size_t held = BackdropMatch(items, outputWidth, outputHeight, footprints);
@@ -230,6 +281,13 @@ std::vector<SDL_Rect> Renderer::DrawFrame(const std::vector<DrawItem>& items, in
         fromBackdrop_ = held;
         for (const auto& region : regions)
             DrawRegion(items, box, region, onlyWhatReaches, held, std::nullopt, footprints);
+    } else if (targetBackdrop_) {
+        // The leading items that stayed as they were (all of them the first time) go into the
+        // backdrop's texture, and the frame is drawn over a copy of it.
+        const std::size_t kept = backdrop_.valid ? held : items.size();
+        fromBackdrop_ = DrawBackdropTexture(items, box, kept, outputWidth, outputHeight, footprints) ? kept : 0;
+        DrawRegion(items, box, whole, false, fromBackdrop_, std::nullopt, footprints);
+        regions = {whole};
     } else {
         // The whole output once, keeping what stayed as it was: the first frame keeps all of
         // it, the next what still stands.
@@ -237,12 +295,14 @@ std::vector<SDL_Rect> Renderer::DrawFrame(const std::vector<DrawItem>& items, in
         regions = {whole};
     }
     text_.EndFrame();
+    sprites_.EndFrame();
     return regions;
 }
 
 void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& box, const SDL_Rect& region,
                           bool onlyWhatReaches, std::size_t from, std::optional<std::size_t> keepAt,
-                          const std::vector<Footprint>* footprints) {
+                          const std::vector<Footprint>* footprints, std::size_t to) {
+    to = std::min(to, items.size());
     const SDL_Rect clip = Intersect(CanvasRect(box), region);
     auto reaches = [&](std::size_t i) {
         if (!onlyWhatReaches) return true;
@@ -251,12 +311,12 @@ void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& b
     };
     // Small parts over the backdrop repeat (a turning marker); a large one is a frame that
     // seldom does.
-    const bool cached = from > 0 && !keepAt && clip.w > 0 && clip.h > 0 &&
+    const bool cached = outputFormat_ != 0 && from > 0 && !keepAt && clip.w > 0 && clip.h > 0 &&
                         static_cast<long long>(region.w) * region.h * 4 <=
                             static_cast<long long>(backdrop_.width) * backdrop_.height;
     std::uint64_t key = 0;
     if (cached) {
-        key = RegionKey(items, box, region, clip, from, reaches);
+        key = RegionKey(items, box, region, clip, from, reaches, footprints);
         if (regions_.Restore(renderer_, key, region)) {
             ++partsReused_;
             return;
@@ -278,7 +338,7 @@ void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& b
         return;
     }
     calls_.SetClip(&clip);
-    for (std::size_t i = from; i <= items.size(); ++i) {
+    for (std::size_t i = from; i <= to; ++i) {
         if (keepAt && *keepAt == i) {
             mesh_.Flush(calls_);
             calls_.SetClip(nullptr);
@@ -286,7 +346,7 @@ void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& b
             KeepBackdrop(i, region.w, region.h);
             calls_.SetClip(&clip);
         }
-        if (i == items.size()) break;
+        if (i == to) break;
         if (reaches(i)) DrawWhole(items[i], box, clip);
     }
     mesh_.Flush(calls_);
@@ -297,9 +357,10 @@ void Renderer::DrawRegion(const std::vector<DrawItem>& items, const Letterbox& b
 
 std::uint64_t Renderer::RegionKey(const std::vector<DrawItem>& items, const Letterbox& box, const SDL_Rect& region,
                                   const SDL_Rect& clip, std::size_t from,
-                                  const std::function<bool(std::size_t)>& reaches) {
+                                  const std::function<bool(std::size_t)>& reaches,
+                                  const std::vector<Footprint>* footprints) {
     // What decides a part's pixels: what lies under it, the place and scale of the canvas, and
-    // each item that reaches it as it looks. A turned or animated item without text (the
+    // each item that reaches it as it looks (the very look that decided to draw it). A turned or animated item without text (the
     // spinning turn frame, a breathing marker) is named by its triangles, on whole pixels:
     // its poses repeat, its angles and times do not.
     DrawCalls& key = keyCalls_;
@@ -321,15 +382,16 @@ std::uint64_t Renderer::RegionKey(const std::vector<DrawItem>& items, const Lett
             out_ = &calls_;
             continue;
         }
-        key.Note(HashItem(item));
-        key.Note((item.editable ? 1u : 0u) | (item.showsPlaceholder ? 2u : 0u) | (CastsShadow(item) ? 4u : 0u));
+        key.Note(Hash(footprints ? (*footprints)[i].look : LookOf(item)));
     }
     return key.key();
 }
 
 void Renderer::DrawWhole(const DrawItem& item, const Letterbox& box, const SDL_Rect& clip) {
-    if (CastsShadow(item)) DrawShadow(item, box);
-    DrawShape(item, box);
+    if (!DrawSprites(item, box)) {
+        if (CastsShadow(item)) DrawShadow(item, box, item.object->rotation);
+        DrawShape(item, box, item.object->rotation);
+    }
     if (item.dimmed) DrawVeil(item, box, kVeil);
     if (item.pressed) DrawVeil(item, box, kPressShade);
     if (!item.text.empty() || item.caretVisible) {
@@ -338,10 +400,10 @@ void Renderer::DrawWhole(const DrawItem& item, const Letterbox& box, const SDL_R
     }
 }
 
-void Renderer::DrawShadow(const DrawItem& item, const Letterbox& box) {
+void Renderer::DrawShadow(const DrawItem& item, const Letterbox& box, float degrees) {
     const auto& o = *item.object;
-    const float lift = std::max(3.f, Radius(item) * 0.12f);
-    const Placement at{{item.centre.x + lift * 0.4f, item.centre.y + lift}, o.rotation, box};
+    const Point lift = ShadowLift(item);
+    const Placement at{{item.centre.x + lift.x, item.centre.y + lift.y}, degrees, box};
     const float hw = HalfWidth(item), hh = HalfHeight(item);
     const auto outline = o.appearance.shape == Shape::Token
                              ? CircleOutline(Radius(item), 0, SegmentsFor(Radius(item) * box.scale))
@@ -349,10 +411,10 @@ void Renderer::DrawShadow(const DrawItem& item, const Letterbox& box) {
     mesh_.Fill(at.Centre(), at.Apply(outline), kShadow, 5 * box.scale);
 }
 
-void Renderer::DrawShape(const DrawItem& item, const Letterbox& box) {
+void Renderer::DrawShape(const DrawItem& item, const Letterbox& box, float degrees) {
     const auto& o = *item.object;
     const auto& a = o.appearance;
-    const Placement at{item.centre, o.rotation, box};
+    const Placement at{item.centre, degrees, box};
     const float hw = HalfWidth(item), hh = HalfHeight(item), r = Radius(item);
     const float stroke = a.strokeWidth * item.scale;
     const bool stroked = stroke > 0 && a.stroke.a > 0;
@@ -367,7 +429,7 @@ void Renderer::DrawShape(const DrawItem& item, const Letterbox& box) {
     switch (a.shape) {
         case Shape::None: break;
         case Shape::Rect:
-            if (o.rotation == 0) {
+            if (degrees == 0) {
                 DrawUprightRect(item, box);
                 break;
             }
@@ -376,7 +438,7 @@ void Renderer::DrawShape(const DrawItem& item, const Letterbox& box) {
         case Shape::RoundedRect: {
             const float radius = a.cornerRadius * item.scale;
             auto outline = [&](float in) { return RoundedRectOutline(hw, hh, radius, in); };
-            if (o.rotation != 0 || a.fill.a < 255) {
+            if (degrees != 0 || a.fill.a < 255) {
                 fillAndStroke(outline, 1);
                 break;
             }
@@ -385,13 +447,21 @@ void Renderer::DrawShape(const DrawItem& item, const Letterbox& box) {
             break;
         }
         case Shape::Circle: fillAndStroke([&](float in) { return CircleOutline(r, in, segments); }, 1); break;
-        case Shape::Ring: DrawRing(item, box); break;
+        case Shape::Ring: DrawRing(item, box, degrees, Pulse(item.animationTime)); break;
         case Shape::Star: fillAndStroke([&](float in) { return StarOutline(r, in); }, 1); break;
         case Shape::Triangle:
             fillAndStroke([&](float in) { return TriangleOutline(hw, hh, a.variant, in); }, 1);
             break;
-        case Shape::DieFace: DrawDie(item, box); break;
-        case Shape::Token: DrawToken(item, box); break;
+        case Shape::DieFace: {
+            if (a.variant != 0) {
+                DrawDie(item, box, item.centre, degrees, a.variant);
+                break;
+            }
+            const Tumble t = TumbleAt(item.animationTime);
+            DrawDie(item, box, {item.centre.x + t.jitter.x, item.centre.y + t.jitter.y}, degrees + t.degrees, t.value);
+            break;
+        }
+        case Shape::Token: DrawToken(item, box, degrees); break;
     }
 }
 
@@ -470,16 +540,15 @@ void Renderer::FillOpaqueRoundedRect(const DrawItem& item, float radius, float f
 
 // A marker that catches the eye: it breathes, glows, and has dark edges so that a light ring
 // shows on a light square too.
-void Renderer::DrawRing(const DrawItem& item, const Letterbox& box) {
+void Renderer::DrawRing(const DrawItem& item, const Letterbox& box, float degrees, float pulse) {
     const auto& a = item.object->appearance;
-    const float pulse = 1 + 0.07f * static_cast<float>(std::sin(item.animationTime * 2 * std::numbers::pi * 1.2));
     const float r = Radius(item) * pulse;
     const float stroke = a.strokeWidth * item.scale;
     const bool stroked = stroke > 0 && a.stroke.a > 0;
     const float width = stroked ? stroke : r * 0.15f;
     const SDL_Color colour = ToSdl(stroked ? a.stroke : a.fill);
     const int segments = SegmentsFor(r * box.scale);
-    const Placement at{item.centre, item.object->rotation, box};
+    const Placement at{item.centre, degrees, box};
     auto circle = [&](float radius) { return at.Apply(CircleOutline(radius, 0, segments)); };
     // Dark edges on both sides: a marker stands out from any token and square it lies on,
     // light or dark, whatever its own colour.
@@ -489,11 +558,11 @@ void Renderer::DrawRing(const DrawItem& item, const Letterbox& box) {
     mesh_.Band(circle(r), circle(r - width), colour);
 }
 
-void Renderer::DrawToken(const DrawItem& item, const Letterbox& box) {
+void Renderer::DrawToken(const DrawItem& item, const Letterbox& box, float degrees) {
     const auto& a = item.object->appearance;
     const float r = Radius(item);
     const int segments = SegmentsFor(r * box.scale);
-    const Placement at{item.centre, item.object->rotation, box};
+    const Placement at{item.centre, degrees, box};
     const SDL_Color fill = ToSdl(a.fill);
     const SDL_Color edge = a.stroke.a > 0 ? ToSdl(a.stroke) : kDarkEdge;
     const float edgeWidth = std::max(a.strokeWidth * item.scale, r * 0.09f);
@@ -507,18 +576,8 @@ void Renderer::DrawToken(const DrawItem& item, const Letterbox& box) {
     mesh_.Band(at.Apply(CircleOutline(r, 0, segments)), at.Apply(CircleOutline(r, edgeWidth, segments)), edge);
 }
 
-void Renderer::DrawDie(const DrawItem& item, const Letterbox& box) {
-    const auto& o = *item.object;
-    const auto& a = o.appearance;
-    int value = a.variant;
-    float degrees = o.rotation;
-    Point centre = item.centre;
-    if (value == 0) {
-        const Tumble t = TumbleAt(item.animationTime);
-        value = t.value;
-        degrees += t.degrees;
-        centre = {centre.x + t.jitter.x, centre.y + t.jitter.y};
-    }
+void Renderer::DrawDie(const DrawItem& item, const Letterbox& box, Point centre, float degrees, int pips) {
+    const auto& a = item.object->appearance;
     const float side = std::min(HalfWidth(item), HalfHeight(item));
     const Placement at{centre, degrees, box};
     const auto face = at.Apply(RoundedRectOutline(side, side, side * 0.28f));
@@ -528,13 +587,97 @@ void Renderer::DrawDie(const DrawItem& item, const Letterbox& box) {
                a.stroke.a > 0 ? ToSdl(a.stroke) : kDarkEdge);
     const float pip = side * 0.17f;
     const int segments = SegmentsFor(pip * box.scale);
-    for (const auto& p : PipPositions(value, side * 0.5f)) {
+    for (const auto& p : PipPositions(pips, side * 0.5f)) {
         const Placement pipAt{{centre.x, centre.y}, degrees, box};
         const SDL_FPoint c = pipAt.Apply(p);
         std::vector<SDL_FPoint> ring;
         for (const auto& q : CircleOutline(pip * box.scale, 0, segments)) ring.push_back({c.x + q.x, c.y + q.y});
         mesh_.Fill(c, ring, ToSdl(a.textColor));
     }
+}
+
+bool Renderer::CopySprite(const SpriteKey& key, float reach, Point centre, const Letterbox& box,
+                          const std::function<void(const Letterbox&)>& draw) {
+    const int half = static_cast<int>(std::ceil(reach * box.scale)) + 3;
+    // What waits to be drawn comes before the sprite, and the mesh paints it.
+    mesh_.Flush(*out_);
+    const Sprite* sprite = sprites_.Get(renderer_, key, half, [&](SDL_Renderer* painter, SDL_Surface* surface,
+                                                                  SurfaceTriangles& triangles) {
+        DrawCalls calls;
+        DrawCalls* const output = std::exchange(out_, &calls);
+        const bool rounds = mesh_.roundsToPixels();
+        // Sprites are painted on the processor whatever draws the frame: one look everywhere.
+        mesh_.SetRoundToPixels(true);
+        calls.SetBlend(SDL_BLENDMODE_BLEND);
+        draw(Letterbox{box.scale, static_cast<float>(half), static_cast<float>(half)});
+        mesh_.Flush(calls);
+        calls.Run(painter, surface, &triangles);
+        mesh_.SetRoundToPixels(rounds);
+        out_ = output;
+    });
+    if (!sprite) return false;
+    const Point at = box.ToPixels(centre);
+    const SDL_Rect& covered = sprite->covered;
+    const SDL_Rect dst{static_cast<int>(Mesh::ToPixel(at.x)) - half + covered.x,
+                       static_cast<int>(Mesh::ToPixel(at.y)) - half + covered.y, covered.w, covered.h};
+    out_->Copy(sprite->texture, sprite->serial, {0, 0, covered.w, covered.h}, dst);
+    return true;
+}
+
+bool Renderer::DrawSprites(const DrawItem& item, const Letterbox& box) {
+    const auto& o = *item.object;
+    const auto& a = o.appearance;
+    const Shape shape = a.shape;
+    if (shape != Shape::Token && shape != Shape::DieFace && shape != Shape::Star && shape != Shape::Ring) return false;
+    SpriteKey key;
+    key.shape = shape;
+    key.width = o.size.width;
+    key.height = o.size.height;
+    key.scale = item.scale;
+    // Poses a 64th of a degree apart look alike: a spinning frame's repeat.
+    key.degrees = std::round(static_cast<float>(std::fmod(o.rotation, 360.0)) * 64) / 64;
+    key.outputScale = box.scale;
+    key.cornerRadius = a.cornerRadius;
+    // Round shapes keep within their radius at any angle; a die's corners reach further, and a
+    // marker's glow beyond its breath.
+    float reach = Radius(item);
+    if (shape == Shape::DieFace) reach = std::hypot(HalfWidth(item), HalfHeight(item));
+    if (shape == Shape::Ring) reach = Radius(item) * 1.1f + std::max(a.strokeWidth * item.scale, Radius(item) * 0.2f) + 10;
+    DrawItem local;
+    local.object = item.object;
+    local.scale = item.scale;
+    if (CastsShadow(item)) {
+        SpriteKey shadow = key;
+        shadow.shadow = true;
+        shadow.shape = shape == Shape::Token ? Shape::Token : Shape::RoundedRect;
+        const Point lift = ShadowLift(item);
+        local.centre = {-lift.x, -lift.y};
+        if (!CopySprite(shadow, reach + 5, {item.centre.x + lift.x, item.centre.y + lift.y}, box,
+                        [&](const Letterbox& at) { DrawShadow(local, at, shadow.degrees); }))
+            return false;
+    }
+    key.fill = a.fill;
+    key.stroke = a.stroke;
+    key.strokeWidth = a.strokeWidth;
+    local.centre = {0, 0};
+    if (shape == Shape::Ring) {
+        key.pulse = Pulse(item.animationTime);
+        return CopySprite(key, reach, item.centre, box,
+                          [&](const Letterbox& at) { DrawRing(local, at, key.degrees, key.pulse); });
+    }
+    if (shape != Shape::DieFace)
+        return CopySprite(key, reach, item.centre, box, [&](const Letterbox& at) { DrawShape(local, at, key.degrees); });
+    key.pips = a.variant;
+    key.pipColour = a.textColor;
+    Point centre = item.centre;
+    if (key.pips == 0) {
+        const Tumble t = TumbleAt(item.animationTime);
+        key.pips = t.value;
+        key.degrees = TumblePose(o.rotation + t.degrees);
+        centre = {centre.x + t.jitter.x, centre.y + t.jitter.y};
+    }
+    return CopySprite(key, reach, centre, box,
+                      [&](const Letterbox& at) { DrawDie(local, at, {0, 0}, key.degrees, key.pips); });
 }
 
 Renderer::TextLayout Renderer::LayOutText(const DrawItem& item, const Letterbox& box) {

@@ -87,7 +87,6 @@ Window::Window(engine::Engine& engine, SDL_Window* window, SDL_Renderer* rendere
 
 Window::~Window() {
     renderer_.reset();
-    if (canvas_) SDL_DestroyTexture(canvas_);
     SDL_DestroyRenderer(sdlRenderer_);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -109,8 +108,6 @@ void Window::PumpEvents() {
         }
         if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
             renderer_->ForgetTextures();
-            if (canvas_) SDL_DestroyTexture(canvas_);
-            canvas_ = nullptr;
             stale_ = true;
             continue;
         }
@@ -124,18 +121,6 @@ void Window::ApplyVSync() {
     SDL_RenderSetVSync(sdlRenderer_, vSync_ > 0 ? 1 : 0);
 }
 
-bool Window::EnsureCanvas(int width, int height) {
-    if (canvas_ && canvasWidth_ == width && canvasHeight_ == height) return true;
-    if (canvas_) SDL_DestroyTexture(canvas_);
-    canvas_ = SDL_RenderTargetSupported(sdlRenderer_)
-                  ? SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height)
-                  : nullptr;
-    canvasWidth_ = width;
-    canvasHeight_ = height;
-    stale_ = true;
-    return canvas_ != nullptr;
-}
-
 void Window::Render() {
     ApplyVSync();
     const WindowGeometry g = geometry();
@@ -143,25 +128,20 @@ void Window::Render() {
     if (const engine::Scene* scene = engine_.activeScene())
         items = BuildDrawList(*scene, engine_.focus(), engine_.time(), engine_.pressed());
     std::vector<Footprint> look = renderer_->Footprints(items, g.pixelWidth, g.pixelHeight);
-    const bool kept = keepsPicture_ || EnsureCanvas(g.pixelWidth, g.pixelHeight);
-    const bool viaCanvas = kept && !keepsPicture_;
-    std::vector<SDL_Rect> regions;
-    if (stale_ || !kept) regions.push_back({0, 0, g.pixelWidth, g.pixelHeight});
-    else regions = ChangedRegions(shown_, look);
-    if (regions.empty()) {
+    std::vector<SDL_Rect> regions = ChangedRegions(shown_, look);
+    if (!stale_ && regions.empty()) {
         shown_ = std::move(look);
         return;
     }
-
-    if (viaCanvas) SDL_SetRenderTarget(sdlRenderer_, canvas_);
+    // What a GPU's screen held before a present is gone after it: a changed frame is drawn
+    // whole, straight onto the screen, as a copy of the backdrop (the board, drawn once into a
+    // texture) and the few moving shapes over it, from their sprites. No canvas is drawn into
+    // and then copied, which a phone's tiled GPU pays for with a switch of target as well.
+    if (stale_ || !keepsPicture_) regions = {{0, 0, g.pixelWidth, g.pixelHeight}};
     // The software renderer draws into the window's surface, which a resize replaces.
     renderer_->SetSurface(keepsPicture_ ? SDL_GetWindowSurface(window_) : nullptr);
     renderer_->Redraw(items, g.pixelWidth, g.pixelHeight, regions, &look);
     shown_ = std::move(look);
-    if (viaCanvas) {
-        SDL_SetRenderTarget(sdlRenderer_, nullptr);
-        SDL_RenderCopy(sdlRenderer_, canvas_, nullptr, nullptr);
-    }
     Present(regions, g);
     stale_ = false;
     ++framesDrawn_;

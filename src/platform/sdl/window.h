@@ -41,17 +41,11 @@ private:
     void ApplyVSync();
     void Present(const std::vector<SDL_Rect>& regions, const WindowGeometry& g);
 
-    // The frame as last drawn, kept so that a change redraws only where it happened.
-    bool EnsureCanvas(int width, int height);
-
     engine::Engine& engine_;
     SDL_Window* window_;
     SDL_Renderer* sdlRenderer_;
     std::unique_ptr<Renderer> renderer_;
     bool keepsPicture_;
-    SDL_Texture* canvas_ = nullptr;
-    int canvasWidth_ = 0;
-    int canvasHeight_ = 0;
     std::vector<Footprint> shown_;
     bool stale_ = true;
     int vSync_ = -1;

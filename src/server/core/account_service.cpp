@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "attempt_limits.h"
 #include "crypto.h"
 #include "email_rules.h"
 #include "display_name.h"
@@ -59,7 +60,7 @@ Result<SignedIn> AccountService::SignUp(std::string_view email, std::string_view
         return MakeError(ErrorCode::InvalidArgument, "the display name cannot be used: " + problem);
     const auto now = clock_.NowSeconds();
     auto lockedUntil =
-        storage_.ReserveAttempt({{SignUpBucket(clientAddress), settings_.limits.signUpsPerAddress}}, now);
+        ReserveAttempt(storage_, {{SignUpBucket(clientAddress), settings_.limits.signUpsPerAddress}}, now);
     if (!lockedUntil) return lockedUntil.error();
     if (*lockedUntil > 0) return TooManyAttempts("too many attempts", *lockedUntil - now);
 
@@ -111,10 +112,11 @@ Result<SignedIn> AccountService::SignIn(std::string_view email, std::string_view
     const auto perAddress = AddressBucket(clientAddress);
     // Counted before the hash, so a burst of parallel guesses cannot check more than the limit.
     const auto now = clock_.NowSeconds();
-    auto lockedUntil = storage_.ReserveAttempt({{pair, limits.signInFailuresPerAccountAndAddress},
-                                                {perAccount, limits.signInFailuresPerAccount},
-                                                {perAddress, limits.signInFailuresPerAddress}},
-                                               now);
+    auto lockedUntil = ReserveAttempt(storage_,
+                                      {{pair, limits.signInFailuresPerAccountAndAddress},
+                                       {perAccount, limits.signInFailuresPerAccount},
+                                       {perAddress, limits.signInFailuresPerAddress}},
+                                      now);
     if (!lockedUntil) return lockedUntil.error();
     if (*lockedUntil > 0) return TooManyAttempts("too many attempts", *lockedUntil - now);
 
@@ -131,7 +133,8 @@ Result<SignedIn> AccountService::SignIn(std::string_view email, std::string_view
     if (!account.value() || !matches.value()) {
         return MakeError(ErrorCode::WrongPassword, "the e-mail address or the password is wrong");
     }
-    return IssueSession(*account.value(), {pair, perAccount}, {perAddress});
+    // A success restarts the counts of this account, and gives back the address's one attempt.
+    return IssueSession(*account.value(), {Restarted(pair), Restarted(perAccount), GivenBack(perAddress)});
 }
 
 Result<SignedIn> AccountService::Refresh(std::string_view refreshToken) {
@@ -213,28 +216,27 @@ std::string AccountService::SuccessorToken(std::string_view refreshToken) const 
     return KeyedHash(settings_.tokenSigningKey, "ludo refresh successor", refreshToken, kRefreshTokenBytes);
 }
 
-Status AccountService::StoreSession(const SignedIn& session, std::int64_t now, std::vector<std::string> clear,
-                                    std::vector<std::string> release) {
+Status AccountService::StoreSession(const SignedIn& session, std::int64_t now,
+                                    std::vector<CounterChange> counters) {
     NewSession record;
     record.token = {SecretHash(session.refreshToken), session.user.id, now + settings_.refreshTokenSeconds,
                     0};
     record.now = now;
     record.graceSeconds = settings_.refreshGraceSeconds;
     record.maxTokens = settings_.maxRefreshTokensPerUser;
-    record.clearBuckets = std::move(clear);
-    record.releaseBuckets = std::move(release);
+    record.counters = std::move(counters);
     return storage_.StoreSession(record);
 }
 
-Result<SignedIn> AccountService::IssueSession(const AccountRecord& account, std::vector<std::string> clear,
-                                              std::vector<std::string> release) {
+Result<SignedIn> AccountService::IssueSession(const AccountRecord& account,
+                                              std::vector<CounterChange> counters) {
     const auto now = clock_.NowSeconds();
     SignedIn out;
     out.user = InfoOf(account);
     out.idTokenExpiresAt = now + settings_.idTokenSeconds;
     out.idToken = signer_.Issue(account.id, out.idTokenExpiresAt);
     out.refreshToken = RandomHex(kRefreshTokenBytes);
-    if (auto stored = StoreSession(out, now, std::move(clear), std::move(release)); !stored)
+    if (auto stored = StoreSession(out, now, std::move(counters)); !stored)
         return stored.error();
     return out;
 }

@@ -58,13 +58,11 @@ public:
     const ServiceSettings& settings() const { return settings_; }
 
 private:
-    Result<SignedIn> IssueSession(const AccountRecord& account, std::vector<std::string> clear = {},
-                                  std::vector<std::string> release = {});
+    Result<SignedIn> IssueSession(const AccountRecord& account, std::vector<CounterChange> counters = {});
     SignedIn SuccessorOf(const AccountRecord& account, std::string_view refreshToken,
                          std::int64_t issuedAt) const;
     std::string SuccessorToken(std::string_view refreshToken) const;
-    Status StoreSession(const SignedIn& session, std::int64_t now, std::vector<std::string> clear,
-                        std::vector<std::string> release);
+    Status StoreSession(const SignedIn& session, std::int64_t now, std::vector<CounterChange> counters);
     // The session of the account an earlier try of this sign-up made, if `existing` is that one.
     std::optional<Result<SignedIn>> RepeatOfSignUp(const AccountRecord& existing, std::string_view password,
                                                    std::string_view requestKey);

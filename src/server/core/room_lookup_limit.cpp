@@ -1,5 +1,7 @@
 #include "room_lookup_limit.h"
 
+#include "attempt_limits.h"
+
 namespace ludo::service {
 namespace {
 
@@ -42,7 +44,7 @@ Error RoomLookupLimit::Missed(const Principal& who) {
     const auto now = clock_.NowSeconds();
     // One bucket at a time, so the lock that refuses is known by its bucket.
     for (const auto& rule : RulesOf(who)) {
-        auto lockedUntil = storage_.ReserveAttempt({rule}, now);
+        auto lockedUntil = ReserveAttempt(storage_, {rule}, now);
         if (!lockedUntil) return lockedUntil.error();
         if (*lockedUntil > 0) {
             Remember(rule.bucket, *lockedUntil);

@@ -10,6 +10,7 @@
 
 #include "clock.h"
 #include "error.h"
+#include "limit_rule.h"
 #include "principal.h"
 #include "room_settings.h"
 #include "storage.h"

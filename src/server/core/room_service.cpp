@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "attempt_limits.h"
 #include "fairdice/fair_dice.h"
 #include "room_code.h"
 
@@ -238,7 +239,7 @@ Result<json> RoomService::Create(const Principal& who, std::string_view body) {
     if (!user) return user.error();
     const auto nowMillis = clock_.NowMillis();
     const auto now = nowMillis / 1000;
-    auto locked = storage_.ReserveAttempt({{"rooms:" + *userId, settings_.creationsPerAccount}}, now);
+    auto locked = ReserveAttempt(storage_, {{"rooms:" + *userId, settings_.creationsPerAccount}}, now);
     if (!locked) return locked.error();
     if (*locked > 0) return TooManyAttempts("too many rooms created", *locked - now);
     const auto seed = fairdice::DrawSeed();

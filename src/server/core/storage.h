@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "coin_records.h"
+#include "counter_change.h"
 #include "error.h"
-#include "limit_rule.h"
 #include "loop_reader.h"
 #include "room_records.h"
 #include "tree_path.h"
@@ -40,8 +40,7 @@ struct NewSession {
     std::int64_t now = 0;
     std::int64_t graceSeconds = 0;  // used tokens are kept this long, so a retried refresh still finds them
     std::int64_t maxTokens = 0;     // the user's newest tokens kept, the new one included
-    std::vector<std::string> clearBuckets;    // attempt counters restarted
-    std::vector<std::string> releaseBuckets;  // attempt counters that give back the one attempt reserved
+    std::vector<CounterChange> counters;  // made with it, whether the counters are held or not
 };
 
 // A refresh: the token presented and the one that takes its place.
@@ -65,11 +64,18 @@ struct PaidRequest {
     std::int64_t paidAt = 0;
 };
 
-// Who a tree write belongs to: the account must still exist, and its area stays within its quota.
+// Who a tree write belongs to: the account must still exist, and the bytes (keys and leaves)
+// stored at or below `areaKey` may grow only while they stay within `quotaBytes`.
 struct TreeOwner {
     std::string userId;
-    std::string areaKey;  // pathKey of "Users/<id>"
+    std::string areaKey;
     std::int64_t quotaBytes = 0;
+};
+
+// A subtree whose bytes count in the usage of the area `areaKey` (as a TreeOwner's do).
+struct AreaPath {
+    TreePath path;
+    std::string areaKey;
 };
 
 inline Error QuotaExceeded(std::int64_t quotaBytes) {
@@ -80,6 +86,12 @@ inline Error QuotaExceeded(std::int64_t quotaBytes) {
 // Everything the service keeps lives behind this interface, so several servers can share one
 // database. Implementations are safe to call from any number of threads; each thread works
 // on a connection of its own.
+//
+// It stores and makes generic atomic changes: counters with windows and holds, an area's byte
+// usage kept under a bound. What those mean (attempt limits and lock-outs in attempt_limits.h,
+// the user's area and quota in tree_service.h) is decided above it, once for every storage.
+// Each call is one atomic step, and one round trip (one statement or function call) on a
+// storage reached over a socket.
 class Storage {
 public:
     virtual ~Storage() = default;
@@ -94,7 +106,7 @@ public:
     // Removes the account and its refresh tokens; its ID tokens can then write nothing more.
     virtual Status DeleteAccount(const std::string& id) = 0;
 
-    // Stores the session's refresh token and settles its attempt counters; drops the user's tokens that
+    // Stores the session's refresh token and makes its counter changes; drops the user's tokens that
     // are expired, used longer ago than the grace, or beyond the newest `maxTokens`.
     virtual Status StoreSession(const NewSession& session) = 0;
     // Returns the token as it stood before this use. On its first use marks it used at `now` and
@@ -105,11 +117,12 @@ public:
     virtual Result<std::optional<RefreshRecord>> RotateRefreshToken(const TokenRotation& rotation) = 0;
     virtual Status RevokeRefreshToken(const std::string& tokenHash) = 0;
 
-    // Attempt counters live in storage, not in the process, so every server behind a balancer sees
-    // the same counts and a restart does not lift a lock.
-    // Reserves one attempt in every bucket, or in none when one of them is locked: answers 0, or
-    // the time the lock that refused ends. The attempt that fills a bucket locks it.
-    virtual Result<std::int64_t> ReserveAttempt(const std::vector<BucketRule>& rules, std::int64_t now) = 0;
+    // Counters live in storage, not in the process, so every server behind a balancer sees the
+    // same counts and a restart does not lift a hold.
+    // Makes every change, or none when one of the counters is held at `now`: answers 0, or the
+    // latest time a hold that refused ends. One atomic step.
+    virtual Result<std::int64_t> ChangeCountersUnlessHeld(const std::vector<CounterChange>& changes,
+                                                          std::int64_t now) = 0;
 
     // Replaces the subtree at `path` by `rows` in one transaction. Ancestors that are not objects
     // stop being what they were, since the path now runs through them. With an owner: InvalidToken
@@ -143,9 +156,9 @@ public:
     virtual LoopReaderFactory LoopReaders() { return {}; }
 
     // In one transaction: appends `paid` to the ledger with the value and last write time of the
-    // subtree at `requestPath`, and deletes that subtree. Empty, changing nothing, when nothing is there.
-    virtual Result<std::optional<PaidRequest>> MovePaidRequest(const TreePath& requestPath,
-                                                               PaidRequest paid) = 0;
+    // subtree at `request`, and deletes that subtree, its bytes leaving its area's usage. Empty,
+    // changing nothing, when nothing is there.
+    virtual Result<std::optional<PaidRequest>> MovePaidRequest(const AreaPath& request, PaidRequest paid) = 0;
     // Oldest payment first.
     virtual Result<std::vector<PaidRequest>> ReadPaidRequests() = 0;
 
@@ -162,9 +175,9 @@ public:
     // `rows` (as ReplaceSubtree does), or changes nothing.
     virtual Result<HoldOutcome> HoldAndWriteRequest(const PayoutHold& hold, const TreePath& path,
                                                     const std::vector<NodeRow>& rows, const TreeOwner& owner) = 0;
-    // Deletes the waiting request at `requestPath` of `userId` and frees its hold. False, changing
-    // nothing, when no request waits.
-    virtual Result<bool> RefuseRequest(const TreePath& requestPath, const std::string& userId) = 0;
+    // Deletes the waiting request at `request` of `userId` (its bytes leaving its area's usage)
+    // and frees its hold. False, changing nothing, when no request waits.
+    virtual Result<bool> RefuseRequest(const AreaPath& request, const std::string& userId) = 0;
 
     // Rooms and their event logs. False when the code is taken; the log starts with `events`.
     virtual Result<bool> InsertRoom(const RoomRecord& room, const std::vector<std::string>& events) = 0;

@@ -11,9 +11,6 @@ namespace {
 
 using json = nlohmann::json;
 
-// Indices beyond this are treated as object keys so a forged row cannot make us allocate a huge array.
-constexpr std::size_t kMaxArrayIndex = 1u << 20;
-
 void FlattenInto(const std::string& key, const json& value, std::vector<NodeRow>& out) {
     if (value.is_object()) {
         out.push_back({key, NodeKind::Object, {}});
@@ -25,15 +22,6 @@ void FlattenInto(const std::string& key, const json& value, std::vector<NodeRow>
     } else {
         out.push_back({key, NodeKind::Leaf, value.dump()});
     }
-}
-
-std::optional<std::size_t> ArrayIndex(const std::string& segment) {
-    std::size_t index = 0;
-    auto [end, ec] = std::from_chars(segment.data(), segment.data() + segment.size(), index);
-    if (ec != std::errc{} || end != segment.data() + segment.size() || index >= kMaxArrayIndex)
-        return std::nullopt;
-    if (segment.size() > 1 && segment[0] == '0') return std::nullopt;
-    return index;
 }
 
 json ArrayAsObject(const json& array) {
@@ -57,6 +45,15 @@ json& Child(json& parent, const std::string& segment) {
 }
 
 }  // namespace
+
+std::optional<std::size_t> ArrayIndex(std::string_view segment) {
+    std::size_t index = 0;
+    auto [end, ec] = std::from_chars(segment.data(), segment.data() + segment.size(), index);
+    if (ec != std::errc{} || end != segment.data() + segment.size() || index >= kMaxArrayIndex)
+        return std::nullopt;
+    if (segment.size() > 1 && segment[0] == '0') return std::nullopt;
+    return index;
+}
 
 std::vector<NodeRow> FlattenValue(const std::string& baseKey, const json& value) {
     std::vector<NodeRow> rows;

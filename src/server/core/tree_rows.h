@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +20,12 @@ struct NodeRow {
     // Unix seconds of the write that stored the row; unknown for rows from before times were kept.
     std::optional<std::int64_t> writtenAt = std::nullopt;
 };
+
+// Indices beyond this are treated as object keys so a forged row cannot make us allocate a huge array.
+inline constexpr std::size_t kMaxArrayIndex = 1u << 20;
+
+// The element index an array's child row stands for; nothing for a segment that only an object has.
+std::optional<std::size_t> ArrayIndex(std::string_view segment);
 
 // Rows for `value` stored at `baseKey`; a null value yields no rows (setting null deletes).
 std::vector<NodeRow> FlattenValue(const std::string& baseKey, const nlohmann::json& value);

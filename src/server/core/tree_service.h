@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -16,6 +17,8 @@ namespace ludo::service {
 
 // A signed-in user reads and writes "Users/<own id>" and below; the operator reads everything.
 Status CheckAccess(const Principal& who, const TreePath& path, bool writing);
+// What a user owns, "Users/<id>": its bytes count against the user's quota.
+TreePath UserArea(const std::string& userId);
 
 class TreeService {
 public:
@@ -24,14 +27,15 @@ public:
 
     // The value at `path` with everything below it; null when nothing is stored there.
     Result<nlohmann::json> Get(const Principal& who, const TreePath& path);
-    // The same when the subtree holds at most `maxRows` rows, else nothing (and no other effect).
-    Result<std::optional<nlohmann::json>> GetSmall(const Principal& who, const TreePath& path,
-                                                   std::size_t maxRows);
-    // GetSmall in two halves, for a read made another way (a LoopReader's): whether `who` may
-    // make it, and the value from what it read.
+    // The same as the JSON text an answer carries (AssembleText), made without parsing the stored leaves.
+    Result<std::string> GetText(const Principal& who, const TreePath& path);
+    // That text when the subtree holds at most `maxRows` rows, else nothing (and no other effect).
+    Result<std::optional<std::string>> GetSmallText(const Principal& who, const TreePath& path,
+                                                    std::size_t maxRows);
+    // GetSmallText in two halves, for a read made another way (a LoopReader's): whether `who` may
+    // make it, and the text from what it read.
     static Status CheckRead(const Principal& who, const TreePath& path);
-    static Result<std::optional<nlohmann::json>> SmallValue(const TreePath& path,
-                                                            const Result<SmallSubtree>& rows);
+    static Result<std::optional<std::string>> SmallText(const TreePath& path, const Result<SmallSubtree>& rows);
     // Replaces the value at `path` and everything below it by the JSON text; null deletes.
     // `submitId` names one submit of a withdrawal request, so a retried one stores nothing new.
     Status Set(const Principal& who, const TreePath& path, std::string_view jsonText,

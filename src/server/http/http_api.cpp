@@ -90,6 +90,13 @@ service::TreePath DataTreePath(std::string_view path) {
     return service::SplitPath(path.substr(kDataPrefix.size()));
 }
 
+// A GET of the data tree, answered from the stored text (ReadTree) rather than by Route.
+bool IsTreeRead(const HttpRequest& req) {
+    if (req.method() != http::verb::get || !req.target().starts_with(kDataPrefix)) return false;
+    auto decoded = DecodedPath(req.target());
+    return decoded && IsDataPath(decoded.value());
+}
+
 }  // namespace
 
 Lane HttpApi::LaneOf(const HttpRequest& req) {
@@ -155,7 +162,7 @@ Result<json> HttpApi::Route(const HttpRequest& req, const RequestContext& contex
 
     const bool me = path == "/v1/accounts/me" && method == http::verb::get;
     const bool profile = path == "/v1/accounts/profile" && method == http::verb::post;
-    const bool data = IsDataPath(path) && (method == http::verb::get || method == http::verb::put);
+    const bool data = IsDataPath(path) && method == http::verb::put;  // a GET is ReadTree's
     const bool rooms = IsRoomPath(path);
     const bool coins = IsCoinPath(path);
     if (!me && !profile && !data && !rooms && !coins) return MakeError(ErrorCode::NotFound, "no such endpoint");
@@ -178,7 +185,6 @@ Result<json> HttpApi::Route(const HttpRequest& req, const RequestContext& contex
         return json{{"user", UserJson(*user)}};
     }
     const auto treePath = DataTreePath(path);
-    if (method == http::verb::get) return service_.tree().Get(*who, treePath);
     auto key = RequestKeyOf(req);
     if (!key) return key.error();
     const service::WriteTermsScope terms(
@@ -196,8 +202,9 @@ HttpResponse HttpApi::InternalError(const RequestContext& context) {
         MakeError(ErrorCode::StorageFailure, "internal error; request " + context.requestId));
 }
 
-HttpResponse HttpApi::Answer(const Result<json>& result, const RequestContext& context) {
-    if (result) return JsonResponse(*result);
+template <class Body>
+HttpResponse HttpApi::Answer(Result<Body> result, const RequestContext& context) {
+    if (result) return JsonResponse(std::move(result.value()));
     if (!result.error().detail.empty()) LogFailure(context, result.error().detail);
     if (result.error().code != ErrorCode::StorageFailure) return ErrorResponse(result.error());
     // A storage's own words can name tables, paths or other users' keys: they go to the log only.
@@ -226,7 +233,7 @@ void HttpApi::HandleAsync(const HttpRequest& req, const RequestContext& context,
                             : Result<std::optional<EventsWait>>(std::optional<EventsWait>());
         if (wait && *wait) {
             auto who = PrincipalOf(req);
-            if (!who) return done(Answer(who.error(), context));
+            if (!who) return done(Answer<json>(who.error(), context));
             who->address = context.clientAddress;
             auto shared = std::make_shared<std::function<void(HttpResponse)>>(std::move(done));
             service_.rooms().AwaitEvents(
@@ -238,7 +245,7 @@ void HttpApi::HandleAsync(const HttpRequest& req, const RequestContext& context,
                 }, std::move(run));
             return;
         }
-        if (!wait) return done(Answer(wait.error(), context));
+        if (!wait) return done(Answer<json>(wait.error(), context));
     } catch (const std::exception& ex) {
         LogFailure(context, std::string("exception: ") + ex.what());
         return done(InternalError(context));
@@ -271,8 +278,17 @@ bool HttpApi::AwaitEventsInMemory(const HttpRequest& req, const RequestContext& 
     }
 }
 
+Result<JsonText> HttpApi::ReadTree(const HttpRequest& req) {
+    auto read = SmallReadOf(req);
+    if (!read) return read.error();
+    auto text = service_.tree().GetText(read.value()->who, read.value()->path);
+    if (!text) return text.error();
+    return JsonText{std::move(text.value())};
+}
+
 HttpResponse HttpApi::Handle(const HttpRequest& req, const RequestContext& context) {
     const service::DeadlineScope deadline(context.deadline);
+    if (IsTreeRead(req)) return Answer(context, [&] { return ReadTree(req); });
     auto res = Answer(context, [&] { return Route(req, context); });
     if (res.result() == http::status::ok) {
         if (auto path = DecodedPath(req.target()); path && CreatesRoom(req.method(), *path))
@@ -296,20 +312,20 @@ std::optional<HttpResponse> HttpApi::HandleSmallRead(const HttpRequest& req, con
                                                      std::size_t maxRows) {
     if (!service_.storage().ReadsAreLocal()) return std::nullopt;
     bool elsewhere = false;
-    auto res = Answer(context, [&]() -> Result<json> {
+    auto res = Answer(context, [&]() -> Result<JsonText> {
         auto read = SmallReadOf(req);
         if (!read) return read.error();
         if (!read.value()) {
             elsewhere = true;
-            return json();
+            return JsonText{};
         }
-        auto value = service_.tree().GetSmall(read.value()->who, read.value()->path, maxRows);
-        if (!value) return value.error();
-        if (!value.value()) {
+        auto text = service_.tree().GetSmallText(read.value()->who, read.value()->path, maxRows);
+        if (!text) return text.error();
+        if (!text.value()) {
             elsewhere = true;
-            return json();
+            return JsonText{};
         }
-        return std::move(*value.value());
+        return JsonText{std::move(*text.value())};
     });
     if (elsewhere) return std::nullopt;
     return res;
@@ -324,10 +340,10 @@ bool HttpApi::StartSmallRead(const HttpRequest& req, const RequestContext& conte
         if (!service::TreeService::CheckRead(target.value()->who, path)) return false;
         return read(path, maxRows, [this, context, path, done = std::move(done)](Result<service::SmallSubtree> rows) {
             if (rows && !rows.value()) return done(std::nullopt);
-            done(Answer(context, [&]() -> Result<json> {
-                auto value = service::TreeService::SmallValue(path, rows);
-                if (!value) return value.error();
-                return std::move(*value.value());
+            done(Answer(context, [&]() -> Result<JsonText> {
+                auto text = service::TreeService::SmallText(path, rows);
+                if (!text) return text.error();
+                return JsonText{std::move(*text.value())};
             }));
         });
     } catch (const std::exception&) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "http_errors.h"
 #include "http_message.h"
 #include "request_log.h"
 #include "server/core/service.h"
@@ -61,11 +62,14 @@ private:
     };
     service::Result<std::optional<SmallRead>> SmallReadOf(const HttpRequest& req);
     service::Result<nlohmann::json> Route(const HttpRequest& req, const RequestContext& context);
+    service::Result<JsonText> ReadTree(const HttpRequest& req);
     template <class Fn>
     HttpResponse Answer(const RequestContext& context, Fn&& route);
     service::Result<service::Principal> PrincipalOf(const HttpRequest& req);
     void LogFailure(const RequestContext& context, const std::string& what);
-    HttpResponse Answer(const service::Result<nlohmann::json>& result, const RequestContext& context);
+    // Body: nlohmann::json, or JsonText made elsewhere.
+    template <class Body>
+    HttpResponse Answer(service::Result<Body> result, const RequestContext& context);
     HttpResponse InternalError(const RequestContext& context);
 
     service::Service& service_;

@@ -68,14 +68,18 @@ http::status HttpStatusFor(ErrorCode code) {
 }
 
 HttpResponse JsonResponse(const nlohmann::json& body) {
+    return JsonResponse(JsonText{body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+}
+
+HttpResponse JsonResponse(JsonText body) {
     HttpResponse res{http::status::ok, 11};
     res.set(http::field::content_type, "application/json");
-    res.body() = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    res.body() = std::move(body.text);
     return res;
 }
 
 HttpResponse ErrorResponse(const service::Error& error) {
-    auto res = JsonResponse({{"error",
+    auto res = JsonResponse(nlohmann::json{{"error",
                               {{"code", static_cast<int>(error.code)},
                                {"name", std::string(service::ErrorName(error.code))},
                                {"message", error.message}}}});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "server/core/error.h"
@@ -14,5 +16,11 @@ http::status HttpStatusFor(service::ErrorCode code);
 HttpResponse ErrorResponse(const service::Error& error);
 
 HttpResponse JsonResponse(const nlohmann::json& body);
+
+// A value's JSON text made elsewhere, as the tree's answers are spliced from stored text.
+struct JsonText {
+    std::string text;
+};
+HttpResponse JsonResponse(JsonText body);
 
 }  // namespace ludo::server

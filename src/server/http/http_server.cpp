@@ -113,6 +113,8 @@ struct HttpServer::Core {
     }
 
     void Accept();
+    void HandOver(tcp::socket socket, std::size_t loop);
+    // On the loop `loop`, which runs the session from then on.
     void Adopt(tcp::socket socket, std::size_t loop);
     void BeginStop();
     void FinishWhenQuiet();
@@ -526,7 +528,7 @@ void HttpServer::Core::Accept() {
             });
             return;
         }
-        Adopt(std::move(socket), loop);
+        HandOver(std::move(socket), loop);
         // Every connection already waiting is taken now: one accept per turn of this loop, which
         // serves connections of its own too, would leave a crowd arriving at once waiting seconds.
         for (std::size_t taken = 0; taken < kAcceptBurst; ++taken) {
@@ -534,10 +536,16 @@ void HttpServer::Core::Accept() {
             tcp::socket more(loops[next]->io);
             acceptor.accept(more, ec);
             if (ec) break;  // none waiting (would block), or the error shows at the next accept
-            Adopt(std::move(more), next);
+            HandOver(std::move(more), next);
         }
         Accept();
     });
+}
+
+void HttpServer::Core::HandOver(tcp::socket socket, std::size_t loop) {
+    // The socket was opened on its loop's context by the accepting thread; from here on only
+    // that loop's thread touches it, the session made there too.
+    net::post(loops[loop]->io, [this, loop, socket = std::move(socket)]() mutable { Adopt(std::move(socket), loop); });
 }
 
 void HttpServer::Core::Adopt(tcp::socket socket, std::size_t loop) {
@@ -552,8 +560,7 @@ void HttpServer::Core::Adopt(tcp::socket socket, std::size_t loop) {
         std::lock_guard lock(mutex);
         sessions[session.get()] = session;
     }
-    // Started on its own loop, which does all its work from then on.
-    net::post(loops[loop]->io, [session] { session->Start(); });
+    session->Start();
 }
 
 void HttpServer::Core::BeginStop() {

@@ -8,6 +8,7 @@
 #include "payout/payout_address.h"
 #include "server/core/tree_path.h"
 #include "server/core/tree_rows.h"
+#include "server/core/tree_service.h"
 
 namespace ludo::server {
 namespace {
@@ -81,6 +82,10 @@ struct UserRows {
 
 std::string UserKey(const std::string& userId) { return service::PathKey({kUsers, userId}); }
 TreePath RequestPath(const std::string& userId) { return {kUsers, userId, kRequest}; }
+// The request's bytes leave its owner's quota with it.
+service::AreaPath RequestInArea(const std::string& userId) {
+    return {RequestPath(userId), service::PathKey(service::UserArea(userId))};
+}
 
 // Sorts rows read at or below "Users" by the user they belong to.
 std::map<std::string, UserRows> RowsByUser(const std::vector<NodeRow>& rows) {
@@ -175,7 +180,7 @@ Result<Payout> MarkPaid(service::Storage& storage, const std::string& userId, st
     paid.name = waiting->name;
     paid.paidAt = now;
     // The move itself finds out whether a request is waiting: it may have changed since the read.
-    auto moved = storage.MovePaidRequest(RequestPath(userId), std::move(paid));
+    auto moved = storage.MovePaidRequest(RequestInArea(userId), std::move(paid));
     if (!moved) return moved.error();
     if (!moved.value()) return MakeError(ErrorCode::NotFound, "user " + userId + " has no waiting request");
     return LedgerPayout(*moved.value());
@@ -185,7 +190,7 @@ service::Status RefusePayout(service::Storage& storage, const std::string& userI
     if (auto problem = service::SegmentProblem(userId); !problem.empty()) {
         return MakeError(ErrorCode::InvalidArgument, "not a user id: " + problem);
     }
-    auto refused = storage.RefuseRequest(RequestPath(userId), userId);
+    auto refused = storage.RefuseRequest(RequestInArea(userId), userId);
     if (!refused) return refused.error();
     if (!refused.value()) return MakeError(ErrorCode::NotFound, "user " + userId + " has no waiting request");
     return service::Ok{};

@@ -21,6 +21,11 @@ public:
     PostgresLoopReader(const std::string& url, const PostgresSettings& settings)
         : conn_(ConnectPostgres(url, settings)), bound_(settings.AnswerBound()) {
         if (PQstatus(conn_) != CONNECTION_OK) Fail("cannot connect to PostgreSQL: ");
+        // The statement's one plan, a range of the primary key, suits every read. Left to choose,
+        // PostgreSQL plans each read of a large table afresh (tens of microseconds, probing the
+        // index), so every answer comes later and the loop sleeps and wakes, or polls, the more.
+        // A server before 12 has no such setting and keeps planning as before.
+        PQclear(PQexec(conn_, "SET plan_cache_mode = force_generic_plan"));
         PGresult* prepared = PQprepare(conn_, kStatement, kSubtreeRowsQuery, 4, nullptr);
         const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
         PQclear(prepared);

@@ -80,7 +80,8 @@ DO $$ BEGIN
   END IF;
 END $$;
 -- A whole tree write in one statement, so its locks are held for one round trip, not seven.
--- Answers 0, or 1 when the owner's account is gone; raises LQ001 past the quota.
+-- Answers 0, or 1 when the owner's account is gone; raises LQ001 past the quota, the area's
+-- usage kept as UsageAfterWrite() in area_usage.h says.
 CREATE OR REPLACE FUNCTION ludo_replace_subtree(p_key text, p_from text, p_to text, p_ancestors jsonb, p_rows jsonb,
                                                 p_owner text, p_area text, p_area_from text, p_area_to text,
                                                 p_quota bigint) RETURNS integer LANGUAGE plpgsql AS $fn$
@@ -160,42 +161,52 @@ BEGIN
   END LOOP;
 END
 $fn$;
-CREATE OR REPLACE FUNCTION ludo_reserve_attempt(p_rules json, p_now bigint) RETURNS bigint LANGUAGE plpgsql AS $fn$
+-- The storage's counters, each changed as Changed() in counter_change.h, all in one step; what
+-- they count is decided by the server. Answers 0, or (when p_refuse_held) the latest end of a
+-- hold that refused every change.
+CREATE OR REPLACE FUNCTION ludo_change_counters(p_changes json, p_now bigint, p_refuse_held boolean)
+  RETURNS bigint LANGUAGE plpgsql AS $fn$
 DECLARE
-  r record;
+  c record;
   f bigint;
   s bigint;
-  lk bigint;
-  locked bigint := 0;
-  counts bigint[] := '{}';
-  starts bigint[] := '{}';
-  i integer := 0;
+  h bigint;
+  held bigint;
 BEGIN
-  -- Counters are held through a lock of their name, taken in one order by reservations and
-  -- sessions alike, so none waits on another in a circle (row locks alone cannot hold a counter
-  -- that a session has just deleted).
-  PERFORM ludo_lock_counters(ARRAY(SELECT x.b FROM json_to_recordset(p_rules) AS x(b text)));
-  FOR r IN SELECT * FROM json_to_recordset(p_rules) AS x(b text, w bigint, m bigint, l bigint) ORDER BY b COLLATE "C" LOOP
-    -- Made, or found and locked, in one step: a counter a session clears meanwhile is made again.
-    INSERT INTO attempts(bucket, failures, window_start, locked_until) VALUES (r.b, 0, p_now, 0)
-      ON CONFLICT (bucket) DO UPDATE SET bucket = EXCLUDED.bucket
-      RETURNING failures, window_start, locked_until INTO f, s, lk;
-    IF lk > p_now THEN locked := GREATEST(locked, lk); END IF;
-    IF s + r.w <= p_now THEN
+  -- Counters are held through a lock of their name, taken in one order by every change, so none
+  -- waits on another in a circle (row locks alone cannot hold a counter that is not there).
+  PERFORM ludo_lock_counters(ARRAY(SELECT x.k FROM json_to_recordset(p_changes) AS x(k text)));
+  IF p_refuse_held THEN
+    SELECT COALESCE(MAX(locked_until), 0) INTO held FROM attempts
+      WHERE bucket = ANY (ARRAY(SELECT x.k FROM json_to_recordset(p_changes) AS x(k text))) AND locked_until > p_now;
+    IF held > 0 THEN RETURN held; END IF;
+  END IF;
+  FOR c IN SELECT * FROM json_to_recordset(p_changes)
+             AS x(k text, forget boolean, restart bigint, a bigint, hold_at bigint, hold_until bigint) LOOP
+    IF c.forget THEN
+      DELETE FROM attempts WHERE bucket = c.k;
+      CONTINUE;
+    END IF;
+    SELECT failures, window_start, locked_until INTO f, s, h FROM attempts WHERE bucket = c.k;
+    IF NOT FOUND THEN
+      CONTINUE WHEN c.a <= 0;
+      f := 0;
+      s := p_now;
+      h := 0;
+    END IF;
+    IF c.restart IS NOT NULL AND s < c.restart THEN
       f := 0;
       s := p_now;
     END IF;
-    counts := counts || (f + 1);
-    starts := starts || s;
-  END LOOP;
-  IF locked > 0 THEN RETURN locked; END IF;
-  -- The attempt that fills a bucket locks it.
-  FOR r IN SELECT * FROM json_to_recordset(p_rules) AS x(b text, w bigint, m bigint, l bigint) ORDER BY b COLLATE "C" LOOP
-    i := i + 1;
-    UPDATE attempts SET failures = CASE WHEN counts[i] >= r.m THEN 0 ELSE counts[i] END,
-                        window_start = CASE WHEN counts[i] >= r.m THEN p_now ELSE starts[i] END,
-                        locked_until = CASE WHEN counts[i] >= r.m THEN p_now + r.l ELSE 0 END
-      WHERE bucket = r.b;
+    f := GREATEST(f + c.a, 0);
+    IF c.hold_at IS NOT NULL AND f >= c.hold_at THEN
+      f := 0;
+      s := p_now;
+      h := c.hold_until;
+    END IF;
+    INSERT INTO attempts(bucket, failures, window_start, locked_until) VALUES (c.k, f, s, h)
+      ON CONFLICT (bucket) DO UPDATE
+      SET failures = EXCLUDED.failures, window_start = EXCLUDED.window_start, locked_until = EXCLUDED.locked_until;
   END LOOP;
   RETURN 0;
 END
@@ -212,15 +223,12 @@ BEGIN
 END
 $fn$;
 CREATE OR REPLACE FUNCTION ludo_store_session(p_token text, p_user text, p_expires bigint, p_now bigint, p_grace bigint,
-                                              p_max bigint, p_clear json, p_release json) RETURNS void LANGUAGE plpgsql AS $fn$
+                                              p_max bigint, p_counters json) RETURNS void LANGUAGE plpgsql AS $fn$
 BEGIN
-  -- One user's sessions take turns, and the counters are held as reservations hold them:
+  -- One user's sessions take turns, and the counters are locked as every change locks them:
   -- concurrent sign-ins otherwise deadlock (PostgreSQL then aborts one after a second).
   PERFORM pg_advisory_xact_lock(hashtextextended('session ' || p_user, 0));
-  PERFORM ludo_lock_counters(ARRAY(SELECT json_array_elements_text(p_clear)
-                                   UNION SELECT json_array_elements_text(p_release)));
-  DELETE FROM attempts WHERE bucket = ANY (ARRAY(SELECT json_array_elements_text(p_clear)));
-  UPDATE attempts SET failures = GREATEST(failures - 1, 0) WHERE bucket = ANY (ARRAY(SELECT json_array_elements_text(p_release)));
+  PERFORM ludo_change_counters(p_counters, p_now, false);
   PERFORM ludo_put_refresh_token(p_token, p_user, p_expires, p_now, p_grace, p_max);
 END
 $fn$;
@@ -539,6 +547,21 @@ private:
 
 std::string JsonArray(const std::vector<std::string>& items) { return nlohmann::json(items).dump(); }
 
+// As ludo_change_counters takes them.
+std::string CounterChangesJson(const std::vector<CounterChange>& changes) {
+    const auto optional = [](const std::optional<std::int64_t>& v) { return v ? nlohmann::json(*v) : nlohmann::json(); };
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& c : changes) {
+        out.push_back({{"k", c.key},
+                       {"forget", c.forget},
+                       {"restart", optional(c.restartIfStartedBefore)},
+                       {"a", c.add},
+                       {"hold_at", optional(c.holdAtCount)},
+                       {"hold_until", c.holdUntil}});
+    }
+    return out.dump();
+}
+
 std::optional<AccountRecord> AccountFrom(const PgResult& r) {
     if (r.rows() == 0) return std::nullopt;
     return AccountRecord{r.Text(0, 0), r.Text(0, 1), r.Text(0, 2), r.Text(0, 3), r.Integer(0, 4), r.Text(0, 5)};
@@ -703,10 +726,9 @@ public:
         return Guarded([&](Connection& c) {
             const auto& t = s.token;
             auto r = c.Query(
-                "SELECT ludo_store_session($1, $2, $3::bigint, $4::bigint, $5::bigint, $6::bigint, $7::json, $8::json)",
+                "SELECT ludo_store_session($1, $2, $3::bigint, $4::bigint, $5::bigint, $6::bigint, $7::json)",
                 {t.tokenHash, t.userId, std::to_string(t.expiresAt), std::to_string(s.now),
-                 std::to_string(s.graceSeconds), std::to_string(s.maxTokens), JsonArray(s.clearBuckets),
-                 JsonArray(s.releaseBuckets)},
+                 std::to_string(s.graceSeconds), std::to_string(s.maxTokens), CounterChangesJson(s.counters)},
                 true);
             if (r.ok()) return Ok{};
             // A fresh token already stored for its user: this session's first try was committed.
@@ -739,16 +761,11 @@ public:
         }, Replay::Idempotent);
     }
 
-    Result<std::int64_t> ReserveAttempt(const std::vector<BucketRule>& rules, std::int64_t now) override {
+    Result<std::int64_t> ChangeCountersUnlessHeld(const std::vector<CounterChange>& changes,
+                                                  std::int64_t now) override {
         return Guarded([&](Connection& c) -> std::int64_t {
-            nlohmann::json rulesJson = nlohmann::json::array();
-            for (const auto& r : rules) {
-                rulesJson.push_back({{"b", r.bucket},
-                                     {"w", r.rule.windowSeconds},
-                                     {"m", r.rule.maxEvents},
-                                     {"l", r.rule.lockSeconds}});
-            }
-            return c.Query("SELECT ludo_reserve_attempt($1::json, $2::bigint)", {rulesJson.dump(), std::to_string(now)})
+            return c.Query("SELECT ludo_change_counters($1::json, $2::bigint, true)",
+                           {CounterChangesJson(changes), std::to_string(now)})
                 .Integer(0, 0);
         }, Replay::Idempotent);
     }
@@ -770,17 +787,12 @@ public:
         return [url = url_, settings = settings_] { return OpenPostgresLoopReader(url, settings); };
     }
 
-    Result<std::optional<PaidRequest>> MovePaidRequest(const TreePath& requestPath,
-                                                       PaidRequest paid) override {
+    Result<std::optional<PaidRequest>> MovePaidRequest(const AreaPath& request, PaidRequest paid) override {
         return Guarded([&](Connection& c) -> std::optional<PaidRequest> {
-            const std::string key = PathKey(requestPath);
+            const std::string key = PathKey(request.path);
             Transaction tx(c);
             LockCoins(c, paid.userId);
-            // The same locks as a write there, so a request written meanwhile is never deleted unseen.
-            c.Query(
-                "SELECT pg_advisory_xact_lock_shared(hashtextextended(a.k, 0)) FROM json_array_elements_text($1::json) AS a(k)",
-                {JsonArray(AncestorKeys(requestPath))});
-            c.Query("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {key});
+            LockSubtree(c, request.path);
             const auto rows = SubtreeRows(c, key);
             if (rows.empty()) return std::nullopt;
             paid.requestJson = AssembleValue(key, rows).dump();
@@ -791,15 +803,7 @@ public:
                 {paid.userId, paid.email, paid.name, paid.requestJson,
                  paid.writtenAt ? std::to_string(*paid.writtenAt) : std::string(),
                  std::to_string(paid.paidAt)});
-            auto gone = c.Query(
-                "WITH gone AS (DELETE FROM nodes WHERE path = $1 OR (path >= $2 AND path < $3) "
-                "RETURNING octet_length(path) + octet_length(leaf) AS n) SELECT COALESCE(SUM(n), 0) FROM gone",
-                {key, key + "/", SubtreeEnd(key)});
-            // The request's bytes leave the player's area with it.
-            if (requestPath.size() >= 2) {
-                c.Query("UPDATE area_usage SET bytes = GREATEST(bytes - $2::bigint, 0) WHERE area = $1",
-                        {PathKey({requestPath[0], requestPath[1]}), gone.Text(0, 0)});
-            }
+            DeleteFromArea(c, request);
             SettleHold(c, paid.userId, HoldState::Paid);
             tx.Commit();
             return paid;
@@ -902,24 +906,12 @@ public:
         }, Replay::Once);
     }
 
-    Result<bool> RefuseRequest(const TreePath& requestPath, const std::string& userId) override {
+    Result<bool> RefuseRequest(const AreaPath& request, const std::string& userId) override {
         return Guarded([&](Connection& c) {
-            const std::string key = PathKey(requestPath);
             Transaction tx(c);
             LockCoins(c, userId);
-            c.Query(
-                "SELECT pg_advisory_xact_lock_shared(hashtextextended(a.k, 0)) FROM json_array_elements_text($1::json) AS a(k)",
-                {JsonArray(AncestorKeys(requestPath))});
-            c.Query("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {key});
-            auto gone = c.Query(
-                "WITH gone AS (DELETE FROM nodes WHERE path = $1 OR (path >= $2 AND path < $3) "
-                "RETURNING octet_length(path) + octet_length(leaf) AS n) SELECT COUNT(*), COALESCE(SUM(n), 0) FROM gone",
-                {key, key + "/", SubtreeEnd(key)});
-            const bool stored = gone.Integer(0, 0) > 0;
-            if (stored && requestPath.size() >= 2) {
-                c.Query("UPDATE area_usage SET bytes = GREATEST(bytes - $2::bigint, 0) WHERE area = $1",
-                        {PathKey({requestPath[0], requestPath[1]}), gone.Text(0, 1)});
-            }
+            LockSubtree(c, request.path);
+            const bool stored = DeleteFromArea(c, request) > 0;
             const bool freed = SettleHold(c, userId, HoldState::Refused);
             tx.Commit();
             return stored || freed;
@@ -1034,6 +1026,29 @@ private:
             "INSERT INTO room_events(code, n, event) "
             "SELECT $1, $2::bigint + e.i - 1, e.v FROM json_array_elements_text($3::json) WITH ORDINALITY AS e(v, i)",
             {code, std::to_string(first), JsonArray(events)});
+    }
+
+    // The locks a tree write there takes, so a value written meanwhile is never deleted unseen.
+    static void LockSubtree(Connection& c, const TreePath& path) {
+        c.Query(
+            "SELECT pg_advisory_xact_lock_shared(hashtextextended(a.k, 0)) FROM json_array_elements_text($1::json) AS a(k)",
+            {JsonArray(AncestorKeys(path))});
+        c.Query("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {PathKey(path)});
+    }
+
+    // Deletes the subtree, its bytes leaving its area's usage (as UsageAfterDelete() says);
+    // answers those bytes. One statement.
+    static std::int64_t DeleteFromArea(Connection& c, const AreaPath& at) {
+        const std::string key = PathKey(at.path);
+        return c.Query(
+                    "WITH gone AS (DELETE FROM nodes WHERE path = $1 OR (path >= $2 AND path < $3) "
+                    "RETURNING octet_length(path) + octet_length(leaf) AS n), "
+                    "removed AS (SELECT COALESCE(SUM(n), 0) AS bytes FROM gone), "
+                    "charged AS (UPDATE area_usage SET bytes = GREATEST(area_usage.bytes - removed.bytes, 0) "
+                    "FROM removed WHERE area = $4 AND removed.bytes > 0) "
+                    "SELECT bytes FROM removed",
+                    {key, key + "/", SubtreeEnd(key), at.areaKey})
+            .Integer(0, 0);
     }
 
     static void LockCoins(Connection& c, const std::string& userId) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "server/core/area_usage.h"
 #include "group_commit.h"
 #include "server/core/result_of.h"
 #include "sqlite_coin_ledger.h"
@@ -172,8 +173,35 @@ void PutRefreshToken(Connection& c, const RefreshRecord& t, std::int64_t now, st
         .Run();
 }
 
-void ReleaseAttempt(Connection& c, const std::string& bucket) {
-    c.Prepare("UPDATE attempts SET failures = MAX(failures - 1, 0) WHERE bucket = ?1").Bind(1, bucket).Run();
+// Stores the counter as `change` leaves it.
+void ChangeCounter(Connection& c, const CounterChange& change, std::int64_t now) {
+    auto s = c.Prepare("SELECT failures, window_start, locked_until FROM attempts WHERE bucket = ?1");
+    s.Bind(1, change.key);
+    std::optional<CounterState> stored;
+    if (s.Step()) stored = CounterState{s.Integer(0), s.Integer(1), s.Integer(2)};
+    const auto changed = Changed(stored, change, now);
+    if (changed == stored) return;
+    if (!changed) {
+        c.Prepare("DELETE FROM attempts WHERE bucket = ?1").Bind(1, change.key).Run();
+        return;
+    }
+    c.Prepare("INSERT OR REPLACE INTO attempts(bucket, failures, window_start, locked_until) VALUES(?1, ?2, ?3, ?4)")
+        .Bind(1, change.key)
+        .Bind(2, changed->count)
+        .Bind(3, changed->windowStart)
+        .Bind(4, changed->heldUntil)
+        .Run();
+}
+
+// The latest time a hold on one of the counters ends, when it is after `now`; else 0.
+std::int64_t LatestHold(Connection& c, const std::vector<CounterChange>& changes, std::int64_t now) {
+    std::int64_t latest = 0;
+    for (const auto& change : changes) {
+        auto s = c.Prepare("SELECT locked_until FROM attempts WHERE bucket = ?1 AND locked_until > ?2");
+        s.Bind(1, change.key).Bind(2, now);
+        if (s.Step()) latest = std::max(latest, s.Integer(0));
+    }
+    return latest;
 }
 
 class SqliteStorage final : public Storage {
@@ -241,9 +269,7 @@ public:
 
     Status StoreSession(const NewSession& s) override {
         return Writing([&](Connection& c) -> Status {
-            for (const auto& bucket : s.clearBuckets)
-                c.Prepare("DELETE FROM attempts WHERE bucket = ?1").Bind(1, bucket).Run();
-            for (const auto& bucket : s.releaseBuckets) ReleaseAttempt(c, bucket);
+            for (const auto& change : s.counters) ChangeCounter(c, change, s.now);
             PutRefreshToken(c, s.token, s.now, s.graceSeconds, s.maxTokens);
             return Ok{};
         });
@@ -283,41 +309,17 @@ public:
         });
     }
 
-    Result<std::int64_t> ReserveAttempt(const std::vector<BucketRule>& rules, std::int64_t now) override {
-        std::int64_t lockedUntil = 0;
+    Result<std::int64_t> ChangeCountersUnlessHeld(const std::vector<CounterChange>& changes,
+                                                  std::int64_t now) override {
+        std::int64_t heldUntil = 0;
         auto done = Writing([&](Connection& c) -> Status {
-            struct Window {
-                std::int64_t failures = 0, start = 0;
-            };
-            std::vector<Window> windows;
-            for (const auto& r : rules) {
-                auto s =
-                    c.Prepare("SELECT failures, window_start, locked_until FROM attempts WHERE bucket = ?1");
-                s.Bind(1, r.bucket);
-                Window w{0, now};
-                if (s.Step()) {
-                    if (s.Integer(2) > now) lockedUntil = std::max(lockedUntil, s.Integer(2));
-                    if (s.Integer(1) + r.rule.windowSeconds > now) w = {s.Integer(0), s.Integer(1)};
-                }
-                windows.push_back(w);
-            }
-            if (lockedUntil > 0) return Ok{};
-            for (std::size_t i = 0; i < rules.size(); ++i) {
-                const auto& rule = rules[i].rule;
-                const auto count = windows[i].failures + 1;
-                const bool fills = count >= rule.maxEvents;
-                c.Prepare(
-                     "INSERT OR REPLACE INTO attempts(bucket, failures, window_start, locked_until) VALUES(?1, ?2, ?3, ?4)")
-                    .Bind(1, rules[i].bucket)
-                    .Bind(2, fills ? std::int64_t{0} : count)
-                    .Bind(3, fills ? now : windows[i].start)
-                    .Bind(4, fills ? now + rule.lockSeconds : std::int64_t{0})
-                    .Run();
-            }
+            heldUntil = LatestHold(c, changes, now);
+            if (heldUntil > 0) return Ok{};
+            for (const auto& change : changes) ChangeCounter(c, change, now);
             return Ok{};
         });
         if (!done) return done.error();
-        return lockedUntil;
+        return heldUntil;
     }
 
     Status ReplaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows,
@@ -357,11 +359,10 @@ public:
         }
     }
 
-    Result<std::optional<PaidRequest>> MovePaidRequest(const TreePath& requestPath,
-                                                       PaidRequest paid) override {
+    Result<std::optional<PaidRequest>> MovePaidRequest(const AreaPath& request, PaidRequest paid) override {
         std::optional<PaidRequest> moved;
         auto done = Writing([&](Connection& c) -> Status {
-            const std::string key = PathKey(requestPath);
+            const std::string key = PathKey(request.path);
             const auto rows = SubtreeRows(c, key);
             if (rows.empty()) return Ok{};
             paid.requestJson = AssembleValue(key, rows).dump();
@@ -376,7 +377,7 @@ public:
                 .Bind(5, paid.writtenAt)
                 .Bind(6, paid.paidAt)
                 .Run();
-            DeleteRequest(c, requestPath);
+            DeleteFromArea(c, request);
             sqlite::SettleHold(c, paid.userId, HoldState::Paid);
             moved = paid;
             return Ok{};
@@ -443,12 +444,10 @@ public:
         return outcome;
     }
 
-    Result<bool> RefuseRequest(const TreePath& requestPath, const std::string& userId) override {
+    Result<bool> RefuseRequest(const AreaPath& request, const std::string& userId) override {
         bool refused = false;
         auto done = Writing([&](Connection& c) -> Status {
-            const std::string key = PathKey(requestPath);
-            const bool stored = !SubtreeRows(c, key).empty();
-            if (stored) DeleteRequest(c, requestPath);
+            const bool stored = DeleteFromArea(c, request) > 0;
             refused = sqlite::SettleHold(c, userId, HoldState::Refused) || stored;
             return Ok{};
         });
@@ -607,28 +606,27 @@ private:
             added += static_cast<std::int64_t>(row.key.size() + row.leafJson.size());
         }
         if (owner) {
-            const auto after = used - removed + added;
-            if (added > removed && after > owner->quotaBytes) return QuotaExceeded(owner->quotaBytes);
+            const auto after = UsageAfterWrite(used, removed, added, owner->quotaBytes);
+            if (!after) return QuotaExceeded(owner->quotaBytes);
             c.Prepare("INSERT OR REPLACE INTO area_usage(area, bytes) VALUES(?1, ?2)")
                 .Bind(1, owner->areaKey)
-                .Bind(2, after)
+                .Bind(2, *after)
                 .Run();
         }
         return Ok{};
     }
 
-    // The request's bytes leave the player's area with it.
-    static void DeleteRequest(Connection& c, const TreePath& requestPath) {
-        const bool inArea = requestPath.size() >= 2;
-        const auto area = inArea ? PathKey({requestPath[0], requestPath[1]}) : std::string();
-        const std::int64_t used = inArea ? AreaUsage(c, area) : 0;
-        const std::int64_t removed = DeleteSubtree(c, PathKey(requestPath));
-        if (inArea) {
+    // Deletes the subtree, its bytes leaving its area's usage; answers those bytes.
+    static std::int64_t DeleteFromArea(Connection& c, const AreaPath& at) {
+        const std::int64_t used = AreaUsage(c, at.areaKey);
+        const std::int64_t removed = DeleteSubtree(c, PathKey(at.path));
+        if (removed > 0) {
             c.Prepare("INSERT OR REPLACE INTO area_usage(area, bytes) VALUES(?1, ?2)")
-                .Bind(1, area)
-                .Bind(2, std::max<std::int64_t>(used - removed, 0))
+                .Bind(1, at.areaKey)
+                .Bind(2, UsageAfterDelete(used, removed))
                 .Run();
         }
+        return removed;
     }
 
     static void InsertRoomEvent(Connection& c, const std::string& code, std::int64_t n, const std::string& event) {

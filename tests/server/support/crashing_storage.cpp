@@ -48,8 +48,9 @@ Result<std::optional<RefreshRecord>> CrashingStorage::RotateRefreshToken(const T
 Status CrashingStorage::RevokeRefreshToken(const std::string& tokenHash) {
     return Forward([&](Storage& s) { return s.RevokeRefreshToken(tokenHash); });
 }
-Result<std::int64_t> CrashingStorage::ReserveAttempt(const std::vector<BucketRule>& rules, std::int64_t now) {
-    return Forward([&](Storage& s) { return s.ReserveAttempt(rules, now); });
+Result<std::int64_t> CrashingStorage::ChangeCountersUnlessHeld(const std::vector<CounterChange>& changes,
+                                                               std::int64_t now) {
+    return Forward([&](Storage& s) { return s.ChangeCountersUnlessHeld(changes, now); });
 }
 Status CrashingStorage::ReplaceSubtree(const TreePath& path, const std::vector<NodeRow>& rows,
                                        const std::optional<TreeOwner>& owner) {
@@ -62,8 +63,8 @@ Result<std::optional<std::vector<NodeRow>>> CrashingStorage::ReadSmallSubtree(co
                                                                               std::size_t maxRows) {
     return Forward([&](Storage& s) { return s.ReadSmallSubtree(path, maxRows); });
 }
-Result<std::optional<PaidRequest>> CrashingStorage::MovePaidRequest(const TreePath& requestPath, PaidRequest paid) {
-    return Forward([&](Storage& s) { return s.MovePaidRequest(requestPath, paid); });
+Result<std::optional<PaidRequest>> CrashingStorage::MovePaidRequest(const AreaPath& request, PaidRequest paid) {
+    return Forward([&](Storage& s) { return s.MovePaidRequest(request, paid); });
 }
 Result<std::vector<PaidRequest>> CrashingStorage::ReadPaidRequests() {
     return Forward([&](Storage& s) { return s.ReadPaidRequests(); });
@@ -107,8 +108,8 @@ Result<HoldOutcome> CrashingStorage::HoldAndWriteRequest(const PayoutHold& hold,
                                                          const std::vector<NodeRow>& rows, const TreeOwner& owner) {
     return Forward([&](Storage& s) { return s.HoldAndWriteRequest(hold, path, rows, owner); });
 }
-Result<bool> CrashingStorage::RefuseRequest(const TreePath& requestPath, const std::string& userId) {
-    return Forward([&](Storage& s) { return s.RefuseRequest(requestPath, userId); });
+Result<bool> CrashingStorage::RefuseRequest(const AreaPath& request, const std::string& userId) {
+    return Forward([&](Storage& s) { return s.RefuseRequest(request, userId); });
 }
 
 }  // namespace ludo::testing

@@ -29,15 +29,15 @@ public:
     service::Result<std::optional<service::RefreshRecord>> RotateRefreshToken(
         const service::TokenRotation& rotation) override;
     service::Status RevokeRefreshToken(const std::string& tokenHash) override;
-    service::Result<std::int64_t> ReserveAttempt(const std::vector<service::BucketRule>& rules,
-                                                 std::int64_t now) override;
+    service::Result<std::int64_t> ChangeCountersUnlessHeld(const std::vector<service::CounterChange>& changes,
+                                                           std::int64_t now) override;
     using service::Storage::ReplaceSubtree;
     service::Status ReplaceSubtree(const service::TreePath& path, const std::vector<service::NodeRow>& rows,
                                    const std::optional<service::TreeOwner>& owner) override;
     service::Result<std::vector<service::NodeRow>> ReadSubtree(const service::TreePath& path) override;
     service::Result<std::optional<std::vector<service::NodeRow>>> ReadSmallSubtree(const service::TreePath& path,
                                                                                    std::size_t maxRows) override;
-    service::Result<std::optional<service::PaidRequest>> MovePaidRequest(const service::TreePath& requestPath,
+    service::Result<std::optional<service::PaidRequest>> MovePaidRequest(const service::AreaPath& request,
                                                                          service::PaidRequest paid) override;
     service::Result<std::vector<service::PaidRequest>> ReadPaidRequests() override;
     service::Result<bool> InsertRoom(const service::RoomRecord& room, const std::vector<std::string>& events) override;
@@ -56,7 +56,7 @@ public:
                                                               const service::TreePath& path,
                                                               const std::vector<service::NodeRow>& rows,
                                                               const service::TreeOwner& owner) override;
-    service::Result<bool> RefuseRequest(const service::TreePath& requestPath, const std::string& userId) override;
+    service::Result<bool> RefuseRequest(const service::AreaPath& request, const std::string& userId) override;
 
 private:
     // Runs `call` on the real storage while the process lives; answers what a dead one would.
