@@ -48,6 +48,7 @@ App::App(const AppSettings& settings) : engine_(std::make_unique<engine::Engine>
     if (settings.databaseUrl != "embedded")
         roomClient_ = std::make_unique<online_client::RoomClient>(settings.databaseUrl, *online_, online.dispatch);
     rooms_ = std::make_unique<online::RoomSession>(roomClient_.get(), *online_);
+    rooms_->SetClock([&engine] { return engine.time(); });
     services_.rooms = rooms_.get();
     rooms_->clock = [&engine] { return engine.time(); };
     rooms_->onKeep = [&engine](const std::optional<std::pair<std::string, int>>& kept) {

@@ -127,12 +127,17 @@ void AddRoomCommands(ScriptRunner& runner, engine::Engine& engine, online::RoomS
             for (const char* name : {"code", "seats", "turn", "rolls", "ended", "places", "steps", "seed"})
                 out[name] = Member(raw, name);
             runner.output() << out.dump() << "\n";
+        } else if (verb == "react") {
+            if (rest.empty()) throw ScriptError("\"room react\" needs a reaction's id");
+            const auto seat = rooms.mySeat();
+            if (!seat) throw ScriptError("\"room react\" needs a seat in a room");
+            Await(runner, rooms.Send({*seat, 0, rest}), "room react");
         } else if (verb == "follow") {
             std::optional<std::size_t> through;
             if (!rest.empty()) through = static_cast<std::size_t>(Count(rest, 1, 1000000, "a number of events"));
             Follow(runner, engine, rooms, through);
         } else {
-            throw ScriptError("\"room\" takes create N, quick N, join CODE, start, state or follow [N]");
+            throw ScriptError("\"room\" takes create N, quick N, join CODE, start, state, react ID or follow [N]");
         }
     });
 }

@@ -42,6 +42,8 @@ void AuthorWinPlaces(engine::Scene& scene, match::GameManager& gm, const NameTag
 void AuthorMatchRules(engine::Scene& scene, match::GameManager& gm);
 // The online match's texts: the referee's refusals and the check of the dice.
 void AuthorRoomParts(engine::Scene& scene, match::GameManager& gm);
+// The turn clock, the notice of a seat played for, the question to an absent player, reactions.
+void AuthorRoomSignals(engine::Scene& scene, match::GameManager& gm);
 
 engine::Color ColourOf(match::Colour c);
 engine::Color Lighter(engine::Color c);

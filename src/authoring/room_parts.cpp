@@ -16,6 +16,7 @@ void AuthorRoomParts(engine::Scene& scene, match::GameManager& gm) {
     gm.diceCheckText->gameObject().appearance.bold = true;
     // Over the board's middle, where it cannot be missed, under the dialogs.
     if (gm.rooms) AddReconnectingNotice(scene, *gm.rooms, {360, 580, 340, 64}, kDialogLayer - 2);
+    AuthorRoomSignals(scene, gm);
 }
 
 }  // namespace authoring::match_scene

@@ -102,6 +102,7 @@ void GameManager::WriteState(nlohmann::json& out) const {
         out["room"] = rooms->inRoom() ? rooms->room().code : std::string();
         out["roomEventsPlayed"] = room_->played;
         out["diceCheck"] = room_->diceCheck;
+        WriteRoomSignals(out);
     }
 }
 

@@ -98,6 +98,8 @@ public:
     // Update answers the Back key only, and plays the room's events online.
     bool IdleWithoutInput() const override { return !room_; }
     void WriteState(nlohmann::json& out) const override;
+    // The turn clock, the notice of a seat played for, the question and the reactions shown.
+    void WriteRoomSignals(nlohmann::json& out) const;
 
     // The die's button.
     void DiceRolling();

@@ -37,7 +37,7 @@ void GameManager::SendIntent(int token) {
         onlineStatusText->text = words::Say("You have no seat in this room");
         return;
     }
-    scene().Await(rooms->Send({*seat, token}), [this](const online_client::Pending<std::int64_t>& sent) {
+    scene().Await(rooms->Send({*seat, token, {}}), [this](const online_client::Pending<std::int64_t>& sent) {
         if (!sent.failed()) {
             onlineStatusText->text.clear();
             return;
@@ -81,7 +81,12 @@ bool GameManager::PlayReadyRoomEvents() {
         switch (PlayRoomEvent(events[room_->played])) {
             case Step::Wait: return true;
             case Step::Diverged: return false;
-            case Step::Played: ++room_->played; break;
+            case Step::Played:
+                // A rebuild reads the log again: what it plays again was said already.
+                rooms->notices.Take(events[room_->played], rooms->room().seats, rooms->mySeat(), engine().time(),
+                                    !engine().catchingUp());
+                ++room_->played;
+                break;
         }
         // One step of the match a frame: the next waits for this one's routines to begin.
         if (room_->check) return true;

@@ -95,6 +95,10 @@ PendingPtr<Room> RoomSession::Adopting(PendingPtr<Room> answer, bool newRoom) {
 void RoomSession::Adopt(const Room& room, bool newRoom) {
     const bool sameRoom = room_ && room_->code == room.code;
     room_ = room;
+    turnClock_.Learn(room.serverNow, Now());
+    // An answer older than the events held says nothing newer about the deadline.
+    if (room.events >= static_cast<std::int64_t>(events_.size()) || !sameRoom)
+        turnClock_.SetDeadline(room.turn ? room.turn->deadline : 0);
     if (newRoom && !sameRoom) {
         NewGeneration();
         events_.clear();
@@ -105,6 +109,7 @@ void RoomSession::Adopt(const Room& room, bool newRoom) {
         played = 0;
         caughtUp = false;
         failures_ = 0;
+        notices = RoomNotices{};
     }
     if (newRoom) Keep();
     if (!following_ && problem_.empty()) Follow(0);
@@ -114,6 +119,8 @@ void RoomSession::Leave() {
     const bool had = room_.has_value();
     room_.reset();
     failures_ = 0;
+    notices = RoomNotices{};
+    turnClock_.SetDeadline(0);
     events_.clear();
     started_ = false;
     problem_.clear();
@@ -188,11 +195,14 @@ void RoomSession::Follow(int delaySeconds) {
 }
 
 void RoomSession::Take(const EventBatch& batch) {
+    turnClock_.Learn(batch.serverNow, Now());
     for (const auto& e : batch.events) {
         // Each event once, in the log's order, whatever a retry answered twice.
         if (e.n != static_cast<std::int64_t>(events_.size())) continue;
         events_.push_back(e);
         if (e.type == "started") started_ = true;
+        if (e.deadline > 0) turnClock_.SetDeadline(e.deadline);
+        if (e.type == "ended") turnClock_.SetDeadline(0);
         if (e.type == "joined" && room_ && e.seat >= 0 && e.seat < static_cast<int>(room_->seats.size())) {
             auto& seat = room_->seats[static_cast<std::size_t>(e.seat)];
             seat.displayName = e.displayName;

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 #include "platform/online_client/room_client.h"
+#include "room_notices.h"
+#include "turn_clock.h"
 
 namespace online {
 
@@ -23,6 +27,11 @@ public:
     RoomSession& operator=(const RoomSession&) = delete;
 
     bool available() const { return rooms_ != nullptr; }
+    // The device's clock in seconds (the engine's), against which the turn clock counts.
+    void SetClock(std::function<double()> seconds) { seconds_ = std::move(seconds); }
+    // The time left on the current turn, as the server's answers and events tell it.
+    const TurnClock& turnClock() const { return turnClock_; }
+    double Now() const { return seconds_ ? seconds_() : 0.0; }
     // Each adopts the room it answers and begins following its log; a failure leaves the
     // session as it was.
     online_client::PendingPtr<online_client::Room> Create(int players);
@@ -71,6 +80,9 @@ public:
     // takes one up, and none once it has ended or they leave it.
     std::function<void(const std::optional<std::pair<std::string, int>>&)> onKeep;
 
+    // What the match says beside the board (who was played for, reactions, mutes); the match
+    // feeds it the events it plays.
+    RoomNotices notices;
     // How many rebuilds of the match the current room has needed; the match counts them.
     int rebuilds = 0;
     // How many events the match has played, and whether it stands where they lead, every
@@ -101,6 +113,8 @@ private:
     std::string problem_;
     std::uint64_t generation_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::function<double()> seconds_;
+    TurnClock turnClock_;
 };
 
 }  // namespace online

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/online_client/room_client.h"
 #include "platform/online_client/room_decoder.h"
 
@@ -91,6 +93,33 @@ TEST(RoomDecoder, EventsCarryWhatEachKindSays) {
                                R"({"events":[{"type":"started"}],"next":1})", R"({"events":[],"next":-1})",
                                R"({"events":{},"next":0})"})
         EXPECT_FALSE(DecodeEvents(broken)) << broken;
+}
+
+// Reactions, the turn's deadline and the server's clock; an event kind this client does not
+// know decodes as itself, for the match to skip.
+TEST(RoomDecoder, ReactionsDeadlinesAndTheServersClockAreReadAndUnknownKindsPassThrough) {
+    const auto batch = DecodeEvents(R"({"events":[
+        {"n":4,"type":"rolled","seat":0,"colour":"RED","roll":0,"value":2,"offered":[],"turn":"YELLOW","deadline":1700000031250},
+        {"n":5,"type":"reacted","seat":1,"colour":"YELLOW","reaction":"good_game","atMillis":1700000001000},
+        {"n":6,"type":"waved","seat":1,"colour":"YELLOW","hand":"left"}],"next":7,"now":1700000002000})");
+    ASSERT_TRUE(batch) << batch.error().message;
+    ASSERT_EQ(batch->events.size(), 3u);
+    EXPECT_EQ(batch->serverNow, 1700000002000);
+    EXPECT_EQ(batch->events[0].deadline, 1700000031250);
+    EXPECT_EQ(batch->events[1].reaction, "good_game");
+    EXPECT_EQ(batch->events[1].seat, 1);
+    EXPECT_EQ(batch->events[2].type, "waved");
+    EXPECT_TRUE(batch->events[2].reaction.empty());
+
+    auto room = DecodeRoom(kRoom);
+    ASSERT_TRUE(room);
+    EXPECT_EQ(room->serverNow, 0) << "an older server says nothing of its clock";
+    EXPECT_EQ(room->turn->deadline, 1700000030);
+    auto withNow = nlohmann::json::parse(kRoom);
+    withNow["now"] = 1700000000500;
+    room = DecodeRoom(withNow.dump());
+    ASSERT_TRUE(room);
+    EXPECT_EQ(room->serverNow, 1700000000500);
 }
 
 TEST(RoomDecoder, AnAcceptedIntentNamesItsEvent) {

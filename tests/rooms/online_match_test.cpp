@@ -552,4 +552,67 @@ TEST_F(OnlineMatchTest, AMatchThatDiffersFromTheLogIsRebuiltFromItAndStopsWhenIt
     EXPECT_EQ(json::parse(host->ReadLine()).at("diceCheck"), "Dice verified") << "the host read the log untouched";
 }
 
+// The guest's phone shows the time left on red's turn from the server's deadline, the host's
+// reaction by red's corner (until the guest mutes red), and, when the server plays for red,
+// who was played for; the host, run out twice, is asked whether they are still there.
+TEST_F(OnlineMatchTest, TheTurnClockReactionsAndTheSeatPlayedForShowOnThePhones) {
+    server_ = Server((dir_.path() / "signals.db").string(), "1");
+    const std::vector<Account> accounts{MakeAccount("ann"), MakeAccount("bo")};
+    auto host = SignedInClient(accounts[0]);
+    auto guest = SignedInClient(accounts[1]);
+    const std::string code = TwoSeatRoom(*host, *guest);
+    host->Send("room start\nroom react good_game\nroom follow 4\nstate");
+    const auto hostState = json::parse(host->ReadLine());
+    ASSERT_TRUE(hostState.at("turnSecondsLeft").is_number()) << hostState;
+    EXPECT_LE(hostState.at("turnSecondsLeft").get<int>(), 1);
+
+    const auto log = Log(code, accounts[0]);
+    const auto reacted = std::find_if(log.begin(), log.end(), [](const json& e) { return e.at("type") == "reacted"; });
+    ASSERT_NE(reacted, log.end());
+    EXPECT_EQ(reacted->at("colour"), "RED");
+    EXPECT_EQ(reacted->at("reaction"), "good_game");
+    const auto reactedAt = reacted->at("n").get<int>();
+    guest->Send("room follow " + std::to_string(reactedAt + 1) + "\nstate\ntap redNameTag\nstate\ntap redNameTag");
+    const auto shown = json::parse(guest->ReadLine());
+    EXPECT_EQ(shown.at("reactionsShown"), json({{"RED", "good_game"}})) << shown;
+    const auto muted = json::parse(guest->ReadLine());
+    EXPECT_EQ(muted.at("mutedColours"), json::array({"RED"}));
+    EXPECT_EQ(muted.at("reactionsShown"), json::object());
+
+    // Red's person never taps: the server plays for them.
+    const auto played = AwaitLoggedEvent(code, accounts[0], [](const json& e) {
+        return e.value("auto", false) && e.at("colour") == "RED";
+    });
+    ASSERT_TRUE(played);
+    guest->Send("room follow " + std::to_string(played->at("n").get<int>() + 1) + "\nstate");
+    EXPECT_EQ(json::parse(guest->ReadLine()).at("playedForNotice"), "Played for ann: time ran out");
+
+    // Two of red's turns run out: red's own phone asks.
+    int redTurns = 0;
+    std::optional<json> second;
+    second = AwaitLoggedEvent(code, accounts[0], [&redTurns](const json& e) {
+        if (e.at("type") == "started") redTurns = 0;
+        if (e.at("type") == "rolled" && e.at("colour") == "RED" && e.at("auto") == true) ++redTurns;
+        return redTurns == 2;
+    });
+    ASSERT_TRUE(second) << "the match ended before red rolled twice";
+    host->Send("room follow " + std::to_string(second->at("n").get<int>() + 1) +
+               "\nstate\ntap stillHereButton\nstate");
+    EXPECT_EQ(json::parse(host->ReadLine()).at("stillThereAsked"), true);
+    EXPECT_EQ(json::parse(host->ReadLine()).at("stillThereAsked"), false);
+
+    // The second of two quick reactions is refused with the time to wait.
+    int status = 0;
+    const auto body = json{{"type", "react"}, {"reaction", "wow"}};
+    Call("POST", "/v1/rooms/" + code + "/intents", body, accounts[1].idToken, &status);
+    EXPECT_EQ(status, 200);
+    const auto refused = Call("POST", "/v1/rooms/" + code + "/intents", body, accounts[1].idToken, &status);
+    EXPECT_EQ(status, 429);
+    EXPECT_EQ(refused.at("error").at("code"), 100);
+    const auto unknown =
+        Call("POST", "/v1/rooms/" + code + "/intents", {{"type", "react"}, {"reaction", "rude"}}, accounts[0].idToken, &status);
+    EXPECT_EQ(status, 400);
+    EXPECT_EQ(unknown.at("error").at("code"), 134);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <thread>
 
@@ -140,6 +141,33 @@ TEST_F(RoomsHttpTest, ALongPollWakesOnTheNextEvent) {
     ASSERT_EQ(woken.body["events"].size(), 1u);
     EXPECT_EQ(woken.body["events"][0]["type"], "rolled");
     EXPECT_EQ(woken.body["next"], known + 1);
+}
+
+TEST_F(RoomsHttpTest, AReactionTooSoonIsRefusedWithRetryAfterAndEveryEventsAnswerSaysTheServersTime) {
+    const auto code = StartedRoom();
+    const std::string react = R"({"type": "react", "reaction": "wow"})";
+    ASSERT_EQ(Send("POST", "/v1/rooms/" + code + "/intents", react, 1).status, 200);
+    httplib::Client client("127.0.0.1", port_);
+    const httplib::Headers headers{{"Authorization", "Bearer " + tokens_[1]}};
+    auto refused = client.Post(("/v1/rooms/" + code + "/intents").c_str(), headers, react, "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 429);
+    EXPECT_EQ(refused->get_header_value("Retry-After"), "2");
+    const auto unknown = Send("POST", "/v1/rooms/" + code + "/intents", R"({"type": "react", "reaction": "boo"})", 0);
+    EXPECT_EQ(unknown.status, 400);
+    EXPECT_EQ(unknown.body["error"]["code"], 134);
+    EXPECT_EQ(unknown.body["error"]["name"], "UnknownReaction");
+
+    const auto events = Send("GET", "/v1/rooms/" + code + "/events?after=0&wait=0", "", 0);
+    ASSERT_EQ(events.status, 200);
+    EXPECT_EQ(events.body["now"], clock_.NowMillis());
+    EXPECT_EQ(events.body["events"].back()["type"], "reacted");
+    const auto started = std::find_if(events.body["events"].begin(), events.body["events"].end(),
+                                      [](const json& e) { return e["type"] == "started"; });
+    ASSERT_NE(started, events.body["events"].end());
+    const auto room = Send("GET", "/v1/rooms/" + code, "", 0);
+    EXPECT_EQ((*started)["deadline"], room.body["turn"]["deadline"]) << "the reaction left the deadline";
+    EXPECT_EQ(room.body["now"], clock_.NowMillis());
 }
 
 TEST_F(RoomsHttpTest, WaitingPollsHoldNoThread) {

@@ -22,6 +22,7 @@ struct RoomTurn {
     std::string colour;
     std::string phase;  // "roll" or "move"
     std::vector<int> offered;
+    std::int64_t deadline = 0;  // Unix milliseconds on the server's clock; 0 when unsaid
 };
 
 // A room as the server reports it. `raw` keeps the server's own JSON text.
@@ -40,13 +41,14 @@ struct Room {
     std::vector<std::string> places;
     std::string commitment;  // hex of SHA-256 of the seed
     std::string seed;        // hex, once the match has ended
+    std::int64_t serverNow = 0;  // the server's Unix milliseconds when it answered; 0 when unsaid
     std::string raw;
 };
 
 // One step of a room's log.
 struct RoomEvent {
     std::int64_t n = 0;
-    std::string type;  // "joined", "started", "rolled", "moved", "ended"
+    std::string type;  // "joined", "started", "rolled", "moved", "ended", "reacted"; others are skipped
     int seat = 0;
     std::string colour;
     std::string userId;               // joined
@@ -60,11 +62,14 @@ struct RoomEvent {
     bool automatic = false;           // rolled, moved: the computer played for the seat
     std::vector<std::string> places;  // ended
     std::string seed;                 // ended: hex
+    std::string reaction;             // reacted: one of the fixed reaction ids
+    std::int64_t deadline = 0;        // steps: when the next turn's time runs out (server Unix ms)
 };
 
 struct EventBatch {
     std::vector<RoomEvent> events;
     std::int64_t next = 0;  // ask for the events after this one next
+    std::int64_t serverNow = 0;  // the server's Unix milliseconds when it answered; 0 when unsaid
 };
 
 }  // namespace online_client

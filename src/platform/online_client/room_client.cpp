@@ -241,6 +241,7 @@ PendingPtr<std::int64_t> RoomClient::Send(const std::string& code, Intent intent
         return FailedAtOnce<std::int64_t>(dispatch_, ErrorCode::InvalidArgument, "a room code is letters and digits");
     nlohmann::json body{{"seat", intent.seat}, {"type", intent.token == 0 ? "roll" : "move"}};
     if (intent.token != 0) body["token"] = intent.token;
+    if (!intent.reaction.empty()) body = {{"seat", intent.seat}, {"type", "react"}, {"reaction", intent.reaction}};
     return Authorised<std::int64_t>(calls_, [clean, body = body.dump()](Channel& c, const std::string& token)
                                         -> Result<std::int64_t> {
         auto reply = c.Call("POST", RoomPath(clean) + "/intents", body, token);

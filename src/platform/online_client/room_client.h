@@ -17,6 +17,7 @@ namespace online_client {
 struct Intent {
     int seat = 0;
     int token = 0;  // 0: a roll; 1 to 4: the move of that token
+    std::string reaction;  // when set, a reaction instead of a step
 };
 
 // The rooms of online matches on ludo-server. Called on the main thread only; every operation

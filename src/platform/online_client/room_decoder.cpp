@@ -108,6 +108,7 @@ RoomTurn Turn(const json& v) {
     turn.colour = Colour(Need(v, "colour"));
     turn.phase = Text(v, "phase");
     turn.offered = List<int>(v, "offered", Token);
+    if (v.contains("deadline")) turn.deadline = Integer(v, "deadline", 0, INT64_MAX);
     return turn;
 }
 
@@ -120,6 +121,7 @@ RoomEvent Event(const json& v) {
     e.userId = OptionalText(v, "userId");
     e.displayName = OptionalText(v, "displayName");
     e.automatic = Flag(v, "auto");
+    if (v.contains("deadline")) e.deadline = Integer(v, "deadline", 0, INT64_MAX);
     if (e.type == "rolled") {
         e.roll = Integer(v, "roll", 0, INT64_MAX);
         e.value = DieValue(Need(v, "value"));
@@ -132,6 +134,8 @@ RoomEvent Event(const json& v) {
     } else if (e.type == "ended") {
         e.places = List<std::string>(v, "places", Colour);
         e.seed = OptionalText(v, "seed");
+    } else if (e.type == "reacted") {
+        e.reaction = OptionalText(v, "reaction");
     }
     return e;
 }
@@ -171,6 +175,7 @@ Result<Room> DecodeRoom(std::string_view body) {
         room.places = List<std::string>(v, "places", Colour);
         room.commitment = OptionalText(v, "commitment");
         room.seed = OptionalText(v, "seed");
+        if (v.contains("now")) room.serverNow = Integer(v, "now", 0, INT64_MAX);
         room.raw = v.dump();
         return room;
     });
@@ -182,6 +187,7 @@ Result<EventBatch> DecodeEvents(std::string_view body) {
         EventBatch batch;
         batch.events = List<RoomEvent>(v, "events", Event);
         batch.next = Integer(v, "next", 0, INT64_MAX);
+        if (v.contains("now")) batch.serverNow = Integer(v, "now", 0, INT64_MAX);
         return batch;
     });
 }

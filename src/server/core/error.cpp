@@ -86,6 +86,8 @@ std::string_view ErrorName(ErrorCode code) {
             return "StaleWrite";
         case ErrorCode::RequestKeyReused:
             return "RequestKeyReused";
+        case ErrorCode::UnknownReaction:
+            return "UnknownReaction";
     }
     return "Unknown";
 }

@@ -51,6 +51,7 @@ enum class ErrorCode : int {
     OutcomeUnknown = 131,     // the database's connection was lost after a write was sent to it
     StaleWrite = 132,         // a write of an overlapping path that arrived later is stored already
     RequestKeyReused = 133,   // an Idempotency-Key sent again with another request
+    UnknownReaction = 134,    // a reaction id outside the fixed set
 };
 
 std::string_view ErrorName(ErrorCode code);

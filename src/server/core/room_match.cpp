@@ -61,6 +61,8 @@ Status RoomMatch::Apply(json& e) {
         applied = ApplyRolled(e);
     } else if (type == "moved") {
         applied = ApplyMoved(e);
+    } else if (type == "reacted") {
+        applied = ApplyReacted(e);
     } else if (type == "ended") {
         if (!match_.ended) return Invalid("the match has not ended");
         e["places"] = Places();
@@ -69,6 +71,8 @@ Status RoomMatch::Apply(json& e) {
     }
     if (!applied) return applied;
     e["n"] = events_++;
+    if (type == "reacted") return Ok{};
+    stepsEnd_ = events_;
     lastEventAt_ = e.value("at", lastEventAt_);
     return Ok{};
 }
@@ -79,6 +83,7 @@ Status RoomMatch::ApplyCreated(json& e) {
     players_ = *players;
     commitment_ = e.value("commitment", std::string());
     seats_.assign(static_cast<std::size_t>(players_), RoomSeat{});
+    reactions_.assign(static_cast<std::size_t>(players_), ReactionTimes{});
     e["colours"] = ColourList(colours());
     return Ok{};
 }
@@ -171,6 +176,24 @@ Status RoomMatch::ApplyMoved(json& e) {
     pendingRoll_ = 0;
     e["turn"] = TurnId(match_);
     return Ok{};
+}
+
+Status RoomMatch::ApplyReacted(json& e) {
+    const auto seat = IntegerField(e, "seat");
+    if (!seat || *seat < 0 || *seat >= players_ || seats_[static_cast<std::size_t>(*seat)].userId.empty())
+        return MakeError(ErrorCode::NotYourSeat, "only a seated player reacts");
+    const auto reaction = e.value("reaction", std::string());
+    if (!IsReactionId(reaction)) return MakeError(ErrorCode::UnknownReaction, "there is no reaction \"" + reaction + "\"");
+    const auto atMillis = IntegerField(e, "atMillis");
+    if (!atMillis) return Invalid("a reaction carries its time, \"atMillis\"");
+    reactions_[static_cast<std::size_t>(*seat)].Add(*atMillis);
+    e["colour"] = std::string(rules::Id(colours()[static_cast<std::size_t>(*seat)]));
+    return Ok{};
+}
+
+std::optional<std::int64_t> RoomMatch::ReactionWait(int seat, std::int64_t nowMillis, const ReactionPace& pace) const {
+    if (seat < 0 || static_cast<std::size_t>(seat) >= reactions_.size()) return std::nullopt;
+    return reactions_[static_cast<std::size_t>(seat)].WaitSeconds(nowMillis, pace);
 }
 
 std::vector<rules::Colour> RoomMatch::colours() const {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "error.h"
+#include "room_reactions.h"
 #include "rules/match_state.h"
 
 namespace ludo::service {
@@ -55,6 +56,11 @@ public:
     const rules::MatchState& match() const { return match_; }
     // The colours in the order they won.
     std::vector<std::string> Places() const;
+    // The log's length after its last step: reactions that follow are no steps, so an intent
+    // that saw any length from here on has seen the match as it stands.
+    std::int64_t stepsEnd() const { return stepsEnd_; }
+    // Whole seconds until the seat may react again; none when it may now.
+    std::optional<std::int64_t> ReactionWait(int seat, std::int64_t nowMillis, const ReactionPace& pace) const;
 
 private:
     Status ApplyCreated(nlohmann::json& e);
@@ -62,6 +68,7 @@ private:
     Status ApplyStarted(nlohmann::json& e);
     Status ApplyRolled(nlohmann::json& e);
     Status ApplyMoved(nlohmann::json& e);
+    Status ApplyReacted(nlohmann::json& e);
     Status CheckTurn(const nlohmann::json& e, Phase phase) const;
 
     std::int64_t events_ = 0;
@@ -74,6 +81,8 @@ private:
     Phase phase_ = Phase::Roll;
     int pendingRoll_ = 0;
     std::vector<int> rolls_;
+    std::int64_t stepsEnd_ = 0;
+    std::vector<ReactionTimes> reactions_;  // per seat
 };
 
 }  // namespace ludo::service

@@ -1,5 +1,7 @@
 #include "room_service.h"
 
+#include <algorithm>
+
 #include "attempt_limits.h"
 #include "fairdice/fair_dice.h"
 #include "room_code.h"
@@ -159,13 +161,16 @@ void RoomService::WakeTimerBy(std::int64_t dueMillis) {
     if (timerWake_) timerWake_(dueMillis);
 }
 
-Result<std::optional<std::int64_t>> RoomService::Commit(const Loaded& room, std::vector<json> events) {
+Result<std::optional<std::int64_t>> RoomService::Commit(const Loaded& room, std::vector<json> events,
+                                                      bool keepsTurnTime) {
     const auto nowMillis = clock_.NowMillis();
     const auto now = nowMillis / 1000;
     auto next = std::make_shared<Loaded>(room);
     std::vector<std::string> texts;
     for (auto& e : events) {
         e["at"] = now;
+        // Clients show the time left from it, on the server's clock.
+        if (!keepsTurnTime) e["deadline"] = nowMillis + settings_.turnMillis;
         if (auto ok = next->match.Apply(e); !ok) return ok.error();
         texts.push_back(e.dump());
     }
@@ -174,7 +179,9 @@ Result<std::optional<std::int64_t>> RoomService::Commit(const Loaded& room, std:
         if (auto ok = next->match.Apply(end); !ok) return ok.error();
         texts.push_back(end.dump());
     }
-    const RoomAppend append{room.record.code, room.match.events(), texts, nowMillis, PhaseOf(next->match)};
+    // A reaction is no step: the turn's time (and the room's expiry) still counts from the last one.
+    const auto stepMillis = keepsTurnTime ? room.record.lastEventMillis : nowMillis;
+    const RoomAppend append{room.record.code, room.match.events(), texts, stepMillis, PhaseOf(next->match)};
     std::uint64_t notices = 0;
     {
         std::lock_guard lock(cacheMutex_);
@@ -184,7 +191,7 @@ Result<std::optional<std::int64_t>> RoomService::Commit(const Loaded& room, std:
     if (!appended) return appended.error();
     if (!*appended) return std::optional<std::int64_t>();
     next->record.events = next->match.events();
-    next->record.lastEventMillis = nowMillis;
+    next->record.lastEventMillis = stepMillis;
     next->record.phase = append.phase;
     next->Remember(texts);
     {
@@ -195,7 +202,7 @@ Result<std::optional<std::int64_t>> RoomService::Commit(const Loaded& room, std:
         MarkCurrent(room.record.code, notices);
     }
     waiters_.Notify(room.record.code);
-    WakeTimerBy(nowMillis + settings_.turnMillis);
+    if (!keepsTurnTime) WakeTimerBy(nowMillis + settings_.turnMillis);
     return std::optional<std::int64_t>(room.match.events());
 }
 
@@ -210,7 +217,9 @@ Result<json> RoomService::Decided(const Principal* caller, std::string_view code
         std::optional<json> answerNow;
         if (auto ok = decide(**room, events, answerNow); !ok) return ok.error();
         if (answerNow) return *answerNow;
-        auto n = Commit(**room, events);
+        const bool reactions = !events.empty() && std::all_of(events.begin(), events.end(),
+                                           [](const json& e) { return e.value("type", "") == "reacted"; });
+        auto n = Commit(**room, events, reactions);
         if (!n) return n.error();
         if (*n) return json{{"accepted", **n}};
     }
@@ -301,8 +310,9 @@ Result<json> RoomService::Act(const Principal& who, std::string_view code, std::
     auto fields = BodyObject(body, settings_.maxBodyBytes);
     if (!fields) return fields.error();
     const auto type = fields->value("type", json()).is_string() ? (*fields)["type"].get<std::string>() : "";
-    if (type != "roll" && type != "move")
-        return MakeError(ErrorCode::InvalidArgument, "\"type\" must be \"roll\" or \"move\"");
+    if (type != "roll" && type != "move" && type != "react")
+        return MakeError(ErrorCode::InvalidArgument, "\"type\" must be \"roll\", \"move\" or \"react\"");
+    if (type == "react") return React(who, *userId, code, *fields);
     auto token = OptionalInteger(*fields, "token");
     if (!token) return token.error();
     if (type == "move" && (!*token || **token < 1 || **token > 4))
@@ -317,7 +327,7 @@ Result<json> RoomService::Act(const Principal& who, std::string_view code, std::
         if (!seat) return MakeError(ErrorCode::NotYourSeat, "you hold no seat in this room");
         if (*claimedSeat && **claimedSeat != *seat)
             return MakeError(ErrorCode::NotYourSeat, "that seat is another player's");
-        if (*seen && **seen != m.events())
+        if (*seen && (**seen < m.stepsEnd() || **seen > m.events()))
             return MakeError(ErrorCode::StaleIntent, "the room has moved on since event " + std::to_string(**seen));
         if (type == "roll") {
             const auto seed = fairdice::SeedFromHex(room.record.seedHex);
@@ -333,6 +343,26 @@ Result<json> RoomService::Act(const Principal& who, std::string_view code, std::
         if (const auto normalised = NormalisedRoomCode(code)) PlayComputerTurns(*normalised);
     }
     return acted;
+}
+
+Result<json> RoomService::React(const Principal& who, const std::string& userId, std::string_view code,
+                                const json& fields) {
+    const auto reaction = fields.value("reaction", json());
+    if (!reaction.is_string() || !IsReactionId(reaction.get<std::string>()))
+        return MakeError(ErrorCode::UnknownReaction, "\"reaction\" must be one of the fixed reactions");
+    auto claimedSeat = OptionalInteger(fields, "seat");
+    if (!claimedSeat) return claimedSeat.error();
+    return Decided(&who, code, [&](const Loaded& room, std::vector<json>& events, std::optional<json>&) -> Status {
+        const auto seat = room.match.SeatOf(userId);
+        if (!seat) return MakeError(ErrorCode::NotYourSeat, "you hold no seat in this room");
+        if (*claimedSeat && **claimedSeat != *seat)
+            return MakeError(ErrorCode::NotYourSeat, "that seat is another player's");
+        const auto nowMillis = clock_.NowMillis();
+        if (const auto wait = room.match.ReactionWait(*seat, nowMillis, settings_.reactions))
+            return TooManyAttempts("too many reactions", *wait);
+        events.push_back({{"type", "reacted"}, {"seat", *seat}, {"reaction", reaction}, {"atMillis", nowMillis}});
+        return Ok{};
+    });
 }
 
 Result<json> RoomService::Get(const Principal& who, std::string_view code) {
@@ -603,7 +633,8 @@ json RoomService::RoomJson(const Loaded& room, const std::string& userId) const 
             {"places", m.Places()},
             {"events", m.events()},
             {"commitment", m.commitment()},
-            {"seed", m.ended() ? json(room.record.seedHex) : json(nullptr)}};
+            {"seed", m.ended() ? json(room.record.seedHex) : json(nullptr)},
+            {"now", clock_.NowMillis()}};
 }
 
 }  // namespace ludo::service

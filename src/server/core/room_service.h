@@ -102,7 +102,11 @@ private:
     Result<std::shared_ptr<const Loaded>> LoadFor(const Principal& who, std::string_view code);
     // Appends the events if the log has not grown meanwhile: the first one's number, or none
     // when another step came first.
-    Result<std::optional<std::int64_t>> Commit(const Loaded& room, std::vector<nlohmann::json> events);
+    // `keepsTurnTime`: the events are no steps (reactions), so the turn's time runs on.
+    Result<std::optional<std::int64_t>> Commit(const Loaded& room, std::vector<nlohmann::json> events,
+                                               bool keepsTurnTime);
+    Result<nlohmann::json> React(const Principal& who, const std::string& userId, std::string_view code,
+                                 const nlohmann::json& fields);
     // `caller` is null when the server plays for a seat itself.
     template <class Decide>
     Result<nlohmann::json> Decided(const Principal* caller, std::string_view code, Decide decide);

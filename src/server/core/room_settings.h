@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "limit_rule.h"
+#include "room_reactions.h"
 
 namespace ludo::service {
 
@@ -23,6 +24,7 @@ struct RoomSettings {
     std::int64_t maxEventsPerAnswer = 256;
     std::int64_t maxWaitSeconds = 25;
     std::size_t maxBodyBytes = 1024;
+    ReactionPace reactions;
 };
 
 }  // namespace ludo::service

@@ -238,7 +238,11 @@ void HttpApi::HandleAsync(const HttpRequest& req, const RequestContext& context,
             auto shared = std::make_shared<std::function<void(HttpResponse)>>(std::move(done));
             service_.rooms().AwaitEvents(
                 *who, (*wait)->code, (*wait)->after, (*wait)->waitSeconds,
-                [this, context, shared](Result<json> events) { (*shared)(Answer(events, context)); }, std::move(run));
+                [this, context, shared](Result<json> events) {
+                    // The server's clock, against which clients count the turn's time left.
+                    if (events) (*events)["now"] = service_.rooms().NowMillis();
+                    (*shared)(Answer(events, context));
+                }, std::move(run));
             return;
         }
         if (!wait) return done(Answer<json>(wait.error(), context));
@@ -263,7 +267,11 @@ bool HttpApi::AwaitEventsInMemory(const HttpRequest& req, const RequestContext& 
         auto shared = std::make_shared<std::function<void(HttpResponse)>>(std::move(done));
         return service_.rooms().AwaitEventsInMemory(
             *who, (*wait)->code, (*wait)->after, (*wait)->waitSeconds,
-            [this, context, shared](Result<json> events) { (*shared)(Answer(events, context)); }, std::move(quick),
+            [this, context, shared](Result<json> events) {
+                    // The server's clock, against which clients count the turn's time left.
+                    if (events) (*events)["now"] = service_.rooms().NowMillis();
+                    (*shared)(Answer(events, context));
+                }, std::move(quick),
             std::move(run));
     } catch (const std::exception&) {
         return false;  // its lane answers it, and logs what went wrong

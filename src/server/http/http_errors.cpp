@@ -23,6 +23,8 @@ http::status HttpStatusFor(ErrorCode code) {
             return http::status::conflict;
         case ErrorCode::RequestKeyReused:
             return http::status::unprocessable_entity;
+        case ErrorCode::UnknownReaction:
+            return http::status::bad_request;
         case ErrorCode::WrongPassword:
         case ErrorCode::InvalidToken:
         case ErrorCode::NotSignedIn:
