@@ -17,7 +17,7 @@ using testing::Backend;
 using testing::TestStorage;
 
 // Makes the commit of each schema script that creates the test schema's `accounts`,
-// `coin_credits` or `write_marks` take a quarter of a second, as a commit that waits for a synchronous standby
+// `coin_credits`, `write_marks` or `quick_tickets` take a quarter of a second, as a commit that waits for a synchronous standby
 // does: a deferred trigger of a table of the test's own sleeps at commit. Event triggers see
 // every session's DDL; this one acts only in the test's schema, and goes with it.
 void SlowSchemaCommits(const TestStorage& database) {
@@ -32,7 +32,7 @@ DECLARE made record;
 BEGIN
   FOR made IN SELECT * FROM pg_event_trigger_ddl_commands() LOOP
     IF made.object_type = 'table' AND made.schema_name = ')sql" + database.connectionName() + R"sql('
-       AND split_part(made.object_identity, '.', 2) IN ('accounts', 'coin_credits', 'write_marks') THEN
+       AND split_part(made.object_identity, '.', 2) IN ('accounts', 'coin_credits', 'write_marks', 'quick_tickets') THEN
       EXECUTE format('INSERT INTO %I.slow_commit VALUES (1)', made.schema_name);
     END IF;
   END LOOP;

@@ -6,7 +6,8 @@ namespace ludo::service {
 // database, on that size's lock ("quick <players>"), so no ticket is seated twice.
 inline constexpr const char* kPostgresQuickMatchSchema = R"sql(
 SET client_min_messages = warning;
-SELECT pg_advisory_lock(7243004);
+-- One script is one transaction: its lock is held until its tables are committed (see kSchema).
+SELECT pg_advisory_xact_lock(7243004);
 CREATE TABLE IF NOT EXISTS quick_tickets(
   user_id TEXT COLLATE "C" PRIMARY KEY,
   display_name TEXT NOT NULL,
@@ -38,7 +39,6 @@ BEGIN
      WHERE t.user_id = o.uid
     RETURNING t.user_id::TEXT, t.display_name, t.players, t.queued_ms, t.deadline_ms, t.room_code, t.seat;
 END $$;
-SELECT pg_advisory_unlock(7243004);
 )sql";
 
 }  // namespace ludo::service
