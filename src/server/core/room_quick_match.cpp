@@ -3,6 +3,7 @@
 
 #include "fairdice/fair_dice.h"
 #include "room_code.h"
+#include "room_request.h"
 
 namespace ludo::service {
 namespace {
@@ -14,24 +15,13 @@ constexpr int kGroupsPerCall = 1'000;
 // A seated ticket whose room is not stored yet is being formed by some server, for this long.
 constexpr std::int64_t kFormingMillis = 60'000;
 
-Result<json> QuickBody(std::string_view body, std::size_t maxBytes) {
-    if (body.size() > maxBytes)
-        return MakeError(ErrorCode::TooLarge, "a room request is at most " + std::to_string(maxBytes) + " bytes");
-    if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) return json::object();
-    auto parsed = json::parse(body, nullptr, false);
-    if (parsed.is_discarded()) return MakeError(ErrorCode::MalformedJson, "the request body is not valid JSON");
-    if (!parsed.is_object()) return MakeError(ErrorCode::MalformedJson, "the request body must be a JSON object");
-    return parsed;
-}
-
 json NotQueued() { return json{{"queued", false}, {"players", nullptr}, {"deadline", nullptr}, {"room", nullptr}}; }
 
 }  // namespace
 
 Result<json> RoomService::QuickJoin(const Principal& who, std::string_view body) {
-    if (who.isOperator() || who.userId.empty())
-        return MakeError(ErrorCode::PermissionDenied, "rooms are for signed-in players");
-    auto fields = QuickBody(body, settings_.maxBodyBytes);
+    if (auto player = RoomPlayerOf(who); !player) return player.error();
+    auto fields = RoomRequestBody(body, settings_.maxBodyBytes);
     if (!fields) return fields.error();
     const auto players = fields->value("players", json());
     if (!players.is_number_integer() || (players.get<std::int64_t>() != 2 && players.get<std::int64_t>() != 4))
@@ -66,16 +56,14 @@ Result<json> RoomService::QuickJoin(const Principal& who, std::string_view body)
 }
 
 Result<json> RoomService::QuickLeave(const Principal& who) {
-    if (who.isOperator() || who.userId.empty())
-        return MakeError(ErrorCode::PermissionDenied, "rooms are for signed-in players");
+    if (auto player = RoomPlayerOf(who); !player) return player.error();
     if (auto left = storage_.LeaveQuickQueue(who.userId); !left) return left.error();
     // Seated already: the seat stays, and the answer says where.
     return QuickState(who);
 }
 
 Result<json> RoomService::QuickState(const Principal& who) {
-    if (who.isOperator() || who.userId.empty())
-        return MakeError(ErrorCode::PermissionDenied, "rooms are for signed-in players");
+    if (auto player = RoomPlayerOf(who); !player) return player.error();
     auto held = storage_.FindQuickTicket(who.userId);
     if (!held) return held.error();
     // The look forms a room whose wait is over itself, should the server whose timer knew of it

@@ -5,6 +5,7 @@
 #include "attempt_limits.h"
 #include "fairdice/fair_dice.h"
 #include "room_code.h"
+#include "room_request.h"
 
 namespace ludo::service {
 namespace {
@@ -17,31 +18,6 @@ constexpr std::int64_t kRoomsPerTick = 1'000;
 constexpr std::int64_t kExpiryEverySeconds = 60;
 constexpr std::size_t kTailEvents = 16;
 constexpr std::int64_t kRetryAfterFailureMillis = 1'000;
-
-Result<json> BodyObject(std::string_view body, std::size_t maxBytes) {
-    if (body.size() > maxBytes)
-        return MakeError(ErrorCode::TooLarge, "a room request is at most " + std::to_string(maxBytes) + " bytes");
-    if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) return json::object();
-    auto parsed = json::parse(body, nullptr, false);
-    if (parsed.is_discarded()) return MakeError(ErrorCode::MalformedJson, "the request body is not valid JSON");
-    if (!parsed.is_object()) return MakeError(ErrorCode::MalformedJson, "the request body must be a JSON object");
-    return parsed;
-}
-
-// An optional whole-number field: absent, or its value, or an error naming it.
-Result<std::optional<std::int64_t>> OptionalInteger(const json& body, const char* name) {
-    auto it = body.find(name);
-    if (it == body.end() || it->is_null()) return std::optional<std::int64_t>();
-    if (!it->is_number_integer())
-        return MakeError(ErrorCode::InvalidArgument, std::string("\"") + name + "\" must be a whole number");
-    return std::optional<std::int64_t>(it->get<std::int64_t>());
-}
-
-Result<std::string> UserOf(const Principal& who) {
-    if (who.isOperator() || who.userId.empty())
-        return MakeError(ErrorCode::PermissionDenied, "rooms are for signed-in players");
-    return who.userId;
-}
 
 json NoEventsAfter(std::int64_t from) { return json{{"events", json::array()}, {"next", from}}; }
 
@@ -227,9 +203,9 @@ Result<json> RoomService::Decided(const Principal* caller, std::string_view code
 }
 
 Result<json> RoomService::Create(const Principal& who, std::string_view body) {
-    auto userId = UserOf(who);
+    auto userId = RoomPlayerOf(who);
     if (!userId) return userId.error();
-    auto fields = BodyObject(body, settings_.maxBodyBytes);
+    auto fields = RoomRequestBody(body, settings_.maxBodyBytes);
     if (!fields) return fields.error();
     auto players = OptionalInteger(*fields, "players");
     if (!players) return players.error();
@@ -264,7 +240,7 @@ Result<json> RoomService::Create(const Principal& who, std::string_view body) {
 }
 
 Result<json> RoomService::Join(const Principal& who, std::string_view code) {
-    auto userId = UserOf(who);
+    auto userId = RoomPlayerOf(who);
     if (!userId) return userId.error();
     auto user = accounts_.CurrentUser(who);
     if (!user) return user.error();
@@ -292,7 +268,7 @@ Result<json> RoomService::Join(const Principal& who, std::string_view code) {
 }
 
 Result<json> RoomService::Start(const Principal& who, std::string_view code) {
-    auto userId = UserOf(who);
+    auto userId = RoomPlayerOf(who);
     if (!userId) return userId.error();
     auto done = Decided(&who, code, [&](const Loaded& room, std::vector<json>& events, std::optional<json>&) -> Status {
         if (room.record.hostId != *userId) return MakeError(ErrorCode::NotHost, "only the room's host starts it");
@@ -305,9 +281,9 @@ Result<json> RoomService::Start(const Principal& who, std::string_view code) {
 }
 
 Result<json> RoomService::Act(const Principal& who, std::string_view code, std::string_view body) {
-    auto userId = UserOf(who);
+    auto userId = RoomPlayerOf(who);
     if (!userId) return userId.error();
-    auto fields = BodyObject(body, settings_.maxBodyBytes);
+    auto fields = RoomRequestBody(body, settings_.maxBodyBytes);
     if (!fields) return fields.error();
     const auto type = fields->value("type", json()).is_string() ? (*fields)["type"].get<std::string>() : "";
     if (type != "roll" && type != "move" && type != "react")
@@ -366,7 +342,7 @@ Result<json> RoomService::React(const Principal& who, const std::string& userId,
 }
 
 Result<json> RoomService::Get(const Principal& who, std::string_view code) {
-    auto userId = UserOf(who);
+    auto userId = RoomPlayerOf(who);
     if (!userId) return userId.error();
     auto room = LoadFor(who, code);
     if (!room) return room.error();
@@ -374,7 +350,7 @@ Result<json> RoomService::Get(const Principal& who, std::string_view code) {
 }
 
 Result<json> RoomService::Events(const Principal& who, std::string_view typed, std::int64_t from) {
-    auto userId = UserOf(who);
+    auto userId = RoomPlayerOf(who);
     if (!userId) return userId.error();
     if (from < 0) return MakeError(ErrorCode::InvalidArgument, "\"after\" must be 0 or more");
     const auto code = NormalisedRoomCode(typed);
@@ -455,7 +431,7 @@ struct RoomService::MemoryWait {
 bool RoomService::AwaitEventsInMemory(const Principal& who, const std::string& typed, std::int64_t from,
                                       std::int64_t waitSeconds, Answer answer, Runner quick, Runner run) {
     // Whatever is to be refused, AwaitEvents refuses.
-    if (!UserOf(who) || from < 0 || waitSeconds < 0 || waitSeconds > settings_.maxWaitSeconds) return false;
+    if (!RoomPlayerOf(who) || from < 0 || waitSeconds < 0 || waitSeconds > settings_.maxWaitSeconds) return false;
     // A guesser that is locked out is refused there too, even for a room that memory holds.
     if (lookups_.Refusal(who)) return false;
     const auto code = NormalisedRoomCode(typed);
