@@ -8,6 +8,7 @@
 #include "fairdice/fair_dice.h"
 #include "rules/match_state.h"
 #include "server/core/service.h"
+#include "service_instance.h"
 #include "test_server.h"
 
 namespace ludo::service {
@@ -15,12 +16,7 @@ namespace {
 
 using nlohmann::json;
 
-struct Instance {
-    Instance(std::unique_ptr<Storage> storage, const Clock& clock, ServiceSettings settings)
-        : service(std::move(storage), clock, std::move(settings)) {}
-    Service service;
-    RoomService& rooms() { return service.rooms(); }
-};
+using Instance = testing::ServiceInstance;
 
 class QuickMatchTest : public testing::BackendTest {
 protected:

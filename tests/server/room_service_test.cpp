@@ -13,6 +13,7 @@
 #include "server/core/room_code.h"
 #include "rules/match_state.h"
 #include "server/core/service.h"
+#include "service_instance.h"
 #include "test_server.h"
 
 namespace ludo::service {
@@ -20,13 +21,7 @@ namespace {
 
 using nlohmann::json;
 
-// One server's core over the test storage; several may share one database.
-struct Instance {
-    Instance(std::unique_ptr<Storage> storage, const Clock& clock, ServiceSettings settings)
-        : service(std::move(storage), clock, std::move(settings)) {}
-    Service service;
-    RoomService& rooms() { return service.rooms(); }
-};
+using Instance = testing::ServiceInstance;
 
 class RoomServiceTest : public testing::BackendTest {
 protected:
