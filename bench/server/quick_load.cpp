@@ -21,6 +21,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "port_list.h"
+
 namespace {
 
 using nlohmann::json;
@@ -62,12 +64,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string host = argv[1];
-    std::vector<int> ports;
-    for (std::string_view list = argv[2]; !list.empty();) {
-        const auto comma = list.find(',');
-        ports.push_back(std::atoi(std::string(list.substr(0, comma)).c_str()));
-        list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
-    }
+    const std::vector<int> ports = PortList(argv[2]);
     const int players = std::atoi(argv[3]);
     const int size = std::atoi(argv[4]);
     if (players <= 0 || (size != 2 && size != 4) || players % size != 0) {

@@ -39,6 +39,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/online_client/retry_backoff.h"
+#include "port_list.h"
 
 namespace {
 
@@ -275,12 +276,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string host = argv[1];
-    std::vector<int> ports;
-    for (std::string_view list = argv[2]; !list.empty();) {
-        const auto comma = list.find(',');
-        ports.push_back(std::atoi(std::string(list.substr(0, comma)).c_str()));
-        list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
-    }
+    const std::vector<int> ports = PortList(argv[2]);
     const int port = ports.front();  // where the rooms are set up
     const int rooms = std::atoi(argv[3]);
     const int seconds = std::atoi(argv[4]);
